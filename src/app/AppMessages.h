@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application messages. Each is its own class so that listeners can subscribe to it alone.
+#pragma once
+
+#include "app/AppTypes.h"
+#include "common/MessageManager.h"
+
+class TShowResultsMessage : public TMessage<TScanItemInfo> { using TMessage::TMessage; };
+class TChangeStepMessage : public TMessage<TCurrentStep> { using TMessage::TMessage; };
+class TRescanMessage : public TMessage<TScanItemInfo> { using TMessage::TMessage; };
+class TDragDropMessage : public TMessage<bool> { using TMessage::TMessage; };
+class TFadeRequestMessage : public TMessage<bool> { using TMessage::TMessage; };
+class TSettingsChangedMessage : public TMessageBase {};
+class TUpdateTranslationsMessage : public TMessageBase {};
+// TSysInfoMessage is declared beside TSmBiosInfo in drives/SmBiosInfo.h.
+
+// Sends a new message of class TMsg through the default manager and disposes it after delivery.
+template <typename TMsg, typename... TArgs>
+void SendAppMessage(const void* aSender, TArgs&&... aArgs)
+{
+    TMessageManager::DefaultManager().SendMessage(aSender, std::make_unique<TMsg>(std::forward<TArgs>(aArgs)...));
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where the program's own files and the user's data live. None of these creates a folder.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* kAppName = "Quarvel";
+inline constexpr const char* kProductName = "Quarvel";
+inline constexpr const char* kLogFilePrefix = "qrv";
+inline constexpr int kLogCleanPeriodDays = 7;
+inline constexpr const char* kLanguagesFolderName = "Languages";
+inline constexpr const char* kLogsFolderName = "Logs";
+
+// The program folder, ending in a separator.
+std::string GetAppPath();
+// The per-user data folder for aName, ending in a separator; "/" + aName + "/" when the system
+// cannot report the user's application-data folder.
+std::string GetUserDataPath(const std::string& aName);
+// GetUserDataPath(aName) + "Logs", without a trailing separator.
+std::string GetLogsPath(const std::string& aName);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The small facts of the running system that the engine needs. Backends: linux/, windows/.
+#pragma once
+
+#include <string>
+
+// The separator between folder names of this platform ("/" on Linux, "\" on Windows).
+inline constexpr char kPathDelim =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+// Full path of the running program file; empty if the system cannot tell.
+std::string ExecutablePath();
+
+// The user's roaming application-data folder ($XDG_CONFIG_HOME, else ~/.config), without a
+// trailing separator; empty if it cannot be determined.
+std::string RoamingAppDataPath();
+
+// The project version compiled in ("0.0.0.0" if none was).
+std::string GetAppVersion();

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one writer of every byte count shown: "0 B", "1 023 KB", "465.76 GB".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Formats with the decimal separator of the user's locale (read once from LC_ALL / LC_NUMERIC / LANG).
+std::string FormatSize(std::int64_t aBytes);
+// Same, with an explicit decimal separator (tests, and callers that know the UI locale).
+std::string FormatSize(std::int64_t aBytes, const std::string& aDecimalSeparator);
+// The decimal separator that FormatSize(aBytes) uses.
+const std::string& LocaleDecimalSeparator();
