@@ -3,6 +3,7 @@
 #   quarvel_ui      Qt Widgets screens, dialogs and the UI side of the platform layer
 
 add_library(quarvel_engine STATIC)
+set_target_properties(quarvel_engine PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 target_include_directories(quarvel_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(quarvel_engine PUBLIC QUARVEL_VERSION="${PROJECT_VERSION}")
 find_package(Threads REQUIRED)

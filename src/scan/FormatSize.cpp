@@ -23,7 +23,7 @@ std::string GroupDigits(std::uint64_t aValue)
 // aBytes / aUnit with up to two decimals, halves rounded away from zero; exact integer arithmetic.
 std::string FormatDecimal(std::uint64_t aBytes, std::uint64_t aUnit, const std::string& aSep)
 {
-    using u128 = unsigned __int128;
+    __extension__ typedef unsigned __int128 u128;
     const u128 hundredths = (static_cast<u128>(aBytes) * 100 + aUnit / 2) / aUnit;
     const auto whole = static_cast<std::uint64_t>(hundredths / 100);
     auto frac = static_cast<unsigned>(hundredths % 100);

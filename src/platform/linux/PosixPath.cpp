@@ -58,7 +58,7 @@ TParentDir OpenParentDir(const std::string& aPath)
         --end; // "a/b/" names b
     if (end == 1 && aPath[0] == '/') {
         result.FDir = TFd(::open("/", kDirFlags));
-        result.FName = "/";
+        result.FName.assign(1, '/');
         return result;
     }
     const std::size_t slash = aPath.rfind('/', end - 1);
