@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// UI side of the platform layer: the picture of a drive or folder.
+#pragma once
+
+#include <string>
+
+class QPixmap;
+
+// Fills aPixmap (48 x 48 device-independent pixels) with the picture of aPath: the desktop
+// theme's drive, removable, network or folder icon, else the program's own. True on success.
+bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap);
