@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -39,7 +40,8 @@ QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data
 bool IsValidUtf8(const std::string& aText)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(QByteArrayView(aText.data(), static_cast<qsizetype>(aText.size())));
+    // The decoding runs when its result is turned into a QString.
+    const QString decoded = decoder.decode(QByteArrayView(aText.data(), static_cast<qsizetype>(aText.size())));
     return !decoder.hasError();
 }
 
@@ -242,6 +244,10 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     txtFileSize->setFixedHeight(30);
     txtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     txtFileSize->setTextFormat(Qt::RichText);
+    auto* dim = new QGraphicsOpacityEffect(txtFileSize);
+    dim->setOpacity(0.45);
+    dim->setEnabled(false);
+    txtFileSize->setGraphicsEffect(dim);
     tbFileSize = new QSlider(Qt::Horizontal, ltFileSize);
     tbFileSize->setObjectName(QStringLiteral("tbFileSize"));
     tbFileSize->setRange(0, kFileSizeStepCount - 1);
@@ -442,6 +448,8 @@ void TfrDrivesFrame::UpdateFileSizeLock()
         return e->Info.Status == TScanItemStatus::isScanInProgress;
     });
     ltFileSize->setEnabled(!scanning);
+    // Rich-text colours ignore the disabled palette: dim the caption as a whole.
+    txtFileSize->graphicsEffect()->setEnabled(scanning);
 }
 
 // ---- Scanning ---------------------------------------------------------------------------------

@@ -194,7 +194,7 @@ QRectF TBarWidget::BarRect() const
 {
     const QRectF track(TrackRect());
     const qreal left = track.left() + FLeft;
-    const qreal right = track.right() + 1 - FRight;
+    const qreal right = track.left() + track.width() - FRight;
     return {left, track.top(), std::max<qreal>(0, right - left), track.height()};
 }
 
