@@ -74,7 +74,6 @@ constexpr int kInfoLeftMargin = 30;
 
 const char* const kStyleSheet = R"(
 QWidget { background: transparent; }
-QLabel#txtFileSize { font-size: 13px; }
 QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
 QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
 QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
@@ -242,6 +241,9 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     txtFileSize = new QLabel(ltFileSize);
     txtFileSize->setObjectName(QStringLiteral("txtFileSize"));
     txtFileSize->setFixedHeight(30);
+    QFont captionFont = font();
+    captionFont.setPixelSize(13);
+    txtFileSize->setFont(captionFont);
     txtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     txtFileSize->setTextFormat(Qt::RichText);
     auto* dim = new QGraphicsOpacityEffect(txtFileSize);
@@ -440,6 +442,10 @@ void TfrDrivesFrame::tbFileSizeChange()
     txtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
                              .arg(Tr("Min file size limit:").toHtmlEscaped(),
                                   Argb(step.Colour).name(QColor::HexRgb), Tr(step.Caption).toHtmlEscaped()));
+    // A long translation takes room from the free middle of the band instead of being cut.
+    const int textWidth = QFontMetrics(txtFileSize->font()).horizontalAdvance(
+        Tr("Min file size limit:") + QLatin1Char(' ') + Tr(step.Caption));
+    ltFileSize->setFixedWidth(std::max(202, textWidth + 16));
 }
 
 void TfrDrivesFrame::UpdateFileSizeLock()
