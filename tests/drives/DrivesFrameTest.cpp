@@ -495,6 +495,44 @@ private slots:
         QCOMPARE(IndexOf(photos), 2);
     }
 
+    void aFolderDeletedBeforeItsScanEndsAsAnEmptyResult()
+    {
+        const std::string gone = TempPath("gone");
+        QVERIFY(QDir().mkpath(QString::fromStdString(gone)));
+        FPicked = {gone};
+        TDrivesFrameSources sources = Sources();
+        sources.StartScanner = nullptr;                  // the real scanner
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
+        TfrDrivesFrame& frame = *FFrame;
+        frame.btnScanFolderClick();
+        QVERIFY(QDir(QString::fromStdString(gone)).removeRecursively());
+        frame.ScanItem(frame.EntryInfo(2));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(2).Status == TScanItemStatus::isScanDone, 10000);
+        QVERIFY(frame.EntryInfo(2).Scanner->FolderList().empty());
+        QCOMPARE(frame.EntryWidget(2)->ScanButton()->text(), QStringLiteral("View"));
+    }
+
+    void garbageSystemInformationIsShownWithinTheBand()
+    {
+        FSysInfo = [] {
+            TSmBiosInfo info;
+            info.Valid = true;
+            std::string junk(5000, 'W');
+            junk += "\x01\xff\xfe<b>&amp;\r\n";
+            info.SysInfos = {{"basemanufacturer", junk}, {"baseproduct", junk}};
+            info.Processors.CPUs = {{"", junk, 0}};
+            info.Memory = {0xFFFFFFFFu, 0xFFFFFFFFu, 1};
+            return info;
+        };
+        TfrDrivesFrame& frame = Make();
+        auto* content = frame.findChild<QWidget*>(QStringLiteral("ltSysInfoContent"));
+        QTRY_VERIFY(content->isVisible());
+        QVERIFY(content->geometry().left() >= 0);
+        QVERIFY(content->geometry().right() < frame.width());
+        QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtSummary"))->text().endsWith(
+            QStringLiteral("1 MB RAM expandable to 4294967295 MB")));
+    }
+
     void manageFoldersAsksForTheDefaultFoldersScreen()
     {
         TfrDrivesFrame& frame = Make();
