@@ -72,14 +72,25 @@ constexpr int kSysInfoTopMargin = 10;
 constexpr int kPictureWidth = 100;
 constexpr int kInfoLeftMargin = 30;
 
+// Scoped by object and class names, so that neither the program's style sheet changes these
+// widgets nor this one leaks into dialogs that the screen opens.
 const char* const kStyleSheet = R"(
-QWidget { background: transparent; }
+QLabel#txtTitle { color: #DCDCDC; font-size: 16px; background: transparent; }
+QLabel#txtSummary { color: #A9A9A9; font-size: 16px; background: transparent; }
+QLabel#txtFileSize { font-size: 13px; background: transparent; }
+QLabel#text { font-family: "DejaVu Sans"; font-size: 16px; color: #FFFFFF; background: transparent; }
+QLabel#detail { font-family: "DejaVu Sans"; font-size: 15px; color: #939393; background: transparent; }
+TBarWidget { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
+TGradientButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
+QLabel#image, TDriveListItem, TPictureBox, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
+QWidget#ltBottom, QWidget#ltFileSize, QWidget#button, QWidget#scan, QWidget#cancel { background: transparent; }
 QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
-QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
-QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
-QScrollBar::handle:vertical:hover { background: #5D636C; }
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
-QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+QScrollArea#DriveList QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
+QScrollArea#DriveList QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
+QScrollArea#DriveList QScrollBar::handle:vertical:hover { background: #5D636C; }
+QScrollArea#DriveList QScrollBar::add-line:vertical, QScrollArea#DriveList QScrollBar::sub-line:vertical { height: 0; }
+QScrollArea#DriveList QScrollBar::add-page:vertical, QScrollArea#DriveList QScrollBar::sub-page:vertical { background: none; }
+QSlider#tbFileSize { background: transparent; }
 QSlider#tbFileSize::groove:horizontal { height: 4px; background: #474C54; border-radius: 2px; }
 QSlider#tbFileSize::sub-page:horizontal { background: #008B8B; border-radius: 2px; }
 QSlider#tbFileSize::handle:horizontal { background: #D0D4D8; width: 12px; margin: -5px 0; border-radius: 6px; }
@@ -87,7 +98,7 @@ QSlider#tbFileSize::handle:horizontal:hover { background: #FFFFFF; }
 QSlider#tbFileSize::sub-page:horizontal:disabled { background: #3C4046; }
 QSlider#tbFileSize::handle:horizontal:disabled { background: #5A5E64; }
 QMenu#DrivePopupMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
-QMenu#DrivePopupMenu::item { padding: 5px 22px 5px 18px; }
+QMenu#DrivePopupMenu::item { padding: 5px 22px 5px 18px; background: transparent; }
 QMenu#DrivePopupMenu::item:selected { background: #00797A; color: #FFFFFF; }
 QMenu#DrivePopupMenu::item:disabled { color: #70757C; }
 QMenu#DrivePopupMenu::separator { height: 1px; background: #4A4F57; margin: 4px 8px; }
@@ -178,14 +189,12 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     txtTitle->setFont(infoFont);
     txtTitle->setTextFormat(Qt::PlainText);
     txtTitle->setWordWrap(false);
-    txtTitle->setStyleSheet(QStringLiteral("color: #DCDCDC;"));
     txtSummary = new QLabel(ltInfo);
     txtSummary->setObjectName(QStringLiteral("txtSummary"));
     txtSummary->setFont(infoFont);
     txtSummary->setTextFormat(Qt::PlainText);
     txtSummary->setWordWrap(false);
     txtSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    txtSummary->setStyleSheet(QStringLiteral("color: #A9A9A9;"));
     infoLayout->addWidget(txtTitle);
     infoLayout->addWidget(txtSummary, 1);
     root->addWidget(ltSystemInfo);
@@ -315,6 +324,7 @@ void TfrDrivesFrame::UpdateTranslation()
 {
     const auto caption = [](TGradientButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
+        aButton->ensurePolished(); // the font comes from the style sheet
         aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);
     };
     caption(btnScanFolder, "Scan Folder...");
@@ -439,6 +449,7 @@ std::int64_t TfrDrivesFrame::GetFileSizeLimit() const { return GetFileSizeStep(t
 void TfrDrivesFrame::tbFileSizeChange()
 {
     const TFileSizeStep& step = GetFileSizeStep(tbFileSize->value());
+    txtFileSize->ensurePolished();
     txtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
                              .arg(Tr("Min file size limit:").toHtmlEscaped(),
                                   Argb(step.Colour).name(QColor::HexRgb), Tr(step.Caption).toHtmlEscaped()));
@@ -700,6 +711,7 @@ void TfrDrivesFrame::FillComputerSummary(const TSmBiosInfo& aInfo)
     imgLaptop->setVisible(summary.IsLaptop);
     txtTitle->setText(FromUtf8(summary.Title));
     txtSummary->setText(FromUtf8(summary.Summary));
+    txtSummary->ensurePolished();
     const int textWidth = QFontMetrics(txtSummary->font()).horizontalAdvance(FromUtf8(summary.WidestLine));
     FSysInfoWidth = textWidth + kPictureWidth + kInfoLeftMargin;
     LayoutSysInfo();

@@ -280,14 +280,12 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FCaption->setFont(DrivesTahomaFont(16));
     FCaption->setTextFormat(Qt::PlainText);
     FCaption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    FCaption->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
 
     FDetail = new QLabel(this);
     FDetail->setObjectName(QStringLiteral("detail"));
     FDetail->setFont(DrivesTahomaFont(15));
     FDetail->setTextFormat(Qt::PlainText);
     FDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FDetail->setStyleSheet(QStringLiteral("color: #939393; background: transparent;"));
 
     FProgress = new TBarWidget(this);
     FProgress->setObjectName(QStringLiteral("progress"));
@@ -350,7 +348,11 @@ void TDriveListItem::SetButtonWidth(int aWidth)
     Relayout();
 }
 
-QFont TDriveListItem::ButtonFont() const { return FScanButton->font(); }
+QFont TDriveListItem::ButtonFont() const
+{
+    FScanButton->ensurePolished(); // the font comes from the screen's style sheet
+    return FScanButton->font();
+}
 QString TDriveListItem::Caption() const { return FCaptionText; }
 QString TDriveListItem::Detail() const { return FDetailText; }
 
@@ -377,6 +379,8 @@ void TDriveListItem::Relayout()
     FCaption->setGeometry(textLeft, 4, textWidth, 28);
     FDetail->setGeometry(textLeft, 33, textWidth, 24);
     // Long folder paths keep their end, which tells them apart.
+    FCaption->ensurePolished();
+    FDetail->ensurePolished();
     FCaption->setText(FCaption->fontMetrics().elidedText(FCaptionText, Qt::ElideRight, textWidth));
     FDetail->setText(FDetail->fontMetrics().elidedText(FDetailText, Qt::ElideMiddle, textWidth));
     FCaption->setToolTip(FCaption->text() == FCaptionText ? QString() : FCaptionText);

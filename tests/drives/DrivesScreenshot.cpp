@@ -57,6 +57,8 @@ int main(int argc, char** argv)
             aScanner.Scan(empty, aLimit);
     };
 
+    if (qEnvironmentVariableIsSet("DRIVES_SCREENSHOT_APP_STYLE"))
+        app.setStyleSheet(QString::fromLocal8Bit(qgetenv("DRIVES_SCREENSHOT_APP_STYLE")));
     QWidget parent;
     parent.setStyleSheet(QStringLiteral("background: #1E2024;"));
     auto* layout = new QVBoxLayout(&parent);
