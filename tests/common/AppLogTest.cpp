@@ -381,7 +381,7 @@ TEST_F(AppLogTest, CleanUpDeletesByNameDate)
         {"qrv2021-06-1\xC3\xA9.log", false}, // ten characters; the day is no number, so 31 June: impossible
         {"qrv2021-06-\xC3\xA9.log", true},  // nine characters: not a log name
         {"qrv2021-06-150.log", true},       // eleven characters
-        {"qrv2021_06_15.log", true},        // no dashes
+        {"qrv2000_01_01.log", true},        // no dashes
         {"qrv2020-01-01copy2.log", true},   // "copy" never matches
         {"qrvcopy-01-01.log", true},
         {"QRV2020-01-01.log", true},        // another prefix
