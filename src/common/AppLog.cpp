@@ -30,7 +30,7 @@ constexpr std::chrono::milliseconds kRetryWait{500};
 constexpr std::int64_t kMsPerDay = 86400000;
 
 // Days since 1 January 1970 of a date in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -40,7 +40,7 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-const std::int64_t kZeroDate = DaysFromCivil(1899, 12, 30); // the date-time value 0
+constexpr std::int64_t kZeroDate = DaysFromCivil(1899, 12, 30); // the date-time value 0
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
