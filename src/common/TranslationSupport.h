@@ -28,6 +28,8 @@ public:
 
     // A fresh controller is inert: Translate returns every text unchanged until SetLanguagesPath.
     TLanguageController() = default;
+    TLanguageController(const TLanguageController&) = delete;
+    TLanguageController& operator=(const TLanguageController&) = delete;
 
     const std::string& LanguagesPath() const { return FLanguagesPath; }
     // Stores the folder, lists its "*.lng" files again and re-selects the current language (which

@@ -82,11 +82,15 @@ void TranslateTextTree(QWidget* aWidget)
     if (auto* label = qobject_cast<QLabel*>(aWidget)) {
         if (ShowsPicture(label) || label->property(kNoTranslate).toBool())
             return;
-        QString text = label->text();
-        if (ShowsRichText(label))
-            text = QTextDocumentFragment::fromHtml(text).toPlainText();
-        label->setTextFormat(Qt::PlainText);
-        label->setText(Tr(text));
+        if (ShowsRichText(label)) {
+            // Back to plain text. Automatic format, so that a screen can add its ranges again with
+            // setText(html); plain format only if the translation itself would pass for markup.
+            const QString text = Tr(QTextDocumentFragment::fromHtml(label->text()).toPlainText());
+            label->setTextFormat(Qt::mightBeRichText(text) ? Qt::PlainText : Qt::AutoText);
+            label->setText(text);
+        } else {
+            label->setText(Tr(label->text()));
+        }
         return;
     }
     for (QObject* child : aWidget->children())

@@ -13,10 +13,11 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// Sets every plain-text QLabel at or under aWidget to Translate of its current text. A label that
-// shows rich text is reset to plain text first (its formatting ranges are lost: a screen that added
-// coloured or underlined ranges sets them again afterwards). The children of a label are not
-// visited, nor are labels that show a picture or are marked with SetNoTranslate.
+// Sets every QLabel at or under aWidget to Translate of its current text. A label that shows rich
+// text is reset to its plain text first, in Qt::AutoText format: its formatting ranges are lost, and
+// a screen that added coloured or underlined ranges sets them again afterwards with setText(html).
+// The children of a label are not visited, nor are labels that show a picture or are marked with
+// SetNoTranslate.
 void TranslateTextTree(QWidget* aWidget);
 
 // Re-translates the items of a menu and of its sub-menus. The first call stores each item's caption

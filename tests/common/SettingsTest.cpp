@@ -152,6 +152,17 @@ TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
     FSettings.LoadSettings();
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
     EXPECT_EQ(FChanged.Count(), 0);
+
+    // Saving over a file that cannot be read, or into a folder that cannot be written, changes nothing.
+    FSettings.SaveSettings();
+    fs::permissions(SettingsFile(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Preferences]\nLanguage=de\n");
+    const fs::path folder = fs::path(SettingsFile()).parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    FSettings.SaveSettings();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Preferences]\nLanguage=de\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsTest, SaveKeepsForeignSectionsByteExactAndWritesBom)

@@ -61,7 +61,8 @@ private slots:
         TranslateTextTree(&root);
         QCOMPARE(plain->text(), QString("Scannen"));
         QCOMPARE(rich->text(), QString("Anzeigen"));
-        QCOMPARE(rich->textFormat(), Qt::PlainText);
+        QVERIFY(rich->textFormat() != Qt::RichText);
+        QVERIFY(!Qt::mightBeRichText(rich->text()));
         QCOMPARE(withChild->text(), QString("Mehr"));
         QCOMPARE(child->text(), QString("View"));
         QCOMPARE(nested->text(), QString("Hier klicken\nzum Starten"));
@@ -78,6 +79,13 @@ private slots:
         TranslateTextTree(&root);
         QCOMPARE(plain->text(), QString("Scan"));
         QCOMPARE(nested->text(), QString("Click here\nto start"));
+
+        // A screen puts its ranges back after translating; the next translation clears them again.
+        rich->setText("<u>View</u>");
+        QVERIFY(Qt::mightBeRichText(rich->text()));
+        LanguageController().SetCurrentLanguage("de");
+        TranslateTextTree(&root);
+        QCOMPARE(rich->text(), QString("Anzeigen"));
     }
 
     void menuItemsKeepUntranslatedCaptionInTagString()
