@@ -161,6 +161,9 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     setStyleSheet(QString::fromUtf8(kStyleSheet));
 
     auto* root = new QVBoxLayout(this);
+    // The screen's minimum is its design size (GetMinSize): a long translation is cut at the
+    // right edge rather than making the window grow.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the drives screen at its design size inside a dark parent, with two drives, an added
 // folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
-//   drives_screenshot <out.png> [laptop]
+//   drives_screenshot <out.png> [laptop] [de|es|fr|ru]
+#include "common/TranslationSupport.h"
 #include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
 #include "scan/Scanner.h"
@@ -21,7 +22,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: drives_screenshot <out.png> [laptop]\n");
         return 2;
     }
-    const bool laptop = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("laptop");
+    bool laptop = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "laptop") {
+            laptop = true;
+        } else {
+            LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+            LanguageController().SetCurrentLanguage(arg);
+        }
+    }
     QTemporaryDir temp;
     const std::string empty = (temp.path() + QStringLiteral("/empty")).toStdString();
     const std::string folder = (temp.path() + QStringLiteral("/Photos 2024")).toStdString();
