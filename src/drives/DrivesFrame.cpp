@@ -317,8 +317,12 @@ TfrDrivesFrame::~TfrDrivesFrame()
     }
     FHandOver->Wake.notify_all();
     TMessageManager::DefaultManager().Unsubscribe<TSysInfoMessage>(FSysInfoMessage);
-    // Our scanners are dropped with the entries; a walk still running keeps its scanner alive
-    // through its own thread's reference until it ends.
+    // Nobody can see a running scan once the screen is gone: stop it rather than let it walk the
+    // disk while the program ends. Its scanner is freed by its own thread when that ends; a
+    // finished scanner (perhaps still shown by the results screen) is left alone.
+    for (const auto& e : FEntries)
+        if (e->Info.Status == TScanItemStatus::isScanInProgress && e->Info.Scanner)
+            e->Info.Scanner->Stop();
 }
 
 // ---- Texts and layout -------------------------------------------------------------------------

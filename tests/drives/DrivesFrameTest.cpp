@@ -533,6 +533,25 @@ private slots:
             QStringLiteral("1 MB RAM expandable to 4294967295 MB")));
     }
 
+    void closingStopsRunningScansAndLeavesFinishedOnes()
+    {
+        TfrDrivesFrame& frame = Make();
+        frame.ScanItem(frame.EntryInfo(0));
+        frame.ScanItem(frame.EntryInfo(1));
+        Finish(FStarts[0]);
+        frame.ProgressTimerTimer();
+        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
+        QCOMPARE(shown.Values.size(), std::size_t(1));   // a results view holds the finished one
+        const std::shared_ptr<TScanner> running = FStarts[1].Scanner.lock();
+        FFrame.reset();
+        running->Scan(FEmpty, 0);                        // stopped: never reports done
+        QTest::qWait(50);
+        QVERIFY(!running->ScanDone());
+        QVERIFY(shown.Values[0].Scanner->ScanDone());
+        QVERIFY(CanShowResults(shown.Values[0]));
+    }
+
     void manageFoldersAsksForTheDefaultFoldersScreen()
     {
         TfrDrivesFrame& frame = Make();
