@@ -222,8 +222,9 @@ int main(int argc, char** argv)
     }
 
     const std::string& path = *options.FPath;
+    const std::string startKey = FolderKeyOf(path);
     std::string reason;
-    switch (ExamineStartFolder(path, reason)) {
+    switch (ExamineStartFolder(startKey, reason)) {
     case TStartKind::skFolder:
         break;
     case TStartKind::skLink:
@@ -251,7 +252,7 @@ int main(int argc, char** argv)
     if (options.FList)
         PrintList(scanner->FolderList(), options.FNull);
     else
-        PrintSummary(scanner->FolderList(), FolderKeyOf(path), path, options.FTop);
+        PrintSummary(scanner->FolderList(), startKey, path, options.FTop);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("quarvel-scan: cannot write the result\n", stderr);
         return 1;

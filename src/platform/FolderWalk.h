@@ -47,8 +47,9 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
 enum class TStartKind { skFolder, skLink, skMissing, skNotFolder, skUnreadable };
 TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason);
 
-// The folder key of aPath: made absolute against the current folder if it is relative (without
-// resolving links or dot components), trailing separators removed; the root keeps its own.
+// The folder key of aPath: absolute (a relative path is taken from the current folder), without
+// empty or "." components, ".." resolved by dropping the name before it, no trailing separator;
+// "/" for the root.
 std::string FolderKeyOf(const std::string& aPath);
 
 // The folders above aStartKey, nearest first, up to and including the root of the file system

@@ -117,10 +117,10 @@ void TScanner::Run(const std::string& aPath)
         DisableFsRedirection();
         FFolderList.clear();
         if (!FStopped.load(std::memory_order_relaxed)) {
-            const std::string path = AddLongPathPrefix(aPath);
-            TFolderWalk walk = WalkFolderTree(path, FFileSizeLimit, FStopped);
+            // The walk opens the path that its keys name.
+            const std::string startKey = FolderKeyOf(AddLongPathPrefix(aPath));
+            TFolderWalk walk = WalkFolderTree(startKey, FFileSizeLimit, FStopped);
             if (!FStopped.load(std::memory_order_relaxed)) {
-                const std::string startKey = FolderKeyOf(path);
                 std::vector<std::string> above;
                 if (walk.FStart == TWalkStart::wsFolder)
                     above = FolderKeysAboveUpToMount(startKey);

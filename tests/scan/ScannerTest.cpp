@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
 
 using namespace scantest;
 
@@ -233,9 +234,13 @@ TEST(ScannerKeys, RelativeStartIsKeyedAbsolutelyAndRootKeysHaveOneSlash)
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir(temp.Path().c_str()), 0);
     const TFolderList list = ScanToEnd("rel", 0);
+    const TFolderList dot = ScanToEnd(".", 0);
+    const TFolderList dots = ScanToEnd("rel/.././/rel/", 0);
     ASSERT_EQ(::chdir(cwd), 0);
     EXPECT_EQ(list.at(temp / "rel"), 9);
     EXPECT_EQ(list.at("/"), 9);
+    EXPECT_EQ(Sorted(dot), Sorted(list));
+    EXPECT_EQ(Sorted(dots), Sorted(list));
 
     // Folder records as the walk of "/" gives them.
     TFolderWalk walk;
@@ -300,13 +305,37 @@ TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
 
 TEST(ScannerErrors, UnreadableFolderContributesNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     TTempDir temp;
-    MakeFile(temp.Fd(), "open/f", 10);
-    MakeFile(temp.Fd(), "closed/g", 20);
-    ASSERT_EQ(::fchmodat(temp.Fd(), "closed", 0, 0), 0);
-    EXPECT_EQ(Sorted(ScanToEnd(temp.Path(), 0)), Sorted(Expected(temp, {{".", 10}, {"open", 10}})));
+    // Permissions do not bind root: as root, the walk runs in a child process as "nobody".
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::fchown(temp.Fd(), 65534, 65534), 0);
+    }
+    const pid_t child = asRoot ? ::fork() : 0;
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        MakeFile(temp.Fd(), "open/f", 10);
+        MakeFile(temp.Fd(), "closed/g", 20);
+        MakeFile(temp.Fd(), "closed/sub/h", 40);
+        MakeFile(temp.Fd(), "z-after/i", 80);
+        ::fchmodat(temp.Fd(), "closed", 0, 0);
+        std::shared_ptr<TScanner> scanner = TScanner::Create();
+        scanner->Scan(temp.Path(), 0);
+        const bool done = scanner->Wait();
+        const TFolderList& list = scanner->FolderList();
+        const bool right = done && list.count(temp.Path()) && list.at(temp.Path()) == 90 && list.at(temp / "open") == 10
+            && list.at(temp / "z-after") == 80 && !list.count(temp / "closed");
+        ::fchmodat(temp.Fd(), "closed", 0755, 0);
+        EXPECT_TRUE(right);
+        if (asRoot)
+            ::_exit(right ? 0 : 1);
+        return;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)

@@ -98,6 +98,8 @@ public:
         for (TNode& node : FNodes)
             if (node.FFd >= 0)
                 ::close(node.FFd);
+        if (!FRootListed && FRootFd >= 0)
+            ::close(FRootFd); // stopped before the start was listed
     }
 
     void Run(int aRootFd, const TMountIdentity& aRootId, unsigned aThreads)
@@ -235,6 +237,7 @@ private:
         int fd = -1;
         if (!aNode.FParent) {
             fd = FRootFd;
+            FRootListed = true;
         } else {
             fd = Open(aNode);
             // A folder that vanished, became a link or cannot be opened contributes nothing; one on
@@ -325,6 +328,7 @@ private:
     const int FMaxOpen;
     TMountIdentity FRootId;
     int FRootFd = -1;
+    bool FRootListed = false; // from then on the start's descriptor is handled like any other
     std::atomic<int> FOpen{0};
 
     std::mutex FLock;
@@ -397,24 +401,38 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
 
 std::string FolderKeyOf(const std::string& aPath)
 {
-    std::string key;
-    if (!aPath.empty() && aPath[0] != '/') {
+    if (aPath.empty())
+        return aPath;
+    std::string absolute;
+    if (aPath[0] != '/') {
         std::vector<char> cwd(4096);
         while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            if (errno != ERANGE) {
-                cwd.assign(1, '\0');
-                break;
-            }
+            if (errno != ERANGE)
+                return aPath; // no way to make it absolute: keep it as given
             cwd.resize(cwd.size() * 2);
         }
-        key = cwd.data();
-        if (!key.empty() && key.back() != '/')
-            key += '/';
+        absolute = cwd.data();
+        absolute += '/';
     }
-    key += aPath;
-    while (key.size() > 1 && key.back() == '/')
-        key.pop_back();
-    return key;
+    absolute += aPath;
+
+    // Empty and "." components go, ".." takes the one before it away, as a shell's "cd" does.
+    std::string key;
+    std::size_t pos = 0;
+    while (pos < absolute.size()) {
+        std::size_t end = absolute.find('/', pos);
+        if (end == std::string::npos)
+            end = absolute.size();
+        const std::string_view part(absolute.data() + pos, end - pos);
+        if (part == "..") {
+            key.resize(key.empty() ? 0 : key.rfind('/'));
+        } else if (!part.empty() && part != ".") {
+            key += '/';
+            key += part;
+        }
+        pos = end + 1;
+    }
+    return key.empty() ? "/" : key;
 }
 
 std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartKey)
