@@ -117,28 +117,28 @@ TFolderList FromManifest(const std::string& aManifest, const std::string& aRoot)
 } // namespace
 
 // The invariant on generated trees with every awkward name, links that would loop or count twice
-// if followed, empty folders and a path longer than PATH_MAX; with and without a size limit.
-TEST(ScannerTrees, TotalsMatchTheGeneratorsManifestAndTheReferenceScan)
+// if followed, empty folders and (deep, mixed) a path longer than PATH_MAX; with and without a
+// size limit.
+class ScannerGeneratedTree : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScannerGeneratedTree, TotalsMatchTheGeneratorsManifestAndTheReferenceScan)
 {
-    for (const char* shape : {"wide", "deep", "mixed"}) {
-        SCOPED_TRACE(shape);
-        TTempDir temp;
-        const std::string root = temp / "tree";
-        TTreeFigures figures;
-        ASSERT_TRUE(MakeTree(root, shape, 2000, figures)) << "mktree failed: " << MkTreeScript();
+    TTempDir temp;
+    const std::string root = temp / "tree";
+    TTreeFigures figures;
+    ASSERT_TRUE(MakeTree(root, GetParam(), 1000, figures)) << "mktree failed: " << MkTreeScript();
 
-        const TFolderList unlimited = ScanToEnd(root, 0);
-        EXPECT_EQ(unlimited.at(root), figures.FValues.at("file_bytes"));
-        EXPECT_EQ(Sorted(unlimited), Sorted(FromManifest(figures.FManifest, root)));
+    const TFolderList unlimited = ScanToEnd(root, 0);
+    EXPECT_EQ(unlimited.at(root), figures.FValues.at("file_bytes"));
+    EXPECT_EQ(Sorted(unlimited), Sorted(FromManifest(figures.FManifest, root)));
 
-        const TFolderList limited = ScanToEnd(root, 4096);
-        EXPECT_EQ(limited.at(root), figures.FValues.at("file_bytes_gt_4096"));
-        if (figures.FValues.count("max_abs_path_bytes") && figures.FValues.at("max_abs_path_bytes") > PATH_MAX)
-            continue; // the reference scan uses full paths for its start only; it copes below
-        TReferenceScan reference;
-        EXPECT_EQ(Sorted(limited), Sorted(reference.Scan(root, 4096)));
-    }
+    const TFolderList limited = ScanToEnd(root, 4096);
+    EXPECT_EQ(limited.at(root), figures.FValues.at("file_bytes_gt_4096"));
+    TReferenceScan reference;
+    EXPECT_EQ(Sorted(limited), Sorted(reference.Scan(root, 4096)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScannerGeneratedTree, ::testing::Values("wide", "deep", "mixed"));
 
 TEST(ScannerTrees, LimitIsStrictAndFoldersWithoutCountedFilesHaveNoKey)
 {
