@@ -115,7 +115,8 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
     }
     std::string maxKhz;
     if (ReadFileBytes(aRoot + "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", maxKhz, 64))
-        aInfo.Processors.MaxSupportedCPU = ToMhz(Trim(maxKhz)) / 1000;
+        if (const long long khz = std::strtoll(maxKhz.c_str(), nullptr, 10); khz > 0 && khz < 1000000000LL)
+            aInfo.Processors.MaxSupportedCPU = static_cast<std::int32_t>(khz / 1000);
     if (aInfo.Processors.MaxSupportedCPU == 0 && !aInfo.Processors.CPUs.empty())
         aInfo.Processors.MaxSupportedCPU = aInfo.Processors.CPUs.front().Speed;
     return !aInfo.Processors.CPUs.empty();
