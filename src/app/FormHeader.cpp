@@ -382,7 +382,8 @@ THitArea TWindowHeaderHelper::HitTest(const QPoint& aGlobalPos) const
         const auto kids = FControl->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             auto* w = qobject_cast<QWidget*>(*it);
-            if (w && w->isVisible() && w->geometry().contains(FControl->mapFrom(FForm, pos))) {
+            if (w && w->isVisible() && !w->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                w->geometry().contains(FControl->mapFrom(FForm, pos))) {
                 found = w;
                 break;
             }
