@@ -209,6 +209,7 @@ QSize TLinkText::sizeHint() const
 int TLinkText::PositionAt(const QPoint& aPos) const
 {
     TDoc d(*this, width());
+    (void)d.size(); // lays the text out
     const QTextBlock block = d.firstBlock();
     for (QTextBlock b = block; b.isValid(); b = b.next()) {
         const QTextLayout* l = b.layout();
