@@ -292,7 +292,7 @@ void TWindowHeaderHelper::SwapMaxRestore()
     if (!FForm)
         return;
     const bool buttonsShown = !FCloseObject || !FCloseObject->isHidden();
-    if (FForm->isMaximized()) {
+    if (IsMaximized()) {
         // "Res" sits next to "max" in the row, so hiding one and showing the other swaps them in place.
         if (FResObject)
             FResObject->setVisible(buttonsShown);
@@ -313,20 +313,36 @@ void TWindowHeaderHelper::DoCloseClick()
         FForm->close();
 }
 
+bool TWindowHeaderHelper::IsMaximized() const
+{
+    if (!FForm)
+        return false;
+    if (FForm->isMaximized())
+        return true;
+    return FSelfMaximized && FForm->screen() && FForm->geometry() == FForm->screen()->availableGeometry();
+}
+
 void TWindowHeaderHelper::DoMaxClick()
 {
-    if (!FForm || FForm->isMaximized())
+    if (!FForm || IsMaximized())
         return;
     FNormalGeometry = FForm->geometry();
     FForm->showMaximized();
     // Without a window manager nobody answers the request: fill the work area ourselves.
-    QTimer::singleShot(150, this, &TWindowHeaderHelper::EnsureMaximizedGeometry);
+    QTimer::singleShot(400, this, &TWindowHeaderHelper::EnsureMaximizedGeometry);
 }
 
 void TWindowHeaderHelper::DoResClick()
 {
     if (!FForm)
         return;
+    if (FSelfMaximized) {
+        FSelfMaximized = false;
+        if (FNormalGeometry.isValid())
+            FForm->setGeometry(FNormalGeometry);
+        SwapMaxRestore();
+        return;
+    }
     const QRect maximized = FForm->geometry();
     FForm->showNormal();
     const QRect normal = FNormalGeometry;
@@ -338,11 +354,17 @@ void TWindowHeaderHelper::DoResClick()
 
 void TWindowHeaderHelper::EnsureMaximizedGeometry()
 {
-    if (!FForm || !FForm->isMaximized() || !FForm->screen())
+    if (!FForm || !FForm->screen())
         return;
     const QRect area = FForm->screen()->availableGeometry();
-    if (FForm->geometry() != area && FForm->frameGeometry() != area)
-        FForm->setGeometry(area);
+    if (FForm->isMaximized() && (FForm->geometry() == area || FForm->frameGeometry() == area))
+        return; // the window system did it
+    if (!FForm->isMaximized() && FForm->geometry() != FNormalGeometry)
+        return; // something else changed the window meanwhile
+    // Setting the geometry drops Qt's maximised state, so remember it here.
+    FSelfMaximized = true;
+    FForm->setGeometry(area);
+    SwapMaxRestore();
 }
 
 void TWindowHeaderHelper::DoMinClick()
@@ -391,7 +413,7 @@ THitArea TWindowHeaderHelper::HitTest(const QPoint& aGlobalPos) const
     }
     if (found)
         return HitAreaForPartName(found->objectName().toStdString());
-    if (FForm->isMaximized() || FForm->isFullScreen())
+    if (IsMaximized() || FForm->isFullScreen())
         return THitArea::haClient;
     return FrameHitTest(pos.x(), pos.y(), FForm->width(), FForm->height());
 }
@@ -415,7 +437,7 @@ void TWindowHeaderHelper::BeginDrag(THitArea aArea, const QPoint& aGlobalPos)
 {
     QWindow* handle = FForm->windowHandle();
     if (aArea == THitArea::haCaption) {
-        if (FForm->isMaximized())
+        if (IsMaximized())
             return; // a maximised window stays put; double click restores it
         if (handle && handle->startSystemMove())
             return;
@@ -483,7 +505,7 @@ bool TWindowHeaderHelper::HandleMouse(QWidget* aWidget, QEvent* aEvent)
         return false;
     case QEvent::MouseButtonDblClick:
         if (me->button() == Qt::LeftButton && HitTest(global) == THitArea::haCaption) {
-            if (FForm->isMaximized())
+            if (IsMaximized())
                 DoResClick();
             else
                 DoMaxClick();

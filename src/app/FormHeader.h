@@ -64,6 +64,9 @@ public:
     void DoMinClick();
     void DoResClick();
 
+    // Maximised by the window system, or by this helper where no window manager answered.
+    bool IsMaximized() const;
+
     QWidget* Control() const { return FControl; }
     QWidget* Form() const { return FForm; }
 
@@ -92,6 +95,7 @@ private:
     QPointer<QWidget> FResObject;
     QPointer<QWidget> FCaptionObject;
     QRect FNormalGeometry;          // where "restore" returns to when no window manager does it
+    bool FSelfMaximized = false;    // this helper filled the work area itself (no window manager)
     // Manual move/resize (no window manager).
     THitArea FDragArea = THitArea::haClient;
     bool FDragging = false;

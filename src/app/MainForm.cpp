@@ -247,7 +247,7 @@ void TfmMain::ShowCurrentStep()
 void TfmMain::CenterOnWorkArea()
 {
     // A maximised window already fills the work area; moving it would only break that state.
-    if (isMaximized() || isFullScreen())
+    if (isMaximized() || isFullScreen() || (FHeader && FHeader->IsMaximized()))
         return;
     QScreen* s = screen();
     if (!s)
