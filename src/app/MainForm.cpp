@@ -85,13 +85,14 @@ std::string OsTitleText()
 
 void InstallAppLook()
 {
-    QFile qss(QStringLiteral(":/style.qss"));
-    if (qss.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    // The font first: style sheet rules that set only a size start from it.
     QFont f;
     f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     f.setPixelSize(13);
     QApplication::setFont(f);
+    QFile qss(QStringLiteral(":/style.qss"));
+    if (qss.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quarvel.svg")));
 }
 

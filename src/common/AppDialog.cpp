@@ -30,11 +30,29 @@ constexpr int kSignSize = 96;
 constexpr int kCheckRow = 24;
 constexpr int kPadding = 40; // 20 above and 20 below the body's content
 constexpr int kTextRightMargin = 20;
+constexpr int kHeaderGap = 5;
 
 QString Tr(const std::string& aText)
 {
     return QString::fromStdString(Translate(aText));
 }
+
+// A one-pixel outline around the box, above its bands; the mouse passes through it.
+class TDialogOutline : public QWidget {
+public:
+    explicit TDialogOutline(QWidget* aParent) : QWidget(aParent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(0x3A, 0x3A, 0x3A));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 // Sends the fade request pair around the modal run, also when the run ends by an exception.
 class TFadeGuard {
@@ -193,6 +211,8 @@ TAppDialog::TAppDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog | Qt::Fra
     FButtonsLayout->setContentsMargins(0, 10, 15, 10);
     FButtonsLayout->setSpacing(10);
     FButtonsLayout->addStretch(1);
+
+    FOutline = new TDialogOutline(this);
 }
 
 std::vector<QPushButton*> TAppDialog::Buttons() const
@@ -321,10 +341,11 @@ void TAppDialog::FormShow()
     FltIcon->setGeometry(0, 0, kIconColumn, contentH);
     FimgSign->setGeometry((kIconColumn - kSignSize) / 2, (contentH - kSignSize) / 2, kSignSize, kSignSize);
     FltMessage->setGeometry(textLeft, 0, textW, contentH);
-    const int textsH = headerH + bodyH;
-    int y = std::max(kPadding / 2, (contentH - textsH) / 2);
+    const int gap = headerH > 0 && bodyH > 0 ? kHeaderGap : 0;
+    const int textsH = headerH + gap + bodyH;
+    int y = std::max(kPadding / 2 - gap / 2, (contentH - textsH) / 2);
     FtxtHeader->setGeometry(0, y, textW, headerH);
-    y += headerH;
+    y += headerH + gap;
     FtxtBody->setGeometry(0, y, textW, bodyH);
     FltCheckbox->setGeometry(0, contentH, w, checkH);
     FchkCheckBox->setGeometry(15, 0, w - 30, kCheckRow);
@@ -335,6 +356,8 @@ void TAppDialog::FormShow()
     FltButtons->setGeometry(linkW + 25, 0, w - linkW - 25, kButtonBand);
 
     setFixedSize(w, h);
+    FOutline->setGeometry(0, 0, w, h);
+    FOutline->raise();
 
     // Centre over the main window (integer halves, as the window's own arithmetic does).
     if (QWidget* main = MainWindow()) {

@@ -81,6 +81,7 @@ private:
     QLabel* FtxtViewLog = nullptr;
     QWidget* FltButtons = nullptr;
     QHBoxLayout* FButtonsLayout = nullptr;
+    QWidget* FOutline = nullptr;
 
     std::string FHeader;
     std::string FBody;
