@@ -312,23 +312,30 @@ void TfmMain::Fade(bool aEnable)
 {
     QWidget* target = this;
     if (aEnable) {
+        // The window that is about to get a dialog over it. Between two windows the system may
+        // report no active window for a moment; the open modal dialog is then the one in front.
         if (QWidget* active = QApplication::activeWindow())
             target = active;
+        else if (QWidget* modal = QApplication::activeModalWidget())
+            target = modal;
         FFadeStack.emplace_back(target);
         ++FFadeRequests;
     } else {
         --FFadeRequests;
-        // Skip the windows that are active again: the shade belongs under the newest open one.
-        while (!FFadeStack.empty()) {
-            QPointer<QWidget> w = FFadeStack.back();
+        // The request that ends is the newest: the window it dimmed is the one that gets the
+        // focus back, so the shade goes to the window dimmed by the request before it. This does
+        // not wait for the window system to hand the activation back, which on X11 happens later.
+        if (!FFadeStack.empty())
             FFadeStack.pop_back();
-            target = w ? w.data() : this;
-            if (w != QApplication::activeWindow())
-                break;
-        }
+        while (!FFadeStack.empty() && !FFadeStack.back())
+            FFadeStack.pop_back(); // a dimmed window that no longer exists
+        if (!FFadeStack.empty())
+            target = FFadeStack.back();
     }
     if (FFadeRequests < 0)
         FFadeRequests = 0;
+    if (FFadeRequests == 0)
+        FFadeStack.clear();
     PlaceFadeRect(FFadeRequests > 0 ? target : nullptr);
 }
 

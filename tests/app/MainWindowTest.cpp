@@ -196,11 +196,20 @@ private slots:
         first.resize(320, 210);
         QCOMPARE(shade->geometry(), first.rect());
 
-        // The second closes; the first is active again and is skipped: back to the main window.
+        // The second closes: back to the main window, whether or not the system has made the
+        // first active again yet (on X11 that comes later).
         SendAppMessage<TFadeRequestMessage>(nullptr, false);
         QCOMPARE(main.FadeRequests(), 1);
         QCOMPARE(shade->parentWidget(), static_cast<QWidget*>(&main));
         QVERIFY(shade->isVisible());
+        QVERIFY(first.childAt(10, 10) != shade); // the first dialog can be used again
+
+        // A third from the first, closed again: the shade is on the first, then on the main window.
+        SendAppMessage<TFadeRequestMessage>(nullptr, true);
+        QCOMPARE(shade->parentWidget(), static_cast<QWidget*>(&first));
+        SendAppMessage<TFadeRequestMessage>(nullptr, false);
+        QCOMPARE(main.FadeRequests(), 1);
+        QCOMPARE(shade->parentWidget(), static_cast<QWidget*>(&main));
 
         // The first closes.
         first.close();
