@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FormHeader.h"
 
+#include "common/UiTranslation.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -171,6 +173,7 @@ void BuildWindowHeader(QWidget* aHeader)
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     title->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    SetNoTranslate(title, true); // the program's name, version and system: data, not a text
     row->addWidget(title, 1);
 
     row->addWidget(MakeHeaderButton(aHeader, "min"));

@@ -9,6 +9,7 @@
 #include "app/WindowRules.h"
 #include "app/WindowWidgets.h"
 #include "common/TranslationSupport.h"
+#include "common/UiTranslation.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
 
@@ -102,8 +103,7 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     setWindowTitle(QStringLiteral("Quarvel"));
     setAttribute(Qt::WA_StyledBackground, true);
     InstallAppLook();
-    // Call site for the translation hook of the interface layer: once common/UiTranslation.h is in
-    // main, InstallUiTranslation() goes here.
+    InstallUiTranslation();
 
     FltContent = new QWidget(this);
     FltContent->setObjectName(QStringLiteral("ltContent"));

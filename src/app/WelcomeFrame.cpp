@@ -5,6 +5,7 @@
 #include "app/WindowWidgets.h"
 #include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
+#include "common/UiTranslation.h"
 
 #include <QDate>
 #include <QGraphicsDropShadowEffect>
@@ -168,8 +169,9 @@ QWidget* TfrWelcomeFrame::Flag(const QString& aCode) const
 
 void TfrWelcomeFrame::UpdateTranslation()
 {
-    // Every text of this screen is set here from its English key, so a language change (and the
-    // reverse table) never matter for it; this also drops the link formatting of the sentence.
+    TranslateTextTree(this);
+    // The screen's own texts are set from their English keys, so they never depend on what the
+    // labels showed before; the sentence loses its link range here and gets it again below.
     FtxtWelcome->setText(QString::fromStdString(Translate("Welcome!")));
     FtxtInfo->setText(QString::fromStdString(Translate(kInfo)));
     FtxtContinue->setText(QString::fromStdString(Translate("Continue")));

@@ -178,8 +178,7 @@ private slots:
         auto* w = static_cast<TfrWelcomeFrame*>(main.CurrentScreen());
         main.move(0, 0);
         QTest::mouseClick(w->Flag(QStringLiteral("de")), Qt::LeftButton, {}, QPoint(11, 11));
-        if (LanguageController().CurrentLanguage() != "de")
-            QSKIP("the translation controller of this build selects no language");
+        QCOMPARE(LanguageController().CurrentLanguage(), std::string("de"));
 
         QCOMPARE(main.CurrentScreen(), w);
         QCOMPARE(w->txtWelcome()->text(), QStringLiteral("Willkommen!"));
