@@ -8,6 +8,7 @@
 #include "common/UiTranslation.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -261,9 +262,15 @@ void TfrWelcomeFrame::FrameResized()
     // The greeting block in the space left of the illustration, vertically centred above the footer.
     const int colLeft = 20;
     const int colW = std::max(0, w - illW - 40 - colLeft);
-    const int blockH = 121 + 50 + 50;
+    const int blockH = 121 + 50 + 12 + 42;
     const int blockTop = std::max(30, (footerTop - blockH) / 2);
     FtxtWelcome->setGeometry(colLeft, blockTop, colW, 121);
+    // A long greeting (some languages need twice the letters) shrinks rather than being cut off.
+    QFont greeting = PixelFont(kArial, 64);
+    const int textW = QFontMetrics(greeting).horizontalAdvance(FtxtWelcome->text());
+    if (textW > colW && textW > 0)
+        greeting.setPixelSize(std::max(24, 64 * colW / textW));
+    FtxtWelcome->setFont(greeting);
     FtxtInfo->setGeometry(colLeft, blockTop + 121, colW, 50);
-    FbtnContinue->move(colLeft + (colW - FbtnContinue->width()) / 2, blockTop + 121 + 50 + (50 - 42) / 2);
+    FbtnContinue->move(colLeft + (colW - FbtnContinue->width()) / 2, blockTop + 121 + 50 + 12);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the screenshots used to look at the window by eye (not a test): run under Xvfb with
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/window_shots <out folder>
-// Writes welcome_en.png, welcome_de.png, maximised.png and dialog.png (the screen with a message
+// Writes welcome_en.png, welcome_de.png, welcome_ru.png, maximised.png and dialog.png (the screen with a message
 // dialog over the dimmed window).
 #include "app/AppRuntime.h"
 #include "app/FormHeader.h"
@@ -48,6 +48,9 @@ int main(int argc, char** argv)
     welcome->ChangeLanguage(welcome->Flag(QStringLiteral("de")));
     Wait(400);
     main.grab().save(out + QStringLiteral("/welcome_de.png"));
+    welcome->ChangeLanguage(welcome->Flag(QStringLiteral("ru")));
+    Wait(400);
+    main.grab().save(out + QStringLiteral("/welcome_ru.png"));
     welcome->ChangeLanguage(welcome->Flag(QStringLiteral("en")));
 
     main.Header()->DoMaxClick();
