@@ -113,16 +113,16 @@ private:
 
     QWidget* ltSystemInfo;
     QWidget* ltSysInfoContent;
-    TPictureBox* imgDesktop;
-    TPictureBox* imgLaptop;
+    TDrivePicture* imgDesktop;
+    TDrivePicture* imgLaptop;
     QWidget* ltInfo;
     QLabel* txtTitle;
     QLabel* txtSummary;
     QScrollArea* DriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
-    TGradientButton* btnScanFolder;
-    TGradientButton* btnManageFolders;
+    TDriveButton* btnScanFolder;
+    TDriveButton* btnManageFolders;
     QWidget* ltFileSize;
     QLabel* txtFileSize;
     QSlider* tbFileSize;
