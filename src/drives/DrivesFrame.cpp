@@ -3,6 +3,7 @@
 
 #include "app/AppMessages.h"
 #include "common/TranslationSupport.h"
+#include "common/UiTranslation.h"
 #include "drives/ComputerSummary.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesWidgets.h"
@@ -277,14 +278,15 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
 
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName(QStringLiteral("DrivePopupMenu"));
-    miRescan = FPopupMenu->addAction(QString());
+    // English captions: TranslateMenuItems keeps them as the keys and shows their translations.
+    miRescan = FPopupMenu->addAction(QStringLiteral("Rescan"));
     miRescan->setObjectName(QStringLiteral("miRescan"));
-    miRemove = FPopupMenu->addAction(QString());
+    miRemove = FPopupMenu->addAction(QStringLiteral("Remove from list"));
     miRemove->setObjectName(QStringLiteral("miRemove"));
     FPopupMenu->addSeparator()->setObjectName(QStringLiteral("miSeparator"));
-    miOpen = FPopupMenu->addAction(QString());
+    miOpen = FPopupMenu->addAction(QStringLiteral("Open ..."));
     miOpen->setObjectName(QStringLiteral("miOpen"));
-    miInfo = FPopupMenu->addAction(QString());
+    miInfo = FPopupMenu->addAction(QStringLiteral("Get info ..."));
     miInfo->setObjectName(QStringLiteral("miInfo"));
 
     ProgressTimer = new QTimer(this);
@@ -304,6 +306,10 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     UpdateTranslation();
     FillDriveList();
     tbFileSizeChange();
+    // These labels show data or set their own translations: a re-translation of the window's
+    // labels must leave them alone.
+    for (QLabel* label : findChildren<QLabel*>())
+        SetNoTranslate(label, true);
     ltSysInfoContent->hide();
     StartSystemInfoReader();
     ProgressTimer->start();
@@ -397,6 +403,8 @@ TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEnt
     connect(item, &TDriveListItem::ScanClicked, this, &TfrDrivesFrame::ScanButtonClick);
     connect(item, &TDriveListItem::CancelClicked, this, &TfrDrivesFrame::CancelButtonClick);
     connect(item, &TDriveListItem::PopupClicked, this, &TfrDrivesFrame::PopupButtonClick);
+    for (QLabel* label : item->findChildren<QLabel*>())
+        SetNoTranslate(label, true);
     FListLayout->insertWidget(FListLayout->count() - 1, item); // before the closing stretch
     FEntries.push_back(std::move(aEntry));
     TEntry& entry = *FEntries.back();
@@ -596,10 +604,7 @@ void TfrDrivesFrame::PopupButtonClick(TDriveListItem* aItem)
 
 void TfrDrivesFrame::DrivePopupMenuPopup()
 {
-    miRescan->setText(Tr("Rescan"));
-    miRemove->setText(Tr("Remove from list"));
-    miOpen->setText(Tr("Open ..."));
-    miInfo->setText(Tr("Get info ..."));
+    TranslateMenuItems(FPopupMenu);
     const TEntry* entry = FindEntry(FPopupEntry);
     miRescan->setEnabled(entry && CanRescan(entry->Info));
     miRemove->setEnabled(entry && CanRemove(entry->Info));

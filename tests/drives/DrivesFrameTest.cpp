@@ -2,6 +2,7 @@
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
 #include "app/AppMessages.h"
+#include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -554,6 +556,29 @@ private slots:
         QVERIFY(!running->Wait());                       // stopped: never reports done
         QVERIFY(shown.Values[0].Scanner->ScanDone());
         QVERIFY(CanShowResults(shown.Values[0]));
+    }
+
+    void textsFollowTheLanguage()
+    {
+        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+        LanguageController().SetCurrentLanguage("de");
+        const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
+        TfrDrivesFrame& frame = Make();
+        auto* scanFolder = frame.findChild<TDriveButton*>(QStringLiteral("btnScanFolder"));
+        QCOMPARE(scanFolder->text(), QStringLiteral("Ordner scannen..."));
+        QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
+        QCOMPARE(frame.EntryWidget(0)->ScanButton()->text(), QStringLiteral("Scannen"));
+        QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtFileSize"))->text().contains(QStringLiteral(">AUS<")));
+        QCOMPARE(MenuItem(0, "miRemove")->text(), QStringLiteral("Aus der Liste entfernen"));
+
+        // Back in English: the bottom buttons at once, the menu when it opens, an entry's button
+        // the next time its look is applied.
+        LanguageController().SetCurrentLanguage("en");
+        frame.UpdateTranslation();
+        QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
+        QCOMPARE(MenuItem(0, "miRemove")->text(), QStringLiteral("Remove from list"));
+        frame.ScanItem(frame.EntryInfo(0));
+        QCOMPARE(frame.EntryWidget(0)->CancelButton()->text(), QStringLiteral("Cancel"));
     }
 
     void manageFoldersAsksForTheDefaultFoldersScreen()
