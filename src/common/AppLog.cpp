@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -79,7 +80,7 @@ std::tm LocalTm(std::chrono::system_clock::time_point aTime)
 }
 
 // The byte length of the valid UTF-8 sequence at aText[aPos] (its code point in aCp), or 0.
-std::size_t DecodeUtf8(const std::string& aText, std::size_t aPos, std::uint32_t& aCp)
+std::size_t DecodeUtf8(std::string_view aText, std::size_t aPos, std::uint32_t& aCp)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(aText.data()) + aPos;
     const std::size_t avail = aText.size() - aPos;
@@ -201,16 +202,22 @@ std::int64_t CreationWallMs(int aDirFd, const char* aName)
 
 namespace applog_detail {
 
-std::string Utf8ToUtf16Le(const std::string& aText)
+void AppendUtf16Le(std::string& aOut, std::string_view aText)
 {
-    std::string out;
-    out.reserve(aText.size() * 2);
-    auto put = [&out](std::uint32_t aUnit) {
-        out += static_cast<char>(aUnit & 0xFF);
-        out += static_cast<char>((aUnit >> 8) & 0xFF);
+    // No byte yields more than two bytes of UTF-16 (a four-byte sequence makes a surrogate pair).
+    const std::size_t start = aOut.size();
+    aOut.resize(start + 2 * aText.size());
+    char* p = aOut.data() + start;
+    auto put = [&p](std::uint32_t aUnit) {
+        *p++ = static_cast<char>(aUnit & 0xFF);
+        *p++ = static_cast<char>((aUnit >> 8) & 0xFF);
     };
     std::size_t i = 0;
     while (i < aText.size()) {
+        if (static_cast<unsigned char>(aText[i]) < 0x80) {
+            put(static_cast<unsigned char>(aText[i++]));
+            continue;
+        }
         std::uint32_t cp = 0;
         const std::size_t len = DecodeUtf8(aText, i, cp);
         if (len == 0) {
@@ -227,6 +234,13 @@ std::string Utf8ToUtf16Le(const std::string& aText)
         }
         i += len;
     }
+    aOut.resize(static_cast<std::size_t>(p - aOut.data()));
+}
+
+std::string Utf8ToUtf16Le(const std::string& aText)
+{
+    std::string out;
+    AppendUtf16Le(out, aText);
     return out;
 }
 
@@ -357,10 +371,32 @@ void TAppLog::AppendEntry(const std::string& aMessage, TLogLevel aLevel)
     const char* word = aLevel == TLogLevel::Errors ? "Error" : aLevel == TLogLevel::Warnings ? "Warning" : "Info";
     const std::tm tm = LocalTm(Now());
     const std::uint64_t tid = FHooks.ThreadId ? FHooks.ThreadId() : CurrentThreadId();
-    char head[96];
-    std::snprintf(head, sizeof head, "%02d:%02d:%02d   #%-10llu    [%s]: ", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  static_cast<unsigned long long>(tid), word);
-    FBufferStream += applog_detail::Utf8ToUtf16Le(head + aMessage + "\r\n");
+    // "hh:nn:ss   #" + id left-aligned in 10 + "    [" word "]: "
+    char head[64];
+    char* p = head;
+    for (const int part : {tm.tm_hour, tm.tm_min, tm.tm_sec}) {
+        *p++ = static_cast<char>('0' + part / 10 % 10);
+        *p++ = static_cast<char>('0' + part % 10);
+        *p++ = ':';
+    }
+    p[-1] = ' ';
+    p = std::copy_n("  #", 3, p);
+    char digits[24];
+    char* d = std::end(digits);
+    std::uint64_t rest = tid;
+    do {
+        *--d = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const auto count = std::end(digits) - d;
+    p = std::copy(d, std::end(digits), p);
+    p = std::fill_n(p, std::max<std::ptrdiff_t>(0, 10 - count) + 4, ' ');
+    *p++ = '[';
+    p = std::copy_n(word, std::strlen(word), p);
+    p = std::copy_n("]: ", 3, p);
+    applog_detail::AppendUtf16Le(FBufferStream, std::string_view(head, static_cast<std::size_t>(p - head)));
+    applog_detail::AppendUtf16Le(FBufferStream, aMessage);
+    applog_detail::AppendUtf16Le(FBufferStream, "\r\n");
 }
 
 bool TAppLog::TimeCheck()

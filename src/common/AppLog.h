@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 enum class TLogLevel : std::uint8_t { None = 0, Errors = 1, Warnings = 2, All = 3 };
 
@@ -96,6 +97,8 @@ inline constexpr const char* kLogCleanErrorText =
 namespace applog_detail {
 // UTF-8 to UTF-16 LE bytes; every byte that is not part of a valid sequence becomes U+FFFD.
 std::string Utf8ToUtf16Le(const std::string& aText);
+// The same, appended to aOut.
+void AppendUtf16Le(std::string& aOut, std::string_view aText);
 // The name date of a log file name (prefix + ten characters + ".log"), as days since
 // 30 December 1899 (0 for an impossible date). Characters are UTF-8 code points; bytes that are not
 // part of one count singly.

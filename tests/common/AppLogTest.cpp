@@ -447,32 +447,34 @@ TEST_F(AppLogTest, CleanUpFailureSwitchesItOffAndLogsTheError)
 {
     fs::create_directories(FLogDir);
     Touch(FLogDir / "qrv2000-01-01.log");
-    Init(FLog, 7);
-    FLog.WriteLog("opens the file", TLogLevel::All);
-    EXPECT_FALSE(fs::exists(FLogDir / "qrv2000-01-01.log"));
-    Touch(FLogDir / "qrv2000-01-01.log");
+    // Files may be made in the folder, but it cannot be listed.
+    fs::permissions(FDir, fs::perms(0711));
+    fs::permissions(FLogDir, fs::perms(0333));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root reads every folder: run as an unprivileged user then.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        Init(FLog, 7);
+        FLog.WriteLog("lists nothing", TLogLevel::Errors);
+        const bool off = FLog.AutoCleanPeriod() == 0;
+        FLog.WriteLog("off for good", TLogLevel::Errors);
+        ::_exit(off ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(FLogDir, fs::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // No descriptor left for listing the folder.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_NOFILE, &saved);
-    const int lowestFree = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ::setrlimit(RLIMIT_NOFILE, &tight);
-    FLog.WriteLog("lists nothing", TLogLevel::Errors);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-
-    EXPECT_EQ(FLog.AutoCleanPeriod(), 0);
-    const std::string cause = FLog.LogPath() + ": " + std::strerror(EMFILE);
+    const std::string cause = FLogDir.string() + "/: " + std::strerror(EACCES);
     EXPECT_EQ(ReadBytes(DayFile()),
-              kBom + Line("09:05:07", "1234      ", "[Info]: opens the file") +
-                  Line("09:05:07", "1234      ", "[Error]: lists nothing") +
+              kBom + Line("09:05:07", "1234      ", "[Error]: lists nothing") +
                   Line("09:05:07", "1234      ",
                        "[Error]: Unable to delete old log files. Please check program settings and then "
-                       "re-enable this feature.\r\n" + cause));
-    FLog.WriteLog("off for good", TLogLevel::Errors);
+                       "re-enable this feature.\r\n" + cause) +
+                  Line("09:05:07", "1234      ", "[Error]: off for good"));
     EXPECT_TRUE(fs::exists(FLogDir / "qrv2000-01-01.log"));
 }
 
