@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+struct TFolderWalk;
 
 // Folder key (the folder's path, no trailing separator; "/" for the root) -> byte total.
 using TFolderList = std::unordered_map<std::string, std::int64_t>;
@@ -22,7 +25,12 @@ public:
     TScanner& operator=(const TScanner&) = delete;
 
     // Starts the walk of aPath on a new thread and returns at once. A file counts only if its size
-    // is greater than aFileSizeLimit. One scan per scanner.
+    // is greater than aFileSizeLimit. One scan per scanner: a second call does nothing.
+    // When the walk is over, every folder in or below aPath that holds a counted file has a key
+    // whose value is the sum of its own counted files and its sub-folders' values; every folder
+    // above aPath up to the mount point that holds it carries aPath's total. Links are not
+    // followed and other mounted file systems are not entered; a start that is a link, or is no
+    // folder, gives an empty map. A relative aPath is keyed as an absolute one.
     void Scan(const std::string& aPath, std::int64_t aFileSizeLimit);
     // Requests a stop and returns at once; ScanDone() then never becomes true.
     void Stop();
@@ -31,11 +39,24 @@ public:
     const TFolderList& FolderList() const { return FFolderList; }
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
 
+    // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
+    // never called), and returns ScanDone(). For callers without an event loop.
+    bool Wait() const;
+
 private:
     TScanner() = default;
+    void Run(const std::string& aPath);
+    void Finish();
 
     std::int64_t FFileSizeLimit = 0;
     std::atomic<bool> FScanDone{false};
     std::atomic<bool> FStopped{false};
+    std::atomic<bool> FStarted{false};
+    std::atomic<bool> FFinished{true}; // no walk running
     TFolderList FFolderList;
 };
+
+// The folder totals of a finished walk (engine half of the scan, apart for testing): aStartKey is
+// the key of the walk's start, aKeysAbove the folders above it that carry its total.
+TFolderList BuildFolderList(TFolderWalk& aWalk, const std::string& aStartKey,
+                            const std::vector<std::string>& aKeysAbove);

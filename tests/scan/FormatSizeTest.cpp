@@ -21,6 +21,10 @@ INSTANTIATE_TEST_SUITE_P(Units, FormatSizeTable, ::testing::Values(
     TSizeCase{0, ".", "0 B"},
     TSizeCase{1, ".", "1 B"},
     TSizeCase{1023, ".", "1 023 B"},
+    TSizeCase{57, ".", "57 B"},                   // two leading digits: no group blank inside
+    TSizeCase{99 * 1024, ".", "99 KB"},
+    TSizeCase{61992842194, ".", "57.74 GB"},
+    TSizeCase{12345678, ".", "11.77 MB"},
     TSizeCase{1024, ".", "1 KB"},
     TSizeCase{2047, ".", "1 KB"},                 // kilobytes are truncated
     TSizeCase{1048575, ".", "1 023 KB"},

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Benchmark quarvel-scan against du, ncdu and gdu on generated trees.
+
+    python3 bench/run.py [--trees 200k,1m] [--rounds 7] [--base /tmp/quarvel-bench]
+                         [--binary build/bin/quarvel-scan] [--mktree PATH]
+
+For every tree (N files, seed 42, shape mixed, made once by mktree.py and kept under --base):
+  1. checks quarvel-scan's result against the generator's figures: every folder's total from the
+     manifest (--list --null) and the start's total for each size limit mktree reports;
+  2. warms the cache with one untimed run of every tool;
+  3. runs the tools alternately, --rounds times (paired: each round runs every tool once, in an
+     order that rotates), measuring wall time and peak memory (ru_maxrss of that one process);
+  4. prints the median wall time, the fastest, the peak memory, the ratio of quarvel-scan's median
+     to each peer's, the median of the per-round ratios, and the load average around the runs.
+
+What the peers count: du --apparent-size adds the sizes of folders and links as well; ncdu and
+gdu print no exact total here. Their numbers are shown, not checked. Targets: quarvel-scan's
+median at most 0.6 times each peer's, peak memory at most 80 MiB (on the 1M tree).
+Missing peers are installed with apt-get when run as root.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+TREES = {"200k": 200_000, "1m": 1_000_000}
+SEED = "42"
+SHAPE = "mixed"
+RATIO_TARGET = 0.6
+MEMORY_TARGET_MIB = 80
+
+
+def default_mktree():
+    shared = os.path.join(REPO, "..", "shared", "bench", "mktree.py")
+    return shared if os.path.exists(shared) else os.path.join(HERE, "mktree.py")
+
+
+def ensure_peers():
+    wanted = {"du": "coreutils", "ncdu": "ncdu", "gdu": "gdu", "/usr/bin/time": "time"}
+    missing = [pkg for tool, pkg in wanted.items() if shutil.which(tool) is None]
+    if missing:
+        if os.geteuid() != 0:
+            sys.exit(f"bench: missing {', '.join(missing)}; install them (apt-get install {' '.join(missing)})")
+        subprocess.run(["apt-get", "update", "-qq"], check=True)
+        subprocess.run(["apt-get", "install", "-y", "-qq", *missing], check=True)
+
+
+def read_figures(path):
+    figures = {}
+    with open(path) as f:
+        for line in f:
+            key, sep, value = line.strip().partition("=")
+            if sep and value.lstrip("-").isdigit():
+                figures[key] = int(value)
+    return figures
+
+
+def make_tree(base, name, files, mktree):
+    tree = os.path.join(base, f"t{name}")
+    figures_path = os.path.join(base, f"t{name}.figures")
+    manifest = os.path.join(base, f"t{name}.manifest")
+    if os.path.exists(figures_path) and os.path.exists(manifest):
+        return tree, read_figures(figures_path), manifest
+    if os.path.exists(tree):
+        shutil.rmtree(tree)
+    vfs = os.statvfs(base)
+    if vfs.f_favail < files * 1.3:
+        sys.exit(f"bench: {base} has {vfs.f_favail} free inodes, {int(files * 1.3)} needed")
+    print(f"bench: building {tree} ({files} files) ...", flush=True)
+    with open(figures_path + ".part", "w") as out:
+        subprocess.run([sys.executable, mktree, tree, "--files", str(files), "--seed", SEED,
+                        "--shape", SHAPE, "--manifest", manifest], stdout=out, check=True)
+    os.rename(figures_path + ".part", figures_path)
+    return tree, read_figures(figures_path), manifest
+
+
+TIME = "/usr/bin/time"
+
+
+def run_once(argv, scratch):
+    """Wall time in seconds and peak RSS in KiB of one run; stdout discarded.
+
+    The peak comes from /usr/bin/time (GNU time, %M): a child forked from this Python process
+    would report Python's own memory as its peak, since the high-water mark survives exec."""
+    report = os.path.join(scratch, "time.out")
+    start = time.perf_counter()
+    done = subprocess.run([TIME, "-f", "%M", "-o", report, *argv], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"bench: {' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+    with open(report) as f:
+        peak = int(f.read().split()[-1])
+    return wall, peak
+
+
+def check_totals(binary, tree, figures, manifest):
+    """quarvel-scan's folder totals against the manifest, and its start totals per limit."""
+    root = os.path.abspath(tree).encode()
+    out = subprocess.run([binary, "--list", "--null", tree], stdout=subprocess.PIPE, check=True).stdout
+    got = {}
+    for record in out.split(b"\0"):
+        if record:
+            size, _, key = record.partition(b"\t")
+            got[key] = int(size)
+    expected = {}
+    with open(manifest, "rb") as f:
+        for line in f.read().split(b"\n"):
+            if not line:
+                continue
+            size, _, rest = line.partition(b"\t")
+            rel = rest.partition(b"\t")[2]
+            rel = rel[2:] if rel.startswith(b"./") else rel
+            if int(size) > 0:
+                expected[root if rel == b"." else root + b"/" + rel] = int(size)
+    # The folders above the tree, up to the root of its file system, carry its total.
+    above, device = root, os.stat(root).st_dev
+    while above != b"/" and root in expected:
+        above = os.path.dirname(above)
+        if os.stat(above).st_dev != device:
+            break
+        expected[above] = expected[root]
+    wrong = [k for k in expected if got.get(k) != expected[k]]
+    extra = [k for k in got if k not in expected]
+    problems = []
+    if wrong or extra:
+        problems.append(f"{len(wrong)} folder totals differ from the manifest, {len(extra)} unexpected keys"
+                        + (f" (e.g. {(wrong or extra)[0]!r})" if wrong or extra else ""))
+    for key, value in figures.items():
+        if key.startswith("file_bytes_gt_"):
+            limit = key[len("file_bytes_gt_"):]
+            out = subprocess.run([binary, "--list", "--null", "--min-size", limit, tree],
+                                 stdout=subprocess.PIPE, check=True).stdout
+            total = 0
+            for record in out.split(b"\0"):
+                size, _, k = record.partition(b"\t")
+                if k == root:
+                    total = int(size)
+            if total != value:
+                problems.append(f"limit {limit}: total {total}, expected {value}")
+    return len(got), problems
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--trees", default="200k,1m")
+    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--base", default="/tmp/quarvel-bench")
+    ap.add_argument("--binary", default=os.path.join(REPO, "build", "bin", "quarvel-scan"))
+    ap.add_argument("--mktree", default=default_mktree())
+    a = ap.parse_args()
+
+    if not os.access(a.binary, os.X_OK):
+        sys.exit(f"bench: {a.binary} not found; build it first (cmake --build build --target quarvel-scan)")
+    ensure_peers()
+    os.makedirs(a.base, exist_ok=True)
+    failed = False
+
+    for name in a.trees.split(","):
+        files = TREES[name]
+        tree, figures, manifest = make_tree(a.base, name, files, a.mktree)
+        keys, problems = check_totals(a.binary, tree, figures, manifest)
+        print(f"\n== tree {tree}: {figures.get('files')} files, {figures.get('dirs')} folders, "
+              f"file_bytes={figures.get('file_bytes')}, seed {SEED}, shape {SHAPE}")
+        print(f"totals: {keys} keys; " + ("all agree with the manifest and the limits "
+              + ", ".join(k[len('file_bytes_gt_'):] for k in figures if k.startswith('file_bytes_gt_'))
+              if not problems else "MISMATCH: " + "; ".join(problems)))
+        failed |= bool(problems)
+        du_total = subprocess.run(["du", "-s", "--apparent-size", "-B1", "-x", tree], stdout=subprocess.PIPE,
+                                  text=True, check=True).stdout.split()[0]
+        print(f"du's total (folders and links included): {du_total}")
+
+        tools = {
+            "quarvel-scan": [a.binary, tree],
+            "du": ["du", "-s", "--apparent-size", "-B1", "-x", tree],
+            "ncdu": ["ncdu", "-0", "-x", "-o", "/dev/null", tree],
+            "gdu": ["gdu", "-n", "-x", "-p", "-s", "-a", tree],
+        }
+        names = list(tools)
+        for argv in tools.values():  # warm the cache
+            run_once(argv, a.base)
+        walls = {n: [] for n in names}
+        rss = {n: [] for n in names}
+        load_before = os.getloadavg()
+        for r in range(a.rounds):
+            order = names[r % len(names):] + names[:r % len(names)]
+            for n in order:
+                wall, peak = run_once(tools[n], a.base)
+                walls[n].append(wall)
+                rss[n].append(peak)
+        load_after = os.getloadavg()
+
+        print(f"{a.rounds} paired rounds, load average before {load_before[0]:.2f}, after {load_after[0]:.2f} "
+              f"({os.cpu_count()} CPUs)")
+        print(f"{'tool':<14}{'median s':>10}{'min s':>9}{'peak MiB':>10}{'q/tool':>9}{'paired':>9}")
+        q = statistics.median(walls["quarvel-scan"])
+        for n in names:
+            med = statistics.median(walls[n])
+            peak = max(rss[n]) / 1024
+            if n == "quarvel-scan":
+                ratio = paired = ""
+            else:
+                ratio = f"{q / med:.2f}"
+                paired = f"{statistics.median(x / y for x, y in zip(walls['quarvel-scan'], walls[n])):.2f}"
+                failed |= q / med > RATIO_TARGET
+            print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{peak:>10.1f}{ratio:>9}{paired:>9}")
+        q_peak = max(rss["quarvel-scan"]) / 1024
+        failed |= q_peak > MEMORY_TARGET_MIB
+        print(f"targets: median ratio <= {RATIO_TARGET} to each peer, peak memory <= {MEMORY_TARGET_MIB} MiB")
+
+    print("\nresult:", "targets NOT met or totals wrong" if failed else "all targets met, totals agree")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quarvel-scan command: output formats and exit codes, run as a real process.
+#include "TempTree.h"
+
+#include "scan/FormatSize.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace scantest;
+
+namespace {
+
+struct TRun {
+    int FStatus = -1;
+    std::string FOut;
+    std::string FErr;
+};
+
+std::string ReadAll(const std::string& aPath)
+{
+    std::ifstream in(aPath, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TRun RunScan(const TTempDir& aScratch, std::vector<std::string> aArgs)
+{
+    const std::string program = std::string(QUARVEL_BIN_DIR) + "/quarvel-scan";
+    const std::string outPath = aScratch / "stdout";
+    const std::string errPath = aScratch / "stderr";
+    aArgs.insert(aArgs.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : aArgs)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    TRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << program;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.FOut = ReadAll(outPath);
+    run.FErr = ReadAll(errPath);
+    return run;
+}
+
+// Splits on aSeparator; the last record must end with it.
+std::vector<std::string> Records(const std::string& aText, char aSeparator)
+{
+    std::vector<std::string> records;
+    std::size_t pos = 0;
+    while (pos < aText.size()) {
+        const std::size_t end = aText.find(aSeparator, pos);
+        EXPECT_NE(end, std::string::npos) << "unterminated record";
+        if (end == std::string::npos)
+            break;
+        records.push_back(aText.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return records;
+}
+
+class QuarvelScanCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Scratch files live outside the scanned tree.
+        MakeFile(FTree.Fd(), "big/file", 3 * 1048576);
+        MakeFile(FTree.Fd(), "big/inner/more", 1048576);
+        MakeFile(FTree.Fd(), "medium/file", 2 * 1048576);
+        MakeFile(FTree.Fd(), "small/file", 1000);
+        MakeFile(FTree.Fd(), "tiny/file", 10);
+        MakeFile(FTree.Fd(), "own file", 5);
+        MakeFile(FTree.Fd(), "two\nlines/f", 7);
+        ::close(MakeDirs(FTree.Fd(), "empty"));
+    }
+
+    TTempDir FScratch;
+    TTempDir FTree;
+};
+
+} // namespace
+
+TEST_F(QuarvelScanCommand, SummaryShowsTotalThenBiggestSubfoldersFirst)
+{
+    const std::int64_t total = 6 * 1048576 + 1000 + 10 + 5 + 7;
+    TRun run = RunScan(FScratch, {"--top", "3", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FErr, "");
+    const std::vector<std::string> lines = Records(run.FOut, '\n');
+    ASSERT_EQ(lines.size(), 4u) << run.FOut;
+    // Sizes are right-aligned in one column, through FormatSize.
+    const std::size_t width = FormatSize(1000).size();
+    const auto column = [width](std::int64_t aBytes) {
+        const std::string size = FormatSize(aBytes);
+        return std::string(width - std::min(width, size.size()), ' ') + size;
+    };
+    EXPECT_EQ(lines[0], column(total) + "  " + FTree.Path());
+    EXPECT_EQ(lines[1], column(4 * 1048576) + "    big");
+    EXPECT_EQ(lines[2], column(2 * 1048576) + "    medium");
+    EXPECT_EQ(lines[3], column(1000) + "    small");
+
+    // Default top 10 shows every subfolder with a counted file; control bytes are escaped.
+    run = RunScan(FScratch, {FTree.Path() + "/"});
+    ASSERT_EQ(run.FStatus, 0);
+    const std::vector<std::string> all = Records(run.FOut, '\n');
+    ASSERT_EQ(all.size(), 6u) << run.FOut;
+    EXPECT_NE(all[4].find("    tiny"), std::string::npos) << all[4];
+    EXPECT_NE(all[5].find("    two\\x0alines"), std::string::npos) << all[5];
+
+    // --top 0 and a limit: only the total, of the files above the limit.
+    run = RunScan(FScratch, {"--min-size=1048576", "--top", "0", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0);
+    EXPECT_EQ(run.FOut, FormatSize(5 * 1048576) + "  " + FTree.Path() + "\n");
+}
+
+TEST_F(QuarvelScanCommand, ListPrintsEveryKeyAndNullEndsRecordsWithNul)
+{
+    TRun run = RunScan(FScratch, {"--list", "--min-size", "999", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    const std::vector<std::string> lines = Records(run.FOut, '\n');
+    const std::int64_t total = 6 * 1048576 + 1000;
+    std::vector<std::string> expected{std::to_string(total) + "\t/"};
+    for (const std::string& key : {FTree.Path()}) {
+        std::string above = key;
+        std::vector<std::string> parents;
+        while ((above = above.substr(0, above.rfind('/'))).size() > 0)
+            parents.push_back(above);
+        for (auto it = parents.rbegin(); it != parents.rend(); ++it)
+            expected.push_back(std::to_string(total) + "\t" + *it);
+    }
+    expected.push_back(std::to_string(total) + "\t" + FTree.Path());
+    expected.push_back(std::to_string(4 * 1048576) + "\t" + FTree / "big");
+    expected.push_back(std::to_string(1048576) + "\t" + FTree / "big/inner");
+    expected.push_back(std::to_string(2 * 1048576) + "\t" + FTree / "medium");
+    expected.push_back(std::to_string(1000) + "\t" + FTree / "small");
+    EXPECT_EQ(lines, expected);
+
+    // --null keeps a name with a newline in one record.
+    run = RunScan(FScratch, {"--null", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0);
+    const std::vector<std::string> records = Records(run.FOut, '\0');
+    EXPECT_NE(std::find(records.begin(), records.end(), "7\t" + FTree / "two\nlines"), records.end());
+    EXPECT_NE(std::find(records.begin(), records.end(), "10\t" + FTree / "tiny"), records.end());
+    EXPECT_EQ(std::find(records.begin(), records.end(), "0\t" + FTree / "empty"), records.end());
+}
+
+TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
+{
+    MakeFile(FScratch.Fd(), "-dash", 0);
+    ::close(MakeDirs(FScratch.Fd(), "-folder"));
+    struct TCase {
+        std::vector<std::string> FArgs;
+        int FStatus;
+        std::string FErrHas; // empty: no error text expected
+    };
+    const std::string missing = FTree / "missing";
+    const std::string file = FTree / "own file";
+    const std::vector<TCase> cases{
+        {{}, 2, "no PATH"},
+        {{"--bogus", FTree.Path()}, 2, "unknown option '--bogus'"},
+        {{"--min-size", "-1", FTree.Path()}, 2, "--min-size"},
+        {{"--min-size", "12kB", FTree.Path()}, 2, "--min-size"},
+        {{"--min-size", "99999999999999999999", FTree.Path()}, 2, "--min-size"},
+        {{"--top", "x", FTree.Path()}, 2, "--top"},
+        {{"--top"}, 2, "needs a value"},
+        {{"--list=1", FTree.Path()}, 2, "takes no value"},
+        {{FTree.Path(), FTree.Path()}, 2, "only one PATH"},
+        {{"--drives", FTree.Path()}, 2, "take no PATH"},
+        {{missing}, 1, "'" + missing + "': No such file or directory"},
+        {{file}, 1, "'" + file + "': it is not a folder"},
+        {{"--", FScratch / "-dash"}, 1, "not a folder"},
+        {{"--top", "1", "--", FScratch / "-folder"}, 0, ""},
+        {{"--help"}, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.FArgs)
+            joined += "[" + arg + "] ";
+        SCOPED_TRACE(joined);
+        const TRun run = RunScan(FScratch, c.FArgs);
+        EXPECT_EQ(run.FStatus, c.FStatus) << run.FErr;
+        if (c.FErrHas.empty()) {
+            EXPECT_EQ(run.FErr, "");
+            EXPECT_FALSE(run.FOut.empty());
+        } else {
+            EXPECT_NE(run.FErr.find(c.FErrHas), std::string::npos) << run.FErr;
+            EXPECT_EQ(run.FOut, "") << "errors go to stderr only";
+        }
+        if (c.FStatus == 2) {
+            EXPECT_NE(run.FErr.find("--help"), std::string::npos) << "a usage error points to the help";
+        }
+    }
+    const TRun help = RunScan(FScratch, {"-h"});
+    EXPECT_NE(help.FOut.find("Usage: quarvel-scan [--min-size BYTES] [--top N] PATH"), std::string::npos);
+    for (const char* option : {"--list", "--null", "--drives", "--sysinfo", "--top", "--min-size"})
+        EXPECT_NE(help.FOut.find(option), std::string::npos) << option;
+}
+
+TEST_F(QuarvelScanCommand, StartLinkIsNotFollowed)
+{
+    ASSERT_EQ(::symlinkat(FTree.Path().c_str(), FScratch.Fd(), "link"), 0);
+    const TRun run = RunScan(FScratch, {FScratch / "link"});
+    EXPECT_EQ(run.FStatus, 0);
+    EXPECT_EQ(run.FOut, "0 B  " + FScratch / "link" + "\n");
+    EXPECT_NE(run.FErr.find("symbolic link"), std::string::npos);
+}

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small fixtures for scanner tests: a temporary folder removed with everything in it (paths of any
+// length, through descriptors), helpers that build entries relative to it, and a deliberately
+// plain reference scan that adds every counted file to each folder above it.
+#pragma once
+
+#include "scan/Scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace scantest {
+
+// Removes everything below the open folder aDir (not following links, staying on its device).
+inline void RemoveContents(int aDir)
+{
+    const int listFd = ::dup(aDir);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(aDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            ::fchmodat(aDir, name.c_str(), 0755, 0);
+            const int sub = ::openat(aDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                RemoveContents(sub);
+                ::close(sub);
+            }
+            ::unlinkat(aDir, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(aDir, name.c_str(), 0);
+        }
+    }
+}
+
+// A fresh folder under $TMPDIR (or /tmp) with its own descriptor; removed on destruction.
+class TTempDir {
+public:
+    TTempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarvel-scan-test-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()) == nullptr)
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        FPath = buffer.data();
+        FFd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~TTempDir()
+    {
+        if (FFd >= 0) {
+            RemoveContents(FFd);
+            ::close(FFd);
+        }
+        ::rmdir(FPath.c_str());
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    int Fd() const { return FFd; }
+    std::string operator/(const std::string& aRelative) const { return FPath + "/" + aRelative; }
+
+private:
+    std::string FPath;
+    int FFd = -1;
+};
+
+// Folder aName in aDir (created if missing), opened.
+inline int MakeDirAt(int aDir, const std::string& aName)
+{
+    if (::mkdirat(aDir, aName.c_str(), 0755) != 0 && errno != EEXIST)
+        ADD_FAILURE() << "mkdirat " << aName << ": " << std::strerror(errno);
+    return ::openat(aDir, aName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A sparse file of aSize bytes.
+inline void MakeFileAt(int aDir, const std::string& aName, std::int64_t aSize)
+{
+    const int fd = ::openat(aDir, aName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << aName << ": " << std::strerror(errno);
+    ASSERT_EQ(::ftruncate(fd, aSize), 0);
+    ::close(fd);
+}
+
+// Relative path "a/b/c" below aRoot, folders created as needed; returns the deepest one opened.
+inline int MakeDirs(int aRoot, const std::string& aRelative)
+{
+    int current = ::dup(aRoot);
+    std::size_t pos = 0;
+    while (pos < aRelative.size()) {
+        std::size_t slash = aRelative.find('/', pos);
+        if (slash == std::string::npos)
+            slash = aRelative.size();
+        const int next = MakeDirAt(current, aRelative.substr(pos, slash - pos));
+        ::close(current);
+        current = next;
+        pos = slash + 1;
+    }
+    return current;
+}
+
+inline void MakeFile(int aRoot, const std::string& aRelative, std::int64_t aSize)
+{
+    const std::size_t slash = aRelative.rfind('/');
+    if (slash == std::string::npos) {
+        MakeFileAt(aRoot, aRelative, aSize);
+        return;
+    }
+    const int dir = MakeDirs(aRoot, aRelative.substr(0, slash));
+    MakeFileAt(dir, aRelative.substr(slash + 1), aSize);
+    ::close(dir);
+}
+
+// The straightforward definition, one file at a time: every counted file adds its size to the
+// key of its folder and of every folder above it, up to the folder that is the root of its file
+// system (checked with st_dev by plain path stat, unlike the scanner).
+class TReferenceScan {
+public:
+    TFolderList Scan(const std::string& aStartKey, std::int64_t aLimit)
+    {
+        FLimit = aLimit;
+        FList.clear();
+        FChain.clear();
+        std::string key = aStartKey;
+        struct stat start {};
+        if (::lstat(key.c_str(), &start) != 0 || !S_ISDIR(start.st_mode))
+            return FList;
+        FDevice = start.st_dev;
+        // Folders above the start on the same device, lexically.
+        std::vector<std::string> above;
+        while (key != "/") {
+            std::string parent = key.substr(0, key.rfind('/'));
+            if (parent.empty())
+                parent = "/";
+            struct stat st {};
+            if (::stat(parent.c_str(), &st) != 0 || st.st_dev != FDevice)
+                break;
+            above.push_back(parent);
+            key = parent;
+        }
+        FChain.assign(above.rbegin(), above.rend());
+        const int fd = ::open(aStartKey.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            Walk(fd, aStartKey);
+            ::close(fd);
+        }
+        return FList;
+    }
+
+private:
+    void Walk(int aDir, const std::string& aKey)
+    {
+        FChain.push_back(aKey);
+        const int listFd = ::dup(aDir);
+        DIR* dir = ::fdopendir(listFd);
+        std::vector<std::string> names;
+        while (dir) {
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                break;
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        if (dir)
+            ::closedir(dir);
+        for (const std::string& name : names) {
+            struct stat st {};
+            if (::fstatat(aDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev != FDevice)
+                    continue;
+                const int sub = ::openat(aDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    Walk(sub, aKey == "/" ? "/" + name : aKey + "/" + name);
+                    ::close(sub);
+                }
+                continue;
+            }
+            const std::int64_t size = S_ISREG(st.st_mode) ? st.st_size : 0;
+            if (size > FLimit)
+                for (const std::string& key : FChain)
+                    FList[key] += size;
+        }
+        FChain.pop_back();
+    }
+
+    std::int64_t FLimit = 0;
+    dev_t FDevice = 0;
+    std::vector<std::string> FChain;
+    TFolderList FList;
+};
+
+// Scans aPath to the end and returns the map; fails the test if the scan does not finish.
+inline TFolderList ScanToEnd(const std::string& aPath, std::int64_t aLimit)
+{
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aPath, aLimit);
+    EXPECT_TRUE(scanner->Wait()) << aPath;
+    EXPECT_TRUE(scanner->ScanDone());
+    return scanner->FolderList();
+}
+
+// Ordered copy, so that a failing comparison prints readably.
+inline std::map<std::string, std::int64_t> Sorted(const TFolderList& aList)
+{
+    return {aList.begin(), aList.end()};
+}
+
+} // namespace scantest
