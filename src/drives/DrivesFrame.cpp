@@ -59,7 +59,7 @@ bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
-TGradientButton::TLook BottomButtonLook()
+TEntryActionButton::TLook BottomButtonLook()
 {
     return {QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
             QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6};
@@ -81,7 +81,7 @@ QLabel#txtFileSize { font-size: 13px; background: transparent; }
 QLabel#text { font-family: "DejaVu Sans"; font-size: 16px; color: #FFFFFF; background: transparent; }
 QLabel#detail { font-family: "DejaVu Sans"; font-size: 15px; color: #939393; background: transparent; }
 TBarWidget { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
-TGradientButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
+TEntryActionButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
 QLabel#image, TDriveListItem, TPictureBox, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
 QWidget#ltBottom, QWidget#ltFileSize, QWidget#button, QWidget#scan, QWidget#cancel { background: transparent; }
 QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
@@ -222,11 +222,11 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     auto* bottom = new QHBoxLayout(ltBottom);
     bottom->setContentsMargins(0, 0, 10, 0);
     bottom->setSpacing(0);
-    btnScanFolder = new TGradientButton(ltBottom);
+    btnScanFolder = new TEntryActionButton(ltBottom);
     btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
-    btnManageFolders = new TGradientButton(ltBottom);
+    btnManageFolders = new TEntryActionButton(ltBottom);
     btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
-    for (TGradientButton* b : {btnScanFolder, btnManageFolders}) {
+    for (TEntryActionButton* b : {btnScanFolder, btnManageFolders}) {
         b->SetLook(BottomButtonLook());
         b->setFont(DrivesTahomaFont(18));
         b->setFixedHeight(36);
@@ -322,7 +322,7 @@ TfrDrivesFrame::~TfrDrivesFrame()
 
 void TfrDrivesFrame::UpdateTranslation()
 {
-    const auto caption = [](TGradientButton* aButton, std::string_view aText) {
+    const auto caption = [](TEntryActionButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
         aButton->ensurePolished(); // the font comes from the style sheet
         aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);

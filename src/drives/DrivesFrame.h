@@ -120,8 +120,8 @@ private:
     QScrollArea* DriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
-    TGradientButton* btnScanFolder;
-    TGradientButton* btnManageFolders;
+    TEntryActionButton* btnScanFolder;
+    TEntryActionButton* btnManageFolders;
     QWidget* ltFileSize;
     QLabel* txtFileSize;
     QSlider* tbFileSize;

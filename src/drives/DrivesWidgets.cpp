@@ -41,9 +41,9 @@ QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
 
 } // namespace
 
-// ---- TGradientButton --------------------------------------------------------------------------
+// ---- TEntryActionButton --------------------------------------------------------------------------
 
-TGradientButton::TGradientButton(QWidget* aParent)
+TEntryActionButton::TEntryActionButton(QWidget* aParent)
     : QAbstractButton(aParent), FHoverAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -55,19 +55,19 @@ TGradientButton::TGradientButton(QWidget* aParent)
     });
 }
 
-void TGradientButton::SetLook(const TLook& aLook)
+void TEntryActionButton::SetLook(const TLook& aLook)
 {
     FLook = aLook;
     update();
 }
 
-void TGradientButton::SetCorners(TCorners aCorners)
+void TEntryActionButton::SetCorners(TCorners aCorners)
 {
     FCorners = aCorners;
     update();
 }
 
-void TGradientButton::SetIcon(const QString& aSvgResource, QSize aSize)
+void TEntryActionButton::SetIcon(const QString& aSvgResource, QSize aSize)
 {
     if (!FIcon)
         FIcon = new QSvgRenderer(this);
@@ -76,13 +76,13 @@ void TGradientButton::SetIcon(const QString& aSvgResource, QSize aSize)
     update();
 }
 
-QSize TGradientButton::sizeHint() const
+QSize TEntryActionButton::sizeHint() const
 {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(text()) + 20, fm.height() + 10};
 }
 
-void TGradientButton::enterEvent(QEnterEvent* aEvent)
+void TEntryActionButton::enterEvent(QEnterEvent* aEvent)
 {
     FHoverAnimation->stop();
     FHoverAnimation->setStartValue(FHover);
@@ -91,7 +91,7 @@ void TGradientButton::enterEvent(QEnterEvent* aEvent)
     QAbstractButton::enterEvent(aEvent);
 }
 
-void TGradientButton::leaveEvent(QEvent* aEvent)
+void TEntryActionButton::leaveEvent(QEvent* aEvent)
 {
     FHoverAnimation->stop();
     FHoverAnimation->setStartValue(FHover);
@@ -100,7 +100,7 @@ void TGradientButton::leaveEvent(QEvent* aEvent)
     QAbstractButton::leaveEvent(aEvent);
 }
 
-void TGradientButton::hideEvent(QHideEvent* aEvent)
+void TEntryActionButton::hideEvent(QHideEvent* aEvent)
 {
     // A button hidden under the mouse gets no leave event: start plain when shown again.
     FHoverAnimation->stop();
@@ -108,7 +108,7 @@ void TGradientButton::hideEvent(QHideEvent* aEvent)
     QAbstractButton::hideEvent(aEvent);
 }
 
-void TGradientButton::paintEvent(QPaintEvent*)
+void TEntryActionButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -253,13 +253,13 @@ constexpr int kPopupWidth = 30;
 constexpr int kProgressWidth = 200;
 constexpr int kRightMargin = 12;
 
-TGradientButton::TLook ScanLook()
+TEntryActionButton::TLook ScanLook()
 {
     return {QColor(0xFFE2E6EA), QColor(0xFFADB4BB), QColor(0xFFF4F8FB), QColor(0xFF7FD6D6),
             QColor(0xFF15171A), QColor(0xFF1F1F1F), 4};
 }
 
-TGradientButton::TLook CancelLook()
+TEntryActionButton::TLook CancelLook()
 {
     return {QColor(0xFF4A4F58), QColor(0xFF33373E), QColor(0xFF6A4848), QColor(0xFF4A2F2F),
             QColor(0xFF15171A), QColor(0xFFC0C0C0), 4};
@@ -296,21 +296,21 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FScanGroup = new QWidget(FButtonElement);
     FScanGroup->setObjectName(QStringLiteral("scan"));
     FScanGroup->setGraphicsEffect(MakeShadow(FScanGroup));
-    FScanButton = new TGradientButton(FScanGroup);
+    FScanButton = new TEntryActionButton(FScanGroup);
     FScanButton->setObjectName(QStringLiteral("scanbtn"));
     FScanButton->SetLook(ScanLook());
-    FScanButton->SetCorners(TGradientButton::bcLeft);
+    FScanButton->SetCorners(TEntryActionButton::bcLeft);
     FScanButton->setFont(DrivesTahomaFont(18));
-    FPopupButton = new TGradientButton(FScanGroup);
+    FPopupButton = new TEntryActionButton(FScanGroup);
     FPopupButton->setObjectName(QStringLiteral("popbtn"));
     FPopupButton->SetLook(ScanLook());
-    FPopupButton->SetCorners(TGradientButton::bcRight);
+    FPopupButton->SetCorners(TEntryActionButton::bcRight);
     FPopupButton->SetIcon(QStringLiteral(":/images/arrow-down.svg"), QSize(12, 7));
 
     FCancelGroup = new QWidget(FButtonElement);
     FCancelGroup->setObjectName(QStringLiteral("cancel"));
     FCancelGroup->setGraphicsEffect(MakeShadow(FCancelGroup));
-    FCancelButton = new TGradientButton(FCancelGroup);
+    FCancelButton = new TEntryActionButton(FCancelGroup);
     FCancelButton->setObjectName(QStringLiteral("cancelbtn"));
     FCancelButton->SetLook(CancelLook());
     FCancelButton->setFont(DrivesTahomaFont(18));

@@ -16,7 +16,7 @@ class QVariantAnimation;
 QFont DrivesTahomaFont(int aPixelSize);
 
 // A rounded button with a vertical gradient that blends to its hover gradient in 0.2 s.
-class TGradientButton : public QAbstractButton {
+class TEntryActionButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum TCorners : std::uint8_t { bcAll, bcLeft, bcRight };
@@ -29,7 +29,7 @@ public:
         qreal Radius = 4;
     };
 
-    explicit TGradientButton(QWidget* aParent = nullptr);
+    explicit TEntryActionButton(QWidget* aParent = nullptr);
     void SetLook(const TLook& aLook);
     void SetCorners(TCorners aCorners);
     // Shows this picture (centred, at its own size) instead of the text.
@@ -120,9 +120,9 @@ public:
     QFont ButtonFont() const;
 
     TBarWidget* Progress() const { return FProgress; }
-    TGradientButton* ScanButton() const { return FScanButton; }
-    TGradientButton* PopupButton() const { return FPopupButton; }
-    TGradientButton* CancelButton() const { return FCancelButton; }
+    TEntryActionButton* ScanButton() const { return FScanButton; }
+    TEntryActionButton* PopupButton() const { return FPopupButton; }
+    TEntryActionButton* CancelButton() const { return FCancelButton; }
     QWidget* ScanAlternative() const { return FScanGroup; }
     QWidget* CancelAlternative() const { return FCancelGroup; }
     QString Caption() const;
@@ -146,9 +146,9 @@ private:
     QWidget* FButtonElement;
     QWidget* FScanGroup;
     QWidget* FCancelGroup;
-    TGradientButton* FScanButton;
-    TGradientButton* FPopupButton;
-    TGradientButton* FCancelButton;
+    TEntryActionButton* FScanButton;
+    TEntryActionButton* FPopupButton;
+    TEntryActionButton* FCancelButton;
     QString FCaptionText;
     QString FDetailText;
     int FButtonWidth = 120;

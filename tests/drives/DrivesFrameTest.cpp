@@ -198,7 +198,7 @@ private slots:
             QCOMPARE(bar->RightMargin(), bar->TrackWidth() - std::round(rows[i].Used * bar->TrackWidth()));
         }
 
-        auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
+        auto* scanFolder = frame.findChild<TEntryActionButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
     }
@@ -537,7 +537,7 @@ private slots:
     {
         TfrDrivesFrame& frame = Make();
         TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
-        QTest::mouseClick(frame.findChild<TGradientButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
+        QTest::mouseClick(frame.findChild<TEntryActionButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
         QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
     }
 
