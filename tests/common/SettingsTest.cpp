@@ -143,6 +143,9 @@ TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
     EXPECT_EQ(FChanged.Count(), 0);
     EXPECT_EQ(FSettings.LoadedFileName(), "");
+    FSettings.SaveSettings(); // cannot replace a folder: nothing changes, no temporary file stays
+    EXPECT_TRUE(fs::is_directory(SettingsFile()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(SettingsFile()).parent_path()), fs::directory_iterator()), 1);
     fs::remove(SettingsFile());
 
     if (::geteuid() == 0)
