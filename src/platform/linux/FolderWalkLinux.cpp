@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -23,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +32,27 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kListBufferSize = 64 * 1024;
+// The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
+constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
+
+// File systems whose getdents64 fills the buffer until the folder ends: on them a listing that
+// leaves room for one more record of any size is complete, which saves the call that would only
+// report the end. (Network and FUSE file systems may hand out a folder in smaller pieces.)
+bool ListsWholeFolderPerCall(int aFd)
+{
+    struct statfs fs {};
+    if (::fstatfs(aFd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
 {
@@ -106,6 +129,7 @@ public:
     {
         FRootId = aRootId;
         FRootFd = aRootFd;
+        FWholeListings = ListsWholeFolderPerCall(aRootFd);
         FNodes.emplace_back();
         FStack.push_back(&FNodes.back());
 
@@ -286,6 +310,8 @@ private:
                     CountFile(aNode, size);
                 }
             }
+            if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
+                break;
         }
 
         if (aSubFolders.empty() || Stopped()) {
@@ -329,6 +355,7 @@ private:
     TMountIdentity FRootId;
     int FRootFd = -1;
     bool FRootListed = false; // from then on the start's descriptor is handled like any other
+    bool FWholeListings = false;
     std::atomic<int> FOpen{0};
 
     std::mutex FLock;
