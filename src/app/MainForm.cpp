@@ -1,8 +1,370 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainForm.h"
 
+#include "app/AppMessages.h"
+#include "app/FormHeader.h"
+#include "app/ScreenInterfaces.h"
+#include "app/Screens.h"
+#include "app/WelcomeFrame.h"
+#include "app/WindowRules.h"
+#include "app/WindowWidgets.h"
+#include "common/TranslationSupport.h"
+#include "common/UiTranslation.h"
+#include "platform/Platform.h"
+#include "platform/SystemName.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHeaderHeight = 32;
+constexpr int kHeaderLeftMargin = 24;
+constexpr int kIconBox = 32;
+constexpr int kIconSize = 24;
+
+// A one-pixel outline around the whole client area; the mouse passes through it.
+class TBordersRect : public QWidget {
+public:
+    explicit TBordersRect(QWidget* aParent) : QWidget(aParent)
+    {
+        setObjectName(QStringLiteral("BordersRect"));
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(0x2C, 0x2C, 0x2C));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// The shade over a window while a message dialog is open: black at 65 % and it swallows the mouse,
+// so that the window under it can be neither clicked, moved nor resized.
+class TFadeRect : public QWidget {
+public:
+    TFadeRect() : QWidget(nullptr)
+    {
+        setObjectName(QStringLiteral("FadeRect"));
+        setProperty("qrvHitTest", true);
+        setAttribute(Qt::WA_NoSystemBackground, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 166));
+    }
+    void mousePressEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
+    void mouseReleaseEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
+    void mouseMoveEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
+    void wheelEvent(QWheelEvent* aEvent) override { aEvent->accept(); }
+};
+
+} // namespace
+
+std::string OsTitleText()
+{
+    const TOsVersion v = GetOsVersion();
+#ifdef _WIN32
+    return ApplyWindows11Naming(FormatOsDescription(v), v.Build);
+#else
+    return FormatOsDescription(v);
+#endif
+}
+
+void InstallAppLook()
+{
+    // The font first: style sheet rules that set only a size start from it.
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(13);
+    QApplication::setFont(f);
+    QFile qss(QStringLiteral(":/style.qss"));
+    if (qss.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quarvel.svg")));
+}
+
 TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
 {
+    setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Quarvel"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    InstallAppLook();
+    InstallUiTranslation();
+
+    FltContent = new QWidget(this);
+    FltContent->setObjectName(QStringLiteral("ltContent"));
+    FContentLayout = new QVBoxLayout(FltContent);
+    FContentLayout->setContentsMargins(0, 0, 0, 0);
+    FContentLayout->setSpacing(0);
+
+    FpnHeader = new QWidget(this);
+    FpnHeader->setObjectName(QStringLiteral("pnHeader"));
+    BuildWindowHeader(FpnHeader);
+
+    FimgIcon = new TSvgPicture(QStringLiteral(":/images/quarvel.svg"), this);
+    FimgIcon->setObjectName(QStringLiteral("imgIcon"));
+    FimgIcon->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+
+    FBordersRect = new TBordersRect(this);
+
     resize(790, 520);
+
+    // FormCreate
+    FHeader = new TWindowHeaderHelper(FpnHeader);
+    FHeader->SetTitle(QString::fromStdString(BuildWindowTitle("Quarvel", GetAppVersion(), OsTitleText())));
+    if (QScreen* s = screen()) {
+        const TPointI p = CenterInArea({s->availableGeometry().x(), s->availableGeometry().y(),
+                                        s->availableGeometry().width(), s->availableGeometry().height()},
+                                       width(), height());
+        move(p.X, p.Y);
+    }
+    SetCurrentStep(TCurrentStep::csWelcome);
+
+    auto& mm = TMessageManager::DefaultManager();
+    FShowResultsMessage = mm.SubscribeToMessage<TShowResultsMessage>(
+        [this](const void* s, const TMessageBase& m) { ShowResultsHandler(s, m); });
+    FChangeStepMessage = mm.SubscribeToMessage<TChangeStepMessage>(
+        [this](const void* s, const TMessageBase& m) { ChangeStepHandler(s, m); });
+    FRescanMessage = mm.SubscribeToMessage<TRescanMessage>(
+        [this](const void* s, const TMessageBase& m) { RescanHandler(s, m); });
+    FFadeRequestId = mm.SubscribeToMessage<TFadeRequestMessage>(
+        [this](const void* s, const TMessageBase& m) { MessageHandler(s, m); });
+    FTranslationId = mm.SubscribeToMessage<TUpdateTranslationsMessage>(
+        [this](const void* s, const TMessageBase& m) { MessageHandler(s, m); });
+    ApplyTranslation();
+}
+
+TfmMain::~TfmMain()
+{
+    auto& mm = TMessageManager::DefaultManager();
+    mm.Unsubscribe<TShowResultsMessage>(FShowResultsMessage);
+    mm.Unsubscribe<TChangeStepMessage>(FChangeStepMessage);
+    mm.Unsubscribe<TRescanMessage>(FRescanMessage);
+    mm.Unsubscribe<TFadeRequestMessage>(FFadeRequestId);
+    mm.Unsubscribe<TUpdateTranslationsMessage>(FTranslationId);
+    // The shade may sit in another window; it is ours either way.
+    delete FFadeRect.data();
+}
+
+void TfmMain::resizeEvent(QResizeEvent* aEvent)
+{
+    QWidget::resizeEvent(aEvent);
+    const int w = width();
+    const int h = height();
+    FpnHeader->setGeometry(kHeaderLeftMargin, 0, w - kHeaderLeftMargin, kHeaderHeight);
+    const int iconPad = (kIconBox - kIconSize) / 2;
+    FimgIcon->setGeometry(iconPad, iconPad, kIconSize, kIconSize);
+    FltContent->setGeometry(0, kHeaderHeight, w, h - kHeaderHeight);
+    FBordersRect->setGeometry(rect());
+    FBordersRect->raise();
+    FimgIcon->raise();
+    if (FFadeRect && FFadeRect->parentWidget() == this) {
+        FFadeRect->setGeometry(rect());
+        FFadeRect->raise();
+    }
+}
+
+QWidget* TfmMain::ScreenOf(TCurrentStep aStep) const
+{
+    switch (aStep) {
+    case TCurrentStep::csWelcome: return FWelcome;
+    case TCurrentStep::csDrives: return FDrives;
+    case TCurrentStep::csResults: return FResults;
+    case TCurrentStep::csDefaultFolders: return FDefaultFolders;
+    default: return nullptr;
+    }
+}
+
+QWidget* TfmMain::GetStepFrame()
+{
+    switch (FCurrentStep) {
+    case TCurrentStep::csWelcome:
+        if (!FWelcome) {
+            FWelcome = new TfrWelcomeFrame(FltContent);
+            FWelcome->OnButtonClick = [this](QObject*) { SetCurrentStep(TCurrentStep::csDrives); };
+        }
+        return FWelcome;
+    case TCurrentStep::csDrives:
+        if (!FDrives)
+            FDrives = CreateDrivesScreen(FltContent);
+        return FDrives;
+    case TCurrentStep::csResults:
+        if (!FResults)
+            FResults = CreateResultsScreen(FltContent);
+        return FResults;
+    case TCurrentStep::csDefaultFolders:
+        if (!FDefaultFolders)
+            FDefaultFolders = CreateDefaultFoldersScreen(FltContent);
+        return FDefaultFolders;
+    default:
+        return nullptr;
+    }
+}
+
+void TfmMain::SetCurrentStep(TCurrentStep aStep)
+{
+    if (aStep == FCurrentStep)
+        return;
+    HideCurrentStep();
+    FCurrentStep = aStep;
+    ShowCurrentStep();
+}
+
+void TfmMain::HideCurrentStep()
+{
+    if (QWidget* w = ScreenOf(FCurrentStep)) {
+        w->hide();
+        FContentLayout->removeWidget(w);
+    }
+}
+
+void TfmMain::ShowCurrentStep()
+{
+    QWidget* w = GetStepFrame();
+    if (w) {
+        if (FContentLayout->indexOf(w) < 0)
+            FContentLayout->addWidget(w);
+        w->show();
+    }
+    CenterOnWorkArea();
+    if (auto* t = dynamic_cast<ITranslation*>(w))
+        t->UpdateTranslation();
+}
+
+void TfmMain::CenterOnWorkArea()
+{
+    // A maximised window already fills the work area; moving it would only break that state.
+    if (isMaximized() || isFullScreen() || (FHeader && FHeader->IsMaximized()))
+        return;
+    QScreen* s = screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect a = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    const TPointI p = CenterInArea({a.x(), a.y(), a.width(), a.height()}, frame.width(), frame.height());
+    move(p.X, p.Y);
+}
+
+void TfmMain::ApplyTranslation()
+{
+    ShowCurrentStep();
+}
+
+void TfmMain::MessageHandler(const void*, const TMessageBase& aMessage)
+{
+    if (const auto* fade = dynamic_cast<const TFadeRequestMessage*>(&aMessage))
+        Fade(fade->Value());
+    else if (dynamic_cast<const TUpdateTranslationsMessage*>(&aMessage))
+        ApplyTranslation();
+}
+
+void TfmMain::ShowResultsHandler(const void*, const TMessageBase& aMessage)
+{
+    const auto* m = dynamic_cast<const TShowResultsMessage*>(&aMessage);
+    if (!m)
+        return;
+    SetCurrentStep(TCurrentStep::csResults);
+    if (auto* view = dynamic_cast<IResultsView*>(FResults))
+        view->SetScanInfo(m->Value());
+}
+
+void TfmMain::ChangeStepHandler(const void*, const TMessageBase& aMessage)
+{
+    if (const auto* m = dynamic_cast<const TChangeStepMessage*>(&aMessage))
+        SetCurrentStep(m->Value());
+}
+
+void TfmMain::RescanHandler(const void*, const TMessageBase& aMessage)
+{
+    const auto* m = dynamic_cast<const TRescanMessage*>(&aMessage);
+    if (!m)
+        return;
+    SetCurrentStep(TCurrentStep::csDrives);
+    CenterOnWorkArea();
+    if (auto* host = dynamic_cast<IScanHost*>(FDrives))
+        host->ScanItem(m->Value());
+}
+
+QWidget* TfmMain::EnsureFadeRect()
+{
+    if (!FFadeRect)
+        FFadeRect = new TFadeRect();
+    return FFadeRect;
+}
+
+void TfmMain::Fade(bool aEnable)
+{
+    QWidget* target = this;
+    if (aEnable) {
+        // The window that is about to get a dialog over it. Between two windows the system may
+        // report no active window for a moment; the open modal dialog is then the one in front.
+        if (QWidget* active = QApplication::activeWindow())
+            target = active;
+        else if (QWidget* modal = QApplication::activeModalWidget())
+            target = modal;
+        FFadeStack.emplace_back(target);
+        ++FFadeRequests;
+    } else {
+        --FFadeRequests;
+        // The request that ends is the newest: the window it dimmed is the one that gets the
+        // focus back, so the shade goes to the window dimmed by the request before it. This does
+        // not wait for the window system to hand the activation back, which on X11 happens later.
+        if (!FFadeStack.empty())
+            FFadeStack.pop_back();
+        while (!FFadeStack.empty() && !FFadeStack.back())
+            FFadeStack.pop_back(); // a dimmed window that no longer exists
+        if (!FFadeStack.empty())
+            target = FFadeStack.back();
+    }
+    if (FFadeRequests < 0)
+        FFadeRequests = 0;
+    if (FFadeRequests == 0)
+        FFadeStack.clear();
+    PlaceFadeRect(FFadeRequests > 0 ? target : nullptr);
+}
+
+void TfmMain::PlaceFadeRect(QWidget* aTarget)
+{
+    QWidget* shade = EnsureFadeRect();
+    QWidget* old = shade->parentWidget();
+    if (old && old != aTarget)
+        old->removeEventFilter(this);
+    if (!aTarget) {
+        shade->hide();
+        shade->setParent(nullptr);
+        return;
+    }
+    if (old != aTarget) {
+        shade->setParent(aTarget);
+        aTarget->installEventFilter(this);
+    }
+    shade->setGeometry(aTarget->rect());
+    shade->show();
+    shade->raise();
+}
+
+bool TfmMain::eventFilter(QObject* aWatched, QEvent* aEvent)
+{
+    // Keeps the shade covering the window it sits in. Should that window be destroyed with the
+    // shade inside, the QPointer clears and a new shade is made on the next request.
+    if (FFadeRect && aWatched == FFadeRect->parentWidget() && aWatched != this &&
+        aEvent->type() == QEvent::Resize)
+        FFadeRect->setGeometry(static_cast<QWidget*>(aWatched)->rect());
+    return QWidget::eventFilter(aWatched, aEvent);
 }

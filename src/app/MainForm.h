@@ -1,11 +1,87 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window (placeholder until the real window lands).
+// The program's only main window: a borderless window with its own title bar that hosts one
+// screen at a time. Screens never switch to each other; they send application messages, and this
+// window creates, shows and hides the screens in answer. It also dims whichever window was active
+// while one of the program's message dialogs is open.
 #pragma once
 
+#include "app/AppTypes.h"
+
+#include <QPointer>
 #include <QWidget>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+class TMessageBase;
+class TWindowHeaderHelper;
+class TfrWelcomeFrame;
 
 class TfmMain : public QWidget {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* aParent = nullptr);
+    ~TfmMain() override;
+
+    // Adds (true) or removes (false) one fade request.
+    void Fade(bool aEnable);
+
+    TCurrentStep CurrentStep() const { return FCurrentStep; }
+    // The screen of a step if it has been created, else null.
+    QWidget* ScreenOf(TCurrentStep aStep) const;
+    QWidget* CurrentScreen() const { return ScreenOf(FCurrentStep); }
+    TWindowHeaderHelper* Header() const { return FHeader; }
+    QWidget* HeaderControl() const { return FpnHeader; }
+    QWidget* ContentArea() const { return FltContent; }
+    int FadeRequests() const { return FFadeRequests; }
+    std::size_t FadeStackSize() const { return FFadeStack.size(); }
+    // The shade; its parent is the window it covers while visible.
+    QWidget* FadeRect() const { return FFadeRect; }
+    // Puts the window in the middle of its display's work area (halves to even).
+    void CenterOnWorkArea();
+
+protected:
+    void resizeEvent(QResizeEvent* aEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+private:
+    QWidget* GetStepFrame();
+    void SetCurrentStep(TCurrentStep aStep);
+    void HideCurrentStep();
+    void ShowCurrentStep();
+    void ApplyTranslation();
+    void MessageHandler(const void* aSender, const TMessageBase& aMessage);
+    void ShowResultsHandler(const void* aSender, const TMessageBase& aMessage);
+    void ChangeStepHandler(const void* aSender, const TMessageBase& aMessage);
+    void RescanHandler(const void* aSender, const TMessageBase& aMessage);
+    void PlaceFadeRect(QWidget* aTarget);
+    QWidget* EnsureFadeRect();
+
+    QWidget* FpnHeader = nullptr;
+    QWidget* FimgIcon = nullptr;
+    QWidget* FltContent = nullptr;
+    QVBoxLayout* FContentLayout = nullptr;
+    QWidget* FBordersRect = nullptr;
+    QPointer<QWidget> FFadeRect;
+
+    TWindowHeaderHelper* FHeader = nullptr;
+    TfrWelcomeFrame* FWelcome = nullptr;
+    QWidget* FDrives = nullptr;
+    QWidget* FResults = nullptr;
+    QWidget* FDefaultFolders = nullptr;
+    TCurrentStep FCurrentStep = TCurrentStep::csNone;
+    int FShowResultsMessage = 0;
+    int FChangeStepMessage = 0;
+    int FRescanMessage = 0;
+    int FFadeRequestId = 0;
+    int FFadeRequests = 0;
+    int FTranslationId = 0;
+    std::vector<QPointer<QWidget>> FFadeStack;
 };
+
+// The operating-system text of the title: the system's description, with the Windows 11 naming
+// applied on Windows.
+std::string OsTitleText();
+
+// The application-wide look: style sheet, fonts and icon. Safe to call more than once.
+void InstallAppLook();

@@ -1,6 +1,300 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Placeholder until the real log lands: keeps nothing.
+// The daily log file. Windows denies other programs write access to the open file; here an OFD
+// write lock on the whole file plays that part, so a second running copy (or a second open in the
+// same process) cannot take the file and moves on to the "copy2".."copy5" names.
 #include "common/AppLog.h"
+
+#include "app/AppRuntime.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kCopyPieceSize = 1048576; // the buffer goes to the file in 1 MiB pieces
+constexpr int kOpenAttempts = 5;
+constexpr std::chrono::milliseconds kRetryWait{500};
+constexpr std::int64_t kMsPerDay = 86400000;
+
+// Days since 1 January 1970 of a date in the proleptic Gregorian calendar.
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+constexpr std::int64_t kZeroDate = DaysFromCivil(1899, 12, 30); // the date-time value 0
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool IsValidDate(int y, int m, int d)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1)
+        return false;
+    return d <= kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0);
+}
+
+// Local wall-clock time as milliseconds since 1970-01-01 00:00 of the same wall clock, so that
+// "now minus n days" and the dates in file names compare as plain local date-times do.
+std::int64_t LocalWallMs(std::time_t aSeconds, std::int64_t aMillis)
+{
+    std::tm tm{};
+    ::localtime_r(&aSeconds, &tm);
+    const std::int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                                            static_cast<unsigned>(tm.tm_mday));
+    return days * kMsPerDay + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * std::int64_t{1000} + aMillis;
+}
+
+std::int64_t LocalWallMs(std::chrono::system_clock::time_point aTime)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(aTime.time_since_epoch()).count();
+    const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    return LocalWallMs(static_cast<std::time_t>(secs), ms - secs * 1000);
+}
+
+std::tm LocalTm(std::chrono::system_clock::time_point aTime)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(aTime);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    return tm;
+}
+
+// The byte length of the valid UTF-8 sequence at aText[aPos] (its code point in aCp), or 0.
+std::size_t DecodeUtf8(std::string_view aText, std::size_t aPos, std::uint32_t& aCp)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(aText.data()) + aPos;
+    const std::size_t avail = aText.size() - aPos;
+    const unsigned char c = s[0];
+    std::size_t len = 0;
+    std::uint32_t min = 0;
+    if (c < 0x80) {
+        aCp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+        aCp = c & 0x1F;
+        len = 2;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        aCp = c & 0x0F;
+        len = 3;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        aCp = c & 0x07;
+        len = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (len > avail)
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+        aCp = (aCp << 6) | (s[k] & 0x3F);
+    }
+    if (aCp < min || aCp > 0x10FFFF || (aCp >= 0xD800 && aCp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// Splits a byte string into characters: UTF-8 sequences, or single bytes where the text is not
+// valid UTF-8. Returns the byte length of each character.
+std::vector<std::size_t> CharLengths(const std::string& aText)
+{
+    std::vector<std::size_t> lens;
+    std::size_t i = 0;
+    while (i < aText.size()) {
+        std::uint32_t cp = 0;
+        const std::size_t len = std::max<std::size_t>(1, DecodeUtf8(aText, i, cp));
+        lens.push_back(len);
+        i += len;
+    }
+    return lens;
+}
+
+std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
+
+// Creates aPath with every missing level; failures are left to the caller's next step.
+void CreateFolders(const std::string& aPath)
+{
+    std::string part;
+    for (std::size_t i = 0; i < aPath.size(); ++i) {
+        part += aPath[i];
+        if ((aPath[i] == '/' || i + 1 == aPath.size()) && part != "/")
+            ::mkdir(part.c_str(), 0777);
+    }
+}
+
+bool IsDirectory(const std::string& aPath)
+{
+    struct stat st{};
+    return ::stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void WriteAll(int aFd, const char* aData, std::size_t aSize, std::size_t& aWritten)
+{
+    aWritten = 0;
+    while (aWritten < aSize) {
+        const std::size_t piece = std::min(kCopyPieceSize, aSize - aWritten);
+        const ssize_t n = ::write(aFd, aData + aWritten, piece);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        aWritten += static_cast<std::size_t>(n);
+    }
+}
+
+// Another process (or another open file in this one) holds the file's write lock: like a file
+// that Windows keeps open without delete sharing, it is left alone.
+bool HeldByOther(int aDirFd, const char* aName)
+{
+    const int fd = ::openat(aDirFd, aName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// The file's creation time (statx birth time, else the modification time) in local wall ms.
+std::int64_t CreationWallMs(int aDirFd, const char* aName)
+{
+    struct statx sx{};
+    if (::statx(aDirFd, aName, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+        const statx_timestamp& ts = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+        return LocalWallMs(static_cast<std::time_t>(ts.tv_sec), ts.tv_nsec / 1000000);
+    }
+    if (errno != ENOSYS)
+        throw std::system_error(errno, std::generic_category(), aName);
+    struct stat st{};
+    if (::fstatat(aDirFd, aName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::system_error(errno, std::generic_category(), aName);
+    return LocalWallMs(st.st_mtim.tv_sec, st.st_mtim.tv_nsec / 1000000);
+}
+
+} // namespace
+
+namespace applog_detail {
+
+void AppendUtf16Le(std::string& aOut, std::string_view aText)
+{
+    // No byte yields more than two bytes of UTF-16 (a four-byte sequence makes a surrogate pair).
+    const std::size_t start = aOut.size();
+    aOut.resize(start + 2 * aText.size());
+    char* p = aOut.data() + start;
+    auto put = [&p](std::uint32_t aUnit) {
+        *p++ = static_cast<char>(aUnit & 0xFF);
+        *p++ = static_cast<char>((aUnit >> 8) & 0xFF);
+    };
+    std::size_t i = 0;
+    while (i < aText.size()) {
+        if (static_cast<unsigned char>(aText[i]) < 0x80) {
+            put(static_cast<unsigned char>(aText[i++]));
+            continue;
+        }
+        std::uint32_t cp = 0;
+        const std::size_t len = DecodeUtf8(aText, i, cp);
+        if (len == 0) {
+            put(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+        i += len;
+    }
+    aOut.resize(static_cast<std::size_t>(p - aOut.data()));
+}
+
+std::string Utf8ToUtf16Le(const std::string& aText)
+{
+    std::string out;
+    AppendUtf16Le(out, aText);
+    return out;
+}
+
+int NameDateDays(const std::string& aTenChars)
+{
+    const std::vector<std::size_t> lens = CharLengths(aTenChars);
+    if (lens.size() != 10)
+        return 0;
+    std::vector<std::string> chars;
+    std::size_t pos = 0;
+    for (const std::size_t len : lens) {
+        chars.push_back(aTenChars.substr(pos, len));
+        pos += len;
+    }
+    auto number = [&chars](std::size_t aFirst, std::size_t aCount, int aDefault) {
+        int value = 0;
+        for (std::size_t k = aFirst; k < aFirst + aCount; ++k) {
+            const std::string& ch = chars[k];
+            if (ch.size() != 1 || ch[0] < '0' || ch[0] > '9')
+                return aDefault;
+            value = value * 10 + (ch[0] - '0');
+        }
+        return value;
+    };
+    const int y = number(0, 4, 1899);
+    const int m = number(5, 2, 12);
+    const int d = number(8, 2, 31);
+    if (!IsValidDate(y, m, d))
+        return 0;
+    return static_cast<int>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kZeroDate);
+}
+
+bool MatchesCleanPattern(const std::string& aName, const std::string& aPrefix)
+{
+    static const std::string kExt = ".log";
+    if (aName.find("copy") != std::string::npos)
+        return false;
+    if (aName.size() < aPrefix.size() + kExt.size() || aName.compare(0, aPrefix.size(), aPrefix) != 0 ||
+        aName.compare(aName.size() - kExt.size(), kExt.size(), kExt) != 0)
+        return false;
+    const std::string middle = aName.substr(aPrefix.size(), aName.size() - aPrefix.size() - kExt.size());
+    const std::vector<std::size_t> lens = CharLengths(middle);
+    if (lens.size() != 10)
+        return false;
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < lens.size(); ++k) {
+        if ((k == 4 || k == 7) && !(lens[k] == 1 && middle[pos] == '-'))
+            return false;
+        pos += lens[k];
+    }
+    return true;
+}
+
+} // namespace applog_detail
 
 TAppLog& AppLog()
 {
@@ -8,11 +302,290 @@ TAppLog& AppLog()
     return *log;
 }
 
-void TAppLog::Initialize(const std::string&, const std::string&, const std::string&, int, TLogLevel) {}
-void TAppLog::WriteLog(const std::string&, TLogLevel) {}
-void TAppLog::WriteLogException(const std::string&, const std::exception&) {}
-void TAppLog::Commit() {}
-void TAppLog::FlushTick() {}
-std::string TAppLog::LogFileName() const { return {}; }
-std::string TAppLog::LogPath() const { return {}; }
-std::string TAppLog::LogFileNamePrefix() const { return {}; }
+TAppLog::TAppLog() = default;
+
+TAppLog::~TAppLog() { CloseLogFile(); }
+
+void TAppLog::SetHooks(TAppLogHooks aHooks)
+{
+    std::lock_guard lock(FLoggerCS);
+    FHooks = std::move(aHooks);
+}
+
+std::chrono::system_clock::time_point TAppLog::Now() const
+{
+    return FHooks.Now ? FHooks.Now() : std::chrono::system_clock::now();
+}
+
+void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNamePrefix,
+                         const std::string& aLogPath, int aAutoCleanPeriod, TLogLevel aLevel)
+{
+    std::string path = aLogPath.empty() ? GetLogsPath(aAppName) : aLogPath;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    std::lock_guard lock(FLoggerCS);
+    FLogFileNamePrefix = aFileNamePrefix;
+    FLogPath = path;
+    FAutoCleanPeriod = aAutoCleanPeriod;
+    FLevel.store(aLevel, std::memory_order_relaxed);
+    CloseLogFile();
+}
+
+void TAppLog::WriteLog(const std::string& aMessage, TLogLevel aLevel)
+{
+    // None is a threshold, not an entry's level: such entries are never written.
+    if (aLevel == TLogLevel::None || aLevel > FLevel.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard lock(FLoggerCS);
+    try {
+        AppendEntry(aMessage, aLevel);
+        if (aLevel == TLogLevel::Errors || aLevel == TLogLevel::Warnings || TimeCheck())
+            Commit();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
+    }
+}
+
+void TAppLog::WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...)
+{
+    va_list args;
+    va_start(args, aFormat);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, aFormat, copy);
+    va_end(copy);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, aFormat, args);
+    va_end(args);
+    WriteLog(text, aLevel);
+}
+
+void TAppLog::WriteLogException(const std::string& aMsg, const std::exception& aException)
+{
+    WriteLog(aMsg + "\r\n" + aException.what(), TLogLevel::Errors);
+}
+
+void TAppLog::AppendEntry(const std::string& aMessage, TLogLevel aLevel)
+{
+    const char* word = aLevel == TLogLevel::Errors ? "Error" : aLevel == TLogLevel::Warnings ? "Warning" : "Info";
+    const std::tm tm = LocalTm(Now());
+    const std::uint64_t tid = FHooks.ThreadId ? FHooks.ThreadId() : CurrentThreadId();
+    // "hh:nn:ss   #" + id left-aligned in 10 + "    [" word "]: "
+    char head[64];
+    char* p = head;
+    for (const int part : {tm.tm_hour, tm.tm_min, tm.tm_sec}) {
+        *p++ = static_cast<char>('0' + part / 10 % 10);
+        *p++ = static_cast<char>('0' + part % 10);
+        *p++ = ':';
+    }
+    p[-1] = ' ';
+    p = std::copy_n("  #", 3, p);
+    char digits[24];
+    char* d = std::end(digits);
+    std::uint64_t rest = tid;
+    do {
+        *--d = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const auto count = std::end(digits) - d;
+    p = std::copy(d, std::end(digits), p);
+    p = std::fill_n(p, std::max<std::ptrdiff_t>(0, 10 - count) + 4, ' ');
+    *p++ = '[';
+    p = std::copy_n(word, std::strlen(word), p);
+    p = std::copy_n("]: ", 3, p);
+    applog_detail::AppendUtf16Le(FBufferStream, std::string_view(head, static_cast<std::size_t>(p - head)));
+    applog_detail::AppendUtf16Le(FBufferStream, aMessage);
+    applog_detail::AppendUtf16Le(FBufferStream, "\r\n");
+}
+
+bool TAppLog::TimeCheck()
+{
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count();
+    if (now - FLastWrite >= 1 || FLastWrite - now >= 1) {
+        FLastWrite = now;
+        return true;
+    }
+    return false;
+}
+
+void TAppLog::FlushTick()
+{
+    std::lock_guard lock(FLoggerCS);
+    try {
+        if (TimeCheck())
+            Commit();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
+    }
+}
+
+void TAppLog::Commit()
+{
+    std::lock_guard lock(FLoggerCS);
+    if (FBufferStream.empty())
+        return;
+    OpenLogFile();
+    // The clean-up may have committed its own error entry (and with it the whole buffer) already.
+    if (FLogStream < 0 || FBufferStream.empty())
+        return;
+    std::size_t written = 0;
+    try {
+        WriteAll(FLogStream, FBufferStream.data(), FBufferStream.size(), written);
+    } catch (...) {
+        // What reached the file is not written a second time by the next commit.
+        FBufferStream.erase(0, written);
+        throw;
+    }
+    FBufferStream.clear();
+}
+
+void TAppLog::OpenLogFile()
+{
+    if (FLogPath.empty())
+        return;
+    if (FLogStream >= 0) {
+        struct stat onDisk{}, open{};
+        if (::stat(FLogFileName.c_str(), &onDisk) != 0 || ::fstat(FLogStream, &open) != 0 ||
+            onDisk.st_dev != open.st_dev || onDisk.st_ino != open.st_ino)
+            CloseLogFile();
+    }
+    if (FLogStream < 0) {
+        CreateFolders(FLogPath);
+        const std::tm tm = LocalTm(Now());
+        char date[48];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+            FLogFileName = FLogPath + FLogFileNamePrefix + date +
+                           (attempt > 1 ? "copy" + std::to_string(attempt) : std::string()) + ".log";
+            if (TryOpen(FLogFileName))
+                break;
+            // Waiting after the last attempt would only hold up the caller.
+            if (attempt < kOpenAttempts) {
+                if (FHooks.Sleep)
+                    FHooks.Sleep(kRetryWait);
+                else
+                    std::this_thread::sleep_for(kRetryWait);
+            }
+        }
+    }
+    CleanUp();
+}
+
+bool TAppLog::TryOpen(const std::string& aFileName)
+{
+    const int fd = ::open(aFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    struct stat st{};
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Decided under the lock, so that two copies starting together cannot both write a mark. An
+    // empty file gets the byte-order mark as well: without it the text would not read as UTF-16.
+    static const char kBom[] = {'\xFF', '\xFE'};
+    static const char kBlankLine[] = {'\r', '\0', '\n', '\0'};
+    try {
+        std::size_t written = 0;
+        if (st.st_size == 0) {
+            WriteAll(fd, kBom, sizeof kBom, written);
+        } else {
+            if (::lseek(fd, 0, SEEK_END) < 0)
+                throw std::system_error(errno, std::generic_category());
+            WriteAll(fd, kBlankLine, sizeof kBlankLine, written);
+        }
+    } catch (const std::exception&) {
+        ::close(fd);
+        return false;
+    }
+    FLogStream = fd;
+    return true;
+}
+
+void TAppLog::CloseLogFile()
+{
+    if (FLogStream >= 0) {
+        ::close(FLogStream);
+        FLogStream = -1;
+    }
+}
+
+void TAppLog::CleanUp()
+{
+    if (FAutoCleanPeriod <= 0 || !IsDirectory(FLogPath))
+        return;
+    try {
+        DIR* dir = ::opendir(FLogPath.c_str());
+        if (!dir)
+            throw std::system_error(errno, std::generic_category(), FLogPath);
+        struct Closer {
+            DIR* d;
+            ~Closer() { ::closedir(d); }
+        } closer{dir};
+        const int dirFd = ::dirfd(dir);
+        std::vector<std::string> names;
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                if (errno != 0)
+                    throw std::system_error(errno, std::generic_category(), FLogPath);
+                break;
+            }
+            if (applog_detail::MatchesCleanPattern(e->d_name, FLogFileNamePrefix))
+                names.emplace_back(e->d_name);
+        }
+        const std::int64_t limit = LocalWallMs(Now()) - FAutoCleanPeriod * kMsPerDay;
+        for (const std::string& name : names) {
+            const std::string ten = name.substr(FLogFileNamePrefix.size(), name.size() - FLogFileNamePrefix.size() - 4);
+            const std::int64_t nameDate = (applog_detail::NameDateDays(ten) + kZeroDate) * kMsPerDay;
+            const std::int64_t created = CreationWallMs(dirFd, name.c_str());
+            if ((created < limit || nameDate < limit) && !HeldByOther(dirFd, name.c_str()))
+                ::unlinkat(dirFd, name.c_str(), 0); // a deletion that fails is ignored
+        }
+    } catch (const std::exception& e) {
+        FAutoCleanPeriod = 0;
+        WriteLogException(kLogCleanErrorText, e);
+    }
+}
+
+std::string TAppLog::LogFileName() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FLogFileName;
+}
+
+std::string TAppLog::LogPath() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FLogPath;
+}
+
+std::string TAppLog::LogFileNamePrefix() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FLogFileNamePrefix;
+}
+
+bool TAppLog::LogStreamOpen() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FLogStream >= 0;
+}
+
+std::size_t TAppLog::BufferedBytes() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FBufferStream.size();
+}
+
+int TAppLog::AutoCleanPeriod() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FAutoCleanPeriod;
+}

@@ -3,9 +3,14 @@
 // The engine side has no timer; the UI layer calls FlushTick() every 1000 ms (common/LogFlushTimer.h).
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 enum class TLogLevel : std::uint8_t { None = 0, Errors = 1, Warnings = 2, All = 3 };
 
@@ -13,19 +18,92 @@ class TAppLog;
 // The one process-wide log, created on first use and never destroyed.
 TAppLog& AppLog();
 
+// Replaceable sources of time, thread identity and waiting, so that tests can pin down the exact
+// bytes of a line and the retry waits. Empty members keep the real ones.
+struct TAppLogHooks {
+    std::function<std::chrono::system_clock::time_point()> Now;
+    std::function<std::uint64_t()> ThreadId;
+    std::function<void(std::chrono::milliseconds)> Sleep;
+};
+
+// Thread-safe: every member may be called from any thread. A log that is not the process-wide one
+// (tests) may be constructed freely; it closes its file when destroyed.
 class TAppLog {
 public:
-    // aLogPath empty: GetLogsPath(aAppName). Creates no folder and no file; closes an open file.
+    TAppLog();
+    ~TAppLog();
+    TAppLog(const TAppLog&) = delete;
+    TAppLog& operator=(const TAppLog&) = delete;
+
+    // aLogPath empty: GetLogsPath(aAppName). Creates no folder and no file; closes an open file,
+    // so that the next commit opens one under the new settings.
     void Initialize(const std::string& aAppName, const std::string& aFileNamePrefix,
                     const std::string& aLogPath, int aAutoCleanPeriod, TLogLevel aLevel);
-    // Throws std::runtime_error with the "Unable to write log..." text when committing fails.
+    // Writes one entry (message UTF-8; a message with line breaks is written unchanged). Errors and
+    // warnings are committed at once, information when the time check says so. Throws
+    // std::runtime_error with the "Unable to write log..." text when committing fails.
     void WriteLog(const std::string& aMessage, TLogLevel aLevel);
+    // printf-style formatting of the message, then WriteLog.
+    void WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...) __attribute__((format(printf, 3, 4)));
+    // An error entry: aMsg, CR LF, aException.what().
     void WriteLogException(const std::string& aMsg, const std::exception& aException);
+    // Appends the buffered entries to the day's file, opening (and creating) it as needed. When no
+    // file can be opened the entries stay buffered for the next commit. Throws std::system_error
+    // when writing to an open file fails.
     void Commit();
-    // The 1000 ms flush decision; called by the UI thread's timer.
+    // The 1000 ms flush decision of the UI timer: commits when the time check says so. Throws the
+    // same error text as WriteLog when committing fails.
     void FlushTick();
 
     std::string LogFileName() const;
     std::string LogPath() const;
     std::string LogFileNamePrefix() const;
+    // Whether a log file is open (the counterpart of the stream property).
+    bool LogStreamOpen() const;
+    // Bytes of entries written but not yet committed (UTF-16).
+    std::size_t BufferedBytes() const;
+    TLogLevel Level() const { return FLevel.load(std::memory_order_relaxed); }
+    int AutoCleanPeriod() const;
+
+    void SetHooks(TAppLogHooks aHooks);
+
+private:
+    void AppendEntry(const std::string& aMessage, TLogLevel aLevel);
+    bool TimeCheck();
+    void OpenLogFile();
+    bool TryOpen(const std::string& aFileName);
+    void CloseLogFile();
+    void CleanUp();
+    std::chrono::system_clock::time_point Now() const;
+
+    std::string FLogPath;
+    std::string FLogFileName;
+    int FAutoCleanPeriod = 0;
+    int FLogStream = -1; // file descriptor holding the write lock on FLogFileName
+    mutable std::recursive_mutex FLoggerCS;
+    std::atomic<TLogLevel> FLevel{TLogLevel::None};
+    std::string FBufferStream; // UTF-16 LE bytes
+    std::int64_t FLastWrite = 0; // milliseconds since the epoch of the last flush decision
+    std::string FLogFileNamePrefix;
+    TAppLogHooks FHooks;
 };
+
+// The texts of the log's own errors (English; they are also translation keys).
+inline constexpr const char* kLogWriteErrorText =
+    "Unable to write log. Please check program settings and then re-enable logging.";
+inline constexpr const char* kLogCleanErrorText =
+    "Unable to delete old log files. Please check program settings and then re-enable this feature.";
+
+namespace applog_detail {
+// UTF-8 to UTF-16 LE bytes; every byte that is not part of a valid sequence becomes U+FFFD.
+std::string Utf8ToUtf16Le(const std::string& aText);
+// The same, appended to aOut.
+void AppendUtf16Le(std::string& aOut, std::string_view aText);
+// The name date of a log file name (prefix + ten characters + ".log"), as days since
+// 30 December 1899 (0 for an impossible date). Characters are UTF-8 code points; bytes that are not
+// part of one count singly.
+int NameDateDays(const std::string& aTenChars);
+// Whether aName is aPrefix followed by exactly "????-??-??.log" (each "?" one character) and
+// contains no "copy".
+bool MatchesCleanPattern(const std::string& aName, const std::string& aPrefix);
+} // namespace applog_detail

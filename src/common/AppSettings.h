@@ -1,20 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The user's preferences (the interface language) in Quarvel.appsettings, an INI file.
-// Every failure is written to the log and otherwise ignored.
+// The user's preferences in Quarvel.appsettings, an INI file (common/IniFile.h) with the section
+// "Preferences" and the key "Language". The store keeps no settings of its own: loading pushes the
+// language into the translation controller, saving pulls it from there. Every failure is written to
+// the log and otherwise ignored; no call here throws. User-interface thread only.
 #pragma once
 
+#include <istream>
 #include <string>
 
 class TAppSettings;
+// The one process-wide store, created on first use and never destroyed.
 TAppSettings& AppSettings();
 
 class TAppSettings {
 public:
+    // The settings file if it exists (LoadFromFile), else ResetToDefaults. Creates no file.
     void LoadSettings();
+    // SaveToFile(SettingsFileName()).
     void SaveSettings();
+    // Selects the default language, then sends TSettingsChangedMessage.
     void ResetToDefaults();
+
+    // The translation controller's current language; writing it selects a language there.
     std::string CurrentLanguage() const;
     void SetCurrentLanguage(const std::string& aCode);
+
     // The settings file: GetUserDataPath("Quarvel") + "Quarvel.appsettings".
     static std::string SettingsFileName();
+    // The user's language from the locale environment (LC_ALL, then LC_MESSAGES, then LANG).
+    static std::string DefaultLanguage();
+    // The two- or three-letter language of a locale name: "de_DE.UTF-8" -> "de"; "C", "POSIX",
+    // empty or malformed -> "en".
+    static std::string LocaleLanguageCode(const std::string& aLocale);
+
+    // Reads aFileName. A file that cannot be opened is logged ("Failed to load settings from
+    // file: " + path) and changes nothing; otherwise it becomes LoadedFileName and LoadFromStream runs.
+    void LoadFromFile(const std::string& aFileName);
+    // Writes the settings into aFileName, keeping its other sections and keys. The new content goes
+    // to a temporary file beside it that replaces the old file only once it is completely written,
+    // so a failed save leaves the old file as it was.
+    void SaveToFile(const std::string& aFileName);
+    // Takes "Language" of "Preferences" (the default language when missing) as the current language,
+    // then sends TSettingsChangedMessage. A failure is logged ("Failed to load settings") and sends
+    // nothing.
+    void LoadFromStream(std::istream& aStream);
+    // Reads the INI content in aContent, sets "Language" to the current language and replaces
+    // aContent with the whole new content (UTF-8 with byte-order mark, CR LF). On failure it is
+    // logged ("Failed to save settings"), aContent is left as it was, and false is returned.
+    bool SaveToStream(std::string& aContent);
+
+    // The file the settings were last loaded from; empty if none was.
+    const std::string& LoadedFileName() const { return FCurrentSettings.FLoadedFileName; }
+
+private:
+    struct TSettings {
+        std::string FLoadedFileName;
+        std::string FLanguage; // reserved: the language lives in the translation controller
+    };
+    TSettings FCurrentSettings;
 };

@@ -1,24 +1,164 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Placeholder until the real controller lands: English only.
 #include "common/TranslationSupport.h"
 
+#include "app/AppMessages.h"
+#include "common/LangFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
 namespace {
-std::string gPath;
-std::string gLang = "en";
-std::vector<std::pair<std::string, std::string>> gNames{{"en", "English"}};
+
+std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo)
+{
+    std::size_t pos = 0;
+    while ((pos = aText.find(aFrom, pos)) != std::string::npos) {
+        aText.replace(pos, aFrom.size(), aTo);
+        pos += aTo.size();
+    }
+    return aText;
+}
+
 } // namespace
 
 TLanguageController& LanguageController()
 {
-    static TLanguageController* c = new TLanguageController();
-    return *c;
+    static auto* controller = new TLanguageController(); // never destroyed: texts may be asked for to the end
+    return *controller;
 }
 
-std::string Translate(const std::string& aText) { return aText; }
+std::string Translate(const std::string& aText)
+{
+    return LanguageController().Translate(aText);
+}
 
-const std::string& TLanguageController::LanguagesPath() const { return gPath; }
-void TLanguageController::SetLanguagesPath(const std::string& aPath) { gPath = aPath; }
-const std::string& TLanguageController::CurrentLanguage() const { return gLang; }
-void TLanguageController::SetCurrentLanguage(const std::string&) {}
-const std::vector<std::pair<std::string, std::string>>& TLanguageController::SupportedLanguages() const { return gNames; }
-std::string TLanguageController::LanguageFileName() const { return {}; }
+void TLanguageController::SetLanguagesPath(const std::string& aPath)
+{
+    FLanguagesPath = aPath;
+    ReloadLanguages();
+}
+
+void TLanguageController::ReloadLanguages()
+{
+    if (FCurrentLanguage.empty())
+        FCurrentLanguage = "en";
+    {
+        // Texts pass unchanged while the list is rebuilt, and Translate works again afterwards even
+        // if a file could not be read. It is attached before the selection below, so that the
+        // windows and the listeners of the announcement already see the new language.
+        FAttached = false;
+        struct TReattach {
+            bool& Flag;
+            ~TReattach() { Flag = true; }
+        } reattach{FAttached};
+        ScanLanguageFiles();
+    }
+    SetCurrentLanguage(FCurrentLanguage);
+}
+
+void TLanguageController::ScanLanguageFiles()
+{
+    FLanguages.clear();
+    FLangNames.clear();
+    FLangNames.emplace_back("en", "English");
+
+    std::error_code ec;
+    if (FLanguagesPath.empty() || !fs::is_directory(FLanguagesPath, ec))
+        return;
+
+    // A folder listing has no fixed order here, so list by file name to offer the same order each run.
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(FLanguagesPath, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc) || !SameTextAscii(path.extension().native(), ".lng"))
+            continue;
+        if (path.stem().native().empty())
+            continue;
+        files.push_back(path);
+    }
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+
+    for (const fs::path& path : files) {
+        const std::string code = AsciiLower(path.stem().native());
+        // Two files that differ only in letter case name one language; the first one is used.
+        const bool known = std::any_of(FLanguages.begin(), FLanguages.end(),
+                                       [&](const auto& aEntry) { return aEntry.first == code; });
+        if (known)
+            continue;
+        const TLangFile file = ReadLangFile(path.native());
+        FLanguages.emplace_back(code, path.native());
+        FLangNames.emplace_back(code, file.LangName());
+    }
+}
+
+void TLanguageController::SetCurrentLanguage(const std::string& aCode)
+{
+    auto findFile = [this](const std::string& aWanted) -> const std::string* {
+        for (const auto& [code, path] : FLanguages)
+            if (code == aWanted)
+                return &path;
+        return nullptr;
+    };
+
+    if (findFile(aCode) != nullptr)
+        FCurrentLanguage = aCode;
+    else if (!aCode.empty())
+        FCurrentLanguage = "en";
+
+    FLangStrings.clear();
+    FLangIndex.clear();
+    const std::string* path = findFile(FCurrentLanguage);
+    std::error_code ec;
+    if (path != nullptr && fs::exists(*path, ec)) {
+        TLangFile file = ReadLangFile(*path);
+        FLangStrings.reserve(file.Lines.size());
+        for (std::size_t i = 0; i < file.Lines.size(); ++i) {
+            TLangLine& line = file.Lines[i];
+            if (!line.HasSeparator)
+                continue; // never used, and not part of the reverse table
+            // The first line is the header and never maps back; later lines overwrite earlier ones.
+            if (i > 0)
+                FOrigTexts.insert_or_assign(line.Value, line.Key);
+            FLangIndex.emplace(line.Key, FLangStrings.size()); // keeps the first line of a key
+            FLangStrings.emplace_back(std::move(line.Key), std::move(line.Value));
+        }
+    }
+
+    if (FRetranslateHook)
+        FRetranslateHook();
+    SendAppMessage<TUpdateTranslationsMessage>(nullptr);
+}
+
+std::string TLanguageController::LanguageFileName() const
+{
+    for (const auto& [code, path] : FLanguages) {
+        if (code != FCurrentLanguage)
+            continue;
+        std::error_code ec;
+        return fs::exists(path, ec) ? path : std::string();
+    }
+    return {};
+}
+
+std::string TLanguageController::Translate(const std::string& aText) const
+{
+    if (!FAttached || aText.empty())
+        return aText;
+
+    const std::string escaped = ReplaceAll(ReplaceAll(aText, "\r\n", "\\n"), "\n", "\\n");
+    const auto orig = FOrigTexts.find(escaped);
+    const std::string& key = orig != FOrigTexts.end() ? orig->second : escaped;
+
+    std::string result = key;
+    if (const auto line = FLangIndex.find(key); line != FLangIndex.end()) {
+        const std::string& value = FLangStrings[line->second].second;
+        if (!value.empty())
+            result = value;
+    }
+    return ReplaceAll(std::move(result), "\\n", "\n");
+}

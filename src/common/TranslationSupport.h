@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Translation of the interface: English texts are the keys; one further language at a time is
-// read from "<code>.lng" in the languages folder.
+// Translation of the interface. English texts are the keys; one further language at a time is read
+// from "<code>.lng" in the languages folder (format in common/LangFile.h). Because the interface
+// keeps translated captions in place of the English ones, the controller also keeps a reverse table
+// from every translation it ever loaded back to its English key, so a screen showing German can turn
+// into French or back into English.
+//
+// Everything here runs on the user-interface thread; the controller takes no lock.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,16 +18,57 @@ class TLanguageController;
 // The one process-wide controller, created on first use and never destroyed.
 TLanguageController& LanguageController();
 
-// Every text set from code passes through this. Empty in, empty out.
+// Every text set from code passes through this (LanguageController().Translate). Empty in, empty
+// out. A format string is translated before values are inserted into it.
 std::string Translate(const std::string& aText);
 
 class TLanguageController {
 public:
-    const std::string& LanguagesPath() const;
-    void SetLanguagesPath(const std::string& aPath);      // rescans the folder, reselects
-    const std::string& CurrentLanguage() const;
-    void SetCurrentLanguage(const std::string& aCode);    // selects, re-translates, announces
-    // Code and display name pairs: "en"/"English" first, then one per language file.
-    const std::vector<std::pair<std::string, std::string>>& SupportedLanguages() const;
+    using TLangNames = std::vector<std::pair<std::string, std::string>>;
+
+    // A fresh controller is inert: Translate returns every text unchanged until SetLanguagesPath.
+    TLanguageController() = default;
+    TLanguageController(const TLanguageController&) = delete;
+    TLanguageController& operator=(const TLanguageController&) = delete;
+
+    const std::string& LanguagesPath() const { return FLanguagesPath; }
+    // Stores the folder, lists its "*.lng" files again and re-selects the current language (which
+    // announces it). Throws std::runtime_error if a language file there cannot be read.
+    void SetLanguagesPath(const std::string& aPath);
+
+    const std::string& CurrentLanguage() const { return FCurrentLanguage; }
+    // Selects a language: a code with a file becomes current; any other non-empty code selects "en";
+    // an empty code keeps the current one. Then the current file is (re)read, the retranslate hook
+    // runs and TUpdateTranslationsMessage is sent, even if nothing changed. Throws
+    // std::runtime_error if the language's file exists but cannot be read.
+    void SetCurrentLanguage(const std::string& aCode);
+
+    // Code and display name pairs: the built-in "en"/"English" first, then one per language file in
+    // file-name order (a file "en.lng" makes "en" appear twice).
+    const TLangNames& SupportedLanguages() const { return FLangNames; }
+    // Full path of the current language's file if it is listed and still exists; else empty.
     std::string LanguageFileName() const;
+
+    // The translation function; see Translate above. Line breaks in keys and values are written as
+    // the two characters "\n": CR LF and LF are escaped so before the look-up, and every "\n" of the
+    // result comes back as LF (what Qt shows as a line break).
+    std::string Translate(const std::string& aText) const;
+
+    // Called on every selection to re-apply the look of every open window (installed by the UI,
+    // common/UiTranslation.h). May be empty.
+    void SetRetranslateHook(std::function<void()> aHook) { FRetranslateHook = std::move(aHook); }
+
+private:
+    void ReloadLanguages();
+    void ScanLanguageFiles();
+
+    std::string FLanguagesPath;
+    std::vector<std::pair<std::string, std::string>> FLangStrings;   // current file's key/value lines
+    std::unordered_map<std::string, std::size_t> FLangIndex;         // key -> first line with it
+    std::vector<std::pair<std::string, std::string>> FLanguages;     // code -> file path, in list order
+    std::string FCurrentLanguage;
+    TLangNames FLangNames;
+    std::unordered_map<std::string, std::string> FOrigTexts;         // translation -> English key
+    std::function<void()> FRetranslateHook;
+    bool FAttached = false; // false: Translate passes every text unchanged
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,28 @@ class TSysInfoMessage : public TMessage<TSmBiosInfo> { using TMessage::TMessage;
 
 // Decodes a raw structure table (never reads outside aTable). Throws on a decoding error.
 void ParseSmBiosTable(std::span<const std::uint8_t> aTable, TSmBiosInfo& aInfo);
+
+// The strings of one structure, numbered from 1: each its first 255 bytes, trimmed of leading and
+// trailing bytes up to 0x20.
+using TSmBiosStringSet = std::vector<std::string>;
+
+// String aIndex of a structure's set: "" for 0, "??" beyond the set, else the bytes read as
+// Latin-1 (converted to UTF-8) with & < > " written as HTML entities and U+00FF dropped.
+std::string ResolveSmBiosString(const TSmBiosStringSet& aSet, std::uint8_t aIndex);
+
+// One raw firmware string as ResolveSmBiosString gives it (trimmed, Latin-1, escaped).
+std::string SmBiosText(std::string_view aRaw);
+
+// The enclosure types of portable computers (portable, laptop, notebook, sub-notebook). The lock
+// flag in bit 7 is ignored.
+bool IsPortableChassis(std::uint8_t aChassisType);
+
+// Sets the identity keys of the system structure ("manufacturer", "product", "version", "serial")
+// with the decoder's acceptance rules; shared with the sources that do not read the raw table.
+void SetSystemIdentity(TSmBiosInfo& aInfo, const std::string& aManufacturer, const std::string& aProduct,
+                       const std::string& aVersion, const std::string& aSerial);
+// Sets or replaces aKey in place, keeping the order of first insertion.
+void SetSysInfo(TSmBiosInfo& aInfo, const std::string& aKey, const std::string& aValue);
 
 // Reads the system information from the platform: first the raw table, then (if that is not
 // Valid) the system's own descriptions. Never throws; a failure leaves Valid false.

@@ -9,3 +9,8 @@ class QPixmap;
 // Fills aPixmap (48 x 48 device-independent pixels) with the picture of aPath: the desktop
 // theme's drive, removable, network or folder icon, else the program's own. True on success.
 bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap);
+
+// The icon-theme icon named aSpec (a known folder's Icon, e.g. "folder-documents") at 48 x 48.
+bool LoadIconFromResourceSpec(const std::string& aSpec, QPixmap& aPixmap);
+// The desktop theme's folder icon at 48 x 48, else the program's own folder picture.
+bool LoadStockFolderIcon(QPixmap& aPixmap);

@@ -20,10 +20,23 @@ std::string ExecutablePath()
     }
 }
 
+namespace {
+
+// aPath without trailing separators; the root becomes empty, so that appending "/name" gives "/name".
+std::string WithoutTrailingSlash(std::string aPath)
+{
+    while (!aPath.empty() && aPath.back() == '/')
+        aPath.pop_back();
+    return aPath;
+}
+
+} // namespace
+
 std::string RoamingAppDataPath()
 {
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG base directory rules say.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return xdg;
+        return WithoutTrailingSlash(xdg);
     std::string home;
     if (const char* h = std::getenv("HOME"); h && *h)
         home = h;
@@ -31,9 +44,7 @@ std::string RoamingAppDataPath()
         home = pw->pw_dir;
     if (home.empty())
         return {};
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return (home == "/" ? std::string() : home) + "/.config";
+    return WithoutTrailingSlash(home) + "/.config";
 }
 
 std::string GetAppVersion()

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/WelcomeFrame.h"
+
+#include "app/WindowRules.h"
+#include "app/WindowWidgets.h"
+#include "common/AppSettings.h"
+#include "common/TranslationSupport.h"
+#include "common/UiTranslation.h"
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace {
+
+const char* const kSentence =
+    "To maximize the lifespan of your disks and to maintain their maximum performance, we strongly "
+    "recommend that you optimize and defragment them regularly. Please click here to do it right now.";
+const char* const kLinkWords = "click here";
+#ifdef _WIN32
+const char* const kInfo = "Find and remove large files on your Windows PC!";
+#else
+const char* const kInfo = "Find and remove large files on your Linux PC!";
+#endif
+const char* const kFooter = "Copyright © %d Quarvel developers. Free software under the GNU GPL.";
+
+// Flags read de, en, es, fr, ru from left to right at the right end of the top row.
+const char* const kFlagCodes[] = {"de", "en", "es", "fr", "ru"};
+constexpr int kFlagBox = 22;
+constexpr int kFlagGap = 10;
+
+QFont PixelFont(const QStringList& aFamilies, double aPixels, bool aBold = false)
+{
+    QFont f;
+    f.setFamilies(aFamilies);
+    if (aPixels == std::floor(aPixels))
+        f.setPixelSize(static_cast<int>(aPixels));
+    else
+        f.setPointSizeF(aPixels * 72.0 / 96.0);
+    f.setBold(aBold);
+    return f;
+}
+
+const QStringList kArial{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+const QStringList kTahoma{QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")};
+
+QLabel* MakeText(QWidget* aParent, const char* aName, const QFont& aFont, const QColor& aColor)
+{
+    auto* l = new QLabel(aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setFont(aFont);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, aColor);
+    l->setPalette(pal);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    return l;
+}
+
+// A flag: the 22 x 14 picture centred in a 22 x 22 box, with the hand cursor.
+class TFlag : public TSvgPicture {
+public:
+    TFlag(const QString& aCode, QWidget* aParent, std::function<void(QObject*)> aOnClick)
+        : TSvgPicture(QStringLiteral(":/flags/%1.svg").arg(aCode), aParent, TMode::Stretch), FOnClick(std::move(aOnClick))
+    {
+        setObjectName(aCode);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(kFlagBox, kFlagBox);
+        SetPictureSize({22, 14});
+        setToolTip(aCode);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* aEvent) override
+    {
+        if (aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint()) && FOnClick)
+            FOnClick(this);
+    }
+    void mousePressEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
+
+private:
+    std::function<void(QObject*)> FOnClick;
+};
+
+} // namespace
+
+std::string FindDiskUtility()
+{
+    for (const char* name : {"gnome-disks", "partitionmanager", "kdepartitionmanager"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path.toStdString();
+    }
+    return {};
+}
+
+TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
+{
+    setObjectName(QStringLiteral("frWelcome"));
+
+    FimgBackground = new TSvgPicture(QStringLiteral(":/images/welcome.svg"), this);
+    FimgBackground->setObjectName(QStringLiteral("imgBackground"));
+    FimgBackground->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+
+    FltLang = new QWidget(this);
+    FltLang->setObjectName(QStringLiteral("ltLang"));
+    for (const char* code : kFlagCodes) {
+        auto* f = new TFlag(QString::fromLatin1(code), FltLang, [this](QObject* s) { ChangeLanguage(s); });
+        FFlags.push_back(f);
+    }
+
+    FtxtWelcome = MakeText(this, "txtWelcome", PixelFont(kArial, 64), Qt::white);
+    FtxtWelcome->setAlignment(Qt::AlignCenter);
+    FtxtInfo = MakeText(this, "txtInfo", PixelFont(kArial, 18), QColor(0xC0, 0xC0, 0xC0));
+    FtxtInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FtxtInfo->setWordWrap(true);
+
+    FbtnContinue = new TGradientButton(this);
+    FbtnContinue->setObjectName(QStringLiteral("btnContinue"));
+    FbtnContinue->setFixedSize(193, 42);
+    FtxtContinue = FbtnContinue->Caption();
+    FtxtContinue->setObjectName(QStringLiteral("txtContinue"));
+    FtxtContinue->setFont(PixelFont(kTahoma, 22));
+    QPalette cp = FtxtContinue->palette();
+    cp.setColor(QPalette::WindowText, Qt::white);
+    FtxtContinue->setPalette(cp);
+    auto* shadow = new QGraphicsDropShadowEffect(FbtnContinue);
+    // Distance 3 at 45 degrees, softness 0.2, black at 60 %.
+    shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
+    shadow->setBlurRadius(8);
+    shadow->setColor(QColor(0, 0, 0, 153));
+    FbtnContinue->setGraphicsEffect(shadow);
+    connect(FbtnContinue, &TGradientButton::clicked, this, &TfrWelcomeFrame::btnContinueClick);
+
+    FtxtFooter = MakeText(this, "txtFooter", PixelFont(kArial, 12), QColor(0xC0, 0xC0, 0xC0));
+    FtxtFooter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    FlBottom = new QWidget(this);
+    FlBottom->setObjectName(QStringLiteral("lBottom"));
+    FlBottom->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    FlBottom->setAutoFillBackground(true);
+    QPalette lp = FlBottom->palette();
+    lp.setColor(QPalette::Window, QColor(0xA7, 0xA7, 0xA7));
+    FlBottom->setPalette(lp);
+
+    FtxtWeRecommend = new TLinkText(this);
+    FtxtWeRecommend->setObjectName(QStringLiteral("txtWeRecommend"));
+    FtxtWeRecommend->setFont(PixelFont(kArial, 13.5));
+    QPalette sp = FtxtWeRecommend->palette();
+    sp.setColor(QPalette::WindowText, Qt::white);
+    FtxtWeRecommend->setPalette(sp);
+    FtxtWeRecommend->OnLinkClick = [this] { txtWeRecommendClick(); };
+
+    resize(790, 488);
+    UpdateTranslation();
+}
+
+QWidget* TfrWelcomeFrame::Flag(const QString& aCode) const
+{
+    for (QWidget* f : FFlags)
+        if (f->objectName() == aCode)
+            return f;
+    return nullptr;
+}
+
+void TfrWelcomeFrame::UpdateTranslation()
+{
+    TranslateTextTree(this);
+    // The screen's own texts are set from their English keys, so they never depend on what the
+    // labels showed before; the sentence loses its link range here and gets it again below.
+    FtxtWelcome->setText(QString::fromStdString(Translate("Welcome!")));
+    FtxtInfo->setText(QString::fromStdString(Translate(kInfo)));
+    FtxtContinue->setText(QString::fromStdString(Translate("Continue")));
+
+    const QString sentence = QString::fromStdString(Translate(kSentence));
+    FtxtWeRecommend->SetText(sentence);
+    const QString link = QString::fromStdString(Translate(kLinkWords));
+    // A translation without its link words shows the sentence without a link.
+    FRangeStart = link.isEmpty() ? -1 : static_cast<int>(sentence.indexOf(link));
+    FRangeLength = FRangeStart >= 0 ? static_cast<int>(link.size()) : 0;
+    FtxtWeRecommend->SetLinkRange(FRangeStart, FRangeLength, FAttrColor);
+
+    QString footer = QString::fromStdString(Translate(kFooter));
+    footer.replace(QStringLiteral("%d"), QString::number(QDate::currentDate().year()));
+    FtxtFooter->setText(footer);
+    FrameResized();
+}
+
+void TfrWelcomeFrame::btnContinueClick()
+{
+    if (OnButtonClick)
+        OnButtonClick(FbtnContinue);
+}
+
+void TfrWelcomeFrame::ChangeLanguage(QObject* aSender)
+{
+    auto* control = qobject_cast<QWidget*>(aSender);
+    if (!control)
+        return;
+    // Selecting re-translates the open windows and announces the change; the main window then
+    // shows this screen again and calls UpdateTranslation.
+    LanguageController().SetCurrentLanguage(control->objectName().toStdString());
+    AppSettings().SaveSettings();
+}
+
+void TfrWelcomeFrame::txtWeRecommendClick()
+{
+    if (!FtxtWeRecommend->OverLink())
+        return;
+    const std::string program = FindDiskUtility();
+    if (program.empty())
+        return; // no disk utility on this desktop: the words start nothing
+    QProcess::startDetached(QString::fromStdString(program), {});
+}
+
+void TfrWelcomeFrame::resizeEvent(QResizeEvent* aEvent)
+{
+    QWidget::resizeEvent(aEvent);
+    FrameResized();
+}
+
+void TfrWelcomeFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x29, 0x2C, 0x32));
+}
+
+void TfrWelcomeFrame::FrameResized()
+{
+    const int w = width();
+    const int h = height();
+
+    // Footer, from the bottom up: the sentence, the separator line, the maker's notice.
+    const int sentenceW = std::max(0, w - 21 - 20);
+    const int sentenceH = FtxtWeRecommend->heightForWidth(sentenceW);
+    const int sentenceTop = h - 10 - sentenceH;
+    FtxtWeRecommend->setGeometry(21, sentenceTop, sentenceW, sentenceH);
+    FlBottom->setGeometry(20, sentenceTop - 8, std::max(0, w - 40), 1);
+    const int footerH = FtxtFooter->sizeHint().height();
+    FtxtFooter->setGeometry(21, sentenceTop - 8 - 6 - footerH, sentenceW, footerH);
+    const int footerTop = sentenceTop - 8 - 6 - footerH;
+
+    // The illustration: 20 below the top, down to the footer, its width by the rule.
+    const int illW = IllustrationWidth(w);
+    const int illTop = 20;
+    FimgBackground->setGeometry(w - illW - 20, illTop, illW, std::max(0, footerTop - 12 - illTop));
+
+    // Language row: 22 high, 2 below the top, the flags right-aligned with 10 to their right.
+    FltLang->setGeometry(0, 2, w, kFlagBox);
+    int x = w;
+    for (auto it = FFlags.rbegin(); it != FFlags.rend(); ++it) {
+        x -= kFlagGap + kFlagBox;
+        (*it)->move(x, 0);
+    }
+    FltLang->raise();
+
+    // The greeting block in the space left of the illustration, vertically centred above the footer.
+    const int colLeft = 20;
+    const int colW = std::max(0, w - illW - 40 - colLeft);
+    const int blockH = 121 + 50 + 12 + 42;
+    const int blockTop = std::max(30, (footerTop - blockH) / 2);
+    FtxtWelcome->setGeometry(colLeft, blockTop, colW, 121);
+    // A long greeting (some languages need twice the letters) shrinks rather than being cut off.
+    QFont greeting = PixelFont(kArial, 64);
+    const int textW = QFontMetrics(greeting).horizontalAdvance(FtxtWelcome->text());
+    if (textW > colW && textW > 0)
+        greeting.setPixelSize(std::max(24, 64 * colW / textW));
+    FtxtWelcome->setFont(greeting);
+    FtxtInfo->setGeometry(colLeft, blockTop + 121, colW, 50);
+    FbtnContinue->move(colLeft + (colW - FbtnContinue->width()) / 2, blockTop + 121 + 50 + 12);
+}

@@ -1,0 +1,406 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/AppDialog.h"
+
+#include "app/AppMessages.h"
+#include "common/AppLog.h"
+#include "common/TranslationSupport.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kDesignWidth = 485;
+constexpr int kHeaderBand = 40;
+constexpr int kButtonBand = 50;
+constexpr int kIconColumn = 146;
+constexpr int kSignSize = 96;
+constexpr int kCheckRow = 24;
+constexpr int kPadding = 40; // 20 above and 20 below the body's content
+constexpr int kTextRightMargin = 20;
+constexpr int kHeaderGap = 5;
+
+QString Tr(const std::string& aText)
+{
+    return QString::fromStdString(Translate(aText));
+}
+
+// A one-pixel outline around the box, above its bands; the mouse passes through it.
+class TDialogOutline : public QWidget {
+public:
+    explicit TDialogOutline(QWidget* aParent) : QWidget(aParent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(0x3A, 0x3A, 0x3A));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// Sends the fade request pair around the modal run, also when the run ends by an exception.
+class TFadeGuard {
+public:
+    TFadeGuard() { SendAppMessage<TFadeRequestMessage>(nullptr, true); }
+    ~TFadeGuard() { SendAppMessage<TFadeRequestMessage>(nullptr, false); }
+    TFadeGuard(const TFadeGuard&) = delete;
+    TFadeGuard& operator=(const TFadeGuard&) = delete;
+};
+
+// The program's main window, over which the box is centred.
+QWidget* MainWindow()
+{
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops)
+        if (w->objectName() == QLatin1String("fmMain") && w->isVisible())
+            return w;
+    return QApplication::activeWindow();
+}
+
+void Repolish(QWidget* aWidget)
+{
+    aWidget->style()->unpolish(aWidget);
+    aWidget->style()->polish(aWidget);
+    aWidget->update();
+}
+
+// The height a word-wrapped label needs at a width (0 when it is empty).
+int TextHeight(QLabel* aLabel, int aWidth)
+{
+    if (aLabel->text().isEmpty())
+        return 0;
+    return aLabel->heightForWidth(aWidth);
+}
+
+// The program's banner, fitted into aSize with its proportions kept and aligned left.
+QPixmap RenderBanner(const QSize& aSize, qreal aDpr)
+{
+    QPixmap pm(aSize * aDpr);
+    pm.fill(Qt::transparent);
+    QSvgRenderer r(QStringLiteral(":/images/logo.svg"));
+    if (r.isValid()) {
+        QSizeF s = r.defaultSize();
+        s.scale(QSizeF(aSize) * aDpr, Qt::KeepAspectRatio);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        r.render(&p, QRectF(QPointF(0, (aSize.height() * aDpr - s.height()) / 2), s));
+    }
+    pm.setDevicePixelRatio(aDpr);
+    return pm;
+}
+
+} // namespace
+
+std::string TAppDialog::KindResourceName(TMsgDlgType aDlgType)
+{
+    switch (aDlgType) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Info";
+    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtCustom: return "Info";
+    }
+    return {};
+}
+
+bool TAppDialog::LoadBitmapFromResource(QLabel* aTarget, const std::string& aName, int aSize)
+{
+    try {
+        const QString wanted = QString::fromStdString(aName);
+        QString file;
+        const QDir dir(QStringLiteral(":/images"));
+        for (const QString& entry : dir.entryList(QDir::Files)) {
+            const QFileInfo fi(entry);
+            if (fi.suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0 &&
+                fi.completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0) {
+                file = dir.filePath(entry);
+                break;
+            }
+        }
+        if (file.isEmpty())
+            throw std::runtime_error("No picture of that name in the program's resources");
+        QSvgRenderer renderer(file);
+        if (!renderer.isValid())
+            throw std::runtime_error("The picture cannot be read");
+        const qreal dpr = aTarget->devicePixelRatioF();
+        QPixmap pm(QSize(aSize, aSize) * dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&p);
+        }
+        pm.setDevicePixelRatio(dpr);
+        aTarget->setPixmap(pm);
+        return true;
+    } catch (const std::exception& e) {
+        AppLog().WriteLogException("Failed to load resource " + aName, e);
+        return false;
+    }
+}
+
+TAppDialog::TAppDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("AppDialog"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setModal(true);
+    resize(483, 256);
+
+    FrectHeader = new QWidget(this);
+    FrectHeader->setObjectName(QStringLiteral("rectHeader"));
+    FrectHeader->setAttribute(Qt::WA_StyledBackground, true);
+    FimgPopupHeader = new QLabel(FrectHeader);
+    FimgPopupHeader->setObjectName(QStringLiteral("imgPopupHeader"));
+    FbtnClose = new QPushButton(QStringLiteral("\u2715"), FrectHeader);
+    FbtnClose->setObjectName(QStringLiteral("btnClose"));
+    FbtnClose->setCursor(Qt::PointingHandCursor);
+    FbtnClose->setFocusPolicy(Qt::NoFocus);
+    FbtnClose->setAutoDefault(false);
+    connect(FbtnClose, &QPushButton::clicked, this, &TAppDialog::btnCloseClick);
+
+    FrectBody = new QWidget(this);
+    FrectBody->setObjectName(QStringLiteral("rectBody"));
+    FrectBody->setAttribute(Qt::WA_StyledBackground, true);
+    FltIcon = new QWidget(FrectBody);
+    FltIcon->setObjectName(QStringLiteral("ltIcon"));
+    FimgSign = new QLabel(FltIcon);
+    FimgSign->setObjectName(QStringLiteral("imgSign"));
+    FimgSign->setAlignment(Qt::AlignCenter);
+    FltMessage = new QWidget(FrectBody);
+    FltMessage->setObjectName(QStringLiteral("ltMessage"));
+    FtxtHeader = new QLabel(FltMessage);
+    FtxtHeader->setObjectName(QStringLiteral("txtHeader"));
+    FtxtHeader->setWordWrap(true);
+    FtxtHeader->setTextFormat(Qt::PlainText);
+    FtxtBody = new QLabel(FltMessage);
+    FtxtBody->setObjectName(QStringLiteral("txtBody"));
+    FtxtBody->setWordWrap(true);
+    FtxtBody->setTextFormat(Qt::PlainText);
+    FtxtBody->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FltCheckbox = new QWidget(FrectBody);
+    FltCheckbox->setObjectName(QStringLiteral("ltCheckbox"));
+    FchkCheckBox = new QCheckBox(Tr("Do not show again"), FltCheckbox);
+    FchkCheckBox->setObjectName(QStringLiteral("chkCheckBox"));
+
+    FrectButtons = new QWidget(this);
+    FrectButtons->setObjectName(QStringLiteral("rectButtons"));
+    FrectButtons->setAttribute(Qt::WA_StyledBackground, true);
+    FtxtViewLog = new QLabel(FrectButtons);
+    FtxtViewLog->setObjectName(QStringLiteral("txtViewLog"));
+    FtxtViewLog->setCursor(Qt::PointingHandCursor);
+    FtxtViewLog->installEventFilter(this);
+    FltButtons = new QWidget(FrectButtons);
+    FltButtons->setObjectName(QStringLiteral("ltButtons"));
+    FButtonsLayout = new QHBoxLayout(FltButtons);
+    FButtonsLayout->setContentsMargins(0, 10, 15, 10);
+    FButtonsLayout->setSpacing(10);
+    FButtonsLayout->addStretch(1);
+
+    FOutline = new TDialogOutline(this);
+}
+
+std::vector<QPushButton*> TAppDialog::Buttons() const
+{
+    std::vector<QPushButton*> out;
+    for (int i = 0; i < FButtonsLayout->count(); ++i)
+        if (auto* b = qobject_cast<QPushButton*>(FButtonsLayout->itemAt(i)->widget()))
+            out.push_back(b);
+    return out;
+}
+
+void TAppDialog::AddButton(const QString& aCaption, int aResult, bool aDefault)
+{
+    auto* b = new QPushButton(aCaption, FltButtons);
+    b->setProperty("qrvStyle", QStringLiteral("buttonstyleqrv"));
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->ensurePolished();
+    b->setFixedWidth(std::max(80, b->fontMetrics().horizontalAdvance(aCaption) + 20));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    b->installEventFilter(this);
+    connect(b, &QPushButton::clicked, this, [this, aResult] { done(aResult); });
+    FButtonsLayout->addWidget(b);
+    if (aDefault) {
+        FDefBtn = b;
+        b->setDefault(true);
+        b->setProperty("held", true);
+        Repolish(b);
+    }
+}
+
+int TAppDialog::ShowDialogEx(TMsgDlgType aDlgType, const std::string& aHeader, const std::string& aText,
+                             const std::vector<std::string>& aButtons, int aDefBtn,
+                             const std::string& aCheckText, TAppDialogCheckState& aCheckState, bool aViewLog)
+{
+    TAppDialog dlg(QApplication::activeWindow() ? QApplication::activeWindow() : MainWindow());
+
+    const std::string kind = KindResourceName(aDlgType);
+    if (kind.empty())
+        dlg.FimgSign->hide();
+    else
+        LoadBitmapFromResource(dlg.FimgSign, kind, kSignSize);
+
+    dlg.FltCheckbox->setVisible(aCheckState != TAppDialogCheckState::dcsHidden);
+    dlg.FchkCheckBox->setChecked(aCheckState == TAppDialogCheckState::dcsChecked);
+    dlg.FchkCheckBox->setText(Tr(aCheckText));
+
+    dlg.FtxtViewLog->setVisible(aViewLog);
+    dlg.FtxtViewLog->setText(Tr("View log"));
+
+    dlg.FHeader = aHeader;
+    dlg.FBody = aText;
+
+    for (std::size_t i = 0; i < aButtons.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        dlg.AddButton(Tr(aButtons[i]), number, number == aDefBtn);
+    }
+    if (dlg.FDefBtn)
+        dlg.FDefBtn->setFocus();
+
+    int result = 0;
+    {
+        TFadeGuard fade;
+        result = dlg.exec();
+    }
+
+    if (dlg.FltCheckbox->isHidden())
+        aCheckState = TAppDialogCheckState::dcsHidden;
+    else
+        aCheckState = dlg.FchkCheckBox->isChecked() ? TAppDialogCheckState::dcsChecked
+                                                   : TAppDialogCheckState::dcsUnchecked;
+    return result;
+}
+
+int TAppDialog::ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText,
+                              const std::vector<std::string>& aButtons, int aDefBtn, bool aViewLog)
+{
+    TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+    return ShowDialogEx(aDlgType, "", aText, aButtons, aDefBtn, "", state, aViewLog);
+}
+
+void TAppDialog::showEvent(QShowEvent* aEvent)
+{
+    FormShow();
+    QDialog::showEvent(aEvent);
+    if (FDefBtn)
+        FDefBtn->setFocus();
+}
+
+void TAppDialog::FormShow()
+{
+    FtxtHeader->setText(Tr(FHeader));
+    FtxtBody->setText(Tr(FBody));
+    FtxtHeader->setVisible(!FtxtHeader->text().isEmpty());
+    ensurePolished();
+    for (QWidget* w : {static_cast<QWidget*>(FtxtHeader), static_cast<QWidget*>(FtxtBody),
+                       static_cast<QWidget*>(FchkCheckBox)})
+        w->ensurePolished();
+
+    const bool check = !FltCheckbox->isHidden();
+    const int checkTextW = FchkCheckBox->fontMetrics().horizontalAdvance(FchkCheckBox->text());
+    const int w = std::max(kDesignWidth, checkTextW + 50);
+
+    const int textLeft = kIconColumn;
+    const int textW = w - textLeft - kTextRightMargin;
+    const int headerH = TextHeight(FtxtHeader, textW);
+    const int bodyH = TextHeight(FtxtBody, textW);
+    const int checkH = check ? kCheckRow : 0;
+    const int byText = kHeaderBand + kButtonBand + headerH + bodyH + checkH + kPadding;
+    const int bySign = kHeaderBand + kButtonBand + kSignSize + checkH + kPadding;
+    const int h = std::max(byText, bySign);
+
+    // Bands.
+    FrectHeader->setGeometry(0, 0, w, kHeaderBand);
+    const int logoH = 24;
+    FimgPopupHeader->setGeometry(12, (kHeaderBand - logoH) / 2, 130, logoH);
+    FimgPopupHeader->setPixmap(RenderBanner(QSize(130, logoH), devicePixelRatioF()));
+    FbtnClose->setGeometry(w - kHeaderBand, 0, kHeaderBand, kHeaderBand);
+    FrectButtons->setGeometry(0, h - kButtonBand, w, kButtonBand);
+    const int bodyTop = kHeaderBand;
+    const int bodyHeight = h - kHeaderBand - kButtonBand;
+    FrectBody->setGeometry(0, bodyTop, w, bodyHeight);
+
+    // Body: the picture column, the texts, the check box row at the bottom.
+    const int contentH = bodyHeight - checkH;
+    FltIcon->setGeometry(0, 0, kIconColumn, contentH);
+    FimgSign->setGeometry((kIconColumn - kSignSize) / 2, (contentH - kSignSize) / 2, kSignSize, kSignSize);
+    FltMessage->setGeometry(textLeft, 0, textW, contentH);
+    const int gap = headerH > 0 && bodyH > 0 ? kHeaderGap : 0;
+    const int textsH = headerH + gap + bodyH;
+    int y = std::max(kPadding / 2 - gap / 2, (contentH - textsH) / 2);
+    FtxtHeader->setGeometry(0, y, textW, headerH);
+    y += headerH + gap;
+    FtxtBody->setGeometry(0, y, textW, bodyH);
+    FltCheckbox->setGeometry(0, contentH, w, checkH);
+    FchkCheckBox->setGeometry(15, 0, w - 30, kCheckRow);
+
+    // Button band: the log link at the left, the caller's buttons at the right.
+    const int linkW = FtxtViewLog->fontMetrics().horizontalAdvance(FtxtViewLog->text()) + 4;
+    FtxtViewLog->setGeometry(15, 0, linkW, kButtonBand);
+    FltButtons->setGeometry(linkW + 25, 0, w - linkW - 25, kButtonBand);
+
+    setFixedSize(w, h);
+    FOutline->setGeometry(0, 0, w, h);
+    FOutline->raise();
+
+    // Centre over the main window (integer halves, as the window's own arithmetic does).
+    if (QWidget* main = MainWindow()) {
+        const QRect m = main->frameGeometry();
+        move(m.left() + (m.width() - w) / 2, m.top() + (m.height() - h) / 2);
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect a = s->availableGeometry();
+        move(a.left() + (a.width() - w) / 2, a.top() + (a.height() - h) / 2);
+    }
+}
+
+void TAppDialog::btnCloseClick()
+{
+    done(kDialogClosedResult);
+}
+
+void TAppDialog::reject()
+{
+    // Escape or a system close ends the box like its "X".
+    done(kDialogClosedResult);
+}
+
+void TAppDialog::ButtonMouseDown()
+{
+    if (FDefBtn && FDefBtn->property("held").toBool()) {
+        FDefBtn->setProperty("held", false);
+        Repolish(FDefBtn);
+    }
+}
+
+void TAppDialog::txtViewLogClick()
+{
+    OpenFile(AppLog().LogFileName());
+}
+
+bool TAppDialog::eventFilter(QObject* aWatched, QEvent* aEvent)
+{
+    if (aEvent->type() == QEvent::MouseButtonPress && qobject_cast<QPushButton*>(aWatched))
+        ButtonMouseDown();
+    if (aWatched == FtxtViewLog && aEvent->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(aEvent)->button() == Qt::LeftButton) {
+        txtViewLogClick();
+        return true;
+    }
+    return QDialog::eventFilter(aWatched, aEvent);
+}

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/UiTranslation.h"
+
+#include "common/TranslationSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTextDocumentFragment>
+#include <QWidgetAction>
+
+namespace {
+
+constexpr const char* kTagString = "TagString";
+constexpr const char* kAutoTranslate = "AutoTranslate";
+constexpr const char* kNoTranslate = "NoTranslate";
+
+QString Tr(const QString& aText)
+{
+    if (aText.isEmpty())
+        return aText;
+    return QString::fromStdString(Translate(aText.toStdString()));
+}
+
+bool ShowsRichText(const QLabel* aLabel)
+{
+    switch (aLabel->textFormat()) {
+    case Qt::RichText:
+        return true;
+    case Qt::AutoText:
+        return Qt::mightBeRichText(aLabel->text());
+    default:
+        return false;
+    }
+}
+
+bool ShowsPicture(const QLabel* aLabel)
+{
+    return !aLabel->pixmap().isNull() || aLabel->movie() != nullptr || !aLabel->picture().isNull();
+}
+
+void ApplyAutoTranslation(QWidget* aWidget)
+{
+    if (auto* label = qobject_cast<QLabel*>(aWidget)) {
+        if (!ShowsPicture(label)) {
+            const QString text = Tr(label->text());
+            if (text != label->text())
+                label->setText(text);
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(aWidget)) {
+        const QString text = Tr(button->text());
+        if (text != button->text())
+            button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(aWidget)) {
+        const QString text = Tr(group->title());
+        if (text != group->title())
+            group->setTitle(text);
+    }
+    const QString tip = Tr(aWidget->toolTip());
+    if (tip != aWidget->toolTip())
+        aWidget->setToolTip(tip);
+}
+
+void ReapplyTree(QWidget* aWidget)
+{
+    if (IsAutoTranslate(aWidget))
+        ApplyAutoTranslation(aWidget);
+    for (QObject* child : aWidget->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            ReapplyTree(w);
+}
+
+} // namespace
+
+void TranslateTextTree(QWidget* aWidget)
+{
+    if (aWidget == nullptr)
+        return;
+    if (auto* label = qobject_cast<QLabel*>(aWidget)) {
+        if (ShowsPicture(label) || label->property(kNoTranslate).toBool())
+            return;
+        if (ShowsRichText(label)) {
+            // Back to plain text. Automatic format, so that a screen can add its ranges again with
+            // setText(html); plain format only if the translation itself would pass for markup.
+            const QString text = Tr(QTextDocumentFragment::fromHtml(label->text()).toPlainText());
+            label->setTextFormat(Qt::mightBeRichText(text) ? Qt::PlainText : Qt::AutoText);
+            label->setText(text);
+        } else {
+            label->setText(Tr(label->text()));
+        }
+        return;
+    }
+    for (QObject* child : aWidget->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            TranslateTextTree(w);
+}
+
+void TranslateMenuItems(QMenu* aMenu)
+{
+    if (aMenu == nullptr)
+        return;
+    for (QAction* item : aMenu->actions()) {
+        if (item == nullptr || item->isSeparator() || qobject_cast<QWidgetAction*>(item) != nullptr)
+            continue;
+        QString tag = item->property(kTagString).toString();
+        if (tag.isEmpty()) {
+            tag = item->text();
+            item->setProperty(kTagString, tag);
+        }
+        item->setText(Tr(tag));
+        if (QMenu* sub = item->menu())
+            TranslateMenuItems(sub);
+    }
+}
+
+void TranslateMenuItems(QAction* aItem)
+{
+    if (aItem != nullptr)
+        TranslateMenuItems(aItem->menu());
+}
+
+void SetAutoTranslate(QWidget* aWidget, bool aOn)
+{
+    if (aWidget == nullptr)
+        return;
+    aWidget->setProperty(kAutoTranslate, aOn);
+    if (aOn)
+        ApplyAutoTranslation(aWidget);
+}
+
+bool IsAutoTranslate(const QWidget* aWidget)
+{
+    return aWidget != nullptr && aWidget->property(kAutoTranslate).toBool();
+}
+
+void SetNoTranslate(QWidget* aWidget, bool aOn)
+{
+    if (aWidget != nullptr)
+        aWidget->setProperty(kNoTranslate, aOn);
+}
+
+void ReapplyAllWindows()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        ReapplyTree(window);
+}
+
+void InstallUiTranslation()
+{
+    LanguageController().SetRetranslateHook([] { ReapplyAllWindows(); });
+}

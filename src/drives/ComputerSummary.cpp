@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drives/ComputerSummary.h"
+
+#include "common/TranslationSupport.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+void ReplaceAll(std::string& aText, std::string_view aFind, std::string_view aReplace)
+{
+    // Left to right, without looking again at what was just put in.
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = aText.find(aFind, pos);
+        if (hit == std::string::npos)
+            break;
+        out.append(aText, pos, hit - pos);
+        out.append(aReplace);
+        pos = hit + aFind.size();
+    }
+    if (pos == 0)
+        return;
+    out.append(aText, pos, std::string::npos);
+    aText = std::move(out);
+}
+
+// Removes blanks and control characters at both ends.
+void Trim(std::string& aText)
+{
+    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    std::size_t end = aText.size();
+    while (end > 0 && isSpace(aText[end - 1]))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && isSpace(aText[begin]))
+        ++begin;
+    aText = aText.substr(begin, end - begin);
+}
+
+bool EndsWith(const std::string& aText, std::string_view aEnd)
+{
+    return aText.size() >= aEnd.size() && aText.compare(aText.size() - aEnd.size(), aEnd.size(), aEnd) == 0;
+}
+
+// Characters, not bytes: the texts are UTF-8.
+std::size_t CharCount(const std::string& aText)
+{
+    std::size_t n = 0;
+    for (const char c : aText)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+const std::string* FindSysInfo(const TSmBiosInfo& aInfo, std::string_view aKey)
+{
+    for (const auto& [key, value] : aInfo.SysInfos)
+        if (key == aKey)
+            return &value;
+    return nullptr;
+}
+
+} // namespace
+
+std::string CleanMake(std::string aMake)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kSteps{{
+        {" PC ", " "},
+        {" inc.", ""},
+        {" Inc.", ""},
+        {" INC.", ""},
+        {"ASUSTeK Computer", "ASUS"},
+        {"ASUSTeK COMPUTER", "ASUS"},
+        {"HP Compaq", "Compaq"},
+        {"Hewlett-Packard", "HP"},
+        {"Hewlett Packard", "HP"},
+        {"HEWLETT PACKARD", "HP"},
+        {"HP HP", "HP"},
+    }};
+    for (const auto& [find, replace] : kSteps) {
+        ReplaceAll(aMake, find, replace);
+        Trim(aMake);
+    }
+    if (EndsWith(aMake, " PC"))
+        aMake.resize(aMake.size() - 3);
+    if (EndsWith(aMake, " INC"))
+        aMake.resize(aMake.size() - 4);
+    return aMake;
+}
+
+std::string MemoryLine(const TMemInfo& aMemory)
+{
+    if (aMemory.TotalMem == 0)
+        return {};
+    std::string line = std::to_string(aMemory.TotalMem) + " MB RAM";
+    if (aMemory.MaxMem > aMemory.TotalMem)
+        line += " " + Translate("expandable to") + " " + std::to_string(aMemory.MaxMem) + " MB";
+    return line;
+}
+
+TComputerSummary BuildComputerSummary(const TSmBiosInfo& aInfo, const std::string& aComputerName,
+                                      const std::string& aOsDescription)
+{
+    TComputerSummary out;
+    out.Visible = aInfo.Valid;
+    out.IsLaptop = aInfo.IsLaptop;
+
+    out.Title = aComputerName;
+    if (const std::string* make = FindSysInfo(aInfo, "basemanufacturer"))
+        out.Title += "\n" + CleanMake(*make);
+    if (const std::string* model = FindSysInfo(aInfo, "baseproduct")) {
+        if (!out.Title.empty())
+            out.Title += " ";
+        out.Title += *model;
+    }
+
+    out.Summary = aOsDescription;
+    out.WidestLine = aOsDescription;
+    const auto addLine = [&out](const std::string& aLine) {
+        out.Summary += "\n" + aLine;
+        if (CharCount(aLine) > CharCount(out.WidestLine))
+            out.WidestLine = aLine;
+    };
+    for (const TCPU& cpu : aInfo.Processors.CPUs) {
+        if (!cpu.Model.empty()) {
+            addLine(cpu.Model);
+            break;
+        }
+    }
+    if (const std::string memory = MemoryLine(aInfo.Memory); !memory.empty())
+        addLine(memory);
+    return out;
+}

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drives/DriveEntries.h"
+
+#include "scan/Scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr std::array<TFileSizeStep, kFileSizeStepCount> kFileSizeSteps{{
+    {"OFF", 0xFFAAAAAA, 0},
+    {"Tiny (>64Kb)", 0xFF90EE90, 65536},
+    {"Small (>512Kb)", 0xFFFFD700, 524288},
+    {"Medium (>1Mb)", 0xFFFF8C00, 1048576},
+    {"Large (>32Mb)", 0xFFFF4500, 33554432},
+    {"Huge (>128Mb)", 0xFFFF0000, 134217728},
+}};
+
+void ResetProgress(TScanItemInfo& aItem)
+{
+    aItem.ProgressIndex = 0;
+    aItem.ProgressDirection = 1;
+}
+
+} // namespace
+
+const TFileSizeStep& GetFileSizeStep(int aPosition)
+{
+    return kFileSizeSteps[static_cast<std::size_t>(std::clamp(aPosition, 0, kFileSizeStepCount - 1))];
+}
+
+void BeginScan(TScanItemInfo& aItem, std::shared_ptr<TScanner> aScanner)
+{
+    aItem.Status = TScanItemStatus::isScanInProgress;
+    ResetProgress(aItem);
+    if (aItem.Scanner && aItem.Scanner != aScanner && !aItem.Scanner->ScanDone())
+        aItem.Scanner->Stop();
+    // Dropping our reference is safe while the old walk still runs: its thread holds its own.
+    aItem.Scanner = std::move(aScanner);
+}
+
+void CancelScan(TScanItemInfo& aItem)
+{
+    if (aItem.Scanner)
+        aItem.Scanner->Stop();
+    aItem.Status = TScanItemStatus::isReadyForScan;
+    ResetProgress(aItem);
+}
+
+TTickResult TickEntry(TScanItemInfo& aItem)
+{
+    if (aItem.Scanner && aItem.Scanner->ScanDone() && aItem.Status != TScanItemStatus::isScanDone) {
+        aItem.Status = TScanItemStatus::isScanDone;
+        ResetProgress(aItem);
+        return TTickResult::trScanFinished;
+    }
+    if (aItem.Status != TScanItemStatus::isScanInProgress)
+        return TTickResult::trNothing;
+    aItem.ProgressIndex += aItem.ProgressDirection;
+    if (aItem.ProgressIndex > kProgressIndexMax) {
+        aItem.ProgressIndex = kProgressIndexMax;
+        aItem.ProgressDirection = -1;
+    } else if (aItem.ProgressIndex < 0) {
+        aItem.ProgressIndex = 0;
+        aItem.ProgressDirection = 1;
+    }
+    return TTickResult::trBusyMoved;
+}
+
+bool CanShowResults(const TScanItemInfo& aItem)
+{
+    return aItem.Status == TScanItemStatus::isScanDone && aItem.Scanner != nullptr;
+}
+
+bool CanRescan(const TScanItemInfo& aItem) { return aItem.Status == TScanItemStatus::isScanDone; }
+
+bool CanRemove(const TScanItemInfo& aItem)
+{
+    return aItem.DriveInfo == nullptr && aItem.Status != TScanItemStatus::isScanInProgress;
+}
+
+TEntryLook GetEntryLook(const TScanItemInfo& aItem)
+{
+    TEntryLook look;
+    const bool scanning = aItem.Status == TScanItemStatus::isScanInProgress;
+    look.ScanVisible = !scanning;
+    look.CancelVisible = scanning;
+    look.Busy = scanning;
+    look.ProgressVisible = scanning || aItem.DriveInfo != nullptr;
+    if (scanning)
+        look.ButtonCaption = "Cancel";
+    else if (aItem.Status == TScanItemStatus::isScanDone)
+        look.ButtonCaption = "View";
+    else
+        look.ButtonCaption = "Scan";
+    return look;
+}
+
+TBarMargins BusyBarMargins(std::int32_t aIndex, float aTrackWidth)
+{
+    const std::int32_t index = std::clamp(aIndex, 0, kProgressIndexMax);
+    const float i = static_cast<float>(index);
+    TBarMargins m;
+    m.Left = index <= 25 ? 0.0f : aTrackWidth * (i - 25.0f) / 100.0f;
+    m.Right = index > 100 ? 0.0f : aTrackWidth * (1.0f - i / 100.0f);
+    return m;
+}
+
+float UsedSpaceRatio(std::int64_t aTotal, std::int64_t aFree)
+{
+    // A drive that reports no size (or more free than total) must not divide by zero or draw a
+    // bar outside its track.
+    if (aTotal <= 0)
+        return 0.0f;
+    const std::int64_t used = std::clamp<std::int64_t>(aTotal - aFree, 0, aTotal);
+    return static_cast<float>(static_cast<double>(used) / static_cast<double>(aTotal));
+}
+
+TBarMargins UsedSpaceBarMargins(float aRatio, float aTrackWidth)
+{
+    TBarMargins m;
+    m.Right = aTrackWidth - std::round(aRatio * aTrackWidth);
+    return m;
+}
+
+TBarColours UsedSpaceColours(float aRatio)
+{
+    if (aRatio > 0.9f)
+        return {0xFF8B0000, 0xFFFF0000, 0xFFFF0000};
+    if (aRatio > 0.8f)
+        return {0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00};
+    return {0xFF008000, 0xFF00FF00, 0xFF939393};
+}
+
+TBarColours BusyBarColours() { return {0xFF008B8B, 0xFF00FFFF, 0xFF939393}; }

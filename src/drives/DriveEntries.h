@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a drives-list entry does and shows, without any widget: the minimum-file-size steps, the
+// state changes of one entry, and the geometry and colours of its bar. The drives screen only
+// shows what these functions decide.
+#pragma once
+
+#include "app/AppTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// ---- Minimum file size ------------------------------------------------------------------------
+
+struct TFileSizeStep {
+    std::string_view Caption;   // English text, translated where it is shown
+    std::uint32_t Colour;       // 0xAARRGGBB of the caption
+    std::int64_t Limit;         // bytes; a file counts only if it is larger
+};
+
+inline constexpr int kFileSizeStepCount = 6;
+
+// The step of a track-bar position; positions outside 0..5 are clamped to the nearest step.
+const TFileSizeStep& GetFileSizeStep(int aPosition);
+
+// ---- Entry states -----------------------------------------------------------------------------
+
+inline constexpr std::int32_t kProgressIndexMax = 125;
+
+// Starts a new scan on the record: in progress, bar at the start, aScanner in place of the
+// previous scanner. A previous scanner that is still walking is stopped, since nobody will read
+// its result; one that has finished is left as it is (a results view may still hold it).
+void BeginScan(TScanItemInfo& aItem, std::shared_ptr<TScanner> aScanner);
+
+// The cancel button: stops the record's scanner (if any) and makes the entry ready again. The
+// stopped scanner stays in the record until the next BeginScan replaces it.
+void CancelScan(TScanItemInfo& aItem);
+
+enum class TTickResult : std::uint8_t {
+    trNothing,        // neither scanning nor just finished
+    trScanFinished,   // the scanner reported done: the entry is now isScanDone
+    trBusyMoved,      // still scanning: the busy index moved one step
+};
+
+// One tick of the progress timer for one entry. A finished scanner wins over a cancel that came
+// after it finished but before this tick.
+TTickResult TickEntry(TScanItemInfo& aItem);
+
+// "View" shows the results: only a finished entry with its scanner.
+bool CanShowResults(const TScanItemInfo& aItem);
+// "Rescan" in the drop-down menu.
+bool CanRescan(const TScanItemInfo& aItem);
+// "Remove from list": only added folders, and never while they scan (their drop-down button is
+// hidden then; this also guards a menu that was opened before the scan started).
+bool CanRemove(const TScanItemInfo& aItem);
+
+// Which parts of an entry are visible, and the English caption of its button.
+struct TEntryLook {
+    bool ScanVisible = true;       // "Scan"/"View" with the drop-down button
+    bool CancelVisible = false;    // "Cancel"
+    bool ProgressVisible = false;  // the bar and its text
+    bool Busy = false;             // the bar is the busy bar (else the used-space bar)
+    std::string_view ButtonCaption; // "Scan", "View" or "Cancel"
+};
+TEntryLook GetEntryLook(const TScanItemInfo& aItem);
+
+// ---- Bars -------------------------------------------------------------------------------------
+
+// Left and right margins of the bar inside its track, in the track's units.
+struct TBarMargins {
+    float Left = 0;
+    float Right = 0;
+};
+
+// The busy bar at index aIndex (0..125) in a track aTrackWidth wide: it grows from the left edge
+// to a quarter of the track, slides right, then shrinks into the right edge.
+TBarMargins BusyBarMargins(std::int32_t aIndex, float aTrackWidth);
+
+// Used part of a drive, 0..1 (0 for a drive without a size).
+float UsedSpaceRatio(std::int64_t aTotal, std::int64_t aFree);
+
+// The used-space bar: from the left edge to the used part, rounded to whole units.
+TBarMargins UsedSpaceBarMargins(float aRatio, float aTrackWidth);
+
+struct TBarColours {
+    std::uint32_t From;   // first gradient point (bottom)
+    std::uint32_t To;     // last gradient point (top)
+    std::uint32_t Text;   // the text under the bar
+};
+
+// Green up to 80 % used, orange above 80 %, red above 90 %.
+TBarColours UsedSpaceColours(float aRatio);
+// The busy bar's colours.
+TBarColours BusyBarColours();

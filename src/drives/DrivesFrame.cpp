@@ -1,0 +1,718 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drives/DrivesFrame.h"
+
+#include "app/AppMessages.h"
+#include "common/TranslationSupport.h"
+#include "drives/ComputerSummary.h"
+#include "drives/DriveEntries.h"
+#include "drives/DrivesWidgets.h"
+#include "platform/FolderPicker.h"
+#include "platform/PathIcon.h"
+#include "platform/Shell.h"
+#include "platform/SystemName.h"
+#include "scan/FormatSize.h"
+#include "scan/Scanner.h"
+
+#include <QAction>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString Tr(std::string_view aText) { return QString::fromStdString(Translate(std::string(aText))); }
+QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
+
+bool IsValidUtf8(const std::string& aText)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // The decoding runs when its result is turned into a QString.
+    const QString decoded = decoder.decode(QByteArrayView(aText.data(), static_cast<qsizetype>(aText.size())));
+    return !decoder.hasError();
+}
+
+// Two paths name the same list entry when their bytes are equal or, for readable names, when
+// they differ only in letter case. Names that are not UTF-8 are compared byte for byte, so that
+// two different undecodable names are never taken for one.
+bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
+{
+    if (aLeft == aRight)
+        return true;
+    if (!IsValidUtf8(aLeft) || !IsValidUtf8(aRight))
+        return false;
+    return FromUtf8(aLeft).compare(FromUtf8(aRight), Qt::CaseInsensitive) == 0;
+}
+
+QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
+
+TGradientButton::TLook BottomButtonLook()
+{
+    return {QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
+            QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6};
+}
+
+constexpr int kSysInfoBandHeight = 145;
+constexpr int kSysInfoHeight = 127;
+constexpr int kSysInfoLeftMargin = 120;
+constexpr int kSysInfoTopMargin = 10;
+constexpr int kPictureWidth = 100;
+constexpr int kInfoLeftMargin = 30;
+
+// Scoped by object and class names, so that neither the program's style sheet changes these
+// widgets nor this one leaks into dialogs that the screen opens.
+const char* const kStyleSheet = R"(
+QLabel#txtTitle { color: #DCDCDC; font-size: 16px; background: transparent; }
+QLabel#txtSummary { color: #A9A9A9; font-size: 16px; background: transparent; }
+QLabel#txtFileSize { font-size: 13px; background: transparent; }
+QLabel#text { font-family: "DejaVu Sans"; font-size: 16px; color: #FFFFFF; background: transparent; }
+QLabel#detail { font-family: "DejaVu Sans"; font-size: 15px; color: #939393; background: transparent; }
+TBarWidget { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
+TGradientButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
+QLabel#image, TDriveListItem, TPictureBox, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
+QWidget#ltBottom, QWidget#ltFileSize, QWidget#button, QWidget#scan, QWidget#cancel { background: transparent; }
+QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
+QScrollArea#DriveList QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
+QScrollArea#DriveList QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
+QScrollArea#DriveList QScrollBar::handle:vertical:hover { background: #5D636C; }
+QScrollArea#DriveList QScrollBar::add-line:vertical, QScrollArea#DriveList QScrollBar::sub-line:vertical { height: 0; }
+QScrollArea#DriveList QScrollBar::add-page:vertical, QScrollArea#DriveList QScrollBar::sub-page:vertical { background: none; }
+QSlider#tbFileSize { background: transparent; }
+QSlider#tbFileSize::groove:horizontal { height: 4px; background: #474C54; border-radius: 2px; }
+QSlider#tbFileSize::sub-page:horizontal { background: #008B8B; border-radius: 2px; }
+QSlider#tbFileSize::handle:horizontal { background: #D0D4D8; width: 12px; margin: -5px 0; border-radius: 6px; }
+QSlider#tbFileSize::handle:horizontal:hover { background: #FFFFFF; }
+QSlider#tbFileSize::sub-page:horizontal:disabled { background: #3C4046; }
+QSlider#tbFileSize::handle:horizontal:disabled { background: #5A5E64; }
+QMenu#DrivePopupMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
+QMenu#DrivePopupMenu::item { padding: 5px 22px 5px 18px; background: transparent; }
+QMenu#DrivePopupMenu::item:selected { background: #00797A; color: #FFFFFF; }
+QMenu#DrivePopupMenu::item:disabled { color: #70757C; }
+QMenu#DrivePopupMenu::separator { height: 1px; background: #4A4F57; margin: 4px 8px; }
+)";
+
+} // namespace
+
+// ---- Entries ----------------------------------------------------------------------------------
+
+// One list entry: its record (which the list item's widget shows), its own copy of the drive
+// record for drives, and the texts it was made with.
+struct TfrDrivesFrame::TEntry {
+    TScanItemInfo Info;
+    std::unique_ptr<TDriveInfo> Drive;
+    QString Caption;
+    QString Detail;
+    TDriveListItem* Widget = nullptr;  // owned by the list
+};
+
+// ---- System information hand-over -------------------------------------------------------------
+
+// Shared by the screen, its message listener and its reader thread. The reader waits for the UI
+// thread to fill the summary, or for the screen to go away, whichever comes first: the screen's
+// destructor clears Frame and wakes it, so closing the window never waits for the reader and the
+// reader never waits for a screen that is gone.
+struct TSysInfoHandOver {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    TfrDrivesFrame* Frame = nullptr;   // null once the screen is being destroyed
+    bool Handled = false;
+};
+
+// ---- Creation ---------------------------------------------------------------------------------
+
+TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
+    : QWidget(aParent), FSources(std::move(aSources)), FHandOver(std::make_shared<TSysInfoHandOver>())
+{
+    if (!FSources.Drives)
+        FSources.Drives = [] { return GetDrives(); };
+    if (!FSources.SystemInfo)
+        FSources.SystemInfo = [] { return ReadSystemInfo(); };
+    if (!FSources.ComputerName)
+        FSources.ComputerName = [] { return GetComputerName(); };
+    if (!FSources.OsDescription)
+        FSources.OsDescription = [] { return FormatOsDescription(GetOsVersion()); };
+    if (!FSources.PickFolders)
+        FSources.PickFolders = [](QWidget* aOwner, const std::string& aTitle, std::vector<std::string>& aFolders) {
+            return SelectFolders(aOwner, aTitle, std::string(), aFolders, true);
+        };
+    if (!FSources.StartScanner)
+        FSources.StartScanner = [](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+            aScanner.Scan(aPath, aLimit);
+        };
+    if (!FSources.OpenPath)
+        FSources.OpenPath = [](const std::string& aPath) { OpenInExplorer(aPath); };
+    if (!FSources.ShowPathInfo)
+        FSources.ShowPathInfo = [](const std::string& aPath) { ShowProperties(aPath); };
+
+    setObjectName(QStringLiteral("TfrDrivesFrame"));
+    setStyleSheet(QString::fromUtf8(kStyleSheet));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top band: the computer summary.
+    ltSystemInfo = new QWidget(this);
+    ltSystemInfo->setObjectName(QStringLiteral("ltSystemInfo"));
+    ltSystemInfo->setFixedHeight(kSysInfoBandHeight);
+    ltSysInfoContent = new QWidget(ltSystemInfo);
+    ltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
+    imgDesktop = new TPictureBox(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
+    imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
+    imgDesktop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight);
+    imgLaptop = new TPictureBox(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
+    imgLaptop->setObjectName(QStringLiteral("imgLaptop"));
+    imgLaptop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight - 40);
+    imgLaptop->hide();
+    ltInfo = new QWidget(ltSysInfoContent);
+    ltInfo->setObjectName(QStringLiteral("ltInfo"));
+    auto* infoLayout = new QVBoxLayout(ltInfo);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    infoLayout->setSpacing(10);
+    QFont infoFont = font();
+    infoFont.setPixelSize(16);
+    txtTitle = new QLabel(ltInfo);
+    txtTitle->setObjectName(QStringLiteral("txtTitle"));
+    txtTitle->setFont(infoFont);
+    txtTitle->setTextFormat(Qt::PlainText);
+    txtTitle->setWordWrap(false);
+    txtSummary = new QLabel(ltInfo);
+    txtSummary->setObjectName(QStringLiteral("txtSummary"));
+    txtSummary->setFont(infoFont);
+    txtSummary->setTextFormat(Qt::PlainText);
+    txtSummary->setWordWrap(false);
+    txtSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoLayout->addWidget(txtTitle);
+    infoLayout->addWidget(txtSummary, 1);
+    root->addWidget(ltSystemInfo);
+
+    // Middle: the list.
+    DriveList = new QScrollArea(this);
+    DriveList->setObjectName(QStringLiteral("DriveList"));
+    DriveList->setWidgetResizable(true);
+    DriveList->setFrameShape(QFrame::NoFrame);
+    DriveList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DriveList->viewport()->setAutoFillBackground(false);
+    FListContent = new QWidget(DriveList);
+    FListContent->setObjectName(QStringLiteral("DriveListContent"));
+    FListLayout = new QVBoxLayout(FListContent);
+    FListLayout->setContentsMargins(10, 0, 0, 0);
+    FListLayout->setSpacing(0);
+    FListLayout->addStretch(1);
+    DriveList->setWidget(FListContent);
+    root->addWidget(DriveList, 1);
+
+    // Bottom band.
+    auto* ltBottom = new QWidget(this);
+    ltBottom->setObjectName(QStringLiteral("ltBottom"));
+    ltBottom->setFixedHeight(60);
+    auto* bottom = new QHBoxLayout(ltBottom);
+    bottom->setContentsMargins(0, 0, 10, 0);
+    bottom->setSpacing(0);
+    btnScanFolder = new TGradientButton(ltBottom);
+    btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
+    btnManageFolders = new TGradientButton(ltBottom);
+    btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
+    for (TGradientButton* b : {btnScanFolder, btnManageFolders}) {
+        b->SetLook(BottomButtonLook());
+        b->setFont(DrivesTahomaFont(18));
+        b->setFixedHeight(36);
+        auto* shadow = new QGraphicsDropShadowEffect(b);
+        shadow->setBlurRadius(10);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 160));
+        b->setGraphicsEffect(shadow);
+        bottom->addSpacing(20);
+        bottom->addWidget(b, 0, Qt::AlignVCenter);
+    }
+    btnScanFolder->setFixedWidth(149);
+    btnManageFolders->setFixedWidth(246);
+    bottom->addStretch(1);
+    ltFileSize = new QWidget(ltBottom);
+    ltFileSize->setObjectName(QStringLiteral("ltFileSize"));
+    ltFileSize->setFixedWidth(202);
+    auto* fileSize = new QVBoxLayout(ltFileSize);
+    fileSize->setContentsMargins(5, 0, 5, 6);
+    fileSize->setSpacing(2);
+    txtFileSize = new QLabel(ltFileSize);
+    txtFileSize->setObjectName(QStringLiteral("txtFileSize"));
+    txtFileSize->setFixedHeight(30);
+    QFont captionFont = font();
+    captionFont.setPixelSize(13);
+    txtFileSize->setFont(captionFont);
+    txtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    txtFileSize->setTextFormat(Qt::RichText);
+    auto* dim = new QGraphicsOpacityEffect(txtFileSize);
+    dim->setOpacity(0.45);
+    dim->setEnabled(false);
+    txtFileSize->setGraphicsEffect(dim);
+    tbFileSize = new QSlider(Qt::Horizontal, ltFileSize);
+    tbFileSize->setObjectName(QStringLiteral("tbFileSize"));
+    tbFileSize->setRange(0, kFileSizeStepCount - 1);
+    tbFileSize->setSingleStep(1);
+    tbFileSize->setPageStep(1);
+    tbFileSize->setValue(0);
+    tbFileSize->setFixedSize(192, 19);
+    tbFileSize->setCursor(Qt::PointingHandCursor);
+    fileSize->addWidget(txtFileSize);
+    fileSize->addWidget(tbFileSize);
+    bottom->addWidget(ltFileSize);
+    root->addWidget(ltBottom);
+
+    FPopupMenu = new QMenu(this);
+    FPopupMenu->setObjectName(QStringLiteral("DrivePopupMenu"));
+    miRescan = FPopupMenu->addAction(QString());
+    miRescan->setObjectName(QStringLiteral("miRescan"));
+    miRemove = FPopupMenu->addAction(QString());
+    miRemove->setObjectName(QStringLiteral("miRemove"));
+    FPopupMenu->addSeparator()->setObjectName(QStringLiteral("miSeparator"));
+    miOpen = FPopupMenu->addAction(QString());
+    miOpen->setObjectName(QStringLiteral("miOpen"));
+    miInfo = FPopupMenu->addAction(QString());
+    miInfo->setObjectName(QStringLiteral("miInfo"));
+
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
+    ProgressTimer->setInterval(25);
+
+    connect(btnScanFolder, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderClick);
+    connect(btnManageFolders, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnManageFoldersClick);
+    connect(tbFileSize, &QSlider::valueChanged, this, &TfrDrivesFrame::tbFileSizeChange);
+    connect(FPopupMenu, &QMenu::aboutToShow, this, &TfrDrivesFrame::DrivePopupMenuPopup);
+    connect(miRescan, &QAction::triggered, this, &TfrDrivesFrame::miRescanClick);
+    connect(miRemove, &QAction::triggered, this, &TfrDrivesFrame::miRemoveClick);
+    connect(miOpen, &QAction::triggered, this, &TfrDrivesFrame::miOpenClick);
+    connect(miInfo, &QAction::triggered, this, &TfrDrivesFrame::miInfoClick);
+    connect(ProgressTimer, &QTimer::timeout, this, &TfrDrivesFrame::ProgressTimerTimer);
+
+    UpdateTranslation();
+    FillDriveList();
+    tbFileSizeChange();
+    ltSysInfoContent->hide();
+    StartSystemInfoReader();
+    ProgressTimer->start();
+}
+
+TfrDrivesFrame::~TfrDrivesFrame()
+{
+    {
+        std::lock_guard guard(FHandOver->Lock);
+        FHandOver->Frame = nullptr;
+    }
+    FHandOver->Wake.notify_all();
+    TMessageManager::DefaultManager().Unsubscribe<TSysInfoMessage>(FSysInfoMessage);
+    // Our scanners are dropped with the entries; a walk still running keeps its scanner alive
+    // through its own thread's reference until it ends.
+}
+
+// ---- Texts and layout -------------------------------------------------------------------------
+
+void TfrDrivesFrame::UpdateTranslation()
+{
+    const auto caption = [](TGradientButton* aButton, std::string_view aText) {
+        aButton->setText(Tr(aText));
+        aButton->ensurePolished(); // the font comes from the style sheet
+        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);
+    };
+    caption(btnScanFolder, "Scan Folder...");
+    caption(btnManageFolders, "Manage Default Folders...");
+}
+
+void TfrDrivesFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xFF292C32));
+}
+
+void TfrDrivesFrame::resizeEvent(QResizeEvent* aEvent)
+{
+    QWidget::resizeEvent(aEvent);
+    LayoutSysInfo();
+}
+
+void TfrDrivesFrame::LayoutSysInfo()
+{
+    // Centred in the band to the right of its left margin. A block wider than that part of the
+    // band (a long system name) gives up some of the margin rather than being cut.
+    const int band = ltSystemInfo->width();
+    int left = kSysInfoLeftMargin;
+    if (FSysInfoWidth > band - left)
+        left = std::max(10, band - FSysInfoWidth - 10);
+    const int available = std::max(0, band - left);
+    const int w = std::min(FSysInfoWidth, available);
+    const int x = left + (available - w) / 2;
+    const int y = kSysInfoTopMargin + (kSysInfoBandHeight - kSysInfoTopMargin - kSysInfoHeight) / 2;
+    ltSysInfoContent->setGeometry(x, y, w, kSysInfoHeight);
+    ltInfo->setGeometry(kPictureWidth + kInfoLeftMargin, 0,
+                        std::max(0, w - kPictureWidth - kInfoLeftMargin), kSysInfoHeight);
+}
+
+// ---- The list ---------------------------------------------------------------------------------
+
+bool TfrDrivesFrame::IsListed(const std::string& aPath) const
+{
+    return std::any_of(FFolders.begin(), FFolders.end(),
+                       [&aPath](const std::string& aListed) { return SamePathIgnoringCase(aListed, aPath); });
+}
+
+TfrDrivesFrame::TEntry* TfrDrivesFrame::FindEntry(const TDriveListItem* aItem) const
+{
+    if (!aItem)
+        return nullptr;
+    for (const auto& e : FEntries)
+        if (e->Widget == aItem)
+            return e.get();
+    return nullptr;
+}
+
+const TScanItemInfo& TfrDrivesFrame::EntryInfo(int aIndex) const { return FEntries.at(static_cast<std::size_t>(aIndex))->Info; }
+TDriveListItem* TfrDrivesFrame::EntryWidget(int aIndex) const { return FEntries.at(static_cast<std::size_t>(aIndex))->Widget; }
+
+TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage)
+{
+    auto* item = new TDriveListItem(FListContent);
+    item->SetTexts(aEntry->Caption, aEntry->Detail);
+    item->SetImage(aImage);
+    aEntry->Widget = item;
+    connect(item, &TDriveListItem::ScanClicked, this, &TfrDrivesFrame::ScanButtonClick);
+    connect(item, &TDriveListItem::CancelClicked, this, &TfrDrivesFrame::CancelButtonClick);
+    connect(item, &TDriveListItem::PopupClicked, this, &TfrDrivesFrame::PopupButtonClick);
+    FListLayout->insertWidget(FListLayout->count() - 1, item); // before the closing stretch
+    FEntries.push_back(std::move(aEntry));
+    TEntry& entry = *FEntries.back();
+    ApplyItemStyle(entry);
+    return entry;
+}
+
+void TfrDrivesFrame::FillDriveList()
+{
+    std::vector<TDriveInfo> drives;
+    try {
+        drives = FSources.Drives();
+    } catch (...) {
+        drives.clear(); // drives that cannot be read are not listed
+    }
+    for (const TDriveInfo& d : drives) {
+        if (IsListed(d.Path))
+            continue;
+        auto entry = std::make_unique<TEntry>();
+        entry->Drive = std::make_unique<TDriveInfo>(d);
+        entry->Info.Path = d.Path;
+        entry->Info.DriveInfo = entry->Drive.get();
+        entry->Caption = FromUtf8(d.Caption);
+        entry->Detail = FromUtf8(FormatSize(d.TotalSpace) + " " + d.Details);
+        QPixmap image;
+        GetPathIcon(d.Path, image);
+        AppendEntry(std::move(entry), image);
+        FFolders.push_back(d.Path);
+    }
+}
+
+void TfrDrivesFrame::btnScanFolderClick()
+{
+    std::vector<std::string> folders;
+    if (!FSources.PickFolders(this, Translate("Select one or more folders"), folders))
+        return;
+    for (const std::string& path : folders) {
+        if (path.empty() || IsListed(path))
+            continue;
+        auto entry = std::make_unique<TEntry>();
+        entry->Info.Path = path;
+        entry->Caption = Tr("Folder");
+        entry->Detail = FromUtf8(path);
+        QPixmap image;
+        GetPathIcon(path.back() == '/' ? path : path + "/", image);
+        AppendEntry(std::move(entry), image);
+        FFolders.push_back(path);
+    }
+}
+
+void TfrDrivesFrame::btnManageFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDefaultFolders); }
+
+// ---- Size limit -------------------------------------------------------------------------------
+
+std::int64_t TfrDrivesFrame::GetFileSizeLimit() const { return GetFileSizeStep(tbFileSize->value()).Limit; }
+
+void TfrDrivesFrame::tbFileSizeChange()
+{
+    const TFileSizeStep& step = GetFileSizeStep(tbFileSize->value());
+    txtFileSize->ensurePolished();
+    txtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
+                             .arg(Tr("Min file size limit:").toHtmlEscaped(),
+                                  Argb(step.Colour).name(QColor::HexRgb), Tr(step.Caption).toHtmlEscaped()));
+    // A long translation takes room from the free middle of the band instead of being cut.
+    const int textWidth = QFontMetrics(txtFileSize->font()).horizontalAdvance(
+        Tr("Min file size limit:") + QLatin1Char(' ') + Tr(step.Caption));
+    ltFileSize->setFixedWidth(std::max(202, textWidth + 16));
+}
+
+void TfrDrivesFrame::UpdateFileSizeLock()
+{
+    const bool scanning = std::any_of(FEntries.begin(), FEntries.end(), [](const auto& e) {
+        return e->Info.Status == TScanItemStatus::isScanInProgress;
+    });
+    ltFileSize->setEnabled(!scanning);
+    // Rich-text colours ignore the disabled palette: dim the caption as a whole.
+    txtFileSize->graphicsEffect()->setEnabled(scanning);
+}
+
+// ---- Scanning ---------------------------------------------------------------------------------
+
+void TfrDrivesFrame::StartScan(TEntry& aEntry)
+{
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    BeginScan(aEntry.Info, scanner);
+    ApplyItemStyle(aEntry);
+    FSources.StartScanner(*scanner, aEntry.Info.Path, GetFileSizeLimit());
+    UpdateFileSizeLock();
+}
+
+void TfrDrivesFrame::ScanItem(const TScanItemInfo& aItemInfo)
+{
+    for (const auto& e : FEntries) {
+        if (e->Info.Path == aItemInfo.Path) {
+            StartScan(*e);
+            return;
+        }
+    }
+}
+
+void TfrDrivesFrame::ScanButtonClick(TDriveListItem* aItem)
+{
+    TEntry* entry = FindEntry(aItem);
+    if (!entry)
+        return;
+    if (CanShowResults(entry->Info))
+        SendAppMessage<TShowResultsMessage>(this, entry->Info);
+    else
+        StartScan(*entry);
+}
+
+void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
+{
+    TEntry* entry = FindEntry(aItem);
+    if (!entry)
+        return;
+    CancelScan(entry->Info);
+    ApplyItemStyle(*entry);
+    UpdateFileSizeLock();
+}
+
+void TfrDrivesFrame::ProgressTimerTimer()
+{
+    for (const auto& e : FEntries) {
+        switch (TickEntry(e->Info)) {
+        case TTickResult::trScanFinished:
+            ApplyItemStyle(*e);
+            UpdateFileSizeLock();
+            break;
+        case TTickResult::trBusyMoved:
+            DrawScanProgress(*e);
+            break;
+        case TTickResult::trNothing:
+            break;
+        }
+    }
+}
+
+// ---- Entry look -------------------------------------------------------------------------------
+
+void TfrDrivesFrame::ApplyItemStyle(TEntry& aEntry)
+{
+    TDriveListItem* item = aEntry.Widget;
+    const TEntryLook look = GetEntryLook(aEntry.Info);
+    item->ShowScanAlternative(look.ScanVisible);
+    item->Progress()->setVisible(look.ProgressVisible);
+
+    const QFontMetrics fm(item->ButtonFont());
+    int widest = 0;
+    for (const char* caption : {"Scan", "View", "Cancel"})
+        widest = std::max(widest, fm.horizontalAdvance(Tr(caption)));
+    item->SetButtonWidth(widest + 60);
+
+    if (look.Busy) {
+        item->SetCancelCaption(Tr(look.ButtonCaption));
+        DrawScanProgress(aEntry);
+        return;
+    }
+    item->SetButtonCaption(Tr(look.ButtonCaption));
+    if (aEntry.Info.DriveInfo)
+        DrawUsedSpace(aEntry);
+}
+
+void TfrDrivesFrame::DrawScanProgress(TEntry& aEntry)
+{
+    TBarWidget* bar = aEntry.Widget->Progress();
+    const TBarColours colours = BusyBarColours();
+    bar->SetText(Tr("Scanning..."), Qt::AlignLeft, Argb(colours.Text));
+    bar->SetGradient(Argb(colours.From), Argb(colours.To));
+    const TBarMargins m = BusyBarMargins(aEntry.Info.ProgressIndex, static_cast<float>(bar->TrackWidth()));
+    bar->SetMargins(m.Left, m.Right);
+}
+
+void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)
+{
+    const TDriveInfo& d = *aEntry.Info.DriveInfo;
+    TBarWidget* bar = aEntry.Widget->Progress();
+    const float ratio = UsedSpaceRatio(d.TotalSpace, d.FreeSpace);
+    const TBarColours colours = UsedSpaceColours(ratio);
+    const std::int64_t used = std::max<std::int64_t>(0, d.TotalSpace - d.FreeSpace);
+    bar->SetText(FromUtf8(FormatSize(used)), Qt::AlignRight, Argb(colours.Text));
+    bar->SetGradient(Argb(colours.From), Argb(colours.To));
+    const TBarMargins m = UsedSpaceBarMargins(ratio, static_cast<float>(bar->TrackWidth()));
+    bar->SetMargins(m.Left, m.Right);
+}
+
+// ---- Drop-down menu ---------------------------------------------------------------------------
+
+void TfrDrivesFrame::PopupButtonClick(TDriveListItem* aItem)
+{
+    if (!FindEntry(aItem))
+        return;
+    FPopupEntry = aItem;
+    const QWidget* button = aItem->PopupButton();
+    FPopupMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TfrDrivesFrame::DrivePopupMenuPopup()
+{
+    miRescan->setText(Tr("Rescan"));
+    miRemove->setText(Tr("Remove from list"));
+    miOpen->setText(Tr("Open ..."));
+    miInfo->setText(Tr("Get info ..."));
+    const TEntry* entry = FindEntry(FPopupEntry);
+    miRescan->setEnabled(entry && CanRescan(entry->Info));
+    miRemove->setEnabled(entry && CanRemove(entry->Info));
+    miOpen->setEnabled(entry != nullptr);
+    miInfo->setEnabled(entry != nullptr);
+}
+
+void TfrDrivesFrame::miRescanClick()
+{
+    if (TEntry* entry = FindEntry(FPopupEntry); entry && CanRescan(entry->Info))
+        StartScan(*entry);
+}
+
+void TfrDrivesFrame::miRemoveClick()
+{
+    TEntry* entry = FindEntry(FPopupEntry);
+    if (!entry || !CanRemove(entry->Info))
+        return;
+    // Exactly the path that was added leaves the list of known paths, so it can be added again.
+    if (auto it = std::find(FFolders.begin(), FFolders.end(), entry->Info.Path); it != FFolders.end())
+        FFolders.erase(it);
+    TDriveListItem* item = entry->Widget;
+    FListLayout->removeWidget(item);
+    item->hide();
+    item->deleteLater();
+    // Releases the record and with it our reference to its scanner and result.
+    std::erase_if(FEntries, [entry](const auto& e) { return e.get() == entry; });
+    FPopupEntry = nullptr;
+    UpdateFileSizeLock();
+}
+
+void TfrDrivesFrame::miOpenClick()
+{
+    if (const TEntry* entry = FindEntry(FPopupEntry))
+        FSources.OpenPath(entry->Info.Path);
+}
+
+void TfrDrivesFrame::miInfoClick()
+{
+    if (const TEntry* entry = FindEntry(FPopupEntry))
+        FSources.ShowPathInfo(entry->Info.Path);
+}
+
+// ---- Computer summary -------------------------------------------------------------------------
+
+void TfrDrivesFrame::StartSystemInfoReader()
+{
+    FHandOver->Frame = this;
+    const void* sender = this;
+    FSysInfoMessage = TMessageManager::DefaultManager().SubscribeToMessage<TSysInfoMessage>(
+        [handOver = FHandOver, sender](const void* aSender, const TMessageBase& aMessage) {
+            const auto* message = dynamic_cast<const TSysInfoMessage*>(&aMessage);
+            // Only our own reader's message: another drives screen has its own.
+            if (message && aSender == sender)
+                UpdateSysInfo(handOver, message->Value());
+        });
+
+    // Detached on purpose: the reader may block in a system source or wait for the UI thread,
+    // and nothing on the UI thread may ever wait for it.
+    std::thread([handOver = FHandOver, read = FSources.SystemInfo, sender] {
+        TSmBiosInfo info;
+        try {
+            info = read();
+        } catch (...) {
+            info = TSmBiosInfo(); // an unreadable source leaves the summary hidden
+        }
+        {
+            std::lock_guard guard(handOver->Lock);
+            if (!handOver->Frame)
+                return;
+        }
+        SendAppMessage<TSysInfoMessage>(sender, std::move(info));
+    }).detach();
+}
+
+void TfrDrivesFrame::UpdateSysInfo(const std::shared_ptr<TSysInfoHandOver>& aHandOver, const TSmBiosInfo& aInfo)
+{
+    std::unique_lock lock(aHandOver->Lock);
+    TfrDrivesFrame* frame = aHandOver->Frame;
+    if (!frame)
+        return;
+    if (QThread::currentThread() == frame->thread()) {
+        lock.unlock();
+        frame->FillComputerSummary(aInfo);
+        return;
+    }
+    // Posted while the lock is held, so the screen cannot be half destroyed meanwhile; if it is
+    // destroyed before the event runs, Qt discards the event and the destructor wakes us.
+    aHandOver->Handled = false;
+    QMetaObject::invokeMethod(
+        frame,
+        [handOver = aHandOver, info = aInfo] {
+            TfrDrivesFrame* target = nullptr;
+            {
+                std::lock_guard guard(handOver->Lock);
+                target = handOver->Frame;
+            }
+            if (target)
+                target->FillComputerSummary(info);
+            {
+                std::lock_guard guard(handOver->Lock);
+                handOver->Handled = true;
+            }
+            handOver->Wake.notify_all();
+        },
+        Qt::QueuedConnection);
+    aHandOver->Wake.wait(lock, [&aHandOver] { return aHandOver->Handled || !aHandOver->Frame; });
+}
+
+void TfrDrivesFrame::FillComputerSummary(const TSmBiosInfo& aInfo)
+{
+    const TComputerSummary summary =
+        BuildComputerSummary(aInfo, FSources.ComputerName(), FSources.OsDescription());
+    ltSysInfoContent->setVisible(summary.Visible);
+    imgDesktop->setVisible(!summary.IsLaptop);
+    imgLaptop->setVisible(summary.IsLaptop);
+    txtTitle->setText(FromUtf8(summary.Title));
+    txtSummary->setText(FromUtf8(summary.Summary));
+    txtSummary->ensurePolished();
+    const int textWidth = QFontMetrics(txtSummary->font()).horizontalAdvance(FromUtf8(summary.WidestLine));
+    FSysInfoWidth = textWidth + kPictureWidth + kInfoLeftMargin;
+    LayoutSysInfo();
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The drives screen: the computer summary on top, the list of drives and added folders with a
+// scan button per entry, and the minimum-file-size control at the bottom. Several entries can be
+// scanned at once; a 25 ms timer polls their scanners and moves their busy bars.
+#pragma once
+
+#include "app/AppTypes.h"
+#include "app/ScreenInterfaces.h"
+#include "drives/SmBiosInfo.h"
+#include "drives/DrivesWidgets.h"
+#include "platform/Drives.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QVBoxLayout;
+struct TSysInfoHandOver;
+
+// What the screen takes from the platform. A member left empty means the platform's own
+// function; tests and the screenshot tool replace some of them.
+struct TDrivesFrameSources {
+    std::function<std::vector<TDriveInfo>()> Drives;        // GetDrives, once at creation
+    std::function<TSmBiosInfo()> SystemInfo;                // ReadSystemInfo, on the reader thread
+    std::function<std::string()> ComputerName;              // GetComputerName
+    std::function<std::string()> OsDescription;             // FormatOsDescription(GetOsVersion())
+    // SelectFolders with the screen's title, no initial folder, several folders at once.
+    std::function<bool(QWidget* aParent, const std::string& aTitle, std::vector<std::string>& aFolders)> PickFolders;
+    // Starts aScanner on aPath (TScanner::Scan).
+    std::function<void(TScanner& aScanner, const std::string& aPath, std::int64_t aLimit)> StartScanner;
+    std::function<void(const std::string&)> OpenPath;       // OpenInExplorer
+    std::function<void(const std::string&)> ShowPathInfo;   // ShowProperties
+};
+
+class TfrDrivesFrame : public QWidget, public ITranslation, public IMinSize, public IScanHost {
+    Q_OBJECT
+public:
+    explicit TfrDrivesFrame(QWidget* aParent = nullptr, TDrivesFrameSources aSources = {});
+    ~TfrDrivesFrame() override;
+
+    // ITranslation: the two bottom buttons' captions and widths. The other texts follow the next
+    // time they are drawn (size caption, entry buttons) or keep their language (detail lines).
+    void UpdateTranslation() override;
+    TMinSize GetMinSize() const override { return kScreenMinSize; }
+    // IScanHost: scans the first entry whose Path equals aItemInfo.Path exactly; none, nothing.
+    void ScanItem(const TScanItemInfo& aItemInfo) override;
+
+    // The limit that a scan started now would use.
+    std::int64_t GetFileSizeLimit() const;
+
+    // The list as it stands (for tests and tools).
+    int EntryCount() const { return static_cast<int>(FEntries.size()); }
+    const TScanItemInfo& EntryInfo(int aIndex) const;
+    TDriveListItem* EntryWidget(int aIndex) const;
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    // The entry that the drop-down menu acts on; null if it is gone.
+    TDriveListItem* PopupEntry() const { return FPopupEntry; }
+
+public slots:
+    void btnScanFolderClick();
+    void btnManageFoldersClick();
+    void tbFileSizeChange();
+    void ProgressTimerTimer();
+    void ScanButtonClick(TDriveListItem* aItem);
+    void CancelButtonClick(TDriveListItem* aItem);
+    void PopupButtonClick(TDriveListItem* aItem);
+    void DrivePopupMenuPopup();
+    void miRescanClick();
+    void miRemoveClick();
+    void miOpenClick();
+    void miInfoClick();
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override;
+    void resizeEvent(QResizeEvent* aEvent) override;
+
+private:
+    struct TEntry;
+
+    void FillDriveList();
+    TEntry& AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage);
+    bool IsListed(const std::string& aPath) const;
+    TEntry* FindEntry(const TDriveListItem* aItem) const;
+    void StartScan(TEntry& aEntry);
+    void ApplyItemStyle(TEntry& aEntry);
+    void DrawScanProgress(TEntry& aEntry);
+    void DrawUsedSpace(TEntry& aEntry);
+    void UpdateFileSizeLock();
+    void LayoutSysInfo();
+    void StartSystemInfoReader();
+    void FillComputerSummary(const TSmBiosInfo& aInfo);
+    static void UpdateSysInfo(const std::shared_ptr<TSysInfoHandOver>& aHandOver, const TSmBiosInfo& aInfo);
+
+    TDrivesFrameSources FSources;
+    std::vector<std::unique_ptr<TEntry>> FEntries;
+    std::vector<std::string> FFolders;   // paths in the list; duplicates refused ignoring case
+    int FSysInfoMessage = 0;
+    std::shared_ptr<TSysInfoHandOver> FHandOver;
+    QPointer<TDriveListItem> FPopupEntry;
+    int FSysInfoWidth = 656;
+
+    QWidget* ltSystemInfo;
+    QWidget* ltSysInfoContent;
+    TPictureBox* imgDesktop;
+    TPictureBox* imgLaptop;
+    QWidget* ltInfo;
+    QLabel* txtTitle;
+    QLabel* txtSummary;
+    QScrollArea* DriveList;
+    QWidget* FListContent;
+    QVBoxLayout* FListLayout;
+    TGradientButton* btnScanFolder;
+    TGradientButton* btnManageFolders;
+    QWidget* ltFileSize;
+    QLabel* txtFileSize;
+    QSlider* tbFileSize;
+    QMenu* FPopupMenu;
+    QAction* miRescan;
+    QAction* miRemove;
+    QAction* miOpen;
+    QAction* miInfo;
+    QTimer* ProgressTimer;
+
+    friend struct TSysInfoHandOver;
+};

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drives/DrivesWidgets.h"
+
+#include <QEnterEvent>
+#include <QHideEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+QFont DrivesTahomaFont(int aPixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(aPixelSize);
+    return font;
+}
+
+namespace {
+
+QColor Blend(const QColor& aFrom, const QColor& aTo, qreal aT)
+{
+    const auto mix = [aT](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * aT)); };
+    return QColor(mix(aFrom.red(), aTo.red()), mix(aFrom.green(), aTo.green()), mix(aFrom.blue(), aTo.blue()),
+                  mix(aFrom.alpha(), aTo.alpha()));
+}
+
+QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(aParent);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1.5);
+    shadow->setColor(QColor(0, 0, 0, 150));
+    return shadow;
+}
+
+} // namespace
+
+// ---- TGradientButton --------------------------------------------------------------------------
+
+TGradientButton::TGradientButton(QWidget* aParent)
+    : QAbstractButton(aParent), FHoverAnimation(new QVariantAnimation(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    FHoverAnimation->setDuration(200);
+    connect(FHoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& aValue) {
+        FHover = aValue.toReal();
+        update();
+    });
+}
+
+void TGradientButton::SetLook(const TLook& aLook)
+{
+    FLook = aLook;
+    update();
+}
+
+void TGradientButton::SetCorners(TCorners aCorners)
+{
+    FCorners = aCorners;
+    update();
+}
+
+void TGradientButton::SetIcon(const QString& aSvgResource, QSize aSize)
+{
+    if (!FIcon)
+        FIcon = new QSvgRenderer(this);
+    FIcon->load(aSvgResource);
+    FIconSize = aSize;
+    update();
+}
+
+QSize TGradientButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 20, fm.height() + 10};
+}
+
+void TGradientButton::enterEvent(QEnterEvent* aEvent)
+{
+    FHoverAnimation->stop();
+    FHoverAnimation->setStartValue(FHover);
+    FHoverAnimation->setEndValue(1.0);
+    FHoverAnimation->start();
+    QAbstractButton::enterEvent(aEvent);
+}
+
+void TGradientButton::leaveEvent(QEvent* aEvent)
+{
+    FHoverAnimation->stop();
+    FHoverAnimation->setStartValue(FHover);
+    FHoverAnimation->setEndValue(0.0);
+    FHoverAnimation->start();
+    QAbstractButton::leaveEvent(aEvent);
+}
+
+void TGradientButton::hideEvent(QHideEvent* aEvent)
+{
+    // A button hidden under the mouse gets no leave event: start plain when shown again.
+    FHoverAnimation->stop();
+    FHover = 0;
+    QAbstractButton::hideEvent(aEvent);
+}
+
+void TGradientButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal rad = FLook.Radius;
+
+    QPainterPath path;
+    if (FCorners == bcAll) {
+        path.addRoundedRect(r, rad, rad);
+    } else {
+        // One side rounded, the other straight, so that two buttons join into one.
+        QPainterPath rounded;
+        rounded.addRoundedRect(r, rad, rad);
+        QPainterPath square;
+        square.addRect(FCorners == bcLeft ? QRectF(r.center().x(), r.top(), r.width() / 2, r.height())
+                                          : QRectF(r.left(), r.top(), r.width() / 2, r.height()));
+        path = rounded.united(square);
+    }
+
+    qreal hover = FHover;
+    if (isDown())
+        hover = 0.5;
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, Blend(FLook.Top, FLook.HoverTop, hover));
+    g.setColorAt(1, Blend(FLook.Bottom, FLook.HoverBottom, hover));
+    if (!isEnabled())
+        p.setOpacity(0.5);
+    p.fillPath(path, g);
+    if (FLook.Border.isValid()) {
+        p.setPen(QPen(FLook.Border, 1));
+        p.drawPath(path);
+    }
+
+    if (FIcon && FIcon->isValid()) {
+        const QRectF box(QPointF(0, 0), QSizeF(FIconSize));
+        FIcon->render(&p, box.translated(r.center() - box.center()));
+        return;
+    }
+    p.setPen(FLook.Text);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+// ---- TBarWidget -------------------------------------------------------------------------------
+
+TBarWidget::TBarWidget(QWidget* aParent) : QWidget(aParent)
+{
+    QFont f = DrivesTahomaFont(12);
+    setFont(f);
+}
+
+void TBarWidget::SetMargins(qreal aLeft, qreal aRight)
+{
+    if (aLeft == FLeft && aRight == FRight)
+        return;
+    FLeft = aLeft;
+    FRight = aRight;
+    update(TrackRect());
+}
+
+void TBarWidget::SetGradient(QColor aBottom, QColor aTop)
+{
+    if (aBottom == FBottom && aTop == FTop)
+        return;
+    FBottom = aBottom;
+    FTop = aTop;
+    update();
+}
+
+void TBarWidget::SetText(const QString& aText, Qt::Alignment aAlignment, QColor aColour)
+{
+    if (aText == FText && aAlignment == FAlignment && aColour == FTextColour)
+        return;
+    FText = aText;
+    FAlignment = aAlignment;
+    FTextColour = aColour;
+    update();
+}
+
+QRect TBarWidget::TrackRect() const { return {0, 0, width(), kTrackHeight}; }
+
+QRectF TBarWidget::BarRect() const
+{
+    const QRectF track(TrackRect());
+    const qreal left = track.left() + FLeft;
+    const qreal right = track.left() + track.width() - FRight;
+    return {left, track.top(), std::max<qreal>(0, right - left), track.height()};
+}
+
+void TBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(TrackRect());
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, 3, 3);
+    p.fillPath(trackPath, QColor(0xFF231F20));
+
+    const QRectF bar = BarRect();
+    if (bar.width() > 0.5) {
+        QLinearGradient g(bar.bottomLeft(), bar.topLeft());
+        g.setColorAt(0, FBottom);
+        g.setColorAt(1, FTop);
+        QPainterPath barPath;
+        barPath.addRoundedRect(bar, 3, 3);
+        p.fillPath(barPath.intersected(trackPath), g);
+    }
+
+    p.setPen(FTextColour);
+    const QRect textRect(0, kTrackHeight + 3, width(), height() - kTrackHeight - 3);
+    p.drawText(textRect, static_cast<int>(FAlignment | Qt::AlignTop | Qt::TextSingleLine),
+               fontMetrics().elidedText(FText, Qt::ElideRight, width()));
+}
+
+// ---- TPictureBox ------------------------------------------------------------------------------
+
+TPictureBox::TPictureBox(const QString& aSvgResource, QWidget* aParent)
+    : QWidget(aParent), FRenderer(new QSvgRenderer(aSvgResource, this))
+{
+}
+
+bool TPictureBox::IsValid() const { return FRenderer->isValid(); }
+
+void TPictureBox::paintEvent(QPaintEvent*)
+{
+    if (!FRenderer->isValid())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QSizeF size = FRenderer->defaultSize();
+    size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+    const QRectF target((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
+    FRenderer->render(&p, target);
+}
+
+// ---- TDriveListItem ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kButtonHeight = 26;
+constexpr int kPopupWidth = 30;
+constexpr int kProgressWidth = 200;
+constexpr int kRightMargin = 12;
+
+TGradientButton::TLook ScanLook()
+{
+    return {QColor(0xFFE2E6EA), QColor(0xFFADB4BB), QColor(0xFFF4F8FB), QColor(0xFF7FD6D6),
+            QColor(0xFF15171A), QColor(0xFF1F1F1F), 4};
+}
+
+TGradientButton::TLook CancelLook()
+{
+    return {QColor(0xFF4A4F58), QColor(0xFF33373E), QColor(0xFF6A4848), QColor(0xFF4A2F2F),
+            QColor(0xFF15171A), QColor(0xFFC0C0C0), 4};
+}
+
+} // namespace
+
+TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
+{
+    setFixedHeight(kHeight);
+
+    FImage = new QLabel(this);
+    FImage->setObjectName(QStringLiteral("image"));
+    FImage->setAlignment(Qt::AlignCenter);
+
+    FCaption = new QLabel(this);
+    FCaption->setObjectName(QStringLiteral("text"));
+    FCaption->setFont(DrivesTahomaFont(16));
+    FCaption->setTextFormat(Qt::PlainText);
+    FCaption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+
+    FDetail = new QLabel(this);
+    FDetail->setObjectName(QStringLiteral("detail"));
+    FDetail->setFont(DrivesTahomaFont(15));
+    FDetail->setTextFormat(Qt::PlainText);
+    FDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    FProgress = new TBarWidget(this);
+    FProgress->setObjectName(QStringLiteral("progress"));
+
+    FButtonElement = new QWidget(this);
+    FButtonElement->setObjectName(QStringLiteral("button"));
+
+    FScanGroup = new QWidget(FButtonElement);
+    FScanGroup->setObjectName(QStringLiteral("scan"));
+    FScanGroup->setGraphicsEffect(MakeShadow(FScanGroup));
+    FScanButton = new TGradientButton(FScanGroup);
+    FScanButton->setObjectName(QStringLiteral("scanbtn"));
+    FScanButton->SetLook(ScanLook());
+    FScanButton->SetCorners(TGradientButton::bcLeft);
+    FScanButton->setFont(DrivesTahomaFont(18));
+    FPopupButton = new TGradientButton(FScanGroup);
+    FPopupButton->setObjectName(QStringLiteral("popbtn"));
+    FPopupButton->SetLook(ScanLook());
+    FPopupButton->SetCorners(TGradientButton::bcRight);
+    FPopupButton->SetIcon(QStringLiteral(":/images/arrow-down.svg"), QSize(12, 7));
+
+    FCancelGroup = new QWidget(FButtonElement);
+    FCancelGroup->setObjectName(QStringLiteral("cancel"));
+    FCancelGroup->setGraphicsEffect(MakeShadow(FCancelGroup));
+    FCancelButton = new TGradientButton(FCancelGroup);
+    FCancelButton->setObjectName(QStringLiteral("cancelbtn"));
+    FCancelButton->SetLook(CancelLook());
+    FCancelButton->setFont(DrivesTahomaFont(18));
+    FCancelGroup->hide();
+
+    connect(FScanButton, &QAbstractButton::clicked, this, [this] { emit ScanClicked(this); });
+    connect(FPopupButton, &QAbstractButton::clicked, this, [this] { emit PopupClicked(this); });
+    connect(FCancelButton, &QAbstractButton::clicked, this, [this] { emit CancelClicked(this); });
+    Relayout();
+}
+
+void TDriveListItem::SetTexts(const QString& aCaption, const QString& aDetail)
+{
+    FCaptionText = aCaption;
+    FDetailText = aDetail;
+    Relayout();
+}
+
+void TDriveListItem::SetImage(const QPixmap& aPixmap) { FImage->setPixmap(aPixmap); }
+
+void TDriveListItem::ShowScanAlternative(bool aScan)
+{
+    FScanGroup->setVisible(aScan);
+    FCancelGroup->setVisible(!aScan);
+}
+
+void TDriveListItem::SetButtonCaption(const QString& aText) { FScanButton->setText(aText); }
+void TDriveListItem::SetCancelCaption(const QString& aText) { FCancelButton->setText(aText); }
+
+void TDriveListItem::SetButtonWidth(int aWidth)
+{
+    if (aWidth == FButtonWidth)
+        return;
+    FButtonWidth = aWidth;
+    Relayout();
+}
+
+QFont TDriveListItem::ButtonFont() const
+{
+    FScanButton->ensurePolished(); // the font comes from the screen's style sheet
+    return FScanButton->font();
+}
+QString TDriveListItem::Caption() const { return FCaptionText; }
+QString TDriveListItem::Detail() const { return FDetailText; }
+
+void TDriveListItem::resizeEvent(QResizeEvent*) { Relayout(); }
+
+void TDriveListItem::Relayout()
+{
+    const int w = width();
+    FImage->setGeometry(0, 0, kHeight, kHeight);
+
+    const int buttonLeft = w - kRightMargin - FButtonWidth;
+    FButtonElement->setGeometry(buttonLeft, (kHeight - kButtonHeight) / 2, FButtonWidth, kButtonHeight);
+    FScanGroup->setGeometry(0, 0, FButtonWidth, kButtonHeight);
+    FScanButton->setGeometry(0, 0, FButtonWidth - kPopupWidth, kButtonHeight);
+    FPopupButton->setGeometry(FButtonWidth - kPopupWidth, 0, kPopupWidth, kButtonHeight);
+    FCancelGroup->setGeometry(0, 0, FButtonWidth, kButtonHeight);
+    FCancelButton->setGeometry(0, 0, FButtonWidth, kButtonHeight);
+
+    const int progressLeft = buttonLeft - 10 - kProgressWidth;
+    FProgress->setGeometry(progressLeft, 24, kProgressWidth, 34);
+
+    const int textLeft = kHeight + 10;
+    const int textWidth = std::max(0, progressLeft - 16 - textLeft);
+    FCaption->setGeometry(textLeft, 4, textWidth, 28);
+    FDetail->setGeometry(textLeft, 33, textWidth, 24);
+    // Long folder paths keep their end, which tells them apart.
+    FCaption->ensurePolished();
+    FDetail->ensurePolished();
+    FCaption->setText(FCaption->fontMetrics().elidedText(FCaptionText, Qt::ElideRight, textWidth));
+    FDetail->setText(FDetail->fontMetrics().elidedText(FDetailText, Qt::ElideMiddle, textWidth));
+    FCaption->setToolTip(FCaption->text() == FCaptionText ? QString() : FCaptionText);
+    FDetail->setToolTip(FDetail->text() == FDetailText ? QString() : FDetailText);
+}

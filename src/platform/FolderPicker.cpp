@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The folder picker: Qt's own dialog, the only one that lets the user pick several folders.
+#include "platform/FolderPicker.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QFileDialog>
+
+bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::string& aInitialFolder,
+                   std::vector<std::string>& aFolders, bool aMultiSelect)
+{
+    aFolders.clear();
+    QFileDialog dialog(aParent, QString::fromStdString(aTitle));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!aInitialFolder.empty())
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(aInitialFolder)));
+    if (aMultiSelect) {
+        // The file views only: the sidebar is a list view too.
+        for (const char* name : {"listView", "treeView"})
+            if (auto* view = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name)))
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (const QString& file : dialog.selectedFiles())
+        aFolders.push_back(QFile::encodeName(file).toStdString());
+    return !aFolders.empty();
+}

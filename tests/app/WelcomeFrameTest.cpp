@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The welcome screen: layout rules, the link words of the sentence, the disk utility, and a
+// language change through the flags.
+#include "UiTestMain.h"
+
+#include "app/MainForm.h"
+#include "app/WelcomeFrame.h"
+#include "app/WindowWidgets.h"
+#include "common/AppSettings.h"
+#include "common/TranslationSupport.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+namespace {
+
+// A point over a text position from aLow to aHigh of the sentence (searched with the widget's own
+// hit test, in the middle of a line).
+QPoint PointOver(TLinkText* aText, int aLow, int aHigh)
+{
+    const int lineH = aText->fontMetrics().height();
+    for (int y = lineH / 2; y < aText->height(); y += lineH)
+        for (int x = 0; x < aText->width(); x += 4)
+            if (const int p = aText->PositionAt(QPoint(x, y)); p >= aLow && p <= aHigh)
+                return {x, y};
+    return {-1, -1};
+}
+
+void MoveMouse(QWidget* aWidget, const QPoint& aPos)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(aPos), QPointF(aWidget->mapToGlobal(aPos)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(aWidget, &e);
+}
+
+// Writes an executable script that records that it ran.
+bool WriteFakeUtility(const QString& aDir, const QString& aName, const QString& aMarker)
+{
+    QFile f(aDir + QLatin1Char('/') + aName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("#!/bin/sh\n: > '%1'\n").arg(aMarker).toUtf8());
+    f.close();
+    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void WriteUtf8Bom(const QString& aPath, const QString& aText)
+{
+    QFile f(aPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF");
+    f.write(aText.toUtf8());
+}
+
+} // namespace
+
+class TWelcomeFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutFollowsTheRules()
+    {
+        TfrWelcomeFrame w;
+        w.resize(1000, 600);
+        w.show();
+        QCOMPARE(w.imgBackground()->width(), 450);
+        w.resize(790, 488);
+        QCOMPARE(w.imgBackground()->width(), 356);
+        QCOMPARE(w.imgBackground()->y(), 20);
+        QCOMPARE(w.GetMinSize().X, 790);
+        QCOMPARE(w.GetMinSize().Y, 520);
+
+        // de, en, es, fr, ru from left to right at the right end, 22 x 22, 10 apart from the edge.
+        int lastX = -1;
+        for (const char* code : {"de", "en", "es", "fr", "ru"}) {
+            QWidget* f = w.Flag(QString::fromLatin1(code));
+            QVERIFY(f);
+            QCOMPARE(f->size(), QSize(22, 22));
+            QCOMPARE(f->cursor().shape(), Qt::PointingHandCursor);
+            const int x = f->mapTo(&w, QPoint(0, 0)).x();
+            QVERIFY(x > lastX);
+            lastX = x;
+        }
+        QCOMPARE(lastX + 22 + 10, w.width());
+        QCOMPARE(w.btnContinue()->size(), QSize(193, 42));
+        QCOMPARE(w.txtWelcome()->text(), QStringLiteral("Welcome!"));
+        QVERIFY(w.txtFooter()->text().contains(QString::number(QDate::currentDate().year())));
+        QVERIFY(!w.txtFooter()->text().contains(QStringLiteral("%d")));
+    }
+
+    void continueRaisesTheEvent()
+    {
+        TfrWelcomeFrame w;
+        w.show();
+        QObject* sender = nullptr;
+        QTest::mouseClick(w.btnContinue(), Qt::LeftButton);
+        w.OnButtonClick = [&](QObject* s) { sender = s; };
+        QTest::mouseClick(w.btnContinue(), Qt::LeftButton);
+        QCOMPARE(sender, static_cast<QObject*>(w.btnContinue()));
+    }
+
+    void linkWordsShowHandAndStartTheDiskUtility()
+    {
+        QTemporaryDir bin;
+        const QString marker = bin.path() + QStringLiteral("/started");
+        QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), marker));
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        QCOMPARE(QString::fromStdString(FindDiskUtility()), bin.path() + QStringLiteral("/gnome-disks"));
+
+        TfrWelcomeFrame w;
+        w.resize(790, 488);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TLinkText* s = w.txtWeRecommend();
+        const int start = static_cast<int>(s->Text().indexOf(QStringLiteral("click here")));
+        QCOMPARE(s->LinkStart(), start);
+        QCOMPARE(s->LinkLength(), 10);
+
+        // Outside the link words: default cursor, and a click starts nothing.
+        const QPoint outside = PointOver(s, 3, 8);
+        QVERIFY(outside.x() >= 0);
+        MoveMouse(s, outside);
+        QVERIFY(!s->OverLink());
+        QVERIFY(s->cursor().shape() != Qt::PointingHandCursor);
+        QTest::mouseClick(s, Qt::LeftButton, {}, outside);
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(marker));
+
+        // Over them: the hand, and a click starts the utility.
+        const QPoint over = PointOver(s, start + 2, start + 7);
+        QVERIFY(over.x() >= 0);
+        MoveMouse(s, over);
+        QVERIFY(s->OverLink());
+        QCOMPARE(s->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(s, Qt::LeftButton, {}, over);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+
+        // Beside the end of the last line there is no text position.
+        QCOMPARE(s->PositionAt(QPoint(s->width() - 2, s->height() - 3)), -1);
+
+        // No utility on this desktop: the click is ignored.
+        qputenv("PATH", QByteArray("/nonexistent"));
+        QVERIFY(FindDiskUtility().empty());
+        QFile::remove(marker);
+        MoveMouse(s, over);
+        QTest::mouseClick(s, Qt::LeftButton, {}, over);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker));
+        qputenv("PATH", oldPath);
+    }
+
+    void flagRetranslatesTheShownScreenAndSavesTheLanguage()
+    {
+        QTemporaryDir langs;
+        WriteUtf8Bom(langs.path() + QStringLiteral("/de.lng"),
+                     QStringLiteral(";LangName=Deutsch\r\n"
+                                    "Welcome!=Willkommen!\r\n"
+                                    "Continue=Weiter\r\n"
+                                    "click here=klicken Sie hier\r\n"
+                                    "To maximize the lifespan of your disks and to maintain their maximum performance, "
+                                    "we strongly recommend that you optimize and defragment them regularly. Please "
+                                    "click here to do it right now.=Bitte klicken Sie hier, um es sofort zu tun.\r\n"));
+        WriteUtf8Bom(langs.path() + QStringLiteral("/fr.lng"),
+                     QStringLiteral(";LangName=Français\r\n"
+                                    "Welcome!=Bienvenue !\r\n"
+                                    "To maximize the lifespan of your disks and to maintain their maximum performance, "
+                                    "we strongly recommend that you optimize and defragment them regularly. Please "
+                                    "click here to do it right now.=Une phrase sans le lien.\r\n"));
+        LanguageController().SetLanguagesPath(langs.path().toStdString());
+
+        TfmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* w = static_cast<TfrWelcomeFrame*>(main.CurrentScreen());
+        main.move(0, 0);
+        QTest::mouseClick(w->Flag(QStringLiteral("de")), Qt::LeftButton, {}, QPoint(11, 11));
+        QCOMPARE(LanguageController().CurrentLanguage(), std::string("de"));
+
+        QCOMPARE(main.CurrentScreen(), w);
+        QCOMPARE(w->txtWelcome()->text(), QStringLiteral("Willkommen!"));
+        QCOMPARE(w->btnContinue()->Caption()->text(), QStringLiteral("Weiter"));
+        const QString sentence = w->txtWeRecommend()->Text();
+        QCOMPARE(sentence, QStringLiteral("Bitte klicken Sie hier, um es sofort zu tun."));
+        QCOMPARE(w->txtWeRecommend()->LinkStart(), 6);
+        QCOMPARE(w->txtWeRecommend()->LinkLength(), 16);
+        QVERIFY(main.pos() != QPoint(0, 0)); // centred again
+
+        QFile settings(QString::fromStdString(AppSettings().SettingsFileName()));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Language=de"));
+        settings.close();
+
+        // A translation without the link words: the sentence shows no link.
+        QTest::mouseClick(w->Flag(QStringLiteral("fr")), Qt::LeftButton, {}, QPoint(11, 11));
+        QCOMPARE(w->txtWelcome()->text(), QStringLiteral("Bienvenue !"));
+        QCOMPARE(w->txtWeRecommend()->LinkStart(), -1);
+
+        // Back to English.
+        QTest::mouseClick(w->Flag(QStringLiteral("en")), Qt::LeftButton, {}, QPoint(11, 11));
+        QCOMPARE(w->txtWelcome()->text(), QStringLiteral("Welcome!"));
+        QCOMPARE(w->txtWeRecommend()->LinkLength(), 10);
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Language=en"));
+    }
+};
+
+QUARVEL_UI_TEST_MAIN(TWelcomeFrameTest)
+#include "WelcomeFrameTest.moc"

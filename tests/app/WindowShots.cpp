@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Takes the screenshots used to look at the window by eye (not a test): run under Xvfb with
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/window_shots <out folder>
+// Writes welcome_en.png, welcome_de.png, welcome_ru.png, maximised.png and dialog.png (the screen with a message
+// dialog over the dimmed window).
+#include "app/AppRuntime.h"
+#include "app/FormHeader.h"
+#include "app/MainForm.h"
+#include "app/WelcomeFrame.h"
+#include "common/AppDialog.h"
+#include "common/TranslationSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+void Wait(int aMs)
+{
+    QEventLoop loop;
+    QTimer::singleShot(aMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void GrabScreen(const QString& aFile)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(aFile);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    LanguageController().SetLanguagesPath(GetAppPath() + kLanguagesFolderName);
+
+    TfmMain main;
+    main.show();
+    Wait(700);
+    main.grab().save(out + QStringLiteral("/welcome_en.png"));
+
+    auto* welcome = static_cast<TfrWelcomeFrame*>(main.ScreenOf(TCurrentStep::csWelcome));
+    welcome->ChangeLanguage(welcome->Flag(QStringLiteral("de")));
+    Wait(400);
+    main.grab().save(out + QStringLiteral("/welcome_de.png"));
+    welcome->ChangeLanguage(welcome->Flag(QStringLiteral("ru")));
+    Wait(400);
+    main.grab().save(out + QStringLiteral("/welcome_ru.png"));
+    welcome->ChangeLanguage(welcome->Flag(QStringLiteral("en")));
+
+    main.Header()->DoMaxClick();
+    Wait(800);
+    GrabScreen(out + QStringLiteral("/maximised.png"));
+    main.Header()->DoResClick();
+    Wait(800);
+
+    QTimer::singleShot(700, &main, [&] {
+        GrabScreen(out + QStringLiteral("/dialog.png"));
+        if (auto* d = qobject_cast<TAppDialog*>(QApplication::activeModalWidget()))
+            d->Buttons().back()->click();
+    });
+    TAppDialogCheckState state = TAppDialogCheckState::dcsUnchecked;
+    TAppDialog::ShowDialogEx(TMsgDlgType::mtConfirmation, "Move the folder?",
+                             "The folder and everything in it will be moved to the new place. This can take a while "
+                             "for large folders.",
+                             {"Yes", "No", "Cancel"}, 1, "Do not show again", state, true);
+    return 0;
+}

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/AppSettings.h"
+#include "common/IniFile.h"
+#include "common/TranslationSupport.h"
+
+#include "I18nTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using i18ntest::kBom;
+using i18ntest::ReadFile;
+using i18ntest::TMessageCounter;
+using i18ntest::TScopedEnv;
+using i18ntest::TTempDir;
+using i18ntest::WriteFile;
+
+namespace fs = std::filesystem;
+
+TEST(IniFile, SectionsAndKeysIgnoreCaseAndBlanks)
+{
+    TIniFile ini;
+    ini.Parse("\xEF\xBB\xBF; comment\n[ preferences ]\r\n  language = ru \r\n#x=y\n[Other]\nLanguage=fr\n");
+    EXPECT_EQ(ini.ReadString("Preferences", "Language"), "ru");
+    EXPECT_EQ(ini.ReadString("PREFERENCES", "x"), std::nullopt); // comment line
+    EXPECT_EQ(ini.ReadString("Missing", "Language"), std::nullopt);
+    EXPECT_EQ(ini.ReadString("other", "LANGUAGE"), "fr");
+}
+
+TEST(IniFile, WritesCrLfWithBomAndOneEmptyLineAfterEverySection)
+{
+    TIniFile ini;
+    ini.Parse("");
+    ini.WriteString("Preferences", "Language", "de");
+    EXPECT_EQ(ini.Serialize(), std::string(kBom) + "[Preferences]\r\nLanguage=de\r\n\r\n");
+
+    // Existing lines stay verbatim; a new key goes after the section's last line; repeated saves do
+    // not grow blank lines; a value with line breaks cannot inject a line.
+    ini.Parse("top\n[A]\nk = 1\n; note\n\n\n[Preferences]\r\nOther=x\r\n");
+    ini.WriteString("preferences", "Language", "es\r\n[Evil]");
+    const std::string once = ini.Serialize();
+    EXPECT_EQ(once, std::string(kBom) +
+                        "top\r\n[A]\r\nk = 1\r\n; note\r\n\r\n[Preferences]\r\nOther=x\r\nLanguage=es[Evil]\r\n\r\n");
+    ini.Parse(once);
+    EXPECT_EQ(ini.Serialize(), once);
+}
+
+namespace {
+
+// A user-data folder of its own (XDG_CONFIG_HOME) and a languages folder with German and Russian.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(FDir / "Languages/de.lng", ";LangName=Deutsch\nScan=Scannen\n");
+        WriteFile(FDir / "Languages/ru.lng", ";LangName=X\nScan=\xD0\xA1\n");
+        LanguageController().SetLanguagesPath(FDir / "Languages");
+        LanguageController().SetCurrentLanguage("en");
+    }
+
+    std::string SettingsFile() const { return FDir / "config/Quarvel/Quarvel.appsettings"; }
+
+    TTempDir FDir;
+    TScopedEnv FHome{"HOME", FDir / "home"};
+    TScopedEnv FConfig{"XDG_CONFIG_HOME", FDir / "config"};
+    TScopedEnv FLcAll{"LC_ALL", std::nullopt};
+    TScopedEnv FLcMessages{"LC_MESSAGES", std::nullopt};
+    TScopedEnv FLang{"LANG", "de_DE.UTF-8"};
+    TMessageCounter<TSettingsChangedMessage> FChanged;
+    TAppSettings FSettings;
+};
+
+} // namespace
+
+TEST(AppSettings, LocaleNamesGiveLanguageCodes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"de_DE.UTF-8", "de"}, {"fr", "fr"}, {"RU_ru", "ru"}, {"sr@latin", "sr"}, {"fil_PH", "fil"},
+        {"C", "en"}, {"C.UTF-8", "en"}, {"POSIX", "en"}, {"", "en"}, {"d3_DE", "en"}, {"../x", "en"},
+    };
+    for (const auto& [locale, code] : cases)
+        EXPECT_EQ(TAppSettings::LocaleLanguageCode(locale), code) << locale;
+}
+
+TEST(AppSettings, DefaultLanguageTakesFirstSetOfLcAllLcMessagesLang)
+{
+    TScopedEnv all("LC_ALL", ""), messages("LC_MESSAGES", "fr_FR.UTF-8"), lang("LANG", "de_DE.UTF-8");
+    EXPECT_EQ(TAppSettings::DefaultLanguage(), "fr");
+    {
+        TScopedEnv all2("LC_ALL", "es_ES");
+        EXPECT_EQ(TAppSettings::DefaultLanguage(), "es");
+    }
+    TScopedEnv m2("LC_MESSAGES", std::nullopt), l2("LANG", std::nullopt);
+    EXPECT_EQ(TAppSettings::DefaultLanguage(), "en");
+}
+
+TEST_F(SettingsTest, NoFileSelectsDefaultLanguageAndCreatesNothing)
+{
+    EXPECT_EQ(TAppSettings::SettingsFileName(), SettingsFile());
+    FSettings.LoadSettings();
+    EXPECT_EQ(FSettings.CurrentLanguage(), "de");
+    EXPECT_EQ(FChanged.Count(), 1);
+    EXPECT_EQ(FChanged.LastSender(), &FSettings);
+    EXPECT_FALSE(fs::exists(FDir / "config"));
+    EXPECT_EQ(FSettings.LoadedFileName(), "");
+}
+
+TEST_F(SettingsTest, LoadTakesLanguageFromFile)
+{
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        const char* Language;
+    } cases[] = {
+        {"lower-case names", "[preferences]\nlanguage=ru\n", "ru"},
+        {"with bom and CRLF", std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\n\r\n", "ru"},
+        {"empty file", "", "de"},
+        {"no key", "[Preferences]\nOther=1\n", "de"},
+        {"code without file", "[Preferences]\nLanguage=it\n", "en"},
+    };
+    int expectedMessages = 0;
+    for (const TCase& c : cases) {
+        LanguageController().SetCurrentLanguage("fr"); // unknown here: back to "en"
+        WriteFile(SettingsFile(), c.Content);
+        FSettings.LoadSettings();
+        EXPECT_EQ(FSettings.CurrentLanguage(), c.Language) << c.Name;
+        EXPECT_EQ(FChanged.Count(), ++expectedMessages) << c.Name;
+        EXPECT_EQ(FSettings.LoadedFileName(), SettingsFile());
+    }
+}
+
+TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
+{
+    LanguageController().SetCurrentLanguage("ru");
+    fs::create_directories(SettingsFile()); // exists, but no file to read
+    FSettings.LoadSettings();
+    EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
+    EXPECT_EQ(FChanged.Count(), 0);
+    EXPECT_EQ(FSettings.LoadedFileName(), "");
+    fs::remove(SettingsFile());
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    WriteFile(SettingsFile(), "[Preferences]\nLanguage=de\n");
+    fs::permissions(SettingsFile(), fs::perms::none);
+    FSettings.LoadSettings();
+    EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
+    EXPECT_EQ(FChanged.Count(), 0);
+
+    // Saving over a file that cannot be read, or into a folder that cannot be written, changes nothing.
+    FSettings.SaveSettings();
+    fs::permissions(SettingsFile(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Preferences]\nLanguage=de\n");
+    const fs::path folder = fs::path(SettingsFile()).parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    FSettings.SaveSettings();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Preferences]\nLanguage=de\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsTest, SaveKeepsForeignSectionsByteExactAndWritesBom)
+{
+    const std::string foreign = "[Window]\r\nLeft=10\r\nTop = 20\r\n; remember me\r\n\r\n";
+    WriteFile(SettingsFile(), foreign + "[PREFERENCES]\r\nlanguage=ru\r\nExtra=1\r\n\r\n[Z]\r\nk=v\r\n\r\n");
+    FSettings.LoadSettings();
+    LanguageController().SetCurrentLanguage("de");
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()),
+              std::string(kBom) + foreign + "[PREFERENCES]\r\nLanguage=de\r\nExtra=1\r\n\r\n[Z]\r\nk=v\r\n\r\n");
+    for (const auto& entry : fs::directory_iterator(fs::path(SettingsFile()).parent_path()))
+        EXPECT_EQ(entry.path().filename(), "Quarvel.appsettings"); // no temporary file left
+}
+
+TEST_F(SettingsTest, SaveCreatesFolderAndWritesThreeLines)
+{
+    LanguageController().SetCurrentLanguage("de");
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=de\r\n\r\n");
+
+    // A stored code without a file: English is shown, and the next save writes "en".
+    WriteFile(SettingsFile(), "[Preferences]\nLanguage=it\n");
+    FSettings.LoadSettings();
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=en\r\n\r\n");
+}
+
+TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
+{
+    const std::string old = "[Preferences]\nLanguage=ru\n[Big]\n" + std::string(200, 'x') + "\n";
+    WriteFile(SettingsFile(), old);
+    LanguageController().SetCurrentLanguage("de");
+
+    // Files may not grow beyond 64 bytes: writing the new content fails half-way.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    FSettings.SaveSettings();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadFile(SettingsFile()), old);
+    for (const auto& entry : fs::directory_iterator(fs::path(SettingsFile()).parent_path()))
+        EXPECT_EQ(entry.path().filename(), "Quarvel.appsettings");
+
+    // A folder that cannot be created (a file is in its way): nothing is written, nothing thrown.
+    WriteFile(FDir / "blocker", "");
+    FSettings.SaveToFile(FDir / "blocker/sub/Quarvel.appsettings");
+    EXPECT_FALSE(fs::exists(FDir / "blocker/sub"));
+}
+
+TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)
+{
+    std::istringstream in("[Preferences]\nLanguage=ru\n");
+    in.seekg(5); // read from the start whatever the position
+    FSettings.LoadFromStream(in);
+    EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
+    EXPECT_EQ(FChanged.Count(), 1);
+
+    std::string content = "[Preferences]\nLanguage=de\nLonger=line that will be cut away? no, kept\n";
+    ASSERT_TRUE(FSettings.SaveToStream(content));
+    EXPECT_EQ(content, std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\nLonger=line that will be cut away? no, kept\r\n\r\n");
+}

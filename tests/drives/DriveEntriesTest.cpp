@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One drives-list entry without widgets: size steps, state changes, bar geometry and colours.
+#include "drives/DriveEntries.h"
+
+#include "platform/Drives.h"
+#include "scan/Scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// A scanner that has finished: an empty folder is walked in no time.
+std::shared_ptr<TScanner> FinishedScanner()
+{
+    static const std::filesystem::path dir = [] {
+        auto p = std::filesystem::temp_directory_path() / ("quarvel-entries-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    auto scanner = TScanner::Create();
+    scanner->Scan(dir.string(), 0);
+    for (int i = 0; i < 2000 && !scanner->ScanDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(scanner->ScanDone());
+    return scanner;
+}
+
+// A scanner whose walk has not begun: it stays "running" for as long as the test wants.
+std::shared_ptr<TScanner> HeldScanner() { return TScanner::Create(); }
+
+TEST(FileSizeSteps, TableAndClamping)
+{
+    struct Row { int Position; const char* Caption; std::uint32_t Colour; std::int64_t Limit; };
+    const Row rows[] = {
+        {0, "OFF", 0xFFAAAAAA, 0},
+        {1, "Tiny (>64Kb)", 0xFF90EE90, 65536},
+        {2, "Small (>512Kb)", 0xFFFFD700, 524288},
+        {3, "Medium (>1Mb)", 0xFFFF8C00, 1048576},
+        {4, "Large (>32Mb)", 0xFFFF4500, 33554432},
+        {5, "Huge (>128Mb)", 0xFFFF0000, 134217728},
+        {-3, "OFF", 0xFFAAAAAA, 0},
+        {9, "Huge (>128Mb)", 0xFFFF0000, 134217728},
+    };
+    for (const Row& r : rows) {
+        const TFileSizeStep& s = GetFileSizeStep(r.Position);
+        EXPECT_EQ(s.Caption, r.Caption) << r.Position;
+        EXPECT_EQ(s.Colour, r.Colour) << r.Position;
+        EXPECT_EQ(s.Limit, r.Limit) << r.Position;
+    }
+}
+
+TEST(EntryState, ScanCancelAndFinish)
+{
+    TScanItemInfo item;
+    item.Path = "/data";
+    EXPECT_EQ(GetEntryLook(item).ButtonCaption, "Scan");
+    EXPECT_FALSE(GetEntryLook(item).ProgressVisible);   // a folder shows no bar while idle
+    EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
+
+    auto held = HeldScanner();
+    BeginScan(item, held);
+    EXPECT_EQ(item.Status, TScanItemStatus::isScanInProgress);
+    EXPECT_EQ(item.Scanner, held);
+    const TEntryLook busy = GetEntryLook(item);
+    EXPECT_TRUE(busy.CancelVisible && busy.Busy && busy.ProgressVisible && !busy.ScanVisible);
+    EXPECT_EQ(busy.ButtonCaption, "Cancel");
+    EXPECT_FALSE(CanRemove(item));
+    EXPECT_FALSE(CanRescan(item));
+
+    CancelScan(item);
+    EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
+    EXPECT_EQ(item.Scanner, held);                     // kept until the next scan replaces it
+    EXPECT_EQ(TickEntry(item), TTickResult::trNothing); // a stopped scanner never becomes done
+    EXPECT_FALSE(CanShowResults(item));
+
+    auto finished = FinishedScanner();
+    BeginScan(item, finished);
+    item.ProgressIndex = 40;
+    EXPECT_EQ(TickEntry(item), TTickResult::trScanFinished);
+    EXPECT_EQ(item.Status, TScanItemStatus::isScanDone);
+    EXPECT_EQ(item.ProgressIndex, 0);
+    EXPECT_EQ(item.ProgressDirection, 1);
+    EXPECT_TRUE(CanShowResults(item));
+    EXPECT_TRUE(CanRescan(item));
+    EXPECT_TRUE(CanRemove(item));
+    EXPECT_EQ(GetEntryLook(item).ButtonCaption, "View");
+    EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
+}
+
+TEST(EntryState, CancelAfterTheScannerFinishedIsOverriddenAtTheNextTick)
+{
+    TScanItemInfo item;
+    BeginScan(item, FinishedScanner());
+    CancelScan(item);                                   // the timer had not noticed yet
+    EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
+    EXPECT_EQ(TickEntry(item), TTickResult::trScanFinished);
+    EXPECT_EQ(item.Status, TScanItemStatus::isScanDone);
+    EXPECT_EQ(GetEntryLook(item).ButtonCaption, "View");
+}
+
+TEST(EntryState, ReplacingARunningScannerStopsItButLeavesAFinishedOneAlone)
+{
+    TScanItemInfo item;
+    auto first = HeldScanner();
+    BeginScan(item, first);
+    BeginScan(item, HeldScanner());
+    first->Scan("/nonexistent-quarvel-path", 0);        // a stopped scanner never reports done
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(first->ScanDone());
+
+    auto done = FinishedScanner();
+    BeginScan(item, done);
+    ASSERT_EQ(TickEntry(item), TTickResult::trScanFinished);
+    TScanItemInfo shownCopy = item;                     // what a results view holds
+    BeginScan(item, HeldScanner());
+    EXPECT_TRUE(CanShowResults(shownCopy));
+    EXPECT_TRUE(done->ScanDone());
+}
+
+TEST(EntryState, DrivesAreNeverRemovableAndAlwaysShowTheirBar)
+{
+    TDriveInfo drive;
+    TScanItemInfo item;
+    item.DriveInfo = &drive;
+    EXPECT_FALSE(CanRemove(item));
+    EXPECT_TRUE(GetEntryLook(item).ProgressVisible);
+    EXPECT_FALSE(GetEntryLook(item).Busy);
+}
+
+TEST(EntryState, BusyIndexBouncesBetweenTheEnds)
+{
+    TScanItemInfo item;
+    BeginScan(item, HeldScanner());
+    std::vector<int> seen;
+    for (int t = 0; t < 253; ++t) {
+        ASSERT_EQ(TickEntry(item), TTickResult::trBusyMoved);
+        seen.push_back(item.ProgressIndex);
+    }
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[124], 125);      // reaches the end,
+    EXPECT_EQ(seen[125], 125);      // holds there for one tick,
+    EXPECT_EQ(item.ProgressDirection, 1);
+    EXPECT_EQ(seen[126], 124);      // and comes back
+    EXPECT_EQ(seen[250], 0);
+    EXPECT_EQ(seen[251], 0);        // holds at the start, too
+    EXPECT_EQ(seen[252], 1);
+}
+
+TEST(BusyBar, MarginsForATableOfIndexes)
+{
+    struct Row { int Index; float Left; float Right; };
+    const float w = 200.0f;
+    const Row rows[] = {
+        {0, 0, 200},     // nothing visible yet
+        {10, 0, 180},    // growing from the left edge
+        {25, 0, 150},    // a quarter of the track
+        {26, 2, 148},    // sliding: still a quarter
+        {60, 70, 80},
+        {100, 150, 0},   // at the right edge
+        {101, 152, 0},   // shrinking into it
+        {125, 200, 0},   // gone
+        {-5, 0, 200},    // out-of-range indexes are clamped
+        {400, 200, 0},
+    };
+    for (const Row& r : rows) {
+        const TBarMargins m = BusyBarMargins(r.Index, w);
+        EXPECT_FLOAT_EQ(m.Left, r.Left) << r.Index;
+        EXPECT_FLOAT_EQ(m.Right, r.Right) << r.Index;
+        if (r.Index >= 26 && r.Index <= 100) {
+            EXPECT_FLOAT_EQ(w - m.Left - m.Right, w / 4) << r.Index;
+        }
+    }
+}
+
+TEST(UsedSpace, RatioMarginsAndColours)
+{
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 250), 0.75f);
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(0, 0), 0.0f);          // no size: empty bar, no division
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 2000), 0.0f);    // more free than total
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, -5), 1.0f);
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(INT64_MAX, 0), 1.0f);
+
+    EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.75f, 200).Right, 50);
+    EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.333f, 200).Right, 133); // 66.6 rounds to 67
+    EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.333f, 200).Left, 0);
+
+    struct Row { float Ratio; std::uint32_t From; std::uint32_t To; std::uint32_t Text; };
+    const Row rows[] = {
+        {0.0f, 0xFF008000, 0xFF00FF00, 0xFF939393},
+        {0.8f, 0xFF008000, 0xFF00FF00, 0xFF939393},
+        {0.81f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00},
+        {0.9f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00},
+        {0.91f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000},
+        {1.0f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000},
+    };
+    for (const Row& r : rows) {
+        const TBarColours c = UsedSpaceColours(r.Ratio);
+        EXPECT_EQ(c.From, r.From) << r.Ratio;
+        EXPECT_EQ(c.To, r.To) << r.Ratio;
+        EXPECT_EQ(c.Text, r.Text) << r.Ratio;
+    }
+    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 15)).Text, 0xFFFF8C00u);  // 85 % used
+    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 5)).Text, 0xFFFF0000u);   // 95 % used
+}
+
+} // namespace

@@ -1,0 +1,630 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The drives screen as the user meets it: the list, adding folders, the states of an entry, the
+// size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
+#include "app/AppMessages.h"
+#include "drives/DriveEntries.h"
+#include "drives/DrivesFrame.h"
+#include "drives/DrivesWidgets.h"
+#include "scan/FormatSize.h"
+#include "scan/Scanner.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+constexpr std::int64_t kGB = 1'000'000'000;
+
+TDriveInfo Drive(const std::string& aCaption, const std::string& aPath, std::int64_t aTotal, std::int64_t aFree)
+{
+    return {aCaption, "fixed disk", aPath, aTotal, aFree, TDriveKind::dkFixed};
+}
+
+// Subscribes to one message class for the life of the object and keeps copies of what arrives.
+template <typename TMsg, typename TValue>
+class TMessageRecorder {
+public:
+    TMessageRecorder()
+    {
+        FId = TMessageManager::DefaultManager().SubscribeToMessage<TMsg>(
+            [this](const void* aSender, const TMessageBase& aMessage) {
+                if (const auto* m = dynamic_cast<const TMsg*>(&aMessage)) {
+                    Senders.push_back(aSender);
+                    Values.push_back(m->Value());
+                }
+            });
+    }
+    ~TMessageRecorder() { TMessageManager::DefaultManager().Unsubscribe<TMsg>(FId); }
+    std::vector<const void*> Senders;
+    std::vector<TValue> Values;
+
+private:
+    int FId;
+};
+
+// A scan the test started through the screen. Its walk begins only when the test lets it
+// finish, so until then it is "running" for as long as the test needs.
+struct TStartedScan {
+    std::weak_ptr<TScanner> Scanner;
+    std::string Path;
+    std::int64_t Limit = 0;
+};
+
+} // namespace
+
+class TDrivesFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FTemp;
+    std::string FEmpty;
+    std::vector<TDriveInfo> FDrives;
+    std::vector<std::string> FPicked;
+    bool FPickResult = true;
+    std::string FPickTitle;
+    std::vector<TStartedScan> FStarts;
+    std::vector<std::string> FOpened, FInfos;
+    std::function<TSmBiosInfo()> FSysInfo;
+    std::unique_ptr<TfrDrivesFrame> FFrame;
+
+    std::string TempPath(const char* aName) const { return (FTemp.path() + QLatin1Char('/') + QLatin1String(aName)).toStdString(); }
+
+    TDrivesFrameSources Sources()
+    {
+        TDrivesFrameSources s;
+        s.Drives = [this] { return FDrives; };
+        s.SystemInfo = FSysInfo ? FSysInfo : [] { return TSmBiosInfo(); };
+        s.ComputerName = [] { return std::string("testbox"); };
+        s.OsDescription = [] { return std::string("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)"); };
+        s.PickFolders = [this](QWidget*, const std::string& aTitle, std::vector<std::string>& aFolders) {
+            FPickTitle = aTitle;
+            aFolders = FPickResult ? FPicked : std::vector<std::string>();
+            return FPickResult;
+        };
+        s.StartScanner = [this](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+            FStarts.push_back({aScanner.shared_from_this(), aPath, aLimit});
+        };
+        s.OpenPath = [this](const std::string& aPath) { FOpened.push_back(aPath); };
+        s.ShowPathInfo = [this](const std::string& aPath) { FInfos.push_back(aPath); };
+        return s;
+    }
+
+    TfrDrivesFrame& Make(bool aManualTicks = true)
+    {
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, Sources());
+        FFrame->resize(790, 520);
+        FFrame->show();
+        if (aManualTicks)
+            FFrame->findChild<QTimer*>(QStringLiteral("ProgressTimer"))->stop();
+        return *FFrame;
+    }
+
+    // Lets a held scan walk an empty folder, which ends at once, and waits for it.
+    void Finish(const TStartedScan& aScan)
+    {
+        const std::shared_ptr<TScanner> scanner = aScan.Scanner.lock();
+        QVERIFY(scanner);
+        scanner->Scan(FEmpty, aScan.Limit);
+        QTRY_VERIFY_WITH_TIMEOUT(scanner->ScanDone(), 10000);
+    }
+
+    QWidget* FileSizeControl() const { return FFrame->findChild<QWidget*>(QStringLiteral("ltFileSize")); }
+
+    int IndexOf(const std::string& aPath) const
+    {
+        for (int i = 0; i < FFrame->EntryCount(); ++i)
+            if (FFrame->EntryInfo(i).Path == aPath)
+                return i;
+        return -1;
+    }
+
+    // Opens the drop-down menu of entry aIndex as its button would, and returns the named action.
+    QAction* MenuItem(int aIndex, const char* aName)
+    {
+        FFrame->PopupButtonClick(FFrame->EntryWidget(aIndex));
+        auto* action = FFrame->PopupMenu()->findChild<QAction*>(QLatin1String(aName));
+        FFrame->PopupMenu()->hide();
+        FFrame->DrivePopupMenuPopup(); // the enabling rules, also when no real popup is shown
+        return action;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FTemp.isValid());
+        qputenv("HOME", FTemp.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
+        FEmpty = TempPath("empty");
+        QVERIFY(QDir().mkpath(QString::fromStdString(FEmpty)));
+    }
+
+    void init()
+    {
+        FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB), Drive("Data (/data)", "/data", 200 * kGB, 30 * kGB)};
+        FPicked.clear();
+        FPickResult = true;
+        FStarts.clear();
+        FOpened.clear();
+        FInfos.clear();
+        FSysInfo = nullptr;
+    }
+
+    void cleanup() { FFrame.reset(); }
+
+    void listsEveryDriveOnceWithItsUsedSpace()
+    {
+        FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB), Drive("Data (/data)", "/data", 100 * kGB, 15 * kGB),
+                   Drive("Full (/full)", "/full", 100 * kGB, 5 * kGB), Drive("Again (/DATA)", "/DATA", 1, 0)};
+        TfrDrivesFrame& frame = Make();
+        QCOMPARE(frame.EntryCount(), 3);   // "/DATA" names "/data" again, ignoring case
+
+        struct Row { const char* Path; std::uint32_t Text; std::uint32_t From; float Used; };
+        const Row rows[] = {{"/", 0xFF939393, 0xFF008000, 0.5f},
+                            {"/data", 0xFFFF8C00, 0xFFFF8C00, 0.85f},
+                            {"/full", 0xFFFF0000, 0xFF8B0000, 0.95f}};
+        for (int i = 0; i < 3; ++i) {
+            const TScanItemInfo& info = frame.EntryInfo(i);
+            QCOMPARE(info.Path, std::string(rows[i].Path));
+            QVERIFY(info.DriveInfo != nullptr);
+            QCOMPARE(info.DriveInfo->Path, info.Path);
+            QVERIFY(info.DriveInfo != &FDrives[static_cast<std::size_t>(i)]); // the entry's own copy
+            QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
+            QVERIFY(!info.Scanner);
+
+            TDriveListItem* item = frame.EntryWidget(i);
+            QCOMPARE(item->Caption(), QString::fromStdString(FDrives[static_cast<std::size_t>(i)].Caption));
+            QCOMPARE(item->Detail(), QString::fromStdString(FormatSize(100 * kGB) + " fixed disk"));
+            QCOMPARE(item->ScanButton()->text(), QStringLiteral("Scan"));
+            QVERIFY(item->PopupButton()->isVisible());
+            TBarWidget* bar = item->Progress();
+            QVERIFY(bar->isVisible());
+            const std::int64_t used = static_cast<std::int64_t>(rows[i].Used * 100) * kGB;
+            QCOMPARE(bar->Text(), QString::fromStdString(FormatSize(used)));
+            QCOMPARE(bar->TextAlignment(), Qt::AlignRight);
+            QCOMPARE(bar->TextColour(), QColor::fromRgba(rows[i].Text));
+            QCOMPARE(bar->GradientBottom(), QColor::fromRgba(rows[i].From));
+            QCOMPARE(bar->LeftMargin(), 0.0);
+            QCOMPARE(bar->RightMargin(), bar->TrackWidth() - std::round(rows[i].Used * bar->TrackWidth()));
+        }
+
+        auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
+        QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
+        QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
+    }
+
+    void addsFoldersAndRefusesDuplicatesIgnoringCase()
+    {
+        TfrDrivesFrame& frame = Make();
+        const std::string photos = TempPath("Photos");
+        const std::string other = TempPath("Other");
+        // Two names that are not UTF-8 are different folders even though neither can be shown.
+        const std::string raw1 = TempPath("raw") + "\xff";
+        const std::string raw2 = TempPath("raw") + "\xfe";
+        FPicked = {photos, TempPath("photos"), "/DATA", photos, other, raw1, raw2, "/"};
+        frame.btnScanFolderClick();
+        QCOMPARE(FPickTitle, std::string("Select one or more folders"));
+        QCOMPARE(frame.EntryCount(), 6);
+        QCOMPARE(frame.EntryInfo(2).Path, photos);
+        QCOMPARE(frame.EntryInfo(3).Path, other);
+        QCOMPARE(frame.EntryInfo(4).Path, raw1);
+        QCOMPARE(frame.EntryInfo(5).Path, raw2);
+
+        const TScanItemInfo& info = frame.EntryInfo(2);
+        QVERIFY(info.DriveInfo == nullptr);
+        QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
+        QCOMPARE(frame.EntryWidget(2)->Caption(), QStringLiteral("Folder"));
+        QCOMPARE(frame.EntryWidget(2)->Detail(), QString::fromStdString(photos));
+        QVERIFY(!frame.EntryWidget(2)->Progress()->isVisible()); // folders show no bar while idle
+        QVERIFY(FStarts.empty());                                 // nothing scans by itself
+
+        // Again, in other letter case: nothing new. A cancelled picker changes nothing either.
+        FPicked = {TempPath("OTHER")};
+        frame.btnScanFolderClick();
+        FPickResult = false;
+        FPicked = {TempPath("New")};
+        frame.btnScanFolderClick();
+        QCOMPARE(frame.EntryCount(), 6);
+    }
+
+    void entryStatesFollowTheTable()
+    {
+        TfrDrivesFrame& frame = Make();
+        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        TDriveListItem* item = frame.EntryWidget(1);
+
+        // ready -> scanning, by the scan button
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(FStarts.size(), std::size_t(1));
+        QCOMPARE(FStarts[0].Path, std::string("/data"));
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
+        QVERIFY(item->CancelAlternative()->isVisible());
+        QVERIFY(!item->ScanAlternative()->isVisible());   // no drop-down while scanning
+        QCOMPARE(item->CancelButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(item->Progress()->Text(), QStringLiteral("Scanning..."));
+        QCOMPARE(item->Progress()->TextAlignment(), Qt::AlignLeft);
+        QCOMPARE(item->Progress()->GradientBottom(), QColor(0xFF008B8B));
+        QVERIFY(!FileSizeControl()->isEnabled());
+
+        // scanning -> ready, by cancel; the stopped scanner stays until the next scan
+        const std::shared_ptr<TScanner> first = FStarts[0].Scanner.lock();
+        QTest::mouseClick(item->CancelButton(), Qt::LeftButton);
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isReadyForScan);
+        QCOMPARE(frame.EntryInfo(1).Scanner, first);
+        QVERIFY(item->ScanAlternative()->isVisible());
+        QCOMPARE(item->ScanButton()->text(), QStringLiteral("Scan"));
+        QCOMPARE(item->Progress()->TextAlignment(), Qt::AlignRight); // the used-space bar again
+        QVERIFY(FileSizeControl()->isEnabled());
+        first->Scan(FEmpty, 0);                          // a stopped scanner never finishes
+        QTest::qWait(50);
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isReadyForScan);
+
+        // ready -> scanning -> done
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(FStarts.size(), std::size_t(2));
+        QVERIFY(frame.EntryInfo(1).Scanner != first);
+        Finish(FStarts[1]);
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress); // until the timer looks
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanDone);
+        QCOMPARE(item->ScanButton()->text(), QStringLiteral("View"));
+        QVERIFY(item->PopupButton()->isVisible());
+        QVERIFY(FileSizeControl()->isEnabled());
+
+        // done: "View" shows the results with a copy that shares the scanner
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(shown.Values.size(), std::size_t(1));
+        QCOMPARE(shown.Senders[0], static_cast<const void*>(&frame));
+        QCOMPARE(shown.Values[0].Path, std::string("/data"));
+        QCOMPARE(shown.Values[0].Scanner, frame.EntryInfo(1).Scanner);
+        QCOMPARE(shown.Values[0].DriveInfo, frame.EntryInfo(1).DriveInfo);
+        QCOMPARE(FStarts.size(), std::size_t(2));       // and starts nothing
+
+        // done -> scanning, by "Rescan"; ready -> scanning, by ScanItem
+        QAction* rescan = MenuItem(1, "miRescan");
+        QVERIFY(rescan->isEnabled());
+        rescan->trigger();
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
+        QCOMPARE(FStarts.size(), std::size_t(3));
+        frame.ScanItem(frame.EntryInfo(0));
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanInProgress);
+        QCOMPARE(FStarts.size(), std::size_t(4));
+    }
+
+    void cancelAfterTheScanFinishedIsOverriddenByTheNextTick()
+    {
+        TfrDrivesFrame& frame = Make();
+        TDriveListItem* item = frame.EntryWidget(0);
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        Finish(FStarts[0]);                              // done, but the timer has not looked yet
+        QTest::mouseClick(item->CancelButton(), Qt::LeftButton);
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isReadyForScan);
+        QCOMPARE(item->ScanButton()->text(), QStringLiteral("Scan"));
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+        QCOMPARE(item->ScanButton()->text(), QStringLiteral("View"));
+    }
+
+    void twoScansKeepTheSizeControlLockedUntilBothEnd()
+    {
+        TfrDrivesFrame& frame = Make(false);            // the real 25 ms timer
+        QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
+        QTest::mouseClick(frame.EntryWidget(1)->ScanButton(), Qt::LeftButton);
+        QVERIFY(!FileSizeControl()->isEnabled());
+        QVERIFY(!FFrame->findChild<QSlider*>(QStringLiteral("tbFileSize"))->isEnabled());
+
+        // Both busy bars move on their own.
+        QTRY_VERIFY(frame.EntryInfo(0).ProgressIndex > 3 && frame.EntryInfo(1).ProgressIndex > 3);
+        QVERIFY(frame.EntryWidget(0)->Progress()->RightMargin() < frame.EntryWidget(0)->Progress()->TrackWidth());
+
+        Finish(FStarts[0]);
+        QTRY_COMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+        QTest::qWait(60);
+        QVERIFY(!FileSizeControl()->isEnabled());       // the second still runs
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
+
+        Finish(FStarts[1]);
+        QTRY_VERIFY(FileSizeControl()->isEnabled());
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanDone);
+
+        // The same with a cancel ending the second scan.
+        frame.ScanItem(frame.EntryInfo(0));
+        frame.ScanItem(frame.EntryInfo(1));
+        QVERIFY(!FileSizeControl()->isEnabled());
+        QTest::mouseClick(frame.EntryWidget(1)->CancelButton(), Qt::LeftButton);
+        QVERIFY(!FileSizeControl()->isEnabled());
+        Finish(FStarts[2]);
+        QTRY_VERIFY(FileSizeControl()->isEnabled());
+    }
+
+    void sizeLimitCaptionAndTheLimitAScanUses_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("off") << 0 << "OFF" << "#aaaaaa" << qint64(0);
+        QTest::newRow("tiny") << 1 << "Tiny (&gt;64Kb)" << "#90ee90" << qint64(65536);
+        QTest::newRow("small") << 2 << "Small (&gt;512Kb)" << "#ffd700" << qint64(524288);
+        QTest::newRow("medium") << 3 << "Medium (&gt;1Mb)" << "#ff8c00" << qint64(1048576);
+        QTest::newRow("large") << 4 << "Large (&gt;32Mb)" << "#ff4500" << qint64(33554432);
+        QTest::newRow("huge") << 5 << "Huge (&gt;128Mb)" << "#ff0000" << qint64(134217728);
+    }
+
+    void sizeLimitCaptionAndTheLimitAScanUses()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, caption);
+        QFETCH(QString, colour);
+        QFETCH(qint64, limit);
+        TfrDrivesFrame& frame = Make();
+        auto* label = frame.findChild<QLabel*>(QStringLiteral("txtFileSize"));
+        QVERIFY(label->text().contains(QStringLiteral("Min file size limit: </span><span style=\"color:#aaaaaa\">OFF<")));
+        frame.findChild<QSlider*>(QStringLiteral("tbFileSize"))->setValue(position);
+        QVERIFY2(label->text().contains(QStringLiteral("color:%1\">%2<").arg(colour, caption)), qPrintable(label->text()));
+        QVERIFY(FStarts.empty());                        // moving the bar starts nothing
+        QCOMPARE(frame.GetFileSizeLimit(), limit);
+        frame.ScanItem(frame.EntryInfo(0));
+        QCOMPARE(FStarts.at(0).Limit, limit);
+    }
+
+    void busyBarMarginsFollowTheIndex_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("right");
+        // The track is 200 wide.
+        QTest::newRow("start") << 0 << 0 << 0.0 << 200.0;
+        QTest::newRow("growing") << 10 << 10 << 0.0 << 180.0;
+        QTest::newRow("quarter") << 25 << 25 << 0.0 << 150.0;
+        QTest::newRow("sliding") << 26 << 26 << 2.0 << 148.0;
+        QTest::newRow("middle") << 60 << 60 << 70.0 << 80.0;
+        QTest::newRow("right edge") << 100 << 100 << 150.0 << 0.0;
+        QTest::newRow("shrinking") << 110 << 110 << 170.0 << 0.0;
+        QTest::newRow("end") << 125 << 125 << 200.0 << 0.0;
+        QTest::newRow("held at the end") << 126 << 125 << 200.0 << 0.0;
+        QTest::newRow("coming back") << 136 << 115 << 180.0 << 0.0;
+    }
+
+    void busyBarMarginsFollowTheIndex()
+    {
+        QFETCH(int, ticks);
+        QFETCH(int, index);
+        QFETCH(double, left);
+        QFETCH(double, right);
+        TfrDrivesFrame& frame = Make();
+        frame.btnScanFolderClick();                      // nothing picked; the drives remain
+        frame.ScanItem(frame.EntryInfo(1));
+        for (int t = 0; t < ticks; ++t)
+            frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(1).ProgressIndex, index);
+        TBarWidget* bar = frame.EntryWidget(1)->Progress();
+        QCOMPARE(bar->TrackWidth(), 200);
+        const auto near = [](double aActual, double aExpected) { return std::abs(aActual - aExpected) < 1e-3; };
+        QVERIFY2(near(bar->LeftMargin(), left), qPrintable(QString::number(bar->LeftMargin())));
+        QVERIFY2(near(bar->RightMargin(), right), qPrintable(QString::number(bar->RightMargin())));
+        QVERIFY2(near(bar->BarRect().width(), std::max(0.0, 200.0 - left - right)),
+                 qPrintable(QString::number(bar->BarRect().width())));
+        // The idle entry's bar is not touched by the ticks.
+        QCOMPARE(frame.EntryWidget(0)->Progress()->RightMargin(), 100.0);
+    }
+
+    void scanItemStartsOnlyAnEntryWithExactlyThatPath()
+    {
+        TfrDrivesFrame& frame = Make();
+        const std::string photos = TempPath("Photos");
+        FPicked = {photos};
+        frame.btnScanFolderClick();
+        const int folder = IndexOf(photos);
+        QCOMPARE(folder, 2);
+
+        TScanItemInfo request;
+        request.Path = TempPath("PHOTOS");
+        frame.ScanItem(request);                         // other letter case: not that entry
+        QVERIFY(FStarts.empty());
+        request.Path = photos;
+        frame.ScanItem(request);
+        QCOMPARE(FStarts.size(), std::size_t(1));
+        QCOMPARE(frame.EntryInfo(folder).Status, TScanItemStatus::isScanInProgress);
+
+        Finish(FStarts[0]);
+        frame.ProgressTimerTimer();
+        MenuItem(folder, "miRemove")->trigger();
+        QCOMPARE(IndexOf(photos), -1);
+        frame.ScanItem(request);                         // its entry was removed: nothing
+        QCOMPARE(FStarts.size(), std::size_t(1));
+        for (int i = 0; i < frame.EntryCount(); ++i)
+            QCOMPARE(frame.EntryInfo(i).Status, TScanItemStatus::isReadyForScan);
+    }
+
+    void dropDownMenuRulesAndRemoval()
+    {
+        TfrDrivesFrame& frame = Make();
+        const std::string photos = TempPath("Photos");
+        FPicked = {photos};
+        frame.btnScanFolderClick();
+
+        // A drive: never removable; rescan only once scanned. Open and info always.
+        QVERIFY(!MenuItem(0, "miRescan")->isEnabled());
+        QVERIFY(!MenuItem(0, "miRemove")->isEnabled());
+        QVERIFY(MenuItem(0, "miOpen")->isEnabled());
+        QVERIFY(MenuItem(0, "miInfo")->isEnabled());
+        QCOMPARE(MenuItem(0, "miRemove")->text(), QStringLiteral("Remove from list"));
+        MenuItem(0, "miOpen")->trigger();
+        MenuItem(2, "miInfo")->trigger();
+        QCOMPARE(FOpened, std::vector<std::string>{"/"});
+        QCOMPARE(FInfos, std::vector<std::string>{photos});
+
+        // A folder: removable when idle. A menu opened before its scan started cannot remove it.
+        QVERIFY(MenuItem(2, "miRemove")->isEnabled());
+        QAction* remove = MenuItem(2, "miRemove");
+        frame.ScanItem(frame.EntryInfo(2));
+        remove->trigger();
+        QCOMPARE(IndexOf(photos), 2);
+        QVERIFY(!frame.EntryWidget(2)->PopupButton()->isVisible());
+
+        // Finished: removing it frees its result once nobody else holds it.
+        Finish(FStarts[0]);
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(2).Status, TScanItemStatus::isScanDone);
+        QVERIFY(MenuItem(2, "miRescan")->isEnabled());
+        const std::weak_ptr<TScanner> result = FStarts[0].Scanner;
+        QPointer<TDriveListItem> widget = frame.EntryWidget(2);
+        MenuItem(2, "miRemove")->trigger();
+        QCOMPARE(frame.EntryCount(), 2);
+        QTRY_VERIFY(result.expired());
+        QTRY_VERIFY(widget.isNull());
+        QVERIFY(frame.PopupEntry() == nullptr);
+        MenuItem(1, "miRemove")->trigger();              // a drive stays
+        QCOMPARE(frame.EntryCount(), 2);
+
+        // The path can be added again.
+        frame.btnScanFolderClick();
+        QCOMPARE(IndexOf(photos), 2);
+    }
+
+    void aFolderDeletedBeforeItsScanEndsAsAnEmptyResult()
+    {
+        const std::string gone = TempPath("gone");
+        QVERIFY(QDir().mkpath(QString::fromStdString(gone)));
+        FPicked = {gone};
+        TDrivesFrameSources sources = Sources();
+        sources.StartScanner = nullptr;                  // the real scanner
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
+        TfrDrivesFrame& frame = *FFrame;
+        frame.btnScanFolderClick();
+        QVERIFY(QDir(QString::fromStdString(gone)).removeRecursively());
+        frame.ScanItem(frame.EntryInfo(2));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(2).Status == TScanItemStatus::isScanDone, 10000);
+        QVERIFY(frame.EntryInfo(2).Scanner->FolderList().empty());
+        QCOMPARE(frame.EntryWidget(2)->ScanButton()->text(), QStringLiteral("View"));
+    }
+
+    void garbageSystemInformationIsShownWithinTheBand()
+    {
+        FSysInfo = [] {
+            TSmBiosInfo info;
+            info.Valid = true;
+            std::string junk(5000, 'W');
+            junk += "\x01\xff\xfe<b>&amp;\r\n";
+            info.SysInfos = {{"basemanufacturer", junk}, {"baseproduct", junk}};
+            info.Processors.CPUs = {{"", junk, 0}};
+            info.Memory = {0xFFFFFFFFu, 0xFFFFFFFFu, 1};
+            return info;
+        };
+        TfrDrivesFrame& frame = Make();
+        auto* content = frame.findChild<QWidget*>(QStringLiteral("ltSysInfoContent"));
+        QTRY_VERIFY(content->isVisible());
+        QVERIFY(content->geometry().left() >= 0);
+        QVERIFY(content->geometry().right() < frame.width());
+        QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtSummary"))->text().endsWith(
+            QStringLiteral("1 MB RAM expandable to 4294967295 MB")));
+    }
+
+    void manageFoldersAsksForTheDefaultFoldersScreen()
+    {
+        TfrDrivesFrame& frame = Make();
+        TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
+        QTest::mouseClick(frame.findChild<TGradientButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
+        QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
+    }
+
+    void computerSummaryIsFilledFromTheReader()
+    {
+        FSysInfo = [] {
+            TSmBiosInfo info;
+            info.Valid = true;
+            info.SysInfos = {{"basemanufacturer", "Hewlett-Packard"}, {"baseproduct", "8434"}};
+            info.Processors.CPUs = {{"Intel", "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz", 3400}};
+            info.Memory = {32768, 4, 16384};
+            return info;
+        };
+        TfrDrivesFrame& frame = Make();
+        auto* content = frame.findChild<QWidget*>(QStringLiteral("ltSysInfoContent"));
+        QTRY_VERIFY(content->isVisible());
+        QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("txtTitle"))->text(), QStringLiteral("testbox\nHP 8434"));
+        auto* summary = frame.findChild<QLabel*>(QStringLiteral("txtSummary"));
+        QCOMPARE(summary->text(), QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)\n"
+                                                 "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz\n"
+                                                 "16384 MB RAM expandable to 32768 MB"));
+        QVERIFY(frame.findChild<QWidget*>(QStringLiteral("imgDesktop"))->isVisible());
+        QVERIFY(!frame.findChild<QWidget*>(QStringLiteral("imgLaptop"))->isVisible());
+        const int widest = QFontMetrics(summary->font()).horizontalAdvance(
+            QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)"));
+        QCOMPARE(content->width(), widest + 100 + 30);
+    }
+
+    void invalidRecordKeepsTheSummaryHiddenButPicksThePicture()
+    {
+        std::atomic<bool> read{false};
+        FSysInfo = [&read] {
+            TSmBiosInfo info;
+            info.IsLaptop = true;
+            read = true;
+            return info;
+        };
+        TfrDrivesFrame& frame = Make();
+        auto* laptop = frame.findChild<QWidget*>(QStringLiteral("imgLaptop"));
+        auto* content = frame.findChild<QWidget*>(QStringLiteral("ltSysInfoContent"));
+        QTRY_VERIFY(read && laptop->isVisibleTo(content));
+        QVERIFY(!frame.findChild<QWidget*>(QStringLiteral("imgDesktop"))->isVisibleTo(content));
+        QTest::qWait(20);
+        QVERIFY(!content->isVisible());
+    }
+
+    void closingWhileTheReaderHangsNeitherWaitsNorCrashes()
+    {
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        auto alive = std::make_shared<int>(0);
+        FSysInfo = [released, alive] {
+            released.wait();
+            TSmBiosInfo info;
+            info.Valid = true;
+            return info;
+        };
+        Make();
+        FSysInfo = nullptr;
+        QTest::qWait(20);
+        FFrame.reset();                                  // returns at once
+        release->set_value();
+        // The reader ends by itself once the source returns: nobody is left to tell.
+        QTRY_COMPARE(alive.use_count(), 1L);
+    }
+
+    void closingWhileTheHandOverWaitsNeitherWaitsNorCrashes()
+    {
+        std::atomic<bool> read{false};
+        auto alive = std::make_shared<int>(0);
+        FSysInfo = [&read, alive] {
+            TSmBiosInfo info;
+            info.Valid = true;
+            read = true;
+            return info;
+        };
+        Make();
+        FSysInfo = nullptr;
+        // No events are processed here: the reader has posted the summary and waits for us.
+        while (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FFrame.reset();
+        QTRY_COMPARE(alive.use_count(), 1L);
+        QTest::qWait(20);                                // the discarded event touches nothing
+    }
+};
+
+QTEST_MAIN(TDrivesFrameTest)
+#include "DrivesFrameTest.moc"

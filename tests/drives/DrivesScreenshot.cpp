@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows the drives screen at its design size inside a dark parent, with two drives, an added
+// folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
+//   drives_screenshot <out.png> [laptop]
+#include "drives/DrivesFrame.h"
+#include "drives/DrivesWidgets.h"
+#include "scan/Scanner.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: drives_screenshot <out.png> [laptop]\n");
+        return 2;
+    }
+    const bool laptop = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("laptop");
+    QTemporaryDir temp;
+    const std::string empty = (temp.path() + QStringLiteral("/empty")).toStdString();
+    const std::string folder = (temp.path() + QStringLiteral("/Photos 2024")).toStdString();
+    QDir().mkpath(QString::fromStdString(empty));
+    QDir().mkpath(QString::fromStdString(folder));
+
+    TDrivesFrameSources sources;
+    sources.Drives = [] {
+        TDriveInfo system{" (/)", "fixed disk", "/", 512'110'190'592, 198'642'302'976, TDriveKind::dkFixed};
+        TDriveInfo data{"Archive (/mnt/archive)", "fixed disk", "/mnt/archive", 2'000'398'934'016, 112'400'000'000,
+                        TDriveKind::dkFixed};
+        return std::vector<TDriveInfo>{system, data};
+    };
+    sources.SystemInfo = [laptop] {
+        TSmBiosInfo info;
+        info.Valid = true;
+        info.IsLaptop = laptop;
+        info.SysInfos = {{"basemanufacturer", "ASUSTeK COMPUTER INC."}, {"baseproduct", "PRIME B450M-A"}};
+        info.Processors.CPUs = {{"AMD", "AMD Ryzen 5 3600 6-Core Processor", 3600}};
+        info.Memory.TotalMem = 16384;
+        info.Memory.MaxMem = 65536;
+        return info;
+    };
+    sources.ComputerName = [] { return std::string("workstation"); };
+    sources.OsDescription = [] { return std::string("Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"); };
+    sources.PickFolders = [folder](QWidget*, const std::string&, std::vector<std::string>& aFolders) {
+        aFolders = {folder};
+        return true;
+    };
+    // Drives scan an empty folder and finish at once; the added folder's scan is held running.
+    sources.StartScanner = [empty, folder](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+        if (aPath != folder)
+            aScanner.Scan(empty, aLimit);
+    };
+
+    if (qEnvironmentVariableIsSet("DRIVES_SCREENSHOT_APP_STYLE"))
+        app.setStyleSheet(QString::fromLocal8Bit(qgetenv("DRIVES_SCREENSHOT_APP_STYLE")));
+    QWidget parent;
+    parent.setStyleSheet(QStringLiteral("background: #1E2024;"));
+    auto* layout = new QVBoxLayout(&parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new TfrDrivesFrame(&parent, sources);
+    layout->addWidget(frame);
+    parent.resize(790, 520);
+    parent.show();
+
+    frame->btnScanFolderClick();
+    frame->ScanItem(frame->EntryInfo(0));
+    frame->ScanButtonClick(frame->EntryWidget(2));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500)
+        app.processEvents(QEventLoop::AllEvents, 20);
+    if (!parent.grab().save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which known folders are offered, and moving one, on a temporary home folder.
+#include "folders/KnownFolders.h"
+#include "platform/linux/KnownFoldersLinux.h"
+#include "platform/linux/UserDirs.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The portable selection ----
+
+class TFakeProbe : public IKnownFolderProbe {
+public:
+    std::map<std::string, bool> Hidden;
+    std::map<std::string, std::string> Indirect;
+    std::map<std::string, std::string> ShellNames;
+    bool IsHiddenDirectory(const std::string& aPath) const override { return Hidden.count(aPath) != 0; }
+    std::string IndirectString(const std::string& aText) const override
+    {
+        const auto it = Indirect.find(aText);
+        return it == Indirect.end() ? std::string() : it->second;
+    }
+    std::string ShellDisplayName(const TKnownFolderInfo& aFolder) const override
+    {
+        const auto it = ShellNames.find(aFolder.GUID);
+        return it == ShellNames.end() ? std::string() : it->second;
+    }
+};
+
+TKnownFolderCandidate Candidate(const std::string& aGuid, const std::string& aPath, std::uint32_t aCategory = kfcPerUser)
+{
+    TKnownFolderCandidate c;
+    c.Folder.GUID = aGuid;
+    c.Folder.CurrentPath = aPath;
+    c.Folder.Definition.Category = aCategory;
+    c.Folder.Definition.Name = aGuid;
+    c.RedirectionCapabilities = krcRedirectable;
+    c.PathRead = true;
+    return c;
+}
+
+std::vector<std::string> Guids(const std::vector<TKnownFolderInfo>& aFolders)
+{
+    std::vector<std::string> out;
+    for (const auto& f : aFolders)
+        out.push_back(f.GUID);
+    return out;
+}
+
+} // namespace
+
+TEST(KnownFolderSelection, QualifyingRules)
+{
+    std::vector<TKnownFolderCandidate> in;
+    in.push_back(Candidate("peruser", "/p/1"));
+    in.push_back(Candidate("common", "/p/2", kfcCommon));
+    in.push_back(Candidate("fixed", "/p/3", kfcFixed));
+    in.push_back(Candidate("virtual", "/p/4", kfcVirtual));
+    in.push_back(Candidate("stream", "/p/5"));
+    in.back().Folder.Definition.Flags = kffStream | 1;
+    in.push_back(Candidate("restricted", "/p/6"));
+    in.back().RedirectionCapabilities = krcRedirectable | 0x100;
+    in.push_back(Candidate("notredirectable", "/p/7"));
+    in.back().RedirectionCapabilities = 0;
+    in.push_back(Candidate("nopath", "/p/8"));
+    in.back().PathRead = false;
+    in.push_back(Candidate("closed", "/p/9"));
+    in.back().Opens = false;
+    in.push_back(Candidate("hidden", "/p/.10"));
+    in.push_back(Candidate("missing", "/does/not/exist"));
+
+    TFakeProbe probe;
+    probe.Hidden["/p/.10"] = true;
+    EXPECT_EQ(Guids(SelectRedirectableFolders(in, false, probe)), (std::vector<std::string>{"peruser", "missing"}));
+    EXPECT_EQ(Guids(SelectRedirectableFolders(in, true, probe)),
+              (std::vector<std::string>{"peruser", "common", "missing"}));
+}
+
+TEST(KnownFolderSelection, DisplayNamesAndSharedPaths)
+{
+    std::vector<TKnownFolderCandidate> in;
+    in.push_back(Candidate("a", "/same"));
+    in.push_back(Candidate("b", "/same")); // more definition strings: replaces a
+    in.back().Folder.Definition.Icon = "folder-b";
+    in.push_back(Candidate("c", "/same")); // as full as b: b stays
+    in.back().Folder.Definition.ParsingName = "C";
+    in.push_back(Candidate("indirect", "/i"));
+    in.back().Folder.Definition.LocalizedName = "@ref";
+    in.push_back(Candidate("shell", "/s"));
+    in.back().Folder.Definition.LocalizedName = "no comma"; // gives nothing
+    in.push_back(Candidate("plain", "/n"));
+    in.push_back(Candidate("", "/nameless")); // no text at all: left out
+    in.back().Folder.Definition.Name.clear();
+
+    TFakeProbe probe;
+    probe.Indirect["@ref"] = "Indirect Name";
+    probe.ShellNames["shell"] = "Shell Name";
+    const auto out = SelectRedirectableFolders(in, false, probe);
+    ASSERT_EQ(Guids(out), (std::vector<std::string>{"b", "indirect", "shell", "plain"}));
+    EXPECT_EQ(out[0].DisplayName, "b");
+    EXPECT_EQ(out[0].CurrentPath, "/same");
+    EXPECT_EQ(out[1].DisplayName, "Indirect Name");
+    EXPECT_EQ(out[2].DisplayName, "Shell Name");
+    EXPECT_EQ(out[3].DisplayName, "plain");
+    EXPECT_EQ(RelocationFlags(false), 0x20U);
+    EXPECT_EQ(RelocationFlags(true), 0x620U);
+}
+
+// ---- The user-dirs.dirs file ----
+
+TEST(UserDirs, ParsesTheWayTheDesktopReadsIt)
+{
+    const std::string text =
+        "# This file is written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "  XDG_DOCUMENTS_DIR = \"$HOME/My \\\"Docs\\\"/\"\n"
+        "XDG_MUSIC_DIR=\"/srv/music\"\n"
+        "XDG_VIDEOS_DIR=\"$HOME\"\n"
+        "XDG_PICTURES_DIR=\"relative/pics\"\n"
+        "XDG_TEMPLATES_DIR=\"$HOMEtemplates\"\n"
+        "XDG_PUBLICSHARE_DIR=\"$HOME/Public\n"
+        "XDG_MUSIC_DIR=\"/srv/music2\"\n"
+        "XDG__DIR=\"/x\"\n"
+        "OTHER=\"/y\"\n";
+    const auto entries = ParseUserDirs(text, "/home/ann");
+    EXPECT_EQ(UserDirPath(entries, "DESKTOP"), "/home/ann/Desktop");
+    EXPECT_EQ(UserDirPath(entries, "DOCUMENTS"), "/home/ann/My \"Docs\"");
+    EXPECT_EQ(UserDirPath(entries, "MUSIC"), "/srv/music2"); // the later line wins
+    EXPECT_EQ(UserDirPath(entries, "VIDEOS"), "/home/ann");
+    EXPECT_EQ(UserDirPath(entries, "PICTURES"), "");
+    EXPECT_EQ(UserDirPath(entries, "TEMPLATES"), "");
+    EXPECT_EQ(UserDirPath(entries, "PUBLICSHARE"), "");
+    EXPECT_EQ(UserDirPath(entries, "DOWNLOAD"), "");
+}
+
+TEST(UserDirs, RewritesOneLineAndKeepsTheRest)
+{
+    const std::string text = "# comment\nXDG_MUSIC_DIR=\"/a\"\nrandom line\nXDG_MUSIC_DIR=\"/b\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"";
+    EXPECT_EQ(SetUserDirInText(text, "MUSIC", "/home/ann/Mu$ic `x` \\", "/home/ann"),
+              "# comment\nXDG_MUSIC_DIR=\"/a\"\nrandom line\nXDG_MUSIC_DIR=\"$HOME/Mu\\$ic \\`x\\` \\\\\"\n"
+              "XDG_DESKTOP_DIR=\"$HOME/Desktop\"");
+    EXPECT_EQ(SetUserDirInText(text, "VIDEOS", "/data/videos/", "/home/ann"), text + "\nXDG_VIDEOS_DIR=\"/data/videos\"\n");
+    EXPECT_EQ(SetUserDirInText("", "VIDEOS", "/home/annex", "/home/ann"), "XDG_VIDEOS_DIR=\"/home/annex\"\n");
+    // What is written reads back as the same path.
+    const std::string odd = "/home/ann/a\"b\\c$d`e f";
+    EXPECT_EQ(UserDirPath(ParseUserDirs(SetUserDirInText("", "MUSIC", odd, "/home/ann"), "/home/ann"), "MUSIC"), odd);
+    EXPECT_EQ(FormatUserDirsLine("MUSIC", "relative", "/home/ann"), "");
+    EXPECT_EQ(FormatUserDirsLine("MUSIC", "/a\nb", "/home/ann"), "");
+}
+
+// ---- Listing and relocation on a temporary home folder ----
+
+namespace {
+
+class KnownFoldersHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qrv-home-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        FHome = tmpl;
+        FOldHome = Env("HOME");
+        FOldConfig = Env("XDG_CONFIG_HOME");
+        ::setenv("HOME", FHome.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        fs::create_directories(FHome + "/.config");
+    }
+    void TearDown() override
+    {
+        Restore("HOME", FOldHome);
+        Restore("XDG_CONFIG_HOME", FOldConfig);
+        std::error_code ec;
+        fs::remove_all(FHome, ec);
+    }
+
+    static std::pair<bool, std::string> Env(const char* aName)
+    {
+        const char* v = std::getenv(aName);
+        return {v != nullptr, v ? v : ""};
+    }
+    static void Restore(const char* aName, const std::pair<bool, std::string>& aValue)
+    {
+        if (aValue.first)
+            ::setenv(aName, aValue.second.c_str(), 1);
+        else
+            ::unsetenv(aName);
+    }
+
+    std::string Config() const { return FHome + "/.config/user-dirs.dirs"; }
+    void Write(const std::string& aPath, const std::string& aText) const
+    {
+        fs::create_directories(fs::path(aPath).parent_path());
+        std::ofstream(aPath, std::ios::binary) << aText;
+    }
+    static std::string Read(const std::string& aPath)
+    {
+        std::ifstream in(aPath, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string PathOf(const std::string& aGuid) const { return UserDirPath(ParseUserDirs(Read(Config()), FHome), aGuid); }
+
+    std::string FHome;
+    std::pair<bool, std::string> FOldHome, FOldConfig;
+};
+
+} // namespace
+
+TEST_F(KnownFoldersHome, ListsTheUserDirectories)
+{
+    EXPECT_TRUE(GetRedirectableFolders().empty()); // no user-dirs.dirs yet
+
+    fs::create_directories(FHome + "/.Hidden");
+    fs::create_directories(FHome + "/Documents");
+    Write(Config(), "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                    "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                    "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"       // the home folder: switched off
+                    "XDG_MUSIC_DIR=\"$HOME/.Hidden\"\n"   // hidden
+                    "XDG_VIDEOS_DIR=\"$HOME/Documents\"\n" // shares Documents' folder
+                    "XDG_PICTURES_DIR=\"/nonexistent/pics\"\n");
+    auto folders = GetRedirectableFolders();
+    std::map<std::string, TKnownFolderInfo> byGuid;
+    for (const auto& f : folders)
+        byGuid[f.GUID] = f;
+    ASSERT_EQ(folders.size(), 3U);
+    ASSERT_TRUE(byGuid.count("DESKTOP") && byGuid.count("DOCUMENTS") && byGuid.count("PICTURES"));
+    EXPECT_EQ(byGuid["DOCUMENTS"].DisplayName, "Documents");
+    EXPECT_EQ(byGuid["DOCUMENTS"].CurrentPath, FHome + "/Documents");
+    EXPECT_EQ(byGuid["DOCUMENTS"].Definition.Icon, "folder-documents");
+    EXPECT_EQ(byGuid["DOCUMENTS"].Definition.Category, kfcPerUser);
+    EXPECT_EQ(byGuid["PICTURES"].CurrentPath, "/nonexistent/pics");
+    EXPECT_EQ(GetAllKnownFolders().size(), 8U);
+}
+
+TEST_F(KnownFoldersHome, RelocatesWithoutContents)
+{
+    const std::string original = "# keep me\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    Write(Config(), original);
+    ::chmod(Config().c_str(), 0640);
+    Write(FHome + "/Music/song.ogg", "la la");
+
+    TRelocateResult r = RelocateKnownFolder("MUSIC", false, FHome + "/new/place/Music/");
+    ASSERT_TRUE(r.Success) << r.ErrorText;
+    EXPECT_EQ(Read(Config()), "# keep me\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/new/place/Music\"\n");
+    EXPECT_EQ(fs::status(Config()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_directory(FHome + "/new/place/Music"));
+    EXPECT_EQ(Read(FHome + "/Music/song.ogg"), "la la"); // the contents stay where they were
+
+    // A folder the file does not name yet is appended; a path outside home is written as is.
+    r = RelocateKnownFolder("VIDEOS", false, FHome + "/../" + fs::path(FHome).filename().string() + "-videos");
+    ASSERT_TRUE(r.Success) << r.ErrorText;
+    EXPECT_EQ(PathOf("VIDEOS"), FHome + "-videos");
+    fs::remove_all(FHome + "-videos");
+
+    // Refusals change nothing.
+    const std::string before = Read(Config());
+    EXPECT_FALSE(RelocateKnownFolder("NOSUCH", false, FHome + "/x").Success);
+    EXPECT_FALSE(RelocateKnownFolder("MUSIC", false, "relative/path").Success);
+    Write(FHome + "/a-file", "x");
+    r = RelocateKnownFolder("MUSIC", false, FHome + "/a-file");
+    EXPECT_FALSE(r.Success);
+    EXPECT_NE(r.ErrorText.find(std::strerror(ENOTDIR)), std::string::npos) << r.ErrorText;
+    EXPECT_EQ(Read(Config()), before);
+}
+
+TEST_F(KnownFoldersHome, RelocatesWithContents)
+{
+    for (const bool forceCopy : {false, true}) {
+        SCOPED_TRACE(forceCopy ? "copy" : "rename");
+        fs::remove_all(FHome + "/Docs");
+        fs::remove_all(FHome + "/Moved");
+        Write(Config(), "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+        Write(FHome + "/Docs/a.txt", "alpha");
+        Write(FHome + "/Docs/sub/deeper/b.txt", std::string(200000, 'b'));
+        Write(FHome + "/outside.txt", "outside");
+        fs::create_symlink(FHome + "/outside.txt", FHome + "/Docs/link");
+        fs::create_directories(FHome + "/Moved/sub"); // an existing folder merges
+        Write(FHome + "/Moved/sub/existing.txt", "kept");
+
+        TMoveOptions options;
+        options.ForceCopy = forceCopy;
+        const TRelocateResult r = RelocateUserDir("DOCUMENTS", RelocationFlags(true), FHome + "/Moved", options);
+        ASSERT_TRUE(r.Success) << r.ErrorText;
+        EXPECT_EQ(PathOf("DOCUMENTS"), FHome + "/Moved");
+        EXPECT_EQ(Read(FHome + "/Moved/a.txt"), "alpha");
+        EXPECT_EQ(Read(FHome + "/Moved/sub/deeper/b.txt"), std::string(200000, 'b'));
+        EXPECT_EQ(Read(FHome + "/Moved/sub/existing.txt"), "kept");
+        EXPECT_TRUE(fs::is_symlink(FHome + "/Moved/link"));
+        EXPECT_EQ(fs::read_symlink(FHome + "/Moved/link"), FHome + "/outside.txt");
+        EXPECT_EQ(Read(FHome + "/outside.txt"), "outside"); // the link's target is not moved
+        EXPECT_FALSE(fs::exists(FHome + "/Docs"));
+    }
+}
+
+TEST_F(KnownFoldersHome, RefusesClashesAndTargetsInsideTheSource)
+{
+    Write(Config(), "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    Write(FHome + "/Docs/a.txt", "mine");
+    Write(FHome + "/Docs/sub/b.txt", "b");
+    Write(FHome + "/Target/sub/b.txt", "theirs");
+    const std::string before = Read(Config());
+
+    TRelocateResult r = RelocateKnownFolder("DOCUMENTS", true, FHome + "/Target");
+    EXPECT_FALSE(r.Success);
+    EXPECT_NE(r.ErrorText.find(std::strerror(EEXIST)), std::string::npos) << r.ErrorText;
+    EXPECT_NE(r.ErrorText.find("sub/b.txt"), std::string::npos) << r.ErrorText;
+    EXPECT_EQ(Read(FHome + "/Docs/a.txt"), "mine");
+    EXPECT_EQ(Read(FHome + "/Target/sub/b.txt"), "theirs");
+    EXPECT_FALSE(fs::exists(FHome + "/Target/a.txt"));
+    EXPECT_EQ(Read(Config()), before);
+
+    r = RelocateKnownFolder("DOCUMENTS", true, FHome + "/Docs/inner");
+    EXPECT_FALSE(r.Success);
+    EXPECT_FALSE(r.ErrorText.empty());
+    EXPECT_FALSE(fs::exists(FHome + "/Docs/inner"));
+    EXPECT_EQ(Read(Config()), before);
+
+    // Through a link the same folder is still recognised.
+    fs::create_symlink(FHome + "/Docs", FHome + "/DocsLink");
+    EXPECT_FALSE(RelocateKnownFolder("DOCUMENTS", true, FHome + "/DocsLink/inner").Success);
+    // Without contents a folder inside the old one is a plain new location.
+    EXPECT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Docs/inner").Success);
+}
+
+TEST_F(KnownFoldersHome, FailureHalfWayLosesNothing)
+{
+    Write(Config(), "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 6; ++i)
+        files["f" + std::to_string(i) + ".ogg"] = std::string(1000 + i, static_cast<char>('a' + i));
+    for (const auto& [name, text] : files)
+        Write(FHome + "/Music/" + name, text);
+    const std::string before = Read(Config());
+
+    TMoveOptions options;
+    options.ForceCopy = true;
+    int copies = 0;
+    options.BeforeCopy = [&copies](const std::string&) { return ++copies == 4 ? EIO : 0; };
+    const TRelocateResult r = RelocateUserDir("MUSIC", RelocationFlags(true), FHome + "/Elsewhere", options);
+    EXPECT_FALSE(r.Success);
+    EXPECT_NE(r.ErrorText.find(std::strerror(EIO)), std::string::npos) << r.ErrorText;
+    EXPECT_EQ(Read(Config()), before);
+    int moved = 0;
+    for (const auto& [name, text] : files) {
+        const bool atSource = fs::exists(FHome + "/Music/" + name);
+        const bool atTarget = fs::exists(FHome + "/Elsewhere/" + name);
+        EXPECT_TRUE(atSource != atTarget) << name; // exactly one complete copy
+        EXPECT_EQ(Read(FHome + (atSource ? "/Music/" : "/Elsewhere/") + name), text) << name;
+        moved += atTarget ? 1 : 0;
+    }
+    EXPECT_EQ(moved, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FHome + "/.config"), fs::directory_iterator()), 1)
+        << "no temporary file left behind";
+}

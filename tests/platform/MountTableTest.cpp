@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which mounts are drives, on real-world mount tables.
+#include "platform/linux/MountTable.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// A desktop with a USB stick, network shares, FUSE, snaps, a bind mount, a disc and RAM disks.
+constexpr const char* kDesktop =
+    "21 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
+    "22 21 0:20 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
+    "23 21 0:21 / /sys rw,nosuid shared:2 - sysfs sysfs rw\n"
+    "25 21 0:5 / /dev rw,nosuid shared:8 - devtmpfs udev rw,size=8M\n"
+    "26 25 0:23 / /dev/shm rw,nosuid,nodev shared:9 - tmpfs tmpfs rw\n"
+    "27 21 0:24 / /run rw,nosuid,nodev shared:10 - tmpfs tmpfs rw,size=1617652k,mode=755\n"
+    "30 21 8:1 / /boot/efi rw,relatime shared:3 - vfat /dev/sda1 rw,fmask=0077\n"
+    "31 21 8:3 / /home rw,relatime shared:4 - ext4 /dev/sda3 rw\n"
+    "32 21 0:25 / /tmp rw,nosuid,nodev shared:5 - tmpfs tmpfs rw\n"
+    "40 27 8:17 / /media/ann/My\\040Stick rw,nosuid,nodev,relatime shared:20 - vfat /dev/sdb1 rw,uid=1000\n"
+    "41 27 0:50 / /run/user/1000/gvfs rw,nosuid,nodev,relatime shared:21 - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+    "42 21 0:51 / /mnt/nas rw,relatime shared:22 - nfs4 nas:/export/data rw,vers=4.2\n"
+    "43 21 0:52 / /mnt/win rw,relatime shared:23 - cifs //server/share rw,vers=3.0\n"
+    "44 21 0:53 / /home/ann/remote rw,nosuid,nodev,relatime shared:24 - fuse.sshfs ann@host:/srv rw\n"
+    "45 21 7:0 / /snap/core/123 ro,nodev,relatime shared:25 - squashfs /dev/loop0 ro\n"
+    "46 21 8:3 /ann/shared /srv/shared rw,relatime shared:4 - ext4 /dev/sda3 rw\n"
+    "47 21 11:0 / /media/cdrom ro,nosuid - iso9660 /dev/sr0 ro\n"
+    "48 21 0:60 / /mnt/ntfs rw,relatime - fuseblk /dev/sdc1 rw,user_id=0,allow_other\n"
+    "49 21 0:61 / /mnt/ram rw,relatime - ramfs ramfs rw\n"
+    "50 21 252:0 / /mnt/zram rw - ext4 /dev/zram0 rw\n"
+    "51 22 0:62 / /proc/sys/fs/binfmt_misc rw - binfmt_misc binfmt_misc rw\n"
+    "52 21 7:1 / /mnt/image ro - ext4 /dev/loop1 rw\n"
+    "53 21 7:2 / /mnt/rw\\134image rw - ext4 /dev/loop2 rw\n"
+    "54 21 0:63 / /mnt/sandbox ro,nosuid - tmpfs none ro,size=4k\n";
+
+// A container: overlay root, files and folders bound in from the host's disk.
+constexpr const char* kContainer =
+    "600 500 0:120 / / rw,relatime master:300 - overlay overlay rw,lowerdir=/var/lib/docker/overlay2/l/A:/var/lib/docker/overlay2/l/B,upperdir=/x,workdir=/y\n"
+    "601 600 0:123 / /proc rw,nosuid,nodev,noexec,relatime - proc proc rw\n"
+    "602 600 0:124 / /dev rw,nosuid - tmpfs tmpfs rw,size=65536k,mode=755\n"
+    "610 600 254:1 /var/lib/docker/containers/abc/resolv.conf /etc/resolv.conf rw,relatime - ext4 /dev/vda1 rw\n"
+    "611 600 254:1 /var/lib/docker/containers/abc/hostname /etc/hostname rw,relatime - ext4 /dev/vda1 rw\n"
+    "612 600 254:1 /home/user/project /work rw,relatime - ext4 /dev/vda1 rw\n"
+    "613 600 254:1 /home/user/data /data rw,relatime - ext4 /dev/vda1 rw\n";
+
+// One device mounted twice, a mount hidden by a later one on the same point, btrfs subvolumes.
+constexpr const char* kDuplicates =
+    "30 1 0:27 /@ / rw - btrfs /dev/nvme0n1p2 rw,subvol=/@\n"
+    "31 30 0:27 /@home /home rw - btrfs /dev/nvme0n1p2 rw,subvol=/@home\n"
+    "32 30 8:17 / /mnt/b rw - ext4 /dev/sdb1 rw\n"
+    "33 30 8:17 / /mnt/a rw - ext4 /dev/sdb1 rw\n"
+    "34 30 8:33 / /mnt/c rw - ext4 /dev/sdc1 rw\n"
+    "35 30 8:49 / /mnt/c rw - xfs /dev/sdd1 rw\n"
+    "36 30 8:65 /sub /mnt/part rw - ext4 /dev/sde1 rw\n"
+    "37 30 8:65 / /mnt/whole rw - ext4 /dev/sde1 rw\n";
+
+TMountProbe Probe()
+{
+    TMountProbe p;
+    p.IsRemovable = [](const TMountEntry& e) { return e.Source == "/dev/sdc1"; };
+    p.IsDirectory = [](const std::string& aPath) { return aPath.rfind("/etc/", 0) != 0; };
+    return p;
+}
+
+std::vector<std::pair<std::string, TDriveKind>> Drives(const char* aTable)
+{
+    std::vector<std::pair<std::string, TDriveKind>> out;
+    for (const auto& d : SelectDriveMounts(ParseMountInfo(aTable), Probe()))
+        out.emplace_back(d.Entry.MountPoint, d.Kind);
+    return out;
+}
+
+using K = TDriveKind;
+
+} // namespace
+
+TEST(MountTable, ParsesFieldsAndEscapes)
+{
+    const auto entries = ParseMountInfo(
+        "40 27 8:17 / /media/a\\040b\\011c\\134d rw,nosuid shared:1 master:2 - vfat /dev/sdb\\0401 rw,uid=1000\n"
+        "41 27 8:18 / /x\\8\\777\\04 rw - ext4 /dev/sdb2\n");
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].Major, 8U);
+    EXPECT_EQ(entries[0].Minor, 17U);
+    EXPECT_EQ(entries[0].Root, "/");
+    EXPECT_EQ(entries[0].MountPoint, "/media/a b\tc\\d");
+    EXPECT_EQ(entries[0].MountOptions, "rw,nosuid");
+    EXPECT_EQ(entries[0].FsType, "vfat");
+    EXPECT_EQ(entries[0].Source, "/dev/sdb 1");
+    EXPECT_EQ(entries[0].SuperOptions, "rw,uid=1000");
+    // Escapes that are not three octal digits of a byte stay as written.
+    EXPECT_EQ(entries[1].MountPoint, "/x\\8\\777\\04");
+    EXPECT_EQ(entries[1].SuperOptions, "");
+}
+
+TEST(MountTable, SkipsMalformedLines)
+{
+    const auto entries = ParseMountInfo(
+        "\n"
+        "garbage\n"
+        "1 2 8:1 / /a rw ext4 /dev/sda1 rw\n"          // no separator
+        "1 2 8:x / /b rw - ext4 /dev/sda1 rw\n"        // bad device number
+        "1 2 8:1 / relative rw - ext4 /dev/sda1 rw\n"  // not an absolute mount point
+        "1 2 8:1 / /c - ext4 /dev/sda1 rw\n"           // too few fields before the separator
+        "1 2 8:1 / /d rw -\n"                           // nothing after the separator
+        "1 2 8:1 / /ok rw - ext4 /dev/sda1 rw");        // no final newline
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].MountPoint, "/ok");
+    EXPECT_TRUE(ParseMountInfo("").empty());
+}
+
+TEST(MountTable, DesktopDrives)
+{
+    const std::vector<std::pair<std::string, TDriveKind>> want = {
+        {"/", K::dkFixed},
+        {"/home", K::dkFixed},
+        {"/home/ann/remote", K::dkNetwork},
+        {"/media/ann/My Stick", K::dkRemovable},
+        {"/mnt/nas", K::dkNetwork},
+        {"/mnt/ntfs", K::dkRemovable},
+        {"/mnt/ram", K::dkRamDisk},
+        {"/mnt/rw\\image", K::dkFixed},
+        {"/mnt/win", K::dkNetwork},
+        {"/mnt/zram", K::dkRamDisk},
+        {"/tmp", K::dkRamDisk},
+    };
+    EXPECT_EQ(Drives(kDesktop), want);
+}
+
+TEST(MountTable, ContainerAndDuplicateDrives)
+{
+    EXPECT_EQ(Drives(kContainer),
+              (std::vector<std::pair<std::string, TDriveKind>>{{"/", K::dkFixed}, {"/data", K::dkFixed}}));
+    EXPECT_EQ(Drives(kDuplicates), (std::vector<std::pair<std::string, TDriveKind>>{
+                                       {"/", K::dkFixed}, {"/mnt/a", K::dkFixed}, {"/mnt/c", K::dkFixed},
+                                       {"/mnt/whole", K::dkFixed}}));
+    const auto entries = ParseMountInfo(kDuplicates);
+    const auto drives = SelectDriveMounts(entries, Probe());
+    EXPECT_EQ(drives[2].Entry.FsType, "xfs"); // the mount on top
+}
+
+TEST(MountTable, FindsTheMountThatHoldsAPath)
+{
+    const auto entries = ParseMountInfo(kDesktop);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "/"},
+        {"/home", "/home"},
+        {"/homework", "/"},
+        {"/home/ann/remote/docs/a.txt", "/home/ann/remote"},
+        {"/home/ann/remotely", "/home"},
+        {"/media/ann/My Stick/DCIM", "/media/ann/My Stick"},
+        {"/proc/self", "/proc"},
+    };
+    for (const auto& [path, mount] : cases) {
+        const TMountEntry* e = FindMountOf(entries, path);
+        ASSERT_NE(e, nullptr) << path;
+        EXPECT_EQ(e->MountPoint, mount) << path;
+    }
+    const auto dup = ParseMountInfo(kDuplicates);
+    EXPECT_EQ(FindMountOf(dup, "/mnt/c/x")->FsType, "xfs");
+    EXPECT_EQ(FindMountOf(ParseMountInfo(""), "/"), nullptr);
+}
+
+TEST(MountTable, DescribesAMount)
+{
+    const auto entries = ParseMountInfo(kDesktop);
+    TDriveFacts facts;
+    facts.Sizes = [](const std::string& aPoint, std::int64_t& aTotal, std::int64_t& aFree) {
+        if (aPoint == "/mnt/nas")
+            return false; // a share that does not answer
+        aTotal = aPoint == "/mnt/ram" ? 0 : 1000;
+        aFree = 250;
+        return true;
+    };
+    facts.Label = [](const TMountEntry& e) { return e.Source == "/dev/sdb1" ? std::string("My Stick") : std::string(); };
+
+    const TDriveInfo stick = DescribeMount(*FindMountOf(entries, "/media/ann/My Stick"), K::dkRemovable, facts);
+    EXPECT_EQ(stick.Caption, "My Stick (/media/ann/My Stick)");
+    EXPECT_EQ(stick.Details, "removable media");
+    EXPECT_EQ(stick.Path, "/media/ann/My Stick");
+    EXPECT_EQ(stick.TotalSpace, 1000);
+    EXPECT_EQ(stick.FreeSpace, 250);
+    EXPECT_EQ(stick.Kind, K::dkRemovable);
+
+    const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);
+    EXPECT_EQ(root.Caption, " (/)");
+    EXPECT_EQ(root.Details, "fixed disk");
+    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts).Details, "network share");
+    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/tmp"), K::dkRamDisk, facts).Details, "RAM disk");
+
+    // No sizes, a size of 0, or no kind: an empty record.
+    for (const char* p : {"/mnt/nas", "/mnt/ram"}) {
+        const TDriveInfo none = DescribeMount(*FindMountOf(entries, p), K::dkNetwork, facts);
+        EXPECT_TRUE(none.Path.empty() && none.Caption.empty() && none.TotalSpace == 0) << p;
+    }
+    EXPECT_TRUE(DescribeMount(*FindMountOf(entries, "/proc"), K::dkUnknown, facts).Path.empty());
+}
+
+TEST(MountTable, DecodesLabelNames)
+{
+    EXPECT_EQ(DecodeLabelName("My\\x20Stick"), "My Stick");
+    EXPECT_EQ(DecodeLabelName("a\\x2fb\\x2"), "a/b\\x2");
+    EXPECT_EQ(DecodeLabelName("plain"), "plain");
+}
+
+TEST(MountTable, ThisMachine)
+{
+    // Whatever this machine mounts, the root file system holds "/" and is described.
+    const std::vector<TDriveInfo> drives = GetDrives();
+    for (const TDriveInfo& d : drives) {
+        EXPECT_FALSE(d.Path.empty());
+        EXPECT_GT(d.TotalSpace, 0);
+        EXPECT_LE(d.FreeSpace, d.TotalSpace);
+        EXPECT_NE(d.Kind, K::dkUnknown);
+    }
+    const TDriveInfo root = GetDriveInfo("/");
+    if (!root.Path.empty()) {
+        EXPECT_EQ(GetDriveInfo("/./usr/../").Path, root.Path);
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        EXPECT_EQ(GetDriveInfo(".").Path, GetDriveInfo(cwd).Path);
+    }
+    EXPECT_TRUE(GetDriveInfo("/proc/self").Path.empty());
+    EXPECT_TRUE(GetDriveInfo("").Path.empty());
+}

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The hand-offs with stand-in programs on PATH that record the arguments they get.
+#include "platform/linux/ShellLinux.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ShellLinux : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qrv-shell-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        FDir = tmpl;
+        FBin = FDir + "/bin";
+        fs::create_directories(FBin);
+        FLog = FDir + "/calls.log";
+        FOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", FBin.c_str(), 1);
+        ::setenv("QRV_CALL_LOG", FLog.c_str(), 1);
+        for (const char* name : {"gdbus", "xdg-open"})
+            Fake(name);
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", FOldPath.c_str(), 1);
+        ::unsetenv("QRV_CALL_LOG");
+        ::unsetenv("QRV_GDBUS_RC");
+        ::unsetenv("QRV_XDG_OPEN_RC");
+        fs::remove_all(FDir);
+    }
+
+    // A stand-in that writes its name and each argument on a line of their own, then exits with
+    // $QRV_<NAME>_RC. Only shell built-ins: PATH holds nothing else.
+    void Fake(const std::string& aName) const
+    {
+        std::string var = "QRV_" + aName + "_RC";
+        for (char& c : var)
+            c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string path = FBin + "/" + aName;
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"" << aName << "\" \"$@\"; do printf '%s\\n' \"$a\" >> \"$QRV_CALL_LOG\"; done\n"
+                            << "printf -- '--\\n' >> \"$QRV_CALL_LOG\"\nexit ${" << var << ":-0}\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    std::vector<std::vector<std::string>> Calls() const
+    {
+        std::vector<std::vector<std::string>> calls(1);
+        std::ifstream in(FLog);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line == "--")
+                calls.emplace_back();
+            else
+                calls.back().push_back(line);
+        }
+        calls.pop_back();
+        return calls;
+    }
+
+    std::string FDir, FBin, FLog, FOldPath;
+};
+
+std::vector<std::string> FileManagerCall(const std::string& aMethod, const std::string& aUri)
+{
+    return {"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
+            "--object-path", "/org/freedesktop/FileManager1", "--method",
+            "org.freedesktop.FileManager1." + aMethod, "['" + aUri + "']", "''"};
+}
+
+} // namespace
+
+TEST(FileUri, EncodesEveryByteThatIsNotPlain)
+{
+    EXPECT_EQ(FileUri("/a b/c'd\"e/$(x);`y`/\xE9\xFF/%"), "file:///a%20b/c%27d%22e/%24%28x%29%3B%60y%60/%E9%FF/%25");
+    EXPECT_EQ(FileUri("/Plain-name_1.0~/"), "file:///Plain-name_1.0~/");
+}
+
+TEST_F(ShellLinux, ShowsFoldersAndFilesThroughTheFileManager)
+{
+    const std::string folder = FDir + "/odd $(touch pwned); 'q'";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/f.txt") << "x";
+    OpenInExplorerNow(folder);
+    OpenInExplorerNow(folder + "/f.txt");
+    ShowPropertiesNow(folder + "/f.txt");
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 3U);
+    EXPECT_EQ(calls[0], FileManagerCall("ShowFolders", FileUri(folder)));
+    EXPECT_EQ(calls[1], FileManagerCall("ShowItems", FileUri(folder + "/f.txt")));
+    EXPECT_EQ(calls[2], FileManagerCall("ShowItemProperties", FileUri(folder + "/f.txt")));
+    EXPECT_FALSE(fs::exists(FDir + "/pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(ShellLinux, FallsBackToOpeningTheFolder)
+{
+    ::setenv("QRV_GDBUS_RC", "1", 1); // no file manager on the bus
+    const std::string folder = FDir + "/with space";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/-f.txt") << "x";
+    OpenInExplorerNow(folder + "/-f.txt");
+    ShowPropertiesNow(folder);
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 4U);
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"xdg-open", folder}));
+    EXPECT_EQ(calls[2][10], "org.freedesktop.FileManager1.ShowItemProperties");
+    EXPECT_EQ(calls[3], (std::vector<std::string>{"xdg-open", folder}));
+}
+
+TEST_F(ShellLinux, OpenFileFallsBackToTheOpenWithChooser)
+{
+    const std::string file = FDir + "/report \"final\".xyz";
+    std::ofstream(file) << "x";
+    OpenFileNow(file);
+    ASSERT_EQ(Calls().size(), 1U);
+    EXPECT_EQ(Calls()[0], (std::vector<std::string>{"xdg-open", file}));
+
+    ::setenv("QRV_XDG_OPEN_RC", "3", 1); // no program for this type
+    OpenFileNow(file);
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 3U);
+    EXPECT_EQ(calls[2], (std::vector<std::string>{
+                            "gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.portal.Desktop",
+                            "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                            "org.freedesktop.portal.OpenURI.OpenURI", "''", "'" + FileUri(file) + "'",
+                            "{'ask': <true>}"}));
+
+    OpenFileNow("");
+    EXPECT_EQ(Calls().size(), 3U);
+}
+
+TEST_F(ShellLinux, MissingProgramsAndSlowProgramsDoNotBlock)
+{
+    fs::remove(FBin + "/gdbus");
+    fs::remove(FBin + "/xdg-open");
+    EXPECT_EQ(RunProgram({"xdg-open", "/"}, 1s), kSpawnFailed);
+    OpenInExplorerNow(FDir);
+    ShowPropertiesNow(FDir);
+    OpenFileNow(FDir);
+    EXPECT_TRUE(Calls().empty());
+
+    const std::string slow = FBin + "/slow";
+    std::ofstream(slow) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    EXPECT_EQ(RunProgram({"slow"}, 5s), 0);
+    std::ofstream(slow) << "#!/bin/sh\nexec /bin/sleep 2\n";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunProgram({"slow"}, 200ms), kStillRunning);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(RunProgram({}, 1s), kSpawnFailed);
+}
