@@ -370,6 +370,13 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(early->ScanDone());
 
+    // A stop before Scan is not undone by it.
+    std::shared_ptr<TScanner> before = TScanner::Create();
+    before->Stop();
+    before->Scan(temp.Path(), 0);
+    EXPECT_FALSE(before->Wait());
+    EXPECT_TRUE(before->FolderList().empty());
+
     // Stop after the end changes nothing.
     std::shared_ptr<TScanner> late = TScanner::Create();
     late->Scan(temp.Path(), 0);
