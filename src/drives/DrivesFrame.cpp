@@ -59,7 +59,7 @@ bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
-TEntryActionButton::TLook BottomButtonLook()
+TDriveButton::TLook BottomButtonLook()
 {
     return {QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
             QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6};
@@ -80,9 +80,9 @@ QLabel#txtSummary { color: #A9A9A9; font-size: 16px; background: transparent; }
 QLabel#txtFileSize { font-size: 13px; background: transparent; }
 QLabel#text { font-family: "DejaVu Sans"; font-size: 16px; color: #FFFFFF; background: transparent; }
 QLabel#detail { font-family: "DejaVu Sans"; font-size: 15px; color: #939393; background: transparent; }
-TBarWidget { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
-TEntryActionButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
-QLabel#image, TDriveListItem, TPictureBox, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
+TDriveBar { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
+TDriveButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
+QLabel#image, TDriveListItem, TDrivePicture, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
 QWidget#ltBottom, QWidget#ltFileSize, QWidget#button, QWidget#scan, QWidget#cancel { background: transparent; }
 QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
 QScrollArea#DriveList QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
@@ -161,6 +161,9 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     setStyleSheet(QString::fromUtf8(kStyleSheet));
 
     auto* root = new QVBoxLayout(this);
+    // The screen's minimum is its design size (GetMinSize): a long translation is cut at the
+    // right edge rather than making the window grow.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
@@ -170,10 +173,10 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     ltSystemInfo->setFixedHeight(kSysInfoBandHeight);
     ltSysInfoContent = new QWidget(ltSystemInfo);
     ltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
-    imgDesktop = new TPictureBox(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
+    imgDesktop = new TDrivePicture(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
     imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
     imgDesktop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight);
-    imgLaptop = new TPictureBox(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
+    imgLaptop = new TDrivePicture(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
     imgLaptop->setObjectName(QStringLiteral("imgLaptop"));
     imgLaptop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight - 40);
     imgLaptop->hide();
@@ -222,11 +225,11 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     auto* bottom = new QHBoxLayout(ltBottom);
     bottom->setContentsMargins(0, 0, 10, 0);
     bottom->setSpacing(0);
-    btnScanFolder = new TEntryActionButton(ltBottom);
+    btnScanFolder = new TDriveButton(ltBottom);
     btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
-    btnManageFolders = new TEntryActionButton(ltBottom);
+    btnManageFolders = new TDriveButton(ltBottom);
     btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
-    for (TEntryActionButton* b : {btnScanFolder, btnManageFolders}) {
+    for (TDriveButton* b : {btnScanFolder, btnManageFolders}) {
         b->SetLook(BottomButtonLook());
         b->setFont(DrivesTahomaFont(18));
         b->setFixedHeight(36);
@@ -314,15 +317,19 @@ TfrDrivesFrame::~TfrDrivesFrame()
     }
     FHandOver->Wake.notify_all();
     TMessageManager::DefaultManager().Unsubscribe<TSysInfoMessage>(FSysInfoMessage);
-    // Our scanners are dropped with the entries; a walk still running keeps its scanner alive
-    // through its own thread's reference until it ends.
+    // Nobody can see a running scan once the screen is gone: stop it rather than let it walk the
+    // disk while the program ends. Its scanner is freed by its own thread when that ends; a
+    // finished scanner (perhaps still shown by the results screen) is left alone.
+    for (const auto& e : FEntries)
+        if (e->Info.Status == TScanItemStatus::isScanInProgress && e->Info.Scanner)
+            e->Info.Scanner->Stop();
 }
 
 // ---- Texts and layout -------------------------------------------------------------------------
 
 void TfrDrivesFrame::UpdateTranslation()
 {
-    const auto caption = [](TEntryActionButton* aButton, std::string_view aText) {
+    const auto caption = [](TDriveButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
         aButton->ensurePolished(); // the font comes from the style sheet
         aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);
@@ -555,7 +562,7 @@ void TfrDrivesFrame::ApplyItemStyle(TEntry& aEntry)
 
 void TfrDrivesFrame::DrawScanProgress(TEntry& aEntry)
 {
-    TBarWidget* bar = aEntry.Widget->Progress();
+    TDriveBar* bar = aEntry.Widget->Progress();
     const TBarColours colours = BusyBarColours();
     bar->SetText(Tr("Scanning..."), Qt::AlignLeft, Argb(colours.Text));
     bar->SetGradient(Argb(colours.From), Argb(colours.To));
@@ -566,7 +573,7 @@ void TfrDrivesFrame::DrawScanProgress(TEntry& aEntry)
 void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)
 {
     const TDriveInfo& d = *aEntry.Info.DriveInfo;
-    TBarWidget* bar = aEntry.Widget->Progress();
+    TDriveBar* bar = aEntry.Widget->Progress();
     const float ratio = UsedSpaceRatio(d.TotalSpace, d.FreeSpace);
     const TBarColours colours = UsedSpaceColours(ratio);
     const std::int64_t used = std::max<std::int64_t>(0, d.TotalSpace - d.FreeSpace);

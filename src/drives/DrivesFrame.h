@@ -53,6 +53,7 @@ public:
     // time they are drawn (size caption, entry buttons) or keep their language (detail lines).
     void UpdateTranslation() override;
     TMinSize GetMinSize() const override { return kScreenMinSize; }
+    QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y}; }
     // IScanHost: scans the first entry whose Path equals aItemInfo.Path exactly; none, nothing.
     void ScanItem(const TScanItemInfo& aItemInfo) override;
 
@@ -112,16 +113,16 @@ private:
 
     QWidget* ltSystemInfo;
     QWidget* ltSysInfoContent;
-    TPictureBox* imgDesktop;
-    TPictureBox* imgLaptop;
+    TDrivePicture* imgDesktop;
+    TDrivePicture* imgLaptop;
     QWidget* ltInfo;
     QLabel* txtTitle;
     QLabel* txtSummary;
     QScrollArea* DriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
-    TEntryActionButton* btnScanFolder;
-    TEntryActionButton* btnManageFolders;
+    TDriveButton* btnScanFolder;
+    TDriveButton* btnManageFolders;
     QWidget* ltFileSize;
     QLabel* txtFileSize;
     QSlider* tbFileSize;

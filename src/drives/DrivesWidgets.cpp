@@ -41,9 +41,9 @@ QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
 
 } // namespace
 
-// ---- TEntryActionButton --------------------------------------------------------------------------
+// ---- TDriveButton --------------------------------------------------------------------------
 
-TEntryActionButton::TEntryActionButton(QWidget* aParent)
+TDriveButton::TDriveButton(QWidget* aParent)
     : QAbstractButton(aParent), FHoverAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -55,19 +55,19 @@ TEntryActionButton::TEntryActionButton(QWidget* aParent)
     });
 }
 
-void TEntryActionButton::SetLook(const TLook& aLook)
+void TDriveButton::SetLook(const TLook& aLook)
 {
     FLook = aLook;
     update();
 }
 
-void TEntryActionButton::SetCorners(TCorners aCorners)
+void TDriveButton::SetCorners(TCorners aCorners)
 {
     FCorners = aCorners;
     update();
 }
 
-void TEntryActionButton::SetIcon(const QString& aSvgResource, QSize aSize)
+void TDriveButton::SetIcon(const QString& aSvgResource, QSize aSize)
 {
     if (!FIcon)
         FIcon = new QSvgRenderer(this);
@@ -76,13 +76,13 @@ void TEntryActionButton::SetIcon(const QString& aSvgResource, QSize aSize)
     update();
 }
 
-QSize TEntryActionButton::sizeHint() const
+QSize TDriveButton::sizeHint() const
 {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(text()) + 20, fm.height() + 10};
 }
 
-void TEntryActionButton::enterEvent(QEnterEvent* aEvent)
+void TDriveButton::enterEvent(QEnterEvent* aEvent)
 {
     FHoverAnimation->stop();
     FHoverAnimation->setStartValue(FHover);
@@ -91,7 +91,7 @@ void TEntryActionButton::enterEvent(QEnterEvent* aEvent)
     QAbstractButton::enterEvent(aEvent);
 }
 
-void TEntryActionButton::leaveEvent(QEvent* aEvent)
+void TDriveButton::leaveEvent(QEvent* aEvent)
 {
     FHoverAnimation->stop();
     FHoverAnimation->setStartValue(FHover);
@@ -100,7 +100,7 @@ void TEntryActionButton::leaveEvent(QEvent* aEvent)
     QAbstractButton::leaveEvent(aEvent);
 }
 
-void TEntryActionButton::hideEvent(QHideEvent* aEvent)
+void TDriveButton::hideEvent(QHideEvent* aEvent)
 {
     // A button hidden under the mouse gets no leave event: start plain when shown again.
     FHoverAnimation->stop();
@@ -108,7 +108,7 @@ void TEntryActionButton::hideEvent(QHideEvent* aEvent)
     QAbstractButton::hideEvent(aEvent);
 }
 
-void TEntryActionButton::paintEvent(QPaintEvent*)
+void TDriveButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -152,15 +152,15 @@ void TEntryActionButton::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-// ---- TBarWidget -------------------------------------------------------------------------------
+// ---- TDriveBar -------------------------------------------------------------------------------
 
-TBarWidget::TBarWidget(QWidget* aParent) : QWidget(aParent)
+TDriveBar::TDriveBar(QWidget* aParent) : QWidget(aParent)
 {
     QFont f = DrivesTahomaFont(12);
     setFont(f);
 }
 
-void TBarWidget::SetMargins(qreal aLeft, qreal aRight)
+void TDriveBar::SetMargins(qreal aLeft, qreal aRight)
 {
     if (aLeft == FLeft && aRight == FRight)
         return;
@@ -169,7 +169,7 @@ void TBarWidget::SetMargins(qreal aLeft, qreal aRight)
     update(TrackRect());
 }
 
-void TBarWidget::SetGradient(QColor aBottom, QColor aTop)
+void TDriveBar::SetGradient(QColor aBottom, QColor aTop)
 {
     if (aBottom == FBottom && aTop == FTop)
         return;
@@ -178,7 +178,7 @@ void TBarWidget::SetGradient(QColor aBottom, QColor aTop)
     update();
 }
 
-void TBarWidget::SetText(const QString& aText, Qt::Alignment aAlignment, QColor aColour)
+void TDriveBar::SetText(const QString& aText, Qt::Alignment aAlignment, QColor aColour)
 {
     if (aText == FText && aAlignment == FAlignment && aColour == FTextColour)
         return;
@@ -188,9 +188,9 @@ void TBarWidget::SetText(const QString& aText, Qt::Alignment aAlignment, QColor 
     update();
 }
 
-QRect TBarWidget::TrackRect() const { return {0, 0, width(), kTrackHeight}; }
+QRect TDriveBar::TrackRect() const { return {0, 0, width(), kTrackHeight}; }
 
-QRectF TBarWidget::BarRect() const
+QRectF TDriveBar::BarRect() const
 {
     const QRectF track(TrackRect());
     const qreal left = track.left() + FLeft;
@@ -198,7 +198,7 @@ QRectF TBarWidget::BarRect() const
     return {left, track.top(), std::max<qreal>(0, right - left), track.height()};
 }
 
-void TBarWidget::paintEvent(QPaintEvent*)
+void TDriveBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -223,16 +223,16 @@ void TBarWidget::paintEvent(QPaintEvent*)
                fontMetrics().elidedText(FText, Qt::ElideRight, width()));
 }
 
-// ---- TPictureBox ------------------------------------------------------------------------------
+// ---- TDrivePicture ------------------------------------------------------------------------------
 
-TPictureBox::TPictureBox(const QString& aSvgResource, QWidget* aParent)
+TDrivePicture::TDrivePicture(const QString& aSvgResource, QWidget* aParent)
     : QWidget(aParent), FRenderer(new QSvgRenderer(aSvgResource, this))
 {
 }
 
-bool TPictureBox::IsValid() const { return FRenderer->isValid(); }
+bool TDrivePicture::IsValid() const { return FRenderer->isValid(); }
 
-void TPictureBox::paintEvent(QPaintEvent*)
+void TDrivePicture::paintEvent(QPaintEvent*)
 {
     if (!FRenderer->isValid())
         return;
@@ -253,13 +253,13 @@ constexpr int kPopupWidth = 30;
 constexpr int kProgressWidth = 200;
 constexpr int kRightMargin = 12;
 
-TEntryActionButton::TLook ScanLook()
+TDriveButton::TLook ScanLook()
 {
     return {QColor(0xFFE2E6EA), QColor(0xFFADB4BB), QColor(0xFFF4F8FB), QColor(0xFF7FD6D6),
             QColor(0xFF15171A), QColor(0xFF1F1F1F), 4};
 }
 
-TEntryActionButton::TLook CancelLook()
+TDriveButton::TLook CancelLook()
 {
     return {QColor(0xFF4A4F58), QColor(0xFF33373E), QColor(0xFF6A4848), QColor(0xFF4A2F2F),
             QColor(0xFF15171A), QColor(0xFFC0C0C0), 4};
@@ -287,7 +287,7 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FDetail->setTextFormat(Qt::PlainText);
     FDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    FProgress = new TBarWidget(this);
+    FProgress = new TDriveBar(this);
     FProgress->setObjectName(QStringLiteral("progress"));
 
     FButtonElement = new QWidget(this);
@@ -296,21 +296,21 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FScanGroup = new QWidget(FButtonElement);
     FScanGroup->setObjectName(QStringLiteral("scan"));
     FScanGroup->setGraphicsEffect(MakeShadow(FScanGroup));
-    FScanButton = new TEntryActionButton(FScanGroup);
+    FScanButton = new TDriveButton(FScanGroup);
     FScanButton->setObjectName(QStringLiteral("scanbtn"));
     FScanButton->SetLook(ScanLook());
-    FScanButton->SetCorners(TEntryActionButton::bcLeft);
+    FScanButton->SetCorners(TDriveButton::bcLeft);
     FScanButton->setFont(DrivesTahomaFont(18));
-    FPopupButton = new TEntryActionButton(FScanGroup);
+    FPopupButton = new TDriveButton(FScanGroup);
     FPopupButton->setObjectName(QStringLiteral("popbtn"));
     FPopupButton->SetLook(ScanLook());
-    FPopupButton->SetCorners(TEntryActionButton::bcRight);
+    FPopupButton->SetCorners(TDriveButton::bcRight);
     FPopupButton->SetIcon(QStringLiteral(":/images/arrow-down.svg"), QSize(12, 7));
 
     FCancelGroup = new QWidget(FButtonElement);
     FCancelGroup->setObjectName(QStringLiteral("cancel"));
     FCancelGroup->setGraphicsEffect(MakeShadow(FCancelGroup));
-    FCancelButton = new TEntryActionButton(FCancelGroup);
+    FCancelButton = new TDriveButton(FCancelGroup);
     FCancelButton->setObjectName(QStringLiteral("cancelbtn"));
     FCancelButton->SetLook(CancelLook());
     FCancelButton->setFont(DrivesTahomaFont(18));

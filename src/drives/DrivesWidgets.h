@@ -16,7 +16,7 @@ class QVariantAnimation;
 QFont DrivesTahomaFont(int aPixelSize);
 
 // A rounded button with a vertical gradient that blends to its hover gradient in 0.2 s.
-class TEntryActionButton : public QAbstractButton {
+class TDriveButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum TCorners : std::uint8_t { bcAll, bcLeft, bcRight };
@@ -29,7 +29,7 @@ public:
         qreal Radius = 4;
     };
 
-    explicit TEntryActionButton(QWidget* aParent = nullptr);
+    explicit TDriveButton(QWidget* aParent = nullptr);
     void SetLook(const TLook& aLook);
     void SetCorners(TCorners aCorners);
     // Shows this picture (centred, at its own size) instead of the text.
@@ -53,12 +53,12 @@ private:
 
 // The "progress" element of an entry: a 9 px track with a bar inside it (set by its margins),
 // and a text line under the track.
-class TBarWidget : public QWidget {
+class TDriveBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTrackHeight = 9;
 
-    explicit TBarWidget(QWidget* aParent = nullptr);
+    explicit TDriveBar(QWidget* aParent = nullptr);
     // Width of the track, the W of the margin formulas.
     int TrackWidth() const { return width(); }
     void SetMargins(qreal aLeft, qreal aRight);
@@ -88,10 +88,10 @@ private:
 };
 
 // Draws an SVG picture scaled to fit, keeping its proportions, aligned to the bottom.
-class TPictureBox : public QWidget {
+class TDrivePicture : public QWidget {
     Q_OBJECT
 public:
-    TPictureBox(const QString& aSvgResource, QWidget* aParent = nullptr);
+    TDrivePicture(const QString& aSvgResource, QWidget* aParent = nullptr);
     bool IsValid() const;
 
 protected:
@@ -119,10 +119,10 @@ public:
     void SetButtonWidth(int aWidth);        // the element and its visible alternative
     QFont ButtonFont() const;
 
-    TBarWidget* Progress() const { return FProgress; }
-    TEntryActionButton* ScanButton() const { return FScanButton; }
-    TEntryActionButton* PopupButton() const { return FPopupButton; }
-    TEntryActionButton* CancelButton() const { return FCancelButton; }
+    TDriveBar* Progress() const { return FProgress; }
+    TDriveButton* ScanButton() const { return FScanButton; }
+    TDriveButton* PopupButton() const { return FPopupButton; }
+    TDriveButton* CancelButton() const { return FCancelButton; }
     QWidget* ScanAlternative() const { return FScanGroup; }
     QWidget* CancelAlternative() const { return FCancelGroup; }
     QString Caption() const;
@@ -142,13 +142,13 @@ private:
     QLabel* FImage;
     QLabel* FCaption;
     QLabel* FDetail;
-    TBarWidget* FProgress;
+    TDriveBar* FProgress;
     QWidget* FButtonElement;
     QWidget* FScanGroup;
     QWidget* FCancelGroup;
-    TEntryActionButton* FScanButton;
-    TEntryActionButton* FPopupButton;
-    TEntryActionButton* FCancelButton;
+    TDriveButton* FScanButton;
+    TDriveButton* FPopupButton;
+    TDriveButton* FCancelButton;
     QString FCaptionText;
     QString FDetailText;
     int FButtonWidth = 120;

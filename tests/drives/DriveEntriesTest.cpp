@@ -15,19 +15,39 @@
 
 namespace {
 
-// A scanner that has finished: an empty folder is walked in no time.
+// Folders for the scans of this program: an empty one of its own, whose walk ends at once, and
+// the system's program tree (some ten thousand folders), whose walk lasts long enough to be
+// stopped mid-way and which costs nothing to set up.
+class TScanTrees {
+public:
+    static const TScanTrees& Get()
+    {
+        static const TScanTrees trees;
+        return trees;
+    }
+    ~TScanTrees()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(FRoot, ignored);
+    }
+    std::string Empty;
+    const std::string Wide = "/usr";
+
+private:
+    TScanTrees()
+    {
+        FRoot = std::filesystem::temp_directory_path() / ("quarvel-entries-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(FRoot);
+        Empty = FRoot.string();
+    }
+    std::filesystem::path FRoot;
+};
+
 std::shared_ptr<TScanner> FinishedScanner()
 {
-    static const std::filesystem::path dir = [] {
-        auto p = std::filesystem::temp_directory_path() / ("quarvel-entries-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
     auto scanner = TScanner::Create();
-    scanner->Scan(dir.string(), 0);
-    for (int i = 0; i < 2000 && !scanner->ScanDone(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(scanner->ScanDone());
+    scanner->Scan(TScanTrees::Get().Empty, 0);
+    EXPECT_TRUE(scanner->Wait());
     return scanner;
 }
 
@@ -104,15 +124,26 @@ TEST(EntryState, CancelAfterTheScannerFinishedIsOverriddenAtTheNextTick)
     EXPECT_EQ(GetEntryLook(item).ButtonCaption, "View");
 }
 
+TEST(EntryState, CancelStopsTheWalk)
+{
+    TScanItemInfo item;
+    auto scanner = TScanner::Create();
+    BeginScan(item, scanner);
+    scanner->Scan(TScanTrees::Get().Wide, 0);           // as the screen starts it
+    CancelScan(item);
+    EXPECT_FALSE(scanner->Wait());                      // stopped: never reports done
+    EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
+    EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
+}
+
 TEST(EntryState, ReplacingARunningScannerStopsItButLeavesAFinishedOneAlone)
 {
     TScanItemInfo item;
-    auto first = HeldScanner();
+    auto first = TScanner::Create();
     BeginScan(item, first);
+    first->Scan(TScanTrees::Get().Wide, 0);
     BeginScan(item, HeldScanner());
-    first->Scan("/nonexistent-quarvel-path", 0);        // a stopped scanner never reports done
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(first->ScanDone());
+    EXPECT_FALSE(first->Wait());
 
     auto done = FinishedScanner();
     BeginScan(item, done);

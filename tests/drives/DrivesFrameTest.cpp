@@ -69,6 +69,9 @@ class TDrivesFrameTest : public QObject {
 private:
     QTemporaryDir FTemp;
     std::string FEmpty;
+    // The system's program tree: a walk that lasts long enough to be stopped mid-way.
+    const std::string FWide = "/usr";
+    std::string FRealScanOf;  // the one drive path whose scan really runs (on FWide)
     std::vector<TDriveInfo> FDrives;
     std::vector<std::string> FPicked;
     bool FPickResult = true;
@@ -94,6 +97,8 @@ private:
         };
         s.StartScanner = [this](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
             FStarts.push_back({aScanner.shared_from_this(), aPath, aLimit});
+            if (aPath == FRealScanOf)
+                aScanner.Scan(FWide, aLimit);
         };
         s.OpenPath = [this](const std::string& aPath) { FOpened.push_back(aPath); };
         s.ShowPathInfo = [this](const std::string& aPath) { FInfos.push_back(aPath); };
@@ -116,7 +121,7 @@ private:
         const std::shared_ptr<TScanner> scanner = aScan.Scanner.lock();
         QVERIFY(scanner);
         scanner->Scan(FEmpty, aScan.Limit);
-        QTRY_VERIFY_WITH_TIMEOUT(scanner->ScanDone(), 10000);
+        QVERIFY(scanner->Wait());
     }
 
     QWidget* FileSizeControl() const { return FFrame->findChild<QWidget*>(QStringLiteral("ltFileSize")); }
@@ -147,6 +152,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
         QVERIFY(QDir().mkpath(QString::fromStdString(FEmpty)));
+
     }
 
     void init()
@@ -158,6 +164,7 @@ private slots:
         FOpened.clear();
         FInfos.clear();
         FSysInfo = nullptr;
+        FRealScanOf.clear();
     }
 
     void cleanup() { FFrame.reset(); }
@@ -187,7 +194,7 @@ private slots:
             QCOMPARE(item->Detail(), QString::fromStdString(FormatSize(100 * kGB) + " fixed disk"));
             QCOMPARE(item->ScanButton()->text(), QStringLiteral("Scan"));
             QVERIFY(item->PopupButton()->isVisible());
-            TBarWidget* bar = item->Progress();
+            TDriveBar* bar = item->Progress();
             QVERIFY(bar->isVisible());
             const std::int64_t used = static_cast<std::int64_t>(rows[i].Used * 100) * kGB;
             QCOMPARE(bar->Text(), QString::fromStdString(FormatSize(used)));
@@ -198,7 +205,7 @@ private slots:
             QCOMPARE(bar->RightMargin(), bar->TrackWidth() - std::round(rows[i].Used * bar->TrackWidth()));
         }
 
-        auto* scanFolder = frame.findChild<TEntryActionButton*>(QStringLiteral("btnScanFolder"));
+        auto* scanFolder = frame.findChild<TDriveButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
     }
@@ -265,8 +272,6 @@ private slots:
         QCOMPARE(item->ScanButton()->text(), QStringLiteral("Scan"));
         QCOMPARE(item->Progress()->TextAlignment(), Qt::AlignRight); // the used-space bar again
         QVERIFY(FileSizeControl()->isEnabled());
-        first->Scan(FEmpty, 0);                          // a stopped scanner never finishes
-        QTest::qWait(50);
         frame.ProgressTimerTimer();
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isReadyForScan);
 
@@ -410,7 +415,7 @@ private slots:
         for (int t = 0; t < ticks; ++t)
             frame.ProgressTimerTimer();
         QCOMPARE(frame.EntryInfo(1).ProgressIndex, index);
-        TBarWidget* bar = frame.EntryWidget(1)->Progress();
+        TDriveBar* bar = frame.EntryWidget(1)->Progress();
         QCOMPARE(bar->TrackWidth(), 200);
         const auto near = [](double aActual, double aExpected) { return std::abs(aActual - aExpected) < 1e-3; };
         QVERIFY2(near(bar->LeftMargin(), left), qPrintable(QString::number(bar->LeftMargin())));
@@ -533,11 +538,29 @@ private slots:
             QStringLiteral("1 MB RAM expandable to 4294967295 MB")));
     }
 
+    void closingStopsRunningScansAndLeavesFinishedOnes()
+    {
+        FRealScanOf = "/data";                           // walks a wide tree for real
+        TfrDrivesFrame& frame = Make();
+        frame.ScanItem(frame.EntryInfo(0));
+        frame.ScanItem(frame.EntryInfo(1));
+        Finish(FStarts[0]);
+        frame.ProgressTimerTimer();
+        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
+        QCOMPARE(shown.Values.size(), std::size_t(1));   // a results view holds the finished one
+        const std::shared_ptr<TScanner> running = FStarts[1].Scanner.lock();
+        FFrame.reset();
+        QVERIFY(!running->Wait());                       // stopped: never reports done
+        QVERIFY(shown.Values[0].Scanner->ScanDone());
+        QVERIFY(CanShowResults(shown.Values[0]));
+    }
+
     void manageFoldersAsksForTheDefaultFoldersScreen()
     {
         TfrDrivesFrame& frame = Make();
         TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
-        QTest::mouseClick(frame.findChild<TEntryActionButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
+        QTest::mouseClick(frame.findChild<TDriveButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
         QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
     }
 

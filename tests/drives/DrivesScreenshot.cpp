@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the drives screen at its design size inside a dark parent, with two drives, an added
 // folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
-//   drives_screenshot <out.png> [laptop]
+//   drives_screenshot <out.png> [laptop] [menu] [de|es|fr|ru]
+// With "menu" (under a real display) the first entry's drop-down menu is open and the whole
+// screen is saved.
+#include "common/TranslationSupport.h"
 #include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
 #include "scan/Scanner.h"
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -21,7 +25,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: drives_screenshot <out.png> [laptop]\n");
         return 2;
     }
-    const bool laptop = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("laptop");
+    bool laptop = false;
+    bool menu = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "laptop") {
+            laptop = true;
+        } else if (arg == "menu") {
+            menu = true;
+        } else {
+            LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+            LanguageController().SetCurrentLanguage(arg);
+        }
+    }
     QTemporaryDir temp;
     const std::string empty = (temp.path() + QStringLiteral("/empty")).toStdString();
     const std::string folder = (temp.path() + QStringLiteral("/Photos 2024")).toStdString();
@@ -75,7 +91,15 @@ int main(int argc, char** argv)
     clock.start();
     while (clock.elapsed() < 1500)
         app.processEvents(QEventLoop::AllEvents, 20);
-    if (!parent.grab().save(QString::fromLocal8Bit(argv[1]))) {
+    QPixmap shot = parent.grab();
+    if (menu) {
+        frame->PopupButtonClick(frame->EntryWidget(0));
+        clock.restart();
+        while (clock.elapsed() < 500)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        shot = parent.screen()->grabWindow(0);
+    }
+    if (!shot.save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
