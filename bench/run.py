@@ -10,12 +10,15 @@ For every tree (N files, seed 42, shape mixed, made once by mktree.py and kept u
   2. warms the cache with one untimed run of every tool;
   3. runs the tools alternately, --rounds times (paired: each round runs every tool once, in an
      order that rotates), measuring wall time and peak memory (ru_maxrss of that one process);
-  4. prints the median wall time, the fastest, the peak memory, the ratio of quarvel-scan's median
+  4. prints the median wall time, the fastest, the median CPU time (user + system, all threads),
+     the peak memory, the ratio of quarvel-scan's median
      to each peer's, the median of the per-round ratios, and the load average around the runs.
 
 What the peers count: du --apparent-size adds the sizes of folders and links as well; ncdu and
 gdu print no exact total here. Their numbers are shown, not checked. Targets: quarvel-scan's
-median at most 0.6 times each peer's, peak memory at most 80 MiB (on the 1M tree).
+median at most 0.6 times each peer's, peak memory at most 80 MiB (on the 1M tree). quarvel-scan
+walks with one thread per core (two at least): on a busy machine its wall time says less than on
+a quiet one, which is why the load average is printed with each table.
 Missing peers are installed with apt-get when run as root.
 """
 
@@ -84,20 +87,20 @@ TIME = "/usr/bin/time"
 
 
 def run_once(argv, scratch):
-    """Wall time in seconds and peak RSS in KiB of one run; stdout discarded.
+    """Wall time in seconds, peak RSS in KiB and CPU seconds (user + system) of one run.
 
     The peak comes from /usr/bin/time (GNU time, %M): a child forked from this Python process
     would report Python's own memory as its peak, since the high-water mark survives exec."""
     report = os.path.join(scratch, "time.out")
     start = time.perf_counter()
-    done = subprocess.run([TIME, "-f", "%M", "-o", report, *argv], stdout=subprocess.DEVNULL,
+    done = subprocess.run([TIME, "-f", "%M %U %S", "-o", report, *argv], stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     if done.returncode != 0:
         sys.exit(f"bench: {' '.join(argv)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
     with open(report) as f:
-        peak = int(f.read().split()[-1])
-    return wall, peak
+        peak, user, system = f.read().split()[-3:]
+    return wall, int(peak), float(user) + float(system)
 
 
 def check_totals(binary, tree, figures, manifest):
@@ -187,18 +190,20 @@ def main():
             run_once(argv, a.base)
         walls = {n: [] for n in names}
         rss = {n: [] for n in names}
+        cpu = {n: [] for n in names}
         load_before = os.getloadavg()
         for r in range(a.rounds):
             order = names[r % len(names):] + names[:r % len(names)]
             for n in order:
-                wall, peak = run_once(tools[n], a.base)
+                wall, peak, seconds = run_once(tools[n], a.base)
                 walls[n].append(wall)
                 rss[n].append(peak)
+                cpu[n].append(seconds)
         load_after = os.getloadavg()
 
         print(f"{a.rounds} paired rounds, load average before {load_before[0]:.2f}, after {load_after[0]:.2f} "
               f"({os.cpu_count()} CPUs)")
-        print(f"{'tool':<14}{'median s':>10}{'min s':>9}{'peak MiB':>10}{'q/tool':>9}{'paired':>9}")
+        print(f"{'tool':<14}{'median s':>10}{'min s':>9}{'cpu s':>8}{'peak MiB':>10}{'q/tool':>9}{'paired':>9}")
         q = statistics.median(walls["quarvel-scan"])
         for n in names:
             med = statistics.median(walls[n])
@@ -209,7 +214,8 @@ def main():
                 ratio = f"{q / med:.2f}"
                 paired = f"{statistics.median(x / y for x, y in zip(walls['quarvel-scan'], walls[n])):.2f}"
                 failed |= q / med > RATIO_TARGET
-            print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{peak:>10.1f}{ratio:>9}{paired:>9}")
+            print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{statistics.median(cpu[n]):>8.2f}{peak:>10.1f}"
+                  f"{ratio:>9}{paired:>9}")
         q_peak = max(rss["quarvel-scan"]) / 1024
         failed |= q_peak > MEMORY_TARGET_MIB
         print(f"targets: median ratio <= {RATIO_TARGET} to each peer, peak memory <= {MEMORY_TARGET_MIB} MiB")

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -59,7 +61,11 @@ int RunQuarvel(int argc, char** argv)
         AppLog().WriteLog("Application shutdown", TLogLevel::All);
         // The time check may have left this last entry in the buffer, and nothing flushes it at
         // exit; commit it so that every run ends with it in the file.
-        AppLog().Commit();
+        try {
+            AppLog().Commit();
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
+        }
     } catch (const std::exception& e) {
         ShowStartupError(e.what());
         return 1;

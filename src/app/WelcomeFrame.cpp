@@ -72,7 +72,6 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kFlagBox, kFlagBox);
         SetPictureSize({22, 14});
-        setToolTip(aCode);
     }
 
 protected:
@@ -184,6 +183,16 @@ void TfrWelcomeFrame::UpdateTranslation()
     FRangeStart = link.isEmpty() ? -1 : static_cast<int>(sentence.indexOf(link));
     FRangeLength = FRangeStart >= 0 ? static_cast<int>(link.size()) : 0;
     FtxtWeRecommend->SetLinkRange(FRangeStart, FRangeLength, FAttrColor);
+
+    // Each flag names its language in that language (the names come from the language files).
+    for (QWidget* f : FFlags) {
+        f->setToolTip({});
+        for (const auto& [code, name] : LanguageController().SupportedLanguages())
+            if (f->objectName().toStdString() == code && !name.empty()) {
+                f->setToolTip(QString::fromStdString(name));
+                break;
+            }
+    }
 
     QString footer = QString::fromStdString(Translate(kFooter));
     footer.replace(QStringLiteral("%d"), QString::number(QDate::currentDate().year()));

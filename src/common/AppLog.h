@@ -49,7 +49,7 @@ public:
     void WriteLogException(const std::string& aMsg, const std::exception& aException);
     // Appends the buffered entries to the day's file, opening (and creating) it as needed. When no
     // file can be opened the entries stay buffered for the next commit. Throws std::system_error
-    // when writing to an open file fails.
+    // when writing to an open file fails (WriteLog and FlushTick wrap it in the log's error text).
     void Commit();
     // The 1000 ms flush decision of the UI timer: commits when the time check says so. Throws the
     // same error text as WriteLog when committing fails.

@@ -42,6 +42,9 @@ void LogFailure(const std::string& aMessage, const std::exception& aError)
 
 std::string ReadWholeFile(const std::string& aPath)
 {
+    std::error_code ec;
+    if (fs::is_directory(aPath, ec))
+        ThrowFileError("Cannot open", aPath, EISDIR);
     errno = 0;
     std::ifstream in(aPath, std::ios::binary);
     if (!in.is_open())
@@ -134,9 +137,6 @@ void TAppSettings::LoadFromFile(const std::string& aFileName)
 {
     std::string bytes;
     try {
-        std::error_code ec;
-        if (fs::is_directory(aFileName, ec))
-            throw std::system_error(EISDIR, std::generic_category(), "Cannot open " + aFileName);
         bytes = ReadWholeFile(aFileName);
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings from file: " + aFileName, e);

@@ -3,6 +3,7 @@
 #include "platform/FolderPicker.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 
@@ -10,6 +11,8 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
                    std::vector<std::string>& aFolders, bool aMultiSelect)
 {
     aFolders.clear();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return false; // no widget application: no dialog to show
     QFileDialog dialog(aParent, QString::fromStdString(aTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -86,7 +86,7 @@ void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit)
     if (FStarted.exchange(true))
         return;
     FFileSizeLimit = aFileSizeLimit;
-    FStopped.store(false, std::memory_order_relaxed);
+    // A stop requested before Scan stays in force: the thread starts and ends without a result.
     FFinished.store(false, std::memory_order_relaxed);
     std::shared_ptr<TScanner> self = shared_from_this();
     try {

@@ -32,7 +32,8 @@ public:
     // followed and other mounted file systems are not entered; a start that is a link, or is no
     // folder, gives an empty map. A relative aPath is keyed as an absolute one.
     void Scan(const std::string& aPath, std::int64_t aFileSizeLimit);
-    // Requests a stop and returns at once; ScanDone() then never becomes true.
+    // Requests a stop and returns at once; ScanDone() then never becomes true, also when the stop
+    // comes before Scan. A stop that meets the very end of a walk finds it finished.
     void Stop();
     // True once the walk ended without a stop request (acquire); only then read FolderList().
     bool ScanDone() const { return FScanDone.load(std::memory_order_acquire); }

@@ -141,6 +141,23 @@ private slots:
         QCOMPARE(main.size(), QSize(320, 240));
     }
 
+    // Run a second time with QT_SCALE_FACTOR=2 (see CMakeLists.txt): the floor is in device pixels.
+    void sizeFloorIsInDevicePixels()
+    {
+        TfmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const qreal dpr = main.devicePixelRatioF();
+        const QString expected = qEnvironmentVariable("QUARVEL_EXPECT_DPR");
+        if (!expected.isEmpty())
+            QCOMPARE(dpr, expected.toDouble());
+        main.setGeometry(10, 10, 400, 300);
+        Drag(&main, QPoint(main.width() - 2, 100), QPoint(-900, 100));
+        Drag(&main, QPoint(100, main.height() - 2), QPoint(100, -900));
+        QCOMPARE(qRound(main.width() * dpr), 320);
+        QCOMPARE(qRound(main.height() * dpr), 240);
+    }
+
     void doubleClickMaximisesAndRestoresWithButtonsSwappedInPlace()
     {
         TfmMain main;

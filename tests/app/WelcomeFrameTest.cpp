@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -100,6 +101,22 @@ private slots:
         w.OnButtonClick = [&](QObject* s) { sender = s; };
         QTest::mouseClick(w.btnContinue(), Qt::LeftButton);
         QCOMPARE(sender, static_cast<QObject*>(w.btnContinue()));
+    }
+
+    void continueButtonBlendsToItsHoverLookAndBack()
+    {
+        TfrWelcomeFrame w;
+        w.show();
+        TGradientButton* b = w.btnContinue();
+        QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(b->graphicsEffect()));
+        QCOMPARE(b->HoverAmount(), 0.0);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(b->mapToGlobal(QPoint(5, 5))));
+        QApplication::sendEvent(b, &enter);
+        QVERIFY(b->HoverAmount() < 1.0); // blends over 0.2 s rather than jumping
+        QTRY_COMPARE_WITH_TIMEOUT(b->HoverAmount(), 1.0, 1000);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b, &leave);
+        QTRY_COMPARE_WITH_TIMEOUT(b->HoverAmount(), 0.0, 1000);
     }
 
     void linkWordsShowHandAndStartTheDiskUtility()

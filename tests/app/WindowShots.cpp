@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the screenshots used to look at the window by eye (not a test): run under Xvfb with
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/window_shots <out folder>
-// Writes welcome_en.png, welcome_de.png, welcome_ru.png, maximised.png and dialog.png (the screen with a message
-// dialog over the dimmed window).
+// Writes welcome_en.png, welcome_de.png, welcome_ru.png, maximised.png dialog.png (the screen with a message
+// dialog over the dimmed window) and drives.png (the next screen in the window).
 #include "app/AppRuntime.h"
 #include "app/FormHeader.h"
 #include "app/MainForm.h"
@@ -69,5 +69,9 @@ int main(int argc, char** argv)
                              "The folder and everything in it will be moved to the new place. This can take a while "
                              "for large folders.",
                              {"Yes", "No", "Cancel"}, 1, "Do not show again", state, true);
+
+    welcome->btnContinueClick();
+    Wait(1500);
+    main.grab().save(out + QStringLiteral("/drives.png"));
     return 0;
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "common/LangFile.h"
 #include "common/IniFile.h"
 #include "common/TranslationSupport.h"
 
@@ -10,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,7 +66,27 @@ protected:
         WriteFile(FDir / "Languages/ru.lng", ";LangName=X\nScan=\xD0\xA1\n");
         LanguageController().SetLanguagesPath(FDir / "Languages");
         LanguageController().SetCurrentLanguage("en");
+        AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::All);
     }
+
+    void TearDown() override { AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::None); }
+
+    // Everything the log holds so far, as UTF-8.
+    std::string LogText() const
+    {
+        AppLog().Commit();
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(FDir / "logs", ec)) {
+            std::string bytes = ReadFile(entry.path().string());
+            if (!bytes.starts_with("\xFF\xFE"))
+                bytes.insert(0, "\xFF\xFE");
+            text += DecodeTextBytes(bytes);
+        }
+        return text;
+    }
+
+    bool Logged(const std::string& aText) const { return LogText().find(aText) != std::string::npos; }
 
     std::string SettingsFile() const { return FDir / "config/Quarvel/Quarvel.appsettings"; }
 
@@ -143,6 +167,10 @@ TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
     EXPECT_EQ(FChanged.Count(), 0);
     EXPECT_EQ(FSettings.LoadedFileName(), "");
+    EXPECT_TRUE(Logged("[Error]: Failed to load settings from file: " + SettingsFile() + "\r\n")) << LogText();
+    FSettings.SaveSettings(); // cannot replace a folder: nothing changes, no temporary file stays
+    EXPECT_TRUE(fs::is_directory(SettingsFile()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(SettingsFile()).parent_path()), fs::directory_iterator()), 1);
     fs::remove(SettingsFile());
 
     if (::geteuid() == 0)
@@ -209,6 +237,7 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(ReadFile(SettingsFile()), old);
+    EXPECT_TRUE(Logged("Failed to save settings\r\n")) << LogText();
     for (const auto& entry : fs::directory_iterator(fs::path(SettingsFile()).parent_path()))
         EXPECT_EQ(entry.path().filename(), "Quarvel.appsettings");
 
@@ -216,6 +245,7 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
     WriteFile(FDir / "blocker", "");
     FSettings.SaveToFile(FDir / "blocker/sub/Quarvel.appsettings");
     EXPECT_FALSE(fs::exists(FDir / "blocker/sub"));
+    EXPECT_TRUE(Logged("Failed to save settings to file: " + (FDir / "blocker/sub/Quarvel.appsettings") + "\r\n"));
 }
 
 TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)
@@ -229,4 +259,18 @@ TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)
     std::string content = "[Preferences]\nLanguage=de\nLonger=line that will be cut away? no, kept\n";
     ASSERT_TRUE(FSettings.SaveToStream(content));
     EXPECT_EQ(content, std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\nLonger=line that will be cut away? no, kept\r\n\r\n");
+}
+
+TEST_F(SettingsTest, StreamThatFailsToReadIsLoggedAndChangesNothing)
+{
+    // A stream whose reading fails half-way.
+    struct TBrokenBuf : std::streambuf {
+        int_type underflow() override { throw std::runtime_error("device went away"); }
+    } broken;
+    std::istream in(&broken);
+    LanguageController().SetCurrentLanguage("ru");
+    FSettings.LoadFromStream(in);
+    EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
+    EXPECT_EQ(FChanged.Count(), 0);
+    EXPECT_TRUE(Logged("[Error]: Failed to load settings\r\ndevice went away")) << LogText();
 }

@@ -335,6 +335,24 @@ TEST_F(KnownFoldersHome, RefusesClashesAndTargetsInsideTheSource)
     EXPECT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Docs/inner").Success);
 }
 
+TEST_F(KnownFoldersHome, RefusesAMoveThatDoesNotFit)
+{
+    Write(Config(), "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    Write(FHome + "/Videos/small.mkv", "x");
+    // A sparse file far larger than the free space: copying it cannot succeed.
+    fs::resize_file(FHome + "/Videos/small.mkv", std::uintmax_t{1} << 42);
+    const std::string before = Read(Config());
+    TMoveOptions options;
+    options.ForceCopy = true;
+    options.BeforeCopy = [](const std::string&) { return EIO; }; // never start writing terabytes
+    const TRelocateResult r = RelocateUserDir("VIDEOS", RelocationFlags(true), FHome + "/Target", options);
+    EXPECT_FALSE(r.Success);
+    EXPECT_NE(r.ErrorText.find(std::strerror(ENOSPC)), std::string::npos) << r.ErrorText;
+    EXPECT_TRUE(fs::exists(FHome + "/Videos/small.mkv"));
+    EXPECT_FALSE(fs::exists(FHome + "/Target"));
+    EXPECT_EQ(Read(Config()), before);
+}
+
 TEST_F(KnownFoldersHome, FailureHalfWayLosesNothing)
 {
     Write(Config(), "XDG_MUSIC_DIR=\"$HOME/Music\"\n");

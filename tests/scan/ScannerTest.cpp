@@ -195,6 +195,24 @@ TEST(ScannerEntries, LinksAndSpecialFilesCountAsEmptyHardLinksOncePerName)
               Sorted(Expected(temp, {{".", 3 * 4096}, {"a", 4096}, {"b", 4096}})));
 }
 
+// A folder whose listing needs several reads (far more than one 64 KiB buffer of names).
+TEST(ScannerEntries, BigFolderIsListedWhole)
+{
+    TTempDir temp;
+    const int big = MakeDirs(temp.Fd(), "big");
+    std::int64_t total = 0;
+    for (int i = 1; i <= 700; ++i) {
+        MakeFileAt(big, std::string(240, 'n') + std::to_string(i), i);
+        total += i;
+    }
+    ::close(MakeDirs(big, "last/inner"));
+    MakeFileAt(big, "zz", 1);
+    MakeFile(temp.Fd(), "big/last/inner/f", 2);
+    ::close(big);
+    EXPECT_EQ(Sorted(ScanToEnd(temp.Path(), 0)),
+              Sorted(Expected(temp, {{".", total + 3}, {"big", total + 3}, {"big/last", 2}, {"big/last/inner", 2}})));
+}
+
 TEST(ScannerNames, RawBytesNewlinesAndPathsBeyondPathMax)
 {
     TTempDir temp;
@@ -351,6 +369,13 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     EXPECT_FALSE(early->Wait());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(early->ScanDone());
+
+    // A stop before Scan is not undone by it.
+    std::shared_ptr<TScanner> before = TScanner::Create();
+    before->Stop();
+    before->Scan(temp.Path(), 0);
+    EXPECT_FALSE(before->Wait());
+    EXPECT_TRUE(before->FolderList().empty());
 
     // Stop after the end changes nothing.
     std::shared_ptr<TScanner> late = TScanner::Create();

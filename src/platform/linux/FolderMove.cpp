@@ -292,14 +292,23 @@ TMoveResult CheckFolderMove(const std::string& aSource, const std::string& aTarg
         return r;
     }
     // Across file systems every byte is written once more; on one file system only when copying.
+    // A target that does not exist yet will be made in its nearest existing parent.
+    TFd room = dst.Valid() ? TFd(::fcntl(dst.Get(), F_DUPFD_CLOEXEC, 0)) : TFd();
+    for (std::string up = aTarget; !room.Valid() && up.size() > 1;) {
+        const std::size_t slash = up.find_last_of('/');
+        if (slash == std::string::npos)
+            break;
+        up = slash == 0 ? "/" : up.substr(0, slash);
+        room = OpenDirectory(up);
+    }
     struct stat ss {};
     struct stat ds {};
     struct statvfs vfs {};
-    if (dst.Valid() && ::fstat(src.Get(), &ss) == 0 && ::fstat(dst.Get(), &ds) == 0 &&
-        (ss.st_dev != ds.st_dev || aOptions.ForceCopy || !aOptions.DeleteSource) && ::fstatvfs(dst.Get(), &vfs) == 0) {
+    if (room.Valid() && ::fstat(src.Get(), &ss) == 0 && ::fstat(room.Get(), &ds) == 0 &&
+        (ss.st_dev != ds.st_dev || aOptions.ForceCopy || !aOptions.DeleteSource) && ::fstatvfs(room.Get(), &vfs) == 0) {
         const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
-        const std::uint64_t room = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
-        if (bytes > room)
+        const std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
+        if (bytes > available)
             return Fail(ENOSPC, aTarget);
     }
     return {};

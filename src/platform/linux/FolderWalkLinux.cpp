@@ -7,12 +7,14 @@
 // a sub-folder is opened again from the nearest ancestor that is still open, one name at a time.
 #include "platform/FolderWalk.h"
 
+#include "platform/linux/MountTable.h"
 #include "platform/linux/PosixPath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -22,7 +24,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +34,27 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kListBufferSize = 64 * 1024;
+// The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
+constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
+
+// File systems whose getdents64 fills the buffer until the folder ends: on them a listing that
+// leaves room for one more record of any size is complete, which saves the call that would only
+// report the end. (Network and FUSE file systems may hand out a folder in smaller pieces.)
+bool ListsWholeFolderPerCall(int aFd)
+{
+    struct statfs fs {};
+    if (::fstatfs(aFd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
 {
@@ -41,6 +66,63 @@ std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
 
 // Which mounted file system an open folder belongs to: the mount id where the kernel reports it
 // (it also tells bind mounts of the same device apart), else the device number.
+// The mount table, kept open during a walk: while no other file system is mounted below the start,
+// the walk need not ask of every folder which mount it is on. The kernel marks the open table when
+// anything is mounted or unmounted, so a mount made during the walk turns the checks back on.
+class TMountWatch {
+public:
+    TMountWatch() : FFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+    ~TMountWatch()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TMountWatch(const TMountWatch&) = delete;
+    TMountWatch& operator=(const TMountWatch&) = delete;
+
+    // True if a mount point lies below the folder open as aDirFd, or if that cannot be told.
+    bool MountsBelow(int aDirFd) const
+    {
+        if (FFd < 0)
+            return true;
+        std::string path(4096, '\0');
+        const std::string link = "/proc/self/fd/" + std::to_string(aDirFd);
+        const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/')
+            return true; // too long to tell, or not reachable from our root
+        path.resize(static_cast<std::size_t>(length));
+        if (path.back() != '/')
+            path += '/';
+        std::string text;
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = ::read(FFd, chunk, sizeof chunk);
+            if (got < 0)
+                return true;
+            if (got == 0)
+                break;
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+        const std::vector<TMountEntry> mounts = ParseMountInfo(text);
+        if (mounts.empty())
+            return true;
+        for (const TMountEntry& mount : mounts)
+            if (mount.MountPoint.size() > path.size() && mount.MountPoint.starts_with(path))
+                return true;
+        return false;
+    }
+
+    // True once the mount table has changed since it was opened.
+    bool Changed() const
+    {
+        struct pollfd watch {FFd, POLLPRI, 0};
+        return FFd < 0 || (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0);
+    }
+
+private:
+    int FFd;
+};
+
 struct TMountIdentity {
     std::uint64_t FMount = 0;
     std::uint64_t FDevice = 0;
@@ -106,6 +188,8 @@ public:
     {
         FRootId = aRootId;
         FRootFd = aRootFd;
+        FWholeListings = ListsWholeFolderPerCall(aRootFd);
+        FCheckMounts.store(FMounts.MountsBelow(aRootFd), std::memory_order_relaxed);
         FNodes.emplace_back();
         FStack.push_back(&FNodes.back());
 
@@ -152,6 +236,8 @@ private:
                 TNode* node = FStack.back();
                 FStack.pop_back();
                 ++FBusy;
+                if (++FPopped % 64 == 0 && !FCheckMounts.load(std::memory_order_relaxed) && FMounts.Changed())
+                    FCheckMounts.store(true, std::memory_order_relaxed);
                 return node;
             }
             if (FBusy == 0) {
@@ -242,7 +328,7 @@ private:
             fd = Open(aNode);
             // A folder that vanished, became a link or cannot be opened contributes nothing; one on
             // another mounted file system is not entered.
-            if (fd >= 0 && !IdentityOf(fd).SameAs(FRootId)) {
+            if (fd >= 0 && FCheckMounts.load(std::memory_order_relaxed) && !IdentityOf(fd).SameAs(FRootId)) {
                 ::close(fd);
                 fd = -1;
             }
@@ -286,6 +372,8 @@ private:
                     CountFile(aNode, size);
                 }
             }
+            if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
+                break;
         }
 
         if (aSubFolders.empty() || Stopped()) {
@@ -329,6 +417,10 @@ private:
     TMountIdentity FRootId;
     int FRootFd = -1;
     bool FRootListed = false; // from then on the start's descriptor is handled like any other
+    bool FWholeListings = false;
+    TMountWatch FMounts;
+    std::atomic<bool> FCheckMounts{true}; // ask every folder which mount it is on
+    unsigned FPopped = 0;
     std::atomic<int> FOpen{0};
 
     std::mutex FLock;

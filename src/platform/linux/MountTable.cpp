@@ -148,8 +148,10 @@ std::vector<TMountEntry> ParseMountInfo(std::string_view aText)
         const std::vector<std::string_view> f = SplitBlanks(aText.substr(pos, eol - pos));
         pos = eol + 1;
         // id parent major:minor root mountpoint options [optional fields...] - fstype source superoptions
-        const auto dash = std::find(f.begin(), f.end(), std::string_view("-"));
-        if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3)
+        if (f.size() < 9)
+            continue;
+        const auto dash = std::find(f.begin() + 6, f.end(), std::string_view("-"));
+        if (dash == f.end() || f.end() - dash < 3)
             continue;
         const std::string_view devno = f[2];
         const std::size_t colon = devno.find(':');
