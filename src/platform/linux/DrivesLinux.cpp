@@ -2,6 +2,7 @@
 // Drives on Linux: the mounts of /proc/self/mountinfo that a user would call a drive.
 #include "platform/Drives.h"
 #include "platform/linux/MountTable.h"
+#include "platform/linux/PosixPath.h"
 
 #include <climits>
 #include <cstdlib>
@@ -40,25 +41,7 @@ std::string LexicalAbsolute(const std::string& aPath)
             return {};
         full = std::string(cwd) + "/" + full;
     }
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= full.size()) {
-        std::size_t slash = full.find('/', pos);
-        if (slash == std::string::npos)
-            slash = full.size();
-        const std::string part = full.substr(pos, slash - pos);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        pos = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
+    return LexicalCleanPath(full);
 }
 
 } // namespace

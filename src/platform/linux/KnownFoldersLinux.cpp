@@ -96,29 +96,6 @@ public:
     }
 };
 
-// aPath made absolute-clean: "." and ".." and doubled or trailing separators removed.
-std::string CleanPath(const std::string& aPath)
-{
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= aPath.size()) {
-        std::size_t slash = aPath.find('/', pos);
-        if (slash == std::string::npos)
-            slash = aPath.size();
-        const std::string part = aPath.substr(pos, slash - pos);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        pos = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
-}
 
 TRelocateResult Failure(int aError, const std::string& aPath = {})
 {
@@ -265,7 +242,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         if (aNewPath.empty() || aNewPath[0] != '/' || aNewPath.find('\n') != std::string::npos ||
             aNewPath.find('\r') != std::string::npos)
             return Failure(EINVAL, aNewPath);
-        const std::string target = CleanPath(aNewPath);
+        const std::string target = LexicalCleanPath(aNewPath);
         const std::string home = HomeFolder();
         const std::string file = UserDirsFilePath();
         if (home.empty() || file.empty())
