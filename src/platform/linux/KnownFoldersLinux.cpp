@@ -96,7 +96,6 @@ public:
     }
 };
 
-
 TRelocateResult Failure(int aError, const std::string& aPath = {})
 {
     TRelocateResult r;
