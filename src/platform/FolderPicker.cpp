@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
@@ -18,8 +19,9 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!aInitialFolder.empty())
-        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(aInitialFolder)));
+    // Without a starting folder, start at home rather than wherever the program was launched from.
+    dialog.setDirectory(aInitialFolder.empty() ? QDir::homePath()
+                                               : QFile::decodeName(QByteArray::fromStdString(aInitialFolder)));
     if (aMultiSelect) {
         // The file views only: the sidebar is a list view too.
         for (const char* name : {"listView", "treeView"})
