@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the whole start-up and shutdown as the program does, with a temporary configuration folder.
+#include "FileSizeLimit.h"
 #include "app/Startup.h"
 
 #include "app/MainForm.h"
@@ -142,17 +143,11 @@ private slots:
         char name[] = "quarvel";
         char* argv[] = {name, nullptr};
 
-        struct sigaction ignore{}, previousAction{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &previousAction);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit tight = saved;
-        tight.rlim_cur = 2; // the byte-order mark fits, no entry does
-        setrlimit(RLIMIT_FSIZE, &tight);
-        const int rc = RunQuarvel(1, argv);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        sigaction(SIGXFSZ, &previousAction, nullptr);
+        int rc = 0;
+        {
+            const TFileSizeLimit limit(2); // the byte-order mark fits, no entry does
+            rc = RunQuarvel(1, argv);
+        }
 
         QCOMPARE(rc, 1);
         QVERIFY(!gDriver.MainWindowSeen);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileSizeLimit.h"
 #include "common/AppLog.h"
 
 #include <gtest/gtest.h>
@@ -339,22 +340,15 @@ TEST_F(AppLogTest, WriteFailureRaisesTheLogErrorAndWritesNothingTwice)
     FLog.WriteLog("fits", TLogLevel::Errors);
     const auto size = static_cast<rlim_t>(fs::file_size(DayFile()));
 
-    struct sigaction ignore{}, previousAction{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previousAction);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tight = saved;
-    tight.rlim_cur = size + 10; // room for part of the next line only
-    ::setrlimit(RLIMIT_FSIZE, &tight);
     std::string message;
-    try {
-        FLog.WriteLog("does not fit", TLogLevel::Errors);
-    } catch (const std::runtime_error& e) {
-        message = e.what();
+    {
+        const TFileSizeLimit limit(size + 10); // room for part of the next line only
+        try {
+            FLog.WriteLog("does not fit", TLogLevel::Errors);
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &previousAction, nullptr);
 
     EXPECT_EQ(message, std::string("Unable to write log. Please check program settings and then re-enable logging.\r\n"
                                    "Error Message: ") + std::strerror(EFBIG));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UI side of the log: the flush timer and Qt's messages forwarded into the log.
+#include "FileSizeLimit.h"
 #include "common/LogFlushTimer.h"
 
 #include "common/AppLog.h"
@@ -39,18 +40,11 @@ private slots:
         QVERIFY(AppLog().BufferedBytes() > 0);
 
         // The file cannot grow: the tick's commit fails, and the timer runs on.
-        struct sigaction ignore{}, previousAction{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &previousAction);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(QFileInfo(DayFile()).size());
-        setrlimit(RLIMIT_FSIZE, &tight);
-        FClock += std::chrono::milliseconds(1);
-        timer.Tick();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        sigaction(SIGXFSZ, &previousAction, nullptr);
+        {
+            const TFileSizeLimit limit(static_cast<rlim_t>(QFileInfo(DayFile()).size()));
+            FClock += std::chrono::milliseconds(1);
+            timer.Tick();
+        }
         QVERIFY(timer.Timer().isActive());
         QVERIFY(AppLog().BufferedBytes() > 0);
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileSizeLimit.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/LangFile.h"
@@ -226,15 +227,11 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
     LanguageController().SetCurrentLanguage("de");
 
     // Files may not grow beyond 64 bytes: writing the new content fails half-way.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    FSettings.SaveSettings();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const TFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
+        FSettings.SaveSettings();
+    }
 
     EXPECT_EQ(ReadFile(SettingsFile()), old);
     EXPECT_TRUE(Logged("Failed to save settings\r\n")) << LogText();

@@ -23,21 +23,30 @@
 
 namespace scantest {
 
-// Removes everything below the open folder aDir (not following links, staying on its device).
-inline void RemoveContents(int aDir)
+// The names in the open folder aDir, without "." and ".."; empty if it cannot be listed.
+inline std::vector<std::string> ListNames(int aDir)
 {
+    std::vector<std::string> names;
     const int listFd = ::dup(aDir);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir)
-        return;
-    std::vector<std::string> names;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
     ::closedir(dir);
-    for (const std::string& name : names) {
+    return names;
+}
+
+// Removes everything below the open folder aDir (not following links, staying on its device).
+inline void RemoveContents(int aDir)
+{
+    for (const std::string& name : ListNames(aDir)) {
         struct stat st {};
         if (::fstatat(aDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -175,20 +184,7 @@ private:
     void Walk(int aDir, const std::string& aKey)
     {
         FChain.push_back(aKey);
-        const int listFd = ::dup(aDir);
-        DIR* dir = ::fdopendir(listFd);
-        std::vector<std::string> names;
-        while (dir) {
-            const dirent* entry = ::readdir(dir);
-            if (!entry)
-                break;
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        if (dir)
-            ::closedir(dir);
-        for (const std::string& name : names) {
+        for (const std::string& name : ListNames(aDir)) {
             struct stat st {};
             if (::fstatat(aDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
