@@ -76,6 +76,16 @@ TFolderList BuildFolderList(TFolderWalk& aWalk, const std::string& aStartKey,
     return list;
 }
 
+std::optional<std::int64_t> TScanner::FolderSize(std::string_view aKey) const
+{
+    if (!ScanDone())
+        return std::nullopt;
+    const auto it = FFolderList.find(std::string(aKey));
+    if (it == FFolderList.end())
+        return std::nullopt;
+    return it->second;
+}
+
 std::shared_ptr<TScanner> TScanner::Create() { return std::shared_ptr<TScanner>(new TScanner()); }
 
 TScanner::~TScanner() = default;

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +40,10 @@ public:
     // True once the walk ended without a stop request (acquire); only then read FolderList().
     bool ScanDone() const { return FScanDone.load(std::memory_order_acquire); }
     const TFolderList& FolderList() const { return FFolderList; }
+    // The total of one folder key of a finished scan, or nothing when the scan counted nothing in
+    // that folder. This is the look-up that views use; it stays a hash look-up whatever form the
+    // result takes inside the scanner.
+    std::optional<std::int64_t> FolderSize(std::string_view aKey) const;
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
 
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was

@@ -376,6 +376,7 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     before->Scan(temp.Path(), 0);
     EXPECT_FALSE(before->Wait());
     EXPECT_TRUE(before->FolderList().empty());
+    EXPECT_FALSE(before->FolderSize(temp.Path()).has_value()) << "a stopped scan answers no look-up";
 
     // Stop after the end changes nothing.
     std::shared_ptr<TScanner> late = TScanner::Create();
@@ -384,6 +385,10 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     late->Stop();
     EXPECT_TRUE(late->ScanDone());
     EXPECT_EQ(late->FolderList().at(temp.Path()), 300 * 100);
+    EXPECT_EQ(late->FolderSize(temp.Path()), 300 * 100);
+    EXPECT_EQ(late->FolderSize(temp / "d0"), 15 * 100);
+    EXPECT_FALSE(late->FolderSize(temp / "d0/").has_value()) << "keys have no trailing separator";
+    EXPECT_FALSE(late->FolderSize(temp / "missing").has_value());
     // One scan per scanner: a second Scan leaves the finished result alone.
     late->Scan(temp / "d0", 0);
     EXPECT_TRUE(late->Wait());
