@@ -60,12 +60,9 @@ int RunQuarvel(int argc, char** argv)
 
         AppLog().WriteLog("Application shutdown", TLogLevel::All);
         // The time check may have left this last entry in the buffer, and nothing flushes it at
-        // exit; commit it so that every run ends with it in the file.
-        try {
-            AppLog().Commit();
-        } catch (const std::exception& e) {
-            throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
-        }
+        // exit; commit it so that every run ends with it in the file. A log that cannot be written
+        // has said so once already and does not spoil the exit.
+        AppLog().Commit();
     } catch (const std::exception& e) {
         ShowStartupError(e.what());
         return 1;

@@ -3,6 +3,8 @@
 
 #include "app/WindowRules.h"
 #include "app/WindowWidgets.h"
+#include "common/AppDialog.h"
+#include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
@@ -212,8 +214,17 @@ void TfrWelcomeFrame::ChangeLanguage(QObject* aSender)
     if (!control)
         return;
     // Selecting re-translates the open windows and announces the change; the main window then
-    // shows this screen again and calls UpdateTranslation.
-    LanguageController().SetCurrentLanguage(control->objectName().toStdString());
+    // shows this screen again and calls UpdateTranslation. A language file that cannot be read
+    // changes nothing: the user is told why, and the language in use stays (and is not saved).
+    try {
+        LanguageController().SetCurrentLanguage(control->objectName().toStdString());
+    } catch (const std::exception& e) {
+        AppLog().WriteLogException("Failed to change the language", e);
+        TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+        TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The language could not be changed", e.what(), {"OK"}, 1,
+                                 "", state, false);
+        return;
+    }
     AppSettings().SaveSettings();
 }
 

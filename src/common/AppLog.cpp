@@ -27,7 +27,11 @@ namespace {
 
 constexpr std::size_t kCopyPieceSize = 1048576; // the buffer goes to the file in 1 MiB pieces
 constexpr int kOpenAttempts = 5;
-constexpr std::chrono::milliseconds kRetryWait{500};
+// After a failed commit nothing is tried for a while, so that a full disk or a missing folder costs
+// nothing per entry; nobody ever waits for the log.
+constexpr std::chrono::milliseconds kFirstBackOff{1000};
+constexpr std::chrono::milliseconds kMaxBackOff{64000};
+constexpr std::size_t kDefaultBufferLimit = 4 * 1048576;
 constexpr std::int64_t kMsPerDay = 86400000;
 
 // Days since 1 January 1970 of a date in the proleptic Gregorian calendar.
@@ -337,13 +341,9 @@ void TAppLog::WriteLog(const std::string& aMessage, TLogLevel aLevel)
     if (aLevel == TLogLevel::None || aLevel > FLevel.load(std::memory_order_relaxed))
         return;
     std::lock_guard lock(FLoggerCS);
-    try {
-        AppendEntry(aMessage, aLevel);
-        if (aLevel == TLogLevel::Errors || aLevel == TLogLevel::Warnings || TimeCheck())
-            Commit();
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
-    }
+    AppendEntry(aMessage, aLevel);
+    if (aLevel == TLogLevel::Errors || aLevel == TLogLevel::Warnings || TimeCheck())
+        Commit();
 }
 
 void TAppLog::WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...)
@@ -413,12 +413,8 @@ bool TAppLog::TimeCheck()
 void TAppLog::FlushTick()
 {
     std::lock_guard lock(FLoggerCS);
-    try {
-        if (TimeCheck())
-            Commit();
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
-    }
+    if (TimeCheck())
+        Commit();
 }
 
 void TAppLog::Commit()
@@ -426,19 +422,91 @@ void TAppLog::Commit()
     std::lock_guard lock(FLoggerCS);
     if (FBufferStream.empty())
         return;
-    OpenLogFile();
-    // The clean-up may have committed its own error entry (and with it the whole buffer) already.
-    if (FLogStream < 0 || FBufferStream.empty())
+    if (FBackOff.count() > 0) {
+        const auto now = Now();
+        // A clock set back ends the back-off rather than stretching it.
+        if (now >= FFailedAt && now < FFailedAt + FBackOff) {
+            TrimBuffer();
+            return;
+        }
+    }
+    try {
+        OpenLogFile();
+    } catch (const std::exception& e) {
+        Failed(e.what());
         return;
+    }
+    // The clean-up may have committed its own error entry (and with it the whole buffer) already.
+    if (FBufferStream.empty())
+        return;
+    if (FLogStream < 0) {
+        if (!FLogPath.empty())
+            Failed(FOpenError.empty() ? std::string("no log file could be opened") : FOpenError);
+        return;
+    }
+    WriteBuffer();
+}
+
+void TAppLog::WriteBuffer()
+{
     std::size_t written = 0;
     try {
         WriteAll(FLogStream, FBufferStream.data(), FBufferStream.size(), written);
-    } catch (...) {
+    } catch (const std::exception& e) {
         // What reached the file is not written a second time by the next commit.
         FBufferStream.erase(0, written);
-        throw;
+        if (FCreatedEmpty && written == 0) {
+            // A file this log made holds nothing but its mark: leave no empty file behind.
+            struct stat onDisk{}, open{};
+            if (::stat(FLogFileName.c_str(), &onDisk) == 0 && ::fstat(FLogStream, &open) == 0 &&
+                onDisk.st_dev == open.st_dev && onDisk.st_ino == open.st_ino)
+                ::unlink(FLogFileName.c_str());
+            CloseLogFile();
+        }
+        Failed(e.what());
+        return;
     }
     FBufferStream.clear();
+    FCreatedEmpty = false;
+    FFailure.clear();
+    FBackOff = std::chrono::milliseconds{0};
+}
+
+void TAppLog::Failed(const std::string& aReason)
+{
+    FFailedAt = Now();
+    FBackOff = FBackOff.count() == 0 ? kFirstBackOff : std::min(FBackOff * 2, kMaxBackOff);
+    TrimBuffer();
+    if (!FFailure.empty())
+        return; // reported once for a whole run of failures
+    FFailure = std::string(kLogWriteErrorText) + "\r\nError Message: " + aReason;
+    if (FHooks.ReportFailure)
+        FHooks.ReportFailure(FFailure);
+    else
+        std::fprintf(stderr, "%s\n", FFailure.c_str());
+}
+
+void TAppLog::TrimBuffer()
+{
+    const std::size_t limit = FHooks.BufferLimit ? FHooks.BufferLimit : kDefaultBufferLimit;
+    const std::size_t size = FBufferStream.size();
+    if (size <= limit)
+        return;
+    // Drop the oldest entries whole: cut after the first line end past the excess.
+    const char* b = FBufferStream.data();
+    for (std::size_t i = (size - limit + 1) & ~std::size_t{1}; i + 4 <= size; i += 2) {
+        if (b[i] == '\r' && b[i + 1] == 0 && b[i + 2] == '\n' && b[i + 3] == 0) {
+            FBufferStream.erase(0, i + 4);
+            return;
+        }
+    }
+    FBufferStream.clear();
+}
+
+std::string TAppLog::FailureText() const
+{
+    std::lock_guard lock(FLoggerCS);
+    return FFailure;
 }
 
 void TAppLog::OpenLogFile()
@@ -459,15 +527,9 @@ void TAppLog::OpenLogFile()
         for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
             FLogFileName = FLogPath + FLogFileNamePrefix + date +
                            (attempt > 1 ? "copy" + std::to_string(attempt) : std::string()) + ".log";
+            // No wait between the attempts: a name that is taken now is taken a moment later.
             if (TryOpen(FLogFileName))
                 break;
-            // Waiting after the last attempt would only hold up the caller.
-            if (attempt < kOpenAttempts) {
-                if (FHooks.Sleep)
-                    FHooks.Sleep(kRetryWait);
-                else
-                    std::this_thread::sleep_for(kRetryWait);
-            }
         }
     }
     CleanUp();
@@ -475,14 +537,22 @@ void TAppLog::OpenLogFile()
 
 bool TAppLog::TryOpen(const std::string& aFileName)
 {
-    const int fd = ::open(aFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    bool created = false;
+    int fd = ::open(aFileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(aFileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0) {
+        FOpenError = std::strerror(errno);
         return false;
+    }
     struct flock fl{};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     struct stat st{};
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        FOpenError = S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(errno) : "not a regular file";
         ::close(fd);
         return false;
     }
@@ -499,11 +569,15 @@ bool TAppLog::TryOpen(const std::string& aFileName)
                 throw std::system_error(errno, std::generic_category());
             WriteAll(fd, kBlankLine, sizeof kBlankLine, written);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        FOpenError = e.what();
         ::close(fd);
+        if (created)
+            ::unlink(aFileName.c_str()); // not even its mark fitted: leave no empty file behind
         return false;
     }
     FLogStream = fd;
+    FCreatedEmpty = created;
     return true;
 }
 

@@ -18,12 +18,16 @@ class TAppLog;
 // The one process-wide log, created on first use and never destroyed.
 TAppLog& AppLog();
 
-// Replaceable sources of time, thread identity and waiting, so that tests can pin down the exact
-// bytes of a line and the retry waits. Empty members keep the real ones.
+// Replaceable sources of time and thread identity, a receiver of the log's own failures, and the
+// bound of the memory buffer, so that tests can pin down the exact bytes of a line and what happens
+// when the file cannot be written. Empty members keep the real ones.
 struct TAppLogHooks {
     std::function<std::chrono::system_clock::time_point()> Now;
     std::function<std::uint64_t()> ThreadId;
-    std::function<void(std::chrono::milliseconds)> Sleep;
+    // Told once per run of failures (the log's error text and the reason); the default writes to
+    // stderr, as there is no place left to log it.
+    std::function<void(const std::string&)> ReportFailure;
+    std::size_t BufferLimit = 0; // bytes of UTF-16 kept while nothing can be written; 0: default
 };
 
 // Thread-safe: every member may be called from any thread. A log that is not the process-wide one
@@ -40,20 +44,22 @@ public:
     void Initialize(const std::string& aAppName, const std::string& aFileNamePrefix,
                     const std::string& aLogPath, int aAutoCleanPeriod, TLogLevel aLevel);
     // Writes one entry (message UTF-8; a message with line breaks is written unchanged). Errors and
-    // warnings are committed at once, information when the time check says so. Throws
-    // std::runtime_error with the "Unable to write log..." text when committing fails.
+    // warnings are committed at once, information when the time check says so. A log that cannot
+    // be written never stops the program: see Commit.
     void WriteLog(const std::string& aMessage, TLogLevel aLevel);
     // printf-style formatting of the message, then WriteLog.
     void WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...) __attribute__((format(printf, 3, 4)));
     // An error entry: aMsg, CR LF, aException.what().
     void WriteLogException(const std::string& aMsg, const std::exception& aException);
-    // Appends the buffered entries to the day's file, opening (and creating) it as needed. When no
-    // file can be opened the entries stay buffered for the next commit. Throws std::system_error
-    // when writing to an open file fails (WriteLog and FlushTick wrap it in the log's error text).
+    // Appends the buffered entries to the day's file, opening (and creating) it as needed. It never
+    // waits and never throws: when no file can be opened or written, the entries stay buffered (up
+    // to a bound; the oldest whole entries go first), the failure is reported once, and further
+    // commits do nothing until a back-off (1 s, doubling up to a minute) has passed.
     void Commit();
-    // The 1000 ms flush decision of the UI timer: commits when the time check says so. Throws the
-    // same error text as WriteLog when committing fails.
+    // The 1000 ms flush decision of the UI timer: commits when the time check says so.
     void FlushTick();
+    // The text of the failure that keeps the log from its file; empty while it writes.
+    std::string FailureText() const;
 
     std::string LogFileName() const;
     std::string LogPath() const;
@@ -74,6 +80,9 @@ private:
     bool TryOpen(const std::string& aFileName);
     void CloseLogFile();
     void CleanUp();
+    void WriteBuffer();
+    void Failed(const std::string& aReason);
+    void TrimBuffer();
     std::chrono::system_clock::time_point Now() const;
 
     std::string FLogPath;
@@ -86,6 +95,11 @@ private:
     std::int64_t FLastWrite = 0; // milliseconds since the epoch of the last flush decision
     std::string FLogFileNamePrefix;
     TAppLogHooks FHooks;
+    std::string FOpenError;          // why the last attempt to open a file failed
+    bool FCreatedEmpty = false;      // the open file was made by this log and holds only its mark
+    std::string FFailure;            // set from a failed commit to the next one that succeeds
+    std::chrono::system_clock::time_point FFailedAt{}; // when the back-off began
+    std::chrono::milliseconds FBackOff{0};             // 0: no back-off running
 };
 
 // The texts of the log's own errors (English; they are also translation keys).

@@ -43,11 +43,7 @@ TLogFlushTimer::TLogFlushTimer(QObject* aParent) : QObject(aParent)
 void TLogFlushTimer::Tick()
 {
     FTimer.stop();
-    try {
-        AppLog().FlushTick();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
+    AppLog().FlushTick();
     FTimer.start();
 }
 

@@ -7,8 +7,8 @@
 #include <QtGlobal>
 
 // Calls AppLog().FlushTick() every 1000 ms on the thread that creates it (the UI thread). The timer
-// runs from construction on; it is stopped while the tick commits and started again afterwards,
-// also when the commit failed (the failure goes to stderr: there is no place left to log it).
+// runs from construction on; it is stopped while the tick commits and started again afterwards.
+// A tick never waits: a log that cannot be written backs off by itself (TAppLog::Commit).
 class TLogFlushTimer : public QObject {
     Q_OBJECT
 public:

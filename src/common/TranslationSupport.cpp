@@ -105,29 +105,38 @@ void TLanguageController::SetCurrentLanguage(const std::string& aCode)
         return nullptr;
     };
 
+    std::string language = FCurrentLanguage;
     if (findFile(aCode) != nullptr)
-        FCurrentLanguage = aCode;
+        language = aCode;
     else if (!aCode.empty())
-        FCurrentLanguage = "en";
+        language = "en";
 
-    FLangStrings.clear();
-    FLangIndex.clear();
-    const std::string* path = findFile(FCurrentLanguage);
+    // The file is read in full before anything changes: a file that cannot be read leaves the
+    // language, its texts and the reverse table as they were.
+    decltype(FLangStrings) strings;
+    decltype(FLangIndex) index;
+    std::vector<std::pair<std::string, std::string>> origins; // translation -> English key
+    const std::string* path = findFile(language);
     std::error_code ec;
     if (path != nullptr && fs::exists(*path, ec)) {
         TLangFile file = ReadLangFile(*path);
-        FLangStrings.reserve(file.Lines.size());
+        strings.reserve(file.Lines.size());
         for (std::size_t i = 0; i < file.Lines.size(); ++i) {
             TLangLine& line = file.Lines[i];
             if (!line.HasSeparator)
                 continue; // never used, and not part of the reverse table
             // The first line is the header and never maps back; later lines overwrite earlier ones.
             if (i > 0)
-                FOrigTexts.insert_or_assign(line.Value, line.Key);
-            FLangIndex.emplace(line.Key, FLangStrings.size()); // keeps the first line of a key
-            FLangStrings.emplace_back(std::move(line.Key), std::move(line.Value));
+                origins.emplace_back(line.Value, line.Key);
+            index.emplace(line.Key, strings.size()); // keeps the first line of a key
+            strings.emplace_back(std::move(line.Key), std::move(line.Value));
         }
     }
+    FCurrentLanguage = std::move(language);
+    FLangStrings = std::move(strings);
+    FLangIndex = std::move(index);
+    for (auto& [translation, key] : origins)
+        FOrigTexts.insert_or_assign(std::move(translation), std::move(key));
 
     if (FRetranslateHook)
         FRetranslateHook();

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -133,9 +134,10 @@ private slots:
         QVERIFY2(log.endsWith("[Info]: Application shutdown\r\n"), qPrintable(log));
     }
 
-    // A log that cannot be written makes start-up fail: the error is shown, the exit code is 1 and
-    // there is no shutdown entry.
-    void errorEscapingStartupIsShownAndEndsTheRun()
+    // A disk-space tool is often opened on a full disk: a log that cannot be written changes
+    // nothing about the run. The program starts, shows its window and ends normally, says once on
+    // stderr why it could not log, and leaves no empty log file behind.
+    void unwritableLogDoesNotStopTheProgram()
     {
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -143,18 +145,17 @@ private slots:
         char name[] = "quarvel";
         char* argv[] = {name, nullptr};
 
-        int rc = 0;
+        int rc = -1;
         {
             const TFileSizeLimit limit(2); // the byte-order mark fits, no entry does
             rc = RunQuarvel(1, argv);
         }
 
-        QCOMPARE(rc, 1);
-        QVERIFY(!gDriver.MainWindowSeen);
-        QVERIFY2(gDriver.ErrorText.startsWith("Unable to write log. Please check program settings and then "
-                                              "re-enable logging.\r\nError Message: "),
-                 qPrintable(gDriver.ErrorText));
-        QCOMPARE(ReadDayLog(config.path()), QString());
+        QCOMPARE(rc, 0);
+        QVERIFY(gDriver.MainWindowSeen);
+        QVERIFY2(gDriver.ErrorText.isEmpty(), qPrintable(gDriver.ErrorText));
+        QVERIFY(QDir(config.path() + "/Quarvel/Logs").entryList(QDir::Files).isEmpty());
+        QVERIFY(!AppLog().FailureText().empty());
     }
 
 private:

@@ -6,10 +6,14 @@
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
+#include "common/AppDialog.h"
 #include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
 
 #include <QDate>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -222,6 +226,43 @@ private slots:
         QCOMPARE(w->txtWeRecommend()->LinkLength(), 10);
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("Language=en"));
+    }
+
+    // A language file that became unreadable after the listing: the click shows why and the
+    // program carries on in the language it had, which stays saved.
+    void unreadableLanguageFileIsReportedAndChangesNothing()
+    {
+        QTemporaryDir langs;
+        WriteUtf8Bom(langs.path() + QStringLiteral("/de.lng"), QStringLiteral(";LangName=Deutsch\r\nWelcome!=Willkommen!\r\n"));
+        WriteUtf8Bom(langs.path() + QStringLiteral("/fr.lng"), QStringLiteral(";LangName=Français\r\n"));
+        LanguageController().SetLanguagesPath(langs.path().toStdString());
+
+        TfmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* w = static_cast<TfrWelcomeFrame*>(main.CurrentScreen());
+        QTest::mouseClick(w->Flag(QStringLiteral("de")), Qt::LeftButton, {}, QPoint(11, 11));
+        QCOMPARE(w->txtWelcome()->text(), QStringLiteral("Willkommen!"));
+
+        QVERIFY(QFile::remove(langs.path() + QStringLiteral("/fr.lng")));
+        QVERIFY(QDir(langs.path()).mkdir(QStringLiteral("fr.lng")));
+        QString shown;
+        QTimer::singleShot(0, &main, [&] {
+            if (auto* dlg = qobject_cast<TAppDialog*>(QApplication::activeModalWidget())) {
+                shown = dlg->txtHeader()->text() + QLatin1Char('|') + dlg->txtBody()->text();
+                dlg->Buttons().front()->click();
+            }
+        });
+        QTest::mouseClick(w->Flag(QStringLiteral("fr")), Qt::LeftButton, {}, QPoint(11, 11));
+
+        QVERIFY2(shown.startsWith(QStringLiteral("The language could not be changed|")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("fr.lng")), qPrintable(shown));
+        QCOMPARE(LanguageController().CurrentLanguage(), std::string("de"));
+        QCOMPARE(w->txtWelcome()->text(), QStringLiteral("Willkommen!"));
+        QFile settings(QString::fromStdString(AppSettings().SettingsFileName()));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Language=de"));
+        LanguageController().SetCurrentLanguage("en");
     }
 };
 

@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using std::chrono::seconds;
 using TTime = std::chrono::system_clock::time_point;
 
 namespace {
@@ -65,7 +66,8 @@ std::string ReadBytes(const fs::path& aFile)
 
 void Touch(const fs::path& aFile) { std::ofstream(aFile, std::ios::binary) << "x"; }
 
-// A temporary log folder and a log whose clock, thread id and retry waits the test controls.
+// A temporary log folder and a log whose clock and thread id the test controls, and that tells the
+// test instead of stderr when it cannot write.
 class AppLogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,7 +85,7 @@ protected:
         TAppLogHooks h;
         h.Now = [this] { return FClock; };
         h.ThreadId = [this] { return FThreadId; };
-        h.Sleep = [this](milliseconds aWait) { FWaits.push_back(aWait); };
+        h.ReportFailure = [this](const std::string& aText) { FReports.push_back(aText); };
         return h;
     }
     void Init(TAppLog& aLog, int aCleanPeriod = 7, TLogLevel aLevel = TLogLevel::All)
@@ -102,7 +104,7 @@ protected:
     fs::path FDir, FLogDir;
     TTime FClock = LocalTime(2021, 6, 15, 9, 5, 7);
     std::uint64_t FThreadId = 1234;
-    std::vector<milliseconds> FWaits;
+    std::vector<std::string> FReports;
     TAppLog FLog;
 };
 
@@ -194,10 +196,10 @@ TEST_F(AppLogTest, TwoRunsOnOneDayShareTheFileAfterABlankLine)
     FLog.WriteLog("Application startup", TLogLevel::All);
     EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Info]: Application startup") +
                                         U16("\r\n") + Line("09:06:07", "1234      ", "[Info]: Application startup"));
-    EXPECT_TRUE(FWaits.empty());
+    EXPECT_TRUE(FReports.empty());
 }
 
-TEST_F(AppLogTest, ASecondCopyWritesToCopy2AfterOneWait)
+TEST_F(AppLogTest, ASecondCopyWritesToCopy2WithoutWaiting)
 {
     Init(FLog);
     FLog.WriteLog("first copy", TLogLevel::All);
@@ -207,7 +209,6 @@ TEST_F(AppLogTest, ASecondCopyWritesToCopy2AfterOneWait)
     Init(second);
     second.WriteLog("second copy", TLogLevel::Errors);
     EXPECT_EQ(second.LogFileName(), DayFile("copy2").string());
-    EXPECT_EQ(FWaits, std::vector<milliseconds>{milliseconds(500)});
     EXPECT_EQ(ReadBytes(DayFile("copy2")), kBom + Line("09:05:07", "1234      ", "[Error]: second copy"));
     EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Info]: first copy"));
 
@@ -228,9 +229,7 @@ TEST_F(AppLogTest, AnotherProcessHoldingTheFileIsRespected)
     ASSERT_GE(child, 0);
     if (child == 0) {
         TAppLog log;
-        TAppLogHooks hooks = Hooks();
-        hooks.Sleep = [](milliseconds) {};
-        log.SetHooks(hooks);
+        log.SetHooks(Hooks());
         Init(log);
         log.WriteLog("child", TLogLevel::Errors);
         ::_exit(log.LogFileName() == DayFile("copy2").string() ? 0 : 1);
@@ -251,20 +250,23 @@ TEST_F(AppLogTest, AllFiveNamesTakenKeepsEntriesInMemory)
         holders.back()->WriteLog("holder", TLogLevel::Errors);
     }
     EXPECT_EQ(holders.back()->LogFileName(), DayFile("copy5").string());
-    FWaits.clear();
 
     Init(FLog);
-    EXPECT_NO_THROW(FLog.WriteLog("nowhere to go", TLogLevel::Errors));
+    FLog.WriteLog("nowhere to go", TLogLevel::Errors);
     EXPECT_FALSE(FLog.LogStreamOpen());
     EXPECT_EQ(FLog.BufferedBytes(), Line("09:05:07", "1234      ", "[Error]: nowhere to go").size());
-    EXPECT_EQ(FWaits, std::vector<milliseconds>(4, milliseconds(500)));
+    ASSERT_EQ(FReports.size(), 1u);
+    EXPECT_EQ(FLog.FailureText(), FReports[0]);
 
-    holders.front().reset(); // the day's file is free again: the next commit writes everything
+    holders.front().reset(); // the day's file is free again: once the back-off has passed, the
+    FClock += seconds(1);    // next commit writes everything
     FLog.WriteLog("now", TLogLevel::Errors);
     EXPECT_EQ(FLog.LogFileName(), DayFile().string());
     EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Error]: holder") + U16("\r\n") +
                                         Line("09:05:07", "1234      ", "[Error]: nowhere to go") +
-                                        Line("09:05:07", "1234      ", "[Error]: now"));
+                                        Line("09:05:08", "1234      ", "[Error]: now"));
+    EXPECT_EQ(FLog.FailureText(), "");
+    EXPECT_EQ(FReports.size(), 1u);
 }
 
 struct TThresholdCase {
@@ -302,21 +304,80 @@ TEST_F(AppLogTest, ThresholdDecidesWhatIsWritten)
     }
 }
 
-TEST_F(AppLogTest, UncreatableFolderKeepsEntriesInMemoryUntilItCanBeCreated)
+TEST_F(AppLogTest, UncreatableFolderKeepsEntriesInMemoryAndBacksOff)
 {
     Touch(FDir / "blocker");
+    const fs::path file = FDir / "blocker" / "Logs" / "qrv2021-06-15.log";
     FLog.Initialize("Quarvel", "qrv", (FDir / "blocker" / "Logs").string(), 7, TLogLevel::All);
     EXPECT_NO_THROW(FLog.WriteLog("one", TLogLevel::All));
     EXPECT_NO_THROW(FLog.WriteLog("two", TLogLevel::Errors));
     EXPECT_FALSE(FLog.LogStreamOpen());
     EXPECT_EQ(FLog.LogFileName(), (FDir / "blocker" / "Logs" / "qrv2021-06-15copy5.log").string());
-    EXPECT_EQ(FWaits.size(), 8u); // four between the five attempts, at each of the two commits
+    ASSERT_EQ(FReports.size(), 1u) << "the failure is told once, not at every commit";
+    EXPECT_EQ(FReports[0], std::string("Unable to write log. Please check program settings and then "
+                                       "re-enable logging.\r\nError Message: ") +
+                               std::strerror(ENOTDIR));
+
+    // One second on, the next commit tries again, fails again, and backs off for two seconds.
+    FClock += seconds(1);
+    FLog.WriteLog("three", TLogLevel::Errors);
+    fs::remove(FDir / "blocker");
+    FClock += seconds(1);
+    FLog.WriteLog("four", TLogLevel::Errors);
+    EXPECT_FALSE(fs::exists(file)) << "still backing off";
+    FClock += seconds(1);
+    FLog.FlushTick();
+    EXPECT_EQ(FReports.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), kBom + Line("09:05:07", "1234      ", "[Info]: one") +
+                                   Line("09:05:07", "1234      ", "[Error]: two") +
+                                   Line("09:05:08", "1234      ", "[Error]: three") +
+                                   Line("09:05:09", "1234      ", "[Error]: four"));
+}
+
+TEST_F(AppLogTest, BufferIsBoundedAndKeepsTheNewestWholeEntries)
+{
+    Touch(FDir / "blocker");
+    TAppLogHooks hooks = Hooks();
+    const std::size_t lineBytes = Line("09:05:07", "1234      ", "[Error]: entry 00").size();
+    hooks.BufferLimit = 3 * lineBytes + 10;
+    FLog.SetHooks(hooks);
+    FLog.Initialize("Quarvel", "qrv", (FDir / "blocker" / "Logs").string(), 7, TLogLevel::All);
+    for (int i = 0; i < 20; ++i)
+        FLog.WriteLog("entry " + std::string(i < 10 ? "0" : "") + std::to_string(i), TLogLevel::Errors);
+    EXPECT_LE(FLog.BufferedBytes(), hooks.BufferLimit);
 
     fs::remove(FDir / "blocker");
-    FLog.WriteLog("three", TLogLevel::Errors);
-    EXPECT_EQ(ReadBytes(FDir / "blocker" / "Logs" / "qrv2021-06-15.log"),
-              kBom + Line("09:05:07", "1234      ", "[Info]: one") + Line("09:05:07", "1234      ", "[Error]: two") +
-                  Line("09:05:07", "1234      ", "[Error]: three"));
+    FClock += seconds(1);
+    FLog.Commit();
+    std::string expected = kBom;
+    for (int i = 17; i < 20; ++i)
+        expected += Line("09:05:07", "1234      ", "[Error]: entry " + std::to_string(i));
+    EXPECT_EQ(ReadBytes(FDir / "blocker" / "Logs" / "qrv2021-06-15.log"), expected);
+}
+
+// A file the log made but could not write a single entry to is not left behind, whether not even
+// its byte-order mark fitted or only the mark did.
+TEST_F(AppLogTest, CreatedFileThatTakesNoEntryIsRemoved)
+{
+    for (const rlim_t room : {rlim_t{0}, rlim_t{2}}) {
+        SCOPED_TRACE(room);
+        fs::remove_all(FLogDir);
+        FReports.clear();
+        TAppLog log;
+        log.SetHooks(Hooks());
+        Init(log);
+        {
+            const TFileSizeLimit limit(room);
+            ASSERT_TRUE(limit.Active());
+            log.WriteLog("does not fit", TLogLevel::Errors);
+        }
+        EXPECT_EQ(FReports.size(), 1u);
+        EXPECT_TRUE(fs::is_empty(FLogDir)) << "no empty log file stays behind";
+        FClock += seconds(1);
+        log.Commit();
+        EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Error]: does not fit"));
+        FClock -= seconds(1);
+    }
 }
 
 TEST_F(AppLogTest, FileDeletedFromOutsideIsCreatedAnew)
@@ -334,28 +395,28 @@ TEST_F(AppLogTest, FileDeletedFromOutsideIsCreatedAnew)
     EXPECT_EQ(ReadBytes(DayFile()), kBom + U16("\r\n") + Line("09:05:07", "1234      ", "[Error]: replaced"));
 }
 
-TEST_F(AppLogTest, WriteFailureRaisesTheLogErrorAndWritesNothingTwice)
+TEST_F(AppLogTest, WriteFailureIsToldOnceAndWritesNothingTwice)
 {
     Init(FLog);
     FLog.WriteLog("fits", TLogLevel::Errors);
     const auto size = static_cast<rlim_t>(fs::file_size(DayFile()));
 
-    std::string message;
     {
         const TFileSizeLimit limit(size + 10); // room for part of the next line only
-        try {
-            FLog.WriteLog("does not fit", TLogLevel::Errors);
-        } catch (const std::runtime_error& e) {
-            message = e.what();
-        }
+        EXPECT_NO_THROW(FLog.WriteLog("does not fit", TLogLevel::Errors));
+        EXPECT_NO_THROW(FLog.WriteLog("nor this", TLogLevel::Warnings));
     }
 
-    EXPECT_EQ(message, std::string("Unable to write log. Please check program settings and then re-enable logging.\r\n"
-                                   "Error Message: ") + std::strerror(EFBIG));
+    ASSERT_EQ(FReports.size(), 1u);
+    EXPECT_EQ(FReports[0], std::string("Unable to write log. Please check program settings and then re-enable "
+                                       "logging.\r\nError Message: ") + std::strerror(EFBIG));
     EXPECT_EQ(FLog.Level(), TLogLevel::All);
+    FClock += seconds(1);
     FLog.Commit();
     EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Error]: fits") +
-                                        Line("09:05:07", "1234      ", "[Error]: does not fit"));
+                                        Line("09:05:07", "1234      ", "[Error]: does not fit") +
+                                        Line("09:05:07", "1234      ", "[Warning]: nor this"));
+    EXPECT_EQ(FLog.FailureText(), "");
 }
 
 // The clock stands at 15 June 2021, noon; files made by the test are young by creation time, so

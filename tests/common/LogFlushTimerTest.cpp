@@ -23,6 +23,7 @@ private slots:
         FClock = std::chrono::system_clock::now();
         TAppLogHooks hooks;
         hooks.Now = [this] { return FClock; };
+        hooks.ReportFailure = [](const std::string&) {};
         AppLog().SetHooks(hooks);
         AppLog().Initialize("Quarvel", "qrv", FDir.path().toStdString(), 7, TLogLevel::All);
     }
@@ -51,6 +52,9 @@ private slots:
         timer.Tick(); // same millisecond: nothing yet
         QVERIFY(AppLog().BufferedBytes() > 0);
         FClock += std::chrono::milliseconds(1);
+        timer.Tick(); // the log backs off after a failure instead of trying at every tick
+        QVERIFY(AppLog().BufferedBytes() > 0);
+        FClock += std::chrono::seconds(1);
         timer.Tick();
         QCOMPARE(AppLog().BufferedBytes(), std::size_t{0});
         QVERIFY(ReadLog().endsWith("[Info]: waits for the tick\r\n"));

@@ -68,13 +68,24 @@ protected:
         LanguageController().SetLanguagesPath(FDir / "Languages");
         LanguageController().SetCurrentLanguage("en");
         AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::All);
+        // The log shares the tests' file-size limits and backs off after a failed write: its clock
+        // is the test's, so that LogText can let the back-off pass.
+        TAppLogHooks hooks;
+        hooks.Now = [this] { return *FClock; };
+        hooks.ReportFailure = [](const std::string&) {};
+        AppLog().SetHooks(hooks);
     }
 
-    void TearDown() override { AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::None); }
+    void TearDown() override
+    {
+        AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::None);
+        AppLog().SetHooks({});
+    }
 
     // Everything the log holds so far, as UTF-8.
     std::string LogText() const
     {
+        *FClock += std::chrono::minutes(2);
         AppLog().Commit();
         std::string text;
         std::error_code ec;
@@ -93,6 +104,8 @@ protected:
 
     TTempDir FDir;
     TScopedEnv FHome{"HOME", FDir / "home"};
+    std::shared_ptr<std::chrono::system_clock::time_point> FClock =
+        std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::now());
     TScopedEnv FConfig{"XDG_CONFIG_HOME", FDir / "config"};
     TScopedEnv FLcAll{"LC_ALL", std::nullopt};
     TScopedEnv FLcMessages{"LC_MESSAGES", std::nullopt};

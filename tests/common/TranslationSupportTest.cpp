@@ -204,13 +204,23 @@ TEST_F(TranslationTest, FileRemovedAfterScanEmptiesTableButKeepsCode)
     EXPECT_EQ(FC.Translate("Anzeigen"), "View"); // the reverse table is never cleared
 }
 
-TEST_F(TranslationTest, UnreadableFileRaisesToCaller)
+TEST_F(TranslationTest, UnreadableFileRaisesToCallerAndKeepsTheLanguageInUse)
 {
     FC.SetLanguagesPath(FDir.Path().string());
     FC.SetCurrentLanguage("de");
+    const std::string before = FC.Translate("Scan");
+    ASSERT_NE(before, "Scan");
+
+    // A listed file that can no longer be read (here it became a folder after the listing, which
+    // stops root as well): the switch fails and the language in use stays whole.
     std::filesystem::remove(FDir / "fr.lng");
-    std::filesystem::create_directory(FDir / "fr.lng"); // not a regular file: no longer listed
-    FC.SetLanguagesPath(FDir.Path().string());
+    std::filesystem::create_directory(FDir / "fr.lng");
+    EXPECT_THROW(FC.SetCurrentLanguage("fr"), std::runtime_error);
+    EXPECT_EQ(FC.CurrentLanguage(), "de");
+    EXPECT_EQ(FC.Translate("Scan"), before);
+    EXPECT_EQ(FC.Translate("a\\nb"), "a\nb");
+
+    FC.SetLanguagesPath(FDir.Path().string()); // not a regular file: no longer listed
     EXPECT_EQ(FC.SupportedLanguages().size(), 2u);
 
     if (::geteuid() == 0)
@@ -218,7 +228,6 @@ TEST_F(TranslationTest, UnreadableFileRaisesToCaller)
     std::filesystem::permissions(FDir / "de.lng", std::filesystem::perms::none);
     EXPECT_THROW(FC.SetCurrentLanguage("de"), std::runtime_error);
     EXPECT_THROW(FC.SetLanguagesPath(FDir.Path().string()), std::runtime_error);
-    EXPECT_EQ(FC.Translate("a\\nb"), "a\nb"); // Translate works again after the failure
 }
 
 TEST_F(TranslationTest, GarbageFilesLoadWhateverLinesTheyHave)
