@@ -185,7 +185,12 @@ TLangFile ReadLangFile(const std::string& aPath)
         throw std::runtime_error("Cannot open the language file " + aPath + ": " +
                                  std::generic_category().message(err != 0 ? err : EIO));
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        in.setstate(std::ios::badbit); // the stream buffer throws on some failures (a folder)
+    }
     if (in.bad())
         throw std::runtime_error("Cannot read the language file " + aPath);
     return ParseLangFile(bytes);
