@@ -3,6 +3,18 @@
 
 #include "platform/Platform.h"
 
+#include <sys/stat.h>
+
+namespace {
+
+bool IsFolder(const std::string& aPath)
+{
+    struct stat st {};
+    return ::stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
 std::string GetAppPath()
 {
     std::string exe = ExecutablePath();
@@ -20,3 +32,14 @@ std::string GetLogsPath(const std::string& aName)
 {
     return GetUserDataPath(aName) + kLogsFolderName;
 }
+
+std::string LanguagesPathFor(const std::string& aAppPath)
+{
+    const std::string beside = aAppPath + kLanguagesFolderName;
+    if (IsFolder(beside))
+        return beside;
+    const std::string installed = aAppPath + kInstalledDataFolder + kLanguagesFolderName;
+    return IsFolder(installed) ? installed : beside;
+}
+
+std::string GetLanguagesPath() { return LanguagesPathFor(GetAppPath()); }

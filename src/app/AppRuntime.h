@@ -9,10 +9,17 @@ inline constexpr const char* kProductName = "Quarvel";
 inline constexpr const char* kLogFilePrefix = "qrv";
 inline constexpr int kLogCleanPeriodDays = 7;
 inline constexpr const char* kLanguagesFolderName = "Languages";
+inline constexpr const char* kInstalledDataFolder = "../share/quarvel/";
 inline constexpr const char* kLogsFolderName = "Logs";
 
 // The program folder, ending in a separator.
 std::string GetAppPath();
+// The folder of the language files: "Languages" beside the program (a build tree, a portable
+// copy), else the installed one, "../share/quarvel/Languages" from the program's folder. Without
+// either, the one beside the program. No trailing separator.
+std::string GetLanguagesPath();
+// The same for a program folder aAppPath (ending in a separator).
+std::string LanguagesPathFor(const std::string& aAppPath);
 // The per-user data folder for aName, ending in a separator; "/" + aName + "/" when the system
 // cannot report the user's application-data folder.
 std::string GetUserDataPath(const std::string& aName);

@@ -51,7 +51,7 @@ int RunQuarvel(int argc, char** argv)
         TQtLogForwarder qtMessages;
         AppLog().WriteLog("Application startup", TLogLevel::All);
 
-        LanguageController().SetLanguagesPath(GetAppPath() + kLanguagesFolderName);
+        LanguageController().SetLanguagesPath(GetLanguagesPath());
         AppSettings().LoadSettings();
 
         TMainFormGuard mainForm{new TfmMain()};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -83,6 +84,25 @@ TEST(StartupPaths, AppPathIsTheProgramFolder)
     folder.erase(folder.rfind('/') + 1);
     EXPECT_EQ(GetAppPath(), folder);
     EXPECT_EQ(GetAppPath().back(), '/');
+}
+
+// A build tree has the language files beside the program; an installed program finds them under
+// the prefix's share folder; with neither, the folder beside the program is named.
+TEST(StartupPaths, LanguagesBesideTheProgramElseUnderShare)
+{
+    char tmpl[] = "/tmp/qrvlangpath.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    const std::string bin = root + "/usr/bin/";
+    std::filesystem::create_directories(bin);
+    EXPECT_EQ(LanguagesPathFor(bin), bin + "Languages");
+
+    std::filesystem::create_directories(root + "/usr/share/quarvel/Languages");
+    EXPECT_EQ(LanguagesPathFor(bin), bin + "../share/quarvel/Languages");
+
+    std::filesystem::create_directories(bin + "Languages");
+    EXPECT_EQ(LanguagesPathFor(bin), bin + "Languages");
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

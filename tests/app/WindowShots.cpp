@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    LanguageController().SetLanguagesPath(GetAppPath() + kLanguagesFolderName);
+    LanguageController().SetLanguagesPath(GetLanguagesPath());
 
     TfmMain main;
     main.show();
