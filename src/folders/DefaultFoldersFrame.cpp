@@ -28,7 +28,7 @@ QLabel#txtCurrent { color: #C8C8C8; background: transparent; }
 QLabel#btntext { color: #1F1F1F; background: transparent; }
 QLabel#btntext:disabled { color: #6A6E74; }
 QLabel#txtGoBack { color: #DCDCDC; background: transparent; }
-QLabel#FolderImage, QWidget#ltNavigation, QWidget#ltBottom, QWidget#btnChange { background: transparent; }
+QLabel#FolderImage, QWidget#ltNavigation, QWidget#ltBottom, QWidget#btnChange, QWidget#BusySweep { background: transparent; }
 QScrollArea#vsbFolders, QWidget#FolderListContent { background: transparent; border: none; }
 QScrollArea#vsbFolders QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
 QScrollArea#vsbFolders QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }

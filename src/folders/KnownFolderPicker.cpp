@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QSplitter>
 
 namespace {
 
@@ -47,6 +48,37 @@ QPalette DarkPalette()
     return p;
 }
 
+// The program installs a style sheet, and under one a widget's palette alone is not kept: the
+// dialog's parts get the dark look from these rules, scoped to the picker.
+const char* const kStyleSheet = R"(
+QFileDialog#KnownFolderPicker, QFileDialog#KnownFolderPicker QWidget { background-color: #292C32; color: #E0E0E0; }
+QFileDialog#KnownFolderPicker QTreeView, QFileDialog#KnownFolderPicker QListView, QFileDialog#KnownFolderPicker QLineEdit {
+    background-color: #1E2024; border: 1px solid #1A1C20; selection-background-color: #00797A; selection-color: #FFFFFF; }
+QFileDialog#KnownFolderPicker QHeaderView::section { background-color: #33373E; color: #C8C8C8; border: none;
+    border-right: 1px solid #1A1C20; padding: 3px 6px; }
+QFileDialog#KnownFolderPicker QPushButton { background-color: #3B4048; border: 1px solid #1A1C20; border-radius: 4px;
+    padding: 4px 14px; min-width: 64px; }
+QFileDialog#KnownFolderPicker QPushButton:hover { background-color: #4C535D; }
+QFileDialog#KnownFolderPicker QPushButton:default { border-color: #00797A; }
+QFileDialog#KnownFolderPicker QPushButton:disabled { color: #70757C; }
+QFileDialog#KnownFolderPicker QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; }
+QFileDialog#KnownFolderPicker QToolButton:hover { background-color: #3B4048; border-color: #1A1C20; }
+QFileDialog#KnownFolderPicker QComboBox { background-color: #1E2024; border: 1px solid #1A1C20; border-radius: 3px;
+    padding: 3px 6px; combobox-popup: 0; }
+QFileDialog#KnownFolderPicker QComboBox:hover { border-color: #00797A; }
+QFileDialog#KnownFolderPicker QComboBox QAbstractItemView { background-color: #1E2024; color: #E0E0E0;
+    selection-background-color: #00797A; selection-color: #FFFFFF; border: 1px solid #1A1C20; outline: none; }
+QFileDialog#KnownFolderPicker QScrollBar { background: #25282D; border: none; }
+QFileDialog#KnownFolderPicker QScrollBar:vertical { width: 10px; }
+QFileDialog#KnownFolderPicker QScrollBar:horizontal { height: 10px; }
+QFileDialog#KnownFolderPicker QScrollBar::handle { background: #4A4F57; border-radius: 4px; margin: 1px; }
+QFileDialog#KnownFolderPicker QScrollBar::handle:vertical { min-height: 24px; }
+QFileDialog#KnownFolderPicker QScrollBar::handle:horizontal { min-width: 24px; }
+QFileDialog#KnownFolderPicker QScrollBar::add-line, QFileDialog#KnownFolderPicker QScrollBar::sub-line { width: 0; height: 0; }
+QFileDialog#KnownFolderPicker QScrollBar::add-page, QFileDialog#KnownFolderPicker QScrollBar::sub-page { background: none; }
+QFileDialog#KnownFolderPicker QSplitter::handle { background-color: #292C32; }
+)";
+
 } // namespace
 
 TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDisplayName, int aSelectedOption)
@@ -62,7 +94,7 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
     // Without a starting folder Qt starts wherever the program was launched from.
     setDirectory(QDir::homePath());
     setPalette(DarkPalette());
-    setAutoFillBackground(true);
+    setStyleSheet(QString::fromUtf8(kStyleSheet));
 
     FContentsLabel = new QLabel(this);
     FContentsLabel->setObjectName(QStringLiteral("lbContents"));
@@ -75,9 +107,22 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
     FContentsBox->addItem(Tr("Move to a new location"), kfoMoveContents);
     FContentsBox->setCurrentIndex(aSelectedOption == kfoMoveContents ? 1 : 0);
     FContentsLabel->setBuddy(FContentsBox);
-    // The dialog's own grid: label column, field column. A new row below "Files of type".
+    // Room for the names of the places in the sidebar.
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({170, 530});
+    // Only folders are shown: a file-type filter has nothing to choose, and its row of the
+    // dialog's grid (label column, field column) takes the contents choice instead.
+    QWidget* typeLabel = findChild<QWidget*>(QStringLiteral("fileTypeLabel"));
+    if (QWidget* typeCombo = findChild<QWidget*>(QStringLiteral("fileTypeCombo")))
+        typeCombo->hide();
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        const int row = grid->rowCount();
+        int row = grid->rowCount();
+        if (const int at = typeLabel ? grid->indexOf(typeLabel) : -1; at >= 0) {
+            int column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        }
+        if (typeLabel)
+            typeLabel->hide();
         grid->addWidget(FContentsLabel, row, 0);
         grid->addWidget(FContentsBox, row, 1);
     }

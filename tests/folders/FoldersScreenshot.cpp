@@ -89,7 +89,8 @@ int main(int argc, char** argv)
     sources.Row.ShowMessage = [](TMsgDlgType, const std::string&) {};
 
     QWidget window;
-    window.setStyleSheet(QStringLiteral("background: #231F20;"));
+    window.setObjectName(QStringLiteral("ShotWindow"));
+    window.setStyleSheet(QStringLiteral("QWidget#ShotWindow { background: #231F20; }"));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 32, 0, 0); // where the title bar would be
     auto* frame = new TfrDefaultFoldersFrame(&window, sources);
