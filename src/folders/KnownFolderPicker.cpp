@@ -93,6 +93,11 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
     setAcceptMode(QFileDialog::AcceptOpen);
     // Without a starting folder Qt starts wherever the program was launched from.
     setDirectory(QDir::homePath());
+    // Qt's own captions are English only: the program's language files carry these.
+    setLabelText(QFileDialog::LookIn, Tr("Look in:"));
+    setLabelText(QFileDialog::FileName, Tr("Folder:"));
+    setLabelText(QFileDialog::Accept, Tr("OK"));
+    setLabelText(QFileDialog::Reject, Tr("Cancel"));
     setPalette(DarkPalette());
     setStyleSheet(QString::fromUtf8(kStyleSheet));
 

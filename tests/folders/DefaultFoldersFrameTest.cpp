@@ -400,6 +400,8 @@ private slots:
         TKnownFolderPicker french(nullptr, "Musique", 0);
         QCOMPARE(french.windowTitle(), QStringLiteral("Veuillez sélectionner le nouvel emplacement pour \"Musique\""));
         QCOMPARE(french.ContentsLabel()->text(), QStringLiteral("Contenu actuel de « Musique » : "));
+        QCOMPARE(french.labelText(QFileDialog::Reject), QStringLiteral("Annuler"));
+        QCOMPARE(french.labelText(QFileDialog::LookIn), QStringLiteral("Regarder dans :"));
     }
 
     void realPickerReturnsTheChoice()
