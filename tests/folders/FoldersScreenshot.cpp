@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the default folders screen on a temporary home folder with a few user folders, in the
 // program's look, and saves it as a PNG.
-//   folders_screenshot <out.png> [busy] [picker] [de|es|fr|ru]
+//   folders_screenshot <out.png> [window] [busy] [picker] [de|es|fr|ru]
+// "window": the screen as the main window shows it, reached from the drives screen.
 // "busy": the second row's move is running. "picker" (under a real display): the folder picker
 // of the first row is open with its contents drop-down unfolded, and the whole screen is saved.
+#include "app/AppMessages.h"
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "folders/DefaultFoldersFrame.h"
@@ -61,10 +63,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bool busy = false;
     bool picker = false;
+    bool inWindow = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "busy") {
             busy = true;
+        } else if (arg == "window") {
+            inWindow = true;
         } else if (arg == "picker") {
             picker = true;
         } else {
@@ -73,6 +78,15 @@ int main(int argc, char** argv)
         }
     }
     InstallAppLook();
+    if (inWindow) {
+        TfmMain form;
+        form.show();
+        SendAppMessage<TChangeStepMessage>(nullptr, TCurrentStep::csDrives);
+        Wait(300);
+        SendAppMessage<TChangeStepMessage>(nullptr, TCurrentStep::csDefaultFolders);
+        Wait(700);
+        return form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    }
 
     std::atomic<bool> release{false};
     TDefaultFoldersSources sources;
