@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QTest>
@@ -432,6 +433,43 @@ private slots:
         QVERIFY(PickKnownFolderLocation(nullptr, "Music", option, folder));
         QCOMPARE(option, kfoMoveContents);
         QCOMPARE(folder, target);
+    }
+
+    void outcomeInTheProgramsMessageBox()
+    {
+        // The program's own dialogs: the system's text unchanged, one "OK"; success as information.
+        for (const bool success : {false, true}) {
+            TDefaultFoldersSources s = Sources();
+            s.Row.ShowMessage = nullptr;
+            s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A")}; };
+            s.Row.Relocate = [success](const std::string&, bool, const std::string&) {
+                return TRelocateResult{success, success ? std::string() : std::string("Permission denied: /target")};
+            };
+            TfrDefaultFoldersFrame screen(nullptr, s);
+            FAnswerFolder = "/target";
+            QString body;
+            std::vector<QString> captions;
+            bool seen = false;
+            auto* probe = new QTimer(&screen);
+            probe->setInterval(5);
+            connect(probe, &QTimer::timeout, probe, [&] {
+                auto* dlg = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
+                if (!dlg || !dlg->isVisible())
+                    return;
+                probe->stop();
+                seen = true;
+                body = dlg->txtBody()->text();
+                for (QPushButton* b : dlg->Buttons())
+                    captions.push_back(b->text());
+                dlg->Buttons().front()->click();
+            });
+            probe->start();
+            screen.Frames()[0]->btnChangeClick();
+            QTRY_VERIFY(seen);
+            QCOMPARE(body, success ? QStringLiteral("Operation completed successfully") : QStringLiteral("Permission denied: /target"));
+            QCOMPARE(captions, std::vector<QString>{QStringLiteral("OK")});
+            QCOMPARE(screen.Frames()[0]->FolderInfo().CurrentPath, std::string(success ? "/target" : "/one"));
+        }
     }
 
     void theWayBack()
