@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/PlaceholderScreen.h"
 #include "app/Screens.h"
+#include "folders/DefaultFoldersFrame.h"
 
-QWidget* CreateDefaultFoldersScreen(QWidget* aParent) { return new TPlaceholderScreen(aParent, "Default folders"); }
+QWidget* CreateDefaultFoldersScreen(QWidget* aParent) { return new TfrDefaultFoldersFrame(aParent); }

@@ -2,7 +2,10 @@
 // The portable part of the known-folder layer: which folders are offered, under which name.
 #include "folders/KnownFolders.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -22,6 +25,38 @@ std::uint32_t RelocationFlags(bool aMoveContents)
 TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath)
 {
     return RelocateKnownFolderWithFlags(aGuid, RelocationFlags(aMoveContents), aNewPath);
+}
+
+void SortKnownFolders(std::vector<TKnownFolderInfo>& aFolders)
+{
+    // Byte order of UTF-8 is code-point order.
+    std::stable_sort(aFolders.begin(), aFolders.end(), [](const TKnownFolderInfo& aLeft, const TKnownFolderInfo& aRight) {
+        return std::tie(aLeft.DisplayName, aLeft.CurrentPath) < std::tie(aRight.DisplayName, aRight.CurrentPath);
+    });
+}
+
+std::string KnownFolderCaption(const TKnownFolderInfo& aFolder)
+{
+    if (!aFolder.DisplayName.empty())
+        return aFolder.DisplayName;
+#ifdef _WIN32
+    constexpr const char* kSeparators = "\\/";
+#else
+    constexpr const char* kSeparators = "/"; // a backslash is an ordinary character of a name
+#endif
+    std::string path = aFolder.CurrentPath;
+    while (path.size() > 1 && std::string_view(kSeparators).find(path.back()) != std::string_view::npos)
+        path.pop_back();
+    const std::size_t slash = path.find_last_of(kSeparators);
+    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+std::string FormatContentsLabel(const std::string& aTemplate, const std::string& aName)
+{
+    std::string text = aTemplate;
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, aName);
+    return text + " ";
 }
 
 std::vector<TKnownFolderInfo> SelectRedirectableFolders(const std::vector<TKnownFolderCandidate>& aCandidates,

@@ -68,6 +68,16 @@ struct TRelocateResult {
 TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath);
 TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath);
 
+// Display order of the default folders screen: by DisplayName, then CurrentPath, both compared by
+// character code (capitals before small letters).
+void SortKnownFolders(std::vector<TKnownFolderInfo>& aFolders);
+
+// The name a row shows: DisplayName, or the last component of CurrentPath when that is empty.
+std::string KnownFolderCaption(const TKnownFolderInfo& aFolder);
+
+// aTemplate with its first "%s" replaced by aName (taken literally), followed by one blank.
+std::string FormatContentsLabel(const std::string& aTemplate, const std::string& aName);
+
 // ---- The portable selection, fed by the platform (also used by tests) ----
 
 // What the platform found out about one known folder.

@@ -117,6 +117,38 @@ TEST(KnownFolderSelection, DisplayNamesAndSharedPaths)
     EXPECT_EQ(RelocationFlags(true), 0x620U);
 }
 
+TEST(KnownFolderSelection, ScreenOrderCaptionAndContentsLabel)
+{
+    std::vector<TKnownFolderInfo> folders(5);
+    const std::pair<const char*, const char*> rows[] = {{"b", "/z"}, {"a", "/2"}, {"B", "/y"}, {"a", "/1"}, {"", "/e"}};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].DisplayName = rows[i].first;
+        folders[i].CurrentPath = rows[i].second;
+    }
+    SortKnownFolders(folders);
+    std::vector<std::string> order;
+    for (const auto& f : folders)
+        order.push_back(f.DisplayName + f.CurrentPath);
+    EXPECT_EQ(order, (std::vector<std::string>{"/e", "B/y", "a/1", "a/2", "b/z"}));
+
+    const std::pair<const char*, const char*> captions[] = {
+        {"/home/ann/Music", "Music"}, {"/home/ann/Music//", "Music"}, {"/", "/"}, {"relative", "relative"},
+        {"/home/a\\b", "a\\b"}, {"", ""}};
+    for (const auto& [path, caption] : captions) {
+        TKnownFolderInfo f;
+        f.CurrentPath = path;
+        EXPECT_EQ(KnownFolderCaption(f), caption) << path;
+    }
+    TKnownFolderInfo named;
+    named.DisplayName = "Musik";
+    named.CurrentPath = "/x/Music";
+    EXPECT_EQ(KnownFolderCaption(named), "Musik");
+
+    EXPECT_EQ(FormatContentsLabel("Current \"%s\" contents:", "Docs"), "Current \"Docs\" contents: ");
+    EXPECT_EQ(FormatContentsLabel("%s: %s", "100%s"), "100%s: %s "); // the name is taken literally, once
+    EXPECT_EQ(FormatContentsLabel("no marker", "Docs"), "no marker ");
+}
+
 // ---- The user-dirs.dirs file ----
 
 TEST(UserDirs, ParsesTheWayTheDesktopReadsIt)

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "folders/DefaultFoldersFrame.h"
+
+#include "app/AppMessages.h"
+#include "common/TranslationSupport.h"
+#include "common/UiTranslation.h"
+#include "drives/DrivesWidgets.h"
+#include "folders/PathCallout.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNavigationHeight = 23;
+constexpr int kBottomHeight = 57;
+
+QString Tr(const std::string& aText) { return QString::fromStdString(Translate(aText)); }
+
+const char* const kStyleSheet = R"(
+QLabel#txtFolderName, QLabel#txtCurrentLocation { color: #939393; background: transparent; }
+QLabel#txtDisplayName { color: #FFFFFF; background: transparent; }
+QLabel#txtCurrent { color: #C8C8C8; background: transparent; }
+QLabel#btntext { color: #1F1F1F; background: transparent; }
+QLabel#btntext:disabled { color: #6A6E74; }
+QLabel#txtGoBack { color: #DCDCDC; background: transparent; }
+QLabel#FolderImage, QWidget#ltNavigation, QWidget#ltBottom, QWidget#btnChange, QWidget#BusySweep { background: transparent; }
+QScrollArea#vsbFolders, QWidget#FolderListContent { background: transparent; border: none; }
+QScrollArea#vsbFolders QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
+QScrollArea#vsbFolders QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
+QScrollArea#vsbFolders QScrollBar::handle:vertical:hover { background: #5D636C; }
+QScrollArea#vsbFolders QScrollBar::add-line:vertical, QScrollArea#vsbFolders QScrollBar::sub-line:vertical { height: 0; }
+QScrollArea#vsbFolders QScrollBar::add-page:vertical, QScrollArea#vsbFolders QScrollBar::sub-page:vertical { background: none; }
+)";
+
+} // namespace
+
+TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFoldersSources aSources) : QWidget(aParent)
+{
+    if (!aSources.Folders)
+        aSources.Folders = [] { return GetRedirectableFolders(); };
+
+    setObjectName(QStringLiteral("TfrDefaultFoldersFrame"));
+    setStyleSheet(QString::fromUtf8(kStyleSheet));
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // The path bar: the way back, then the current place tucked under its point.
+    FltNavigation = new QWidget(this);
+    FltNavigation->setObjectName(QStringLiteral("ltNavigation"));
+    FltNavigation->setFixedHeight(kNavigationHeight);
+    FcrDisksAndFolders = new TPathCallout(TPathCallout::TKind::ckButton, FltNavigation);
+    FcrDisksAndFolders->setObjectName(QStringLiteral("crDisksAndFolders"));
+    FcrDisksAndFolders->Caption()->setObjectName(QStringLiteral("txtDisksAndFolders"));
+    FcrDisksAndFolders->Caption()->setFont(DrivesTahomaFont(13));
+    FlbRootPath = new TPathCallout(TPathCallout::TKind::ckCrumb, FltNavigation);
+    FlbRootPath->setObjectName(QStringLiteral("lbRootPath"));
+    FlbRootPath->Caption()->setFont(DrivesTahomaFont(13));
+    FlbRootPath->lower();
+    root->addWidget(FltNavigation);
+
+    FvsbFolders = new QScrollArea(this);
+    FvsbFolders->setObjectName(QStringLiteral("vsbFolders"));
+    FvsbFolders->setWidgetResizable(true);
+    FvsbFolders->setFrameShape(QFrame::NoFrame);
+    FvsbFolders->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FvsbFolders->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(FvsbFolders);
+    content->setObjectName(QStringLiteral("FolderListContent"));
+    FListLayout = new QVBoxLayout(content);
+    FListLayout->setContentsMargins(20, 12, 20, 0);
+    FListLayout->setSpacing(0);
+    FListLayout->addStretch(1);
+    FvsbFolders->setWidget(content);
+    root->addWidget(FvsbFolders, 1);
+
+    FltBottom = new QWidget(this);
+    FltBottom->setObjectName(QStringLiteral("ltBottom"));
+    FltBottom->setFixedHeight(kBottomHeight);
+    auto* bottom = new QHBoxLayout(FltBottom);
+    bottom->setContentsMargins(0, 0, 20, 0);
+    bottom->addStretch(1);
+    FbtnGoBack = new TDriveButton(FltBottom);
+    FbtnGoBack->setObjectName(QStringLiteral("btnGoBack"));
+    // The look of the drives screen's bottom buttons.
+    FbtnGoBack->SetLook({QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
+                         QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6});
+    FbtnGoBack->setFixedSize(122, 33);
+    auto* shadow = new QGraphicsDropShadowEffect(FbtnGoBack);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 160));
+    FbtnGoBack->setGraphicsEffect(shadow);
+    FtxtGoBack = new QLabel(FbtnGoBack);
+    FtxtGoBack->setObjectName(QStringLiteral("txtGoBack"));
+    FtxtGoBack->setFont(DrivesTahomaFont(16));
+    FtxtGoBack->setAlignment(Qt::AlignCenter);
+    FtxtGoBack->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    bottom->addWidget(FbtnGoBack, 0, Qt::AlignVCenter);
+    root->addWidget(FltBottom);
+
+    connect(FcrDisksAndFolders, &TPathCallout::clicked, this, &TfrDefaultFoldersFrame::crDisksAndFoldersClick);
+    connect(FbtnGoBack, &QAbstractButton::clicked, this, &TfrDefaultFoldersFrame::crDisksAndFoldersClick);
+
+    // A failure of the system's folder list is not caught here: it reaches whoever creates the screen.
+    FKnownFolders = aSources.Folders();
+    SortKnownFolders(FKnownFolders);
+    int number = 0;
+    for (const TKnownFolderInfo& folder : FKnownFolders) {
+        auto* row = new TfrKnownFolderFrame(content, aSources.Row);
+        row->setObjectName(QStringLiteral("F%1").arg(++number));
+        FListLayout->insertWidget(FListLayout->count() - 1, row); // before the closing stretch
+        FFrames.push_back(row);
+        row->SetFolderInfo(folder);
+        connect(row, &TfrKnownFolderFrame::MovingChanged, this, &TfrDefaultFoldersFrame::RowMovingChanged);
+    }
+    // The texts set here follow the language through UpdateTranslation, not the window's pass.
+    for (QLabel* label : findChildren<QLabel*>())
+        SetNoTranslate(label, true);
+    UpdateTranslation();
+}
+
+QLabel* TfrDefaultFoldersFrame::txtDisksAndFolders() const { return FcrDisksAndFolders->Caption(); }
+
+void TfrDefaultFoldersFrame::UpdateTranslation()
+{
+    QLabel* crumb = FcrDisksAndFolders->Caption();
+    crumb->setText(Tr("Disks and Folders"));
+    const QFontMetrics crumbFont(crumb->font());
+    const int crumbWidth = crumbFont.horizontalAdvance(crumb->text()) + 40;
+    FcrDisksAndFolders->setGeometry(0, 0, crumbWidth, kNavigationHeight);
+    FlbRootPath->Caption()->setText(Tr("Manage Default Folders"));
+    // Tucked under the point of the crumb before it.
+    FlbRootPath->setGeometry(crumbWidth - TPathCallout::kPointWidth, 0,
+                             crumbFont.horizontalAdvance(FlbRootPath->Caption()->text()) + 40 + TPathCallout::kPointWidth,
+                             kNavigationHeight);
+
+    FtxtGoBack->setText(Tr("Go Back"));
+    FbtnGoBack->setFixedWidth(QFontMetrics(FtxtGoBack->font()).horizontalAdvance(FtxtGoBack->text()) + 30);
+    FtxtGoBack->setGeometry(FbtnGoBack->rect());
+
+    if (FFrames.empty())
+        return;
+    const int labelWidth = FFrames.front()->LabelColumnWidth();
+    for (TfrKnownFolderFrame* row : FFrames)
+        row->UpdateTranslation(labelWidth);
+}
+
+void TfrDefaultFoldersFrame::crDisksAndFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives); }
+
+void TfrDefaultFoldersFrame::RowMovingChanged(bool aMoving)
+{
+    for (TfrKnownFolderFrame* row : FFrames)
+        row->SetChangeAllowed(!aMoving);
+}
+
+void TfrDefaultFoldersFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xFF292C32));
+}

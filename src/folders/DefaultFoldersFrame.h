@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The default folders screen: the user's folders that can be moved (Documents, Downloads, ...),
+// one row each, sorted by name, under a path bar that leads back to the drives screen.
+#pragma once
+
+#include "app/AppTypes.h"
+#include "folders/KnownFolderFrame.h"
+#include "folders/KnownFolders.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class TDriveButton;
+class TPathCallout;
+
+struct TDefaultFoldersSources {
+    // GetRedirectableFolders, once at creation.
+    std::function<std::vector<TKnownFolderInfo>()> Folders;
+    // Handed to every row.
+    TKnownFolderRowSources Row;
+};
+
+class TfrDefaultFoldersFrame : public QWidget, public ITranslation, public IMinSize {
+    Q_OBJECT
+public:
+    explicit TfrDefaultFoldersFrame(QWidget* aParent = nullptr, TDefaultFoldersSources aSources = {});
+
+    void UpdateTranslation() override;
+    TMinSize GetMinSize() const override { return kScreenMinSize; }
+    QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y}; }
+
+    const std::vector<TKnownFolderInfo>& KnownFolders() const { return FKnownFolders; }
+    const std::vector<TfrKnownFolderFrame*>& Frames() const { return FFrames; }
+    TPathCallout* crDisksAndFolders() const { return FcrDisksAndFolders; }
+    QLabel* txtDisksAndFolders() const;
+    TPathCallout* lbRootPath() const { return FlbRootPath; }
+    QScrollArea* vsbFolders() const { return FvsbFolders; }
+    TDriveButton* btnGoBack() const { return FbtnGoBack; }
+    QLabel* txtGoBack() const { return FtxtGoBack; }
+
+public slots:
+    void crDisksAndFoldersClick();
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override;
+
+private:
+    void RowMovingChanged(bool aMoving);
+
+    std::vector<TKnownFolderInfo> FKnownFolders;
+    std::vector<TfrKnownFolderFrame*> FFrames; // children of the list, in the same order
+
+    QWidget* FltNavigation;
+    TPathCallout* FcrDisksAndFolders;
+    TPathCallout* FlbRootPath;
+    QScrollArea* FvsbFolders;
+    QVBoxLayout* FListLayout;
+    QWidget* FltBottom;
+    TDriveButton* FbtnGoBack;
+    QLabel* FtxtGoBack;
+};
