@@ -110,9 +110,9 @@ private:
 };
 
 // The busy indicator: a ring of twelve strokes whose brightest stroke goes round.
-class TBusySpinner : public QWidget {
+class TDeleteSpinner : public QWidget {
 public:
-    explicit TBusySpinner(QWidget* aParent) : QWidget(aParent), FTimer(new QTimer(this))
+    explicit TDeleteSpinner(QWidget* aParent) : QWidget(aParent), FTimer(new QTimer(this))
     {
         FTimer->setInterval(80);
         connect(FTimer, &QTimer::timeout, this, [this] {
@@ -212,7 +212,7 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
     FtxtContinue->setObjectName(QStringLiteral("txtContinue"));
     connect(FbtnRescan, &TGradientButton::clicked, this, &TfmDeleteDialog::btnRescanClick);
 
-    FAniIndicator = new TBusySpinner(this);
+    FAniIndicator = new TDeleteSpinner(this);
     FAniIndicator->setObjectName(QStringLiteral("AniIndicator"));
 
     // Closing the main window must not leave the worker deleting behind it.
@@ -338,7 +338,14 @@ void TfmDeleteDialog::btnDeleteClick()
     // The counters are copied into queued calls: the worker never waits for this thread, and a
     // call that arrives after the dialog has gone is dropped with it.
     FWorker->SetProgress([this](const TDeleteCounters& aCounters) {
-        QMetaObject::invokeMethod(this, [this, aCounters] { UpdateStats(aCounters); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, aCounters] {
+                // One that arrives after the run was ended and counted in full is out of date.
+                if (FThread.joinable())
+                    UpdateStats(aCounters);
+            },
+            Qt::QueuedConnection);
     });
     if (FWorkerHook)
         FWorker->SetBeforeFileHook(FWorkerHook);

@@ -22,7 +22,7 @@ class QLabel;
 class QPushButton;
 class TSvgPicture;
 class TDeleteButton;
-class TBusySpinner;
+class TDeleteSpinner;
 
 inline constexpr int kDeleteDialogClosed = 8;
 inline constexpr int kDeleteDialogRescan = 11;
@@ -103,7 +103,7 @@ private:
     QLabel* FtxtDelete = nullptr;
     TDeleteButton* FbtnRescan = nullptr;
     QLabel* FtxtContinue = nullptr;
-    TBusySpinner* FAniIndicator = nullptr;
+    TDeleteSpinner* FAniIndicator = nullptr;
     QWidget* FOwnerWindow = nullptr;
 
     std::vector<std::string> FItems;

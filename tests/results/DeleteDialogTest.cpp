@@ -4,6 +4,7 @@
 // files of the test's own temporary folder.
 #include "results/DeleteDialog.h"
 
+#include "app/MainForm.h"
 #include "app/UiTestMain.h"
 #include "app/WindowWidgets.h"
 #include "scan/FormatSize.h"
@@ -84,6 +85,7 @@ class DeleteDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { InstallAppLook(); }
     void init()
     {
         FMain = new QWidget;

@@ -406,6 +406,27 @@ TEST_F(DeleteWorkerTest, AnotherFileSystemMountedInsideACollectedFolderIsNotEnte
     EXPECT_FALSE(Exists(P("c/own")));
 }
 
+TEST_F(DeleteWorkerTest, FilesOnAReadOnlyFileSystemCountAsErrors)
+{
+    ::close(MakeDirs(FTree.Fd(), "ro"));
+    const std::string result = RunInChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "skip: no private mount namespace";
+        if (::mount("tmpfs", P("ro").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return "skip: mounting a tmpfs is not permitted";
+        ::mkdir(P("ro/c").c_str(), 0755);
+        std::ofstream(P("ro/c/a")) << "a";
+        std::ofstream(P("ro/c/b")) << "b";
+        if (::mount(nullptr, P("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return "skip: cannot remount read-only";
+        const TRun run = Delete({P("ro/c")});
+        return Describe(run) + (Exists(P("ro/c/a")) && Exists(P("ro/c/b")) ? " kept" : " LOST");
+    });
+    if (result.starts_with("skip"))
+        GTEST_SKIP() << result;
+    EXPECT_EQ(result, "2/0/2 end 1 kept");
+}
+
 TEST_F(DeleteWorkerTest, FilesAFolderRefusesCountAsErrorsAndTheRunGoesOn)
 {
     // The folder's permission decides on Linux, not the file's read-only mode.
