@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes screenshots of the deletion dialog for looking at it by eye (not a test): run under Xvfb with
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/delete_dialog_shots <out folder>
-// Writes delete_<state>_<language>.png for the three states in English and German. It deletes
+// Writes delete_<state>_<language>.png for the three states in English and German, and the
+// whole screen with the dialog over the main window. It deletes
 // only files of its own temporary folder.
 #include "app/AppRuntime.h"
 #include "app/MainForm.h"
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,12 +50,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     LanguageController().SetLanguagesPath(GetAppPath() + kLanguagesFolderName);
-    InstallAppLook();
 
-    QWidget main;
-    main.setObjectName(QStringLiteral("fmMain"));
-    main.setAttribute(Qt::WA_StyledBackground, true);
-    main.setGeometry(100, 50, 1000, 700);
+    TfmMain main;
     main.show();
 
     for (const char* language : {"en", "de"}) {
@@ -85,6 +83,7 @@ int main(int argc, char** argv)
         dlg->grab().save(out + QStringLiteral("/delete_confirm") + suffix);
         dlg->chkConfirm()->click();
         dlg->grab().save(out + QStringLiteral("/delete_confirm_ticked") + suffix);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/delete_over_window") + suffix);
         Click(dlg->btnDelete());
         WaitUntil([&] { return reached.load(); });
         WaitUntil([n = 0]() mutable { return ++n > 40; });
