@@ -386,18 +386,23 @@ TEST_F(DeleteWorkerTest, AnotherFileSystemMountedInsideACollectedFolderIsNotEnte
 {
     WriteFile(FTree.Fd(), "c/own", "x");
     ::close(MakeDirs(FTree.Fd(), "c/mnt"));
+    ::close(MakeDirs(FTree.Fd(), "c/bind"));
     ::close(MakeDirs(FTree.Fd(), "m"));
+    WriteFile(FTree.Fd(), "outside/precious", "do not touch");
     const std::string result = RunInChild([&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "skip: no private mount namespace";
         if (::mount("tmpfs", P("c/mnt").c_str(), "tmpfs", 0, "size=1m") != 0
             || ::mount("tmpfs", P("m").c_str(), "tmpfs", 0, "size=1m") != 0)
             return "skip: mounting a tmpfs is not permitted";
+        // A bind mount shows a folder of the same file system (same device) at a second place.
+        if (::mount(P("outside").c_str(), P("c/bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip: bind mounts are not permitted";
         std::ofstream(P("c/mnt/on-other-fs")) << "other";
         std::ofstream(P("m/file")) << "other";
         // Inside: not entered. Collected itself: a mount in the collected folder's place.
         const TRun run = Delete({P("c"), P("m")});
-        const bool kept = Exists(P("c/mnt/on-other-fs")) && Exists(P("m/file"));
+        const bool kept = Exists(P("c/mnt/on-other-fs")) && Exists(P("m/file")) && Exists(P("outside/precious"));
         return Describe(run) + (kept ? " kept" : " LOST");
     });
     if (result.starts_with("skip"))
