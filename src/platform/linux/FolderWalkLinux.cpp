@@ -7,6 +7,7 @@
 // a sub-folder is opened again from the nearest ancestor that is still open, one name at a time.
 #include "platform/FolderWalk.h"
 
+#include "platform/linux/MountIdentity.h"
 #include "platform/linux/MountTable.h"
 #include "platform/linux/PosixPath.h"
 
@@ -64,8 +65,6 @@ std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
     return sum;
 }
 
-// Which mounted file system an open folder belongs to: the mount id where the kernel reports it
-// (it also tells bind mounts of the same device apart), else the device number.
 // The mount table, kept open during a walk: while no other file system is mounted below the start,
 // the walk need not ask of every folder which mount it is on. The kernel marks the open table when
 // anything is mounted or unmounted, so a mount made during the walk turns the checks back on.
@@ -122,33 +121,6 @@ public:
 private:
     int FFd;
 };
-
-struct TMountIdentity {
-    std::uint64_t FMount = 0;
-    std::uint64_t FDevice = 0;
-    bool FHasMount = false;
-    bool FValid = false;
-
-    bool SameAs(const TMountIdentity& aOther) const
-    {
-        if (FHasMount && aOther.FHasMount)
-            return FMount == aOther.FMount;
-        return FDevice == aOther.FDevice;
-    }
-};
-
-TMountIdentity IdentityOf(int aFd)
-{
-    TMountIdentity id;
-    struct statx stx {};
-    if (statx(aFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MNT_ID, &stx) == 0) {
-        id.FDevice = (std::uint64_t{stx.stx_dev_major} << 32) | stx.stx_dev_minor;
-        id.FHasMount = (stx.stx_mask & STATX_MNT_ID) != 0;
-        id.FMount = stx.stx_mnt_id;
-        id.FValid = true;
-    }
-    return id;
-}
 
 struct TNode {
     TNode* FParent = nullptr;

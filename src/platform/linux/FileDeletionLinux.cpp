@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Deletion on Linux: every name is opened relative to the open folder that holds it, with
+// O_NOFOLLOW, so no call ever sees more than one name (PATH_MAX does not apply) and no link is
+// followed; folders on the way to a collected path are opened with O_PATH, which needs only the
+// right to pass through them. A file is removed with unlinkat without AT_REMOVEDIR, which never
+// removes a folder.
+#include "platform/FileDeletion.h"
+
+#include "platform/linux/MountIdentity.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+void CloseFd(int& aFd)
+{
+    if (aFd >= 0)
+        ::close(aFd);
+    aFd = -1;
+}
+
+bool IsLinkAt(int aDir, const char* aName)
+{
+    struct stat st {};
+    return ::fstatat(aDir, aName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The parts of a path between separators, without empty ones ("a//b/" has two).
+std::vector<std::string> SplitPath(const std::string& aPath)
+{
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < aPath.size()) {
+        std::size_t slash = aPath.find('/', pos);
+        if (slash == std::string::npos)
+            slash = aPath.size();
+        if (slash > pos)
+            parts.emplace_back(aPath, pos, slash - pos);
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+struct TDeletionFolder::TImpl {
+    int FFd = -1;
+    int FParentFd = -1;     // the folder that held it when it was opened; -1 for none
+    bool FOwnsParent = false;
+    std::string FName;      // its name there
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
+    TMountIdentity FMount;
+
+    ~TImpl()
+    {
+        CloseFd(FFd);
+        if (FOwnsParent)
+            CloseFd(FParentFd);
+    }
+};
+
+TDeletionFolder::TDeletionFolder() = default;
+TDeletionFolder::~TDeletionFolder() = default;
+TDeletionFolder::TDeletionFolder(TDeletionFolder&&) noexcept = default;
+TDeletionFolder& TDeletionFolder::operator=(TDeletionFolder&&) noexcept = default;
+
+bool TDeletionFolder::Valid() const { return FImpl && FImpl->FFd >= 0; }
+
+bool TDeletionFolder::List(std::vector<TDeletionEntry>& aEntries, int& aError) const
+{
+    aEntries.clear();
+    aError = 0;
+    if (!Valid()) {
+        aError = EBADF;
+        return false;
+    }
+    const int listFd = ::dup(FImpl->FFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        aError = errno;
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    ::rewinddir(dir); // the duplicate shares the position of the original
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            aError = errno;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folder = ::fstatat(FImpl->FFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        aEntries.push_back({name, folder});
+    }
+    ::closedir(dir);
+    return aError == 0;
+}
+
+int TDeletionFolder::DeleteEntry(const std::string& aName) const
+{
+    if (!FImpl || FImpl->FFd < 0)
+        return EBADF;
+    return ::unlinkat(FImpl->FFd, aName.c_str(), 0) == 0 ? 0 : errno;
+}
+
+TSubFolderOpen TDeletionFolder::OpenSubFolder(const std::string& aName, TDeletionFolder& aSub) const
+{
+    aSub = TDeletionFolder();
+    if (!Valid())
+        return TSubFolderOpen::soFailed;
+    int fd = ::openat(FImpl->FFd, aName.c_str(), kListFlags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return TSubFolderOpen::soMissing;
+        if (error == ELOOP || error == ENOTDIR) {
+            struct stat st {};
+            if (::fstatat(FImpl->FFd, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                return TSubFolderOpen::soNotFolder;
+        }
+        return TSubFolderOpen::soFailed;
+    }
+    struct stat st {};
+    const TMountIdentity mount = IdentityOf(fd);
+    if (::fstat(fd, &st) != 0 || !mount.FValid) {
+        ::close(fd);
+        return TSubFolderOpen::soFailed;
+    }
+    if (!mount.SameAs(FImpl->FMount)) {
+        ::close(fd);
+        return TSubFolderOpen::soOtherMount;
+    }
+    auto impl = std::make_unique<TImpl>();
+    impl->FFd = fd;
+    impl->FParentFd = FImpl->FFd; // the caller keeps this folder open while it works below it
+    impl->FName = aName;
+    impl->FDevice = st.st_dev;
+    impl->FInode = st.st_ino;
+    impl->FMount = mount;
+    aSub.FImpl = std::move(impl);
+    return TSubFolderOpen::soFolder;
+}
+
+bool TDeletionFolder::StillInPlace() const
+{
+    if (!Valid())
+        return false;
+    if (FImpl->FParentFd < 0)
+        return true;
+    struct stat st {};
+    return ::fstatat(FImpl->FParentFd, FImpl->FName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(st.st_mode) && st.st_dev == FImpl->FDevice && st.st_ino == FImpl->FInode;
+}
+
+TCollectedKind OpenCollectedItem(const std::string& aPath, TDeletionFolder& aFolder, TDeletionFolder& aHolder,
+                                 std::string& aName)
+{
+    aFolder = TDeletionFolder();
+    aHolder = TDeletionFolder();
+    aName.clear();
+    if (aPath.empty())
+        return TCollectedKind::ckMissing;
+
+    const std::vector<std::string> parts = SplitPath(aPath);
+    const bool absolute = aPath[0] == '/';
+    int dir = ::open(absolute ? "/" : ".", kPassFlags & ~O_NOFOLLOW);
+    if (dir < 0)
+        return TCollectedKind::ckUnreachable;
+
+    if (parts.empty()) { // the root itself
+        const int fd = ::open("/", kListFlags);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            CloseFd(dir);
+            return TCollectedKind::ckUnreachable;
+        }
+        CloseFd(dir);
+        auto impl = std::make_unique<TDeletionFolder::TImpl>();
+        impl->FFd = fd;
+        impl->FDevice = st.st_dev;
+        impl->FInode = st.st_ino;
+        impl->FMount = IdentityOf(fd);
+        aFolder.FImpl = std::move(impl);
+        return TCollectedKind::ckFolder;
+    }
+
+    // The folders on the way: a link among them is never followed.
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = ::openat(dir, parts[i].c_str(), kPassFlags);
+        if (next < 0) {
+            const int error = errno;
+            TCollectedKind kind = TCollectedKind::ckUnreachable;
+            if (IsLinkAt(dir, parts[i].c_str()))
+                kind = TCollectedKind::ckLink;
+            else if (error == ENOENT || error == ENOTDIR)
+                kind = TCollectedKind::ckMissing;
+            CloseFd(dir);
+            return kind;
+        }
+        CloseFd(dir);
+        dir = next;
+    }
+
+    const std::string& name = parts.back();
+    struct stat examined {};
+    if (::fstatat(dir, name.c_str(), &examined, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        CloseFd(dir);
+        return error == ENOENT || error == ENOTDIR ? TCollectedKind::ckMissing : TCollectedKind::ckUnreachable;
+    }
+    if (S_ISLNK(examined.st_mode)) {
+        CloseFd(dir);
+        return TCollectedKind::ckLink;
+    }
+    auto holder = std::make_unique<TDeletionFolder::TImpl>();
+    holder->FFd = dir;
+    holder->FMount = IdentityOf(dir);
+    if (!S_ISDIR(examined.st_mode)) {
+        aHolder.FImpl = std::move(holder);
+        aName = name;
+        return TCollectedKind::ckFile;
+    }
+
+    const int fd = ::openat(dir, name.c_str(), kListFlags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return TCollectedKind::ckMissing;
+        return IsLinkAt(dir, name.c_str()) ? TCollectedKind::ckLink : TCollectedKind::ckUnreachable;
+    }
+    struct stat opened {};
+    const TMountIdentity mount = IdentityOf(fd);
+    // The folder opened must be the one examined: a swap in between is not worked on.
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino
+        || !mount.FValid || !holder->FMount.FValid) {
+        ::close(fd);
+        return TCollectedKind::ckUnreachable;
+    }
+    if (!mount.SameAs(holder->FMount)) {
+        ::close(fd);
+        return TCollectedKind::ckOtherMount;
+    }
+    auto impl = std::make_unique<TDeletionFolder::TImpl>();
+    impl->FFd = fd;
+    impl->FParentFd = holder->FFd;
+    impl->FOwnsParent = true;
+    holder->FFd = -1;
+    impl->FName = name;
+    impl->FDevice = opened.st_dev;
+    impl->FInode = opened.st_ino;
+    impl->FMount = mount;
+    aFolder.FImpl = std::move(impl);
+    return TCollectedKind::ckFolder;
+}
