@@ -168,6 +168,8 @@ std::string TLanguageController::Translate(const std::string& aText) const
         const std::string& value = FLangStrings[line->second].second;
         if (!value.empty())
             result = value;
+    } else if (FMissingTextHook && !FLangStrings.empty()) {
+        FMissingTextHook(key);
     }
     return ReplaceAll(std::move(result), "\\n", "\n");
 }

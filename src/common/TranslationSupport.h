@@ -57,6 +57,9 @@ public:
     // Called on every selection to re-apply the look of every open window (installed by the UI,
     // common/UiTranslation.h). May be empty.
     void SetRetranslateHook(std::function<void()> aHook) { FRetranslateHook = std::move(aHook); }
+    // Told every key that the loaded language file lacks, as Translate meets it (never while English
+    // or no file is in use), so that tests can walk the program and find untranslated texts.
+    void SetMissingTextHook(std::function<void(const std::string&)> aHook) { FMissingTextHook = std::move(aHook); }
 
 private:
     void ReloadLanguages();
@@ -70,5 +73,6 @@ private:
     TLangNames FLangNames;
     std::unordered_map<std::string, std::string> FOrigTexts;         // translation -> English key
     std::function<void()> FRetranslateHook;
+    std::function<void(const std::string&)> FMissingTextHook;
     bool FAttached = false; // false: Translate passes every text unchanged
 };

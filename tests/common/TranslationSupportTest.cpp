@@ -180,6 +180,25 @@ TEST_F(TranslationTest, SelectionRulesAndAnnouncements)
     EXPECT_EQ(hookCalls, 5);
 }
 
+// Tests walk the program in each language and collect what the file lacks; English and an
+// unloaded file report nothing, and texts the file has (or turns back into English) are not missing.
+TEST_F(TranslationTest, MissingTextHookNamesWhatTheFileLacks)
+{
+    std::vector<std::string> missing;
+    FC.SetMissingTextHook([&](const std::string& aKey) { missing.push_back(aKey); });
+    FC.Translate("Nowhere");
+    FC.SetLanguagesPath(FDir.Path().string());
+    FC.Translate("Nowhere");
+    EXPECT_TRUE(missing.empty()) << "English has no file to lack anything";
+
+    FC.SetCurrentLanguage("fr");
+    FC.Translate("Scan");
+    FC.Translate("Analyser");
+    FC.Translate("Not in the file\r\nat all");
+    EXPECT_EQ(missing, std::vector<std::string>{"Not in the file\\nat all"});
+    FC.SetMissingTextHook({});
+}
+
 TEST_F(TranslationTest, HookAndListenersSeeNewLanguage)
 {
     FC.SetLanguagesPath(FDir.Path().string());
