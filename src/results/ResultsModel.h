@@ -28,6 +28,7 @@ struct TCollectedItem {
     std::string Path;           // a folder's key or a file's full path
     std::int64_t SpaceUsed = 0;
     bool IsFolder = false;
+    std::uint32_t Color = 0;    // the colour its row had when it was collected
 };
 
 // One crumb of the path bar below the scan root: the folder's name and its key.
