@@ -160,6 +160,8 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
 void TResultsModel::ShowFiles(const std::string& aPath)
 {
     FFiles.clear();
+    if (!FScanner)
+        return; // no scan, nothing to show
     const std::string listed = AddLongPathPrefix(aPath);
     const bool listedOk = ListFolder(listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) {
         AddFile(listed, aName, aSize);
