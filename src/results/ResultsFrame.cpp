@@ -52,7 +52,7 @@ QLabel#txtDriveLabel { color: #FFFFFF; font-size: 18px; background: transparent;
 QLabel#txtUsed { color: #C7C7C7; font-size: 15px; background: transparent; }
 QLabel#txtFreeSpace, QLabel#txtTotalSpace { color: #C7C7C7; font-size: 14px; background: transparent; }
 QLabel#txtFree, QLabel#txtTotal { color: #FFFFFF; font-size: 14px; background: transparent; }
-QLabel#txtDropHere { color: #8894A1; font-size: 20px; background: transparent; }
+QLabel#txtDropHere { color: #8894A1; background: transparent; }
 QWidget#HorzLine { background: #45494F; }
 TFolderListBox { background: transparent; font-size: 15px; }
 TFolderListBox QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
@@ -297,6 +297,15 @@ void TfrResultsFrame::LayoutBin()
     btnDelete->setGeometry(w - 10 - 14 - deleteWidth, bandTop + 13, deleteWidth, kDeleteHeight);
     const int textRight = rows > 0 ? btnDelete->x() - 10 : w - 24;
     txtDropHere->setGeometry(76, bandTop + 8, std::max(0, textRight - 76), 44);
+    // Size 20 as designed; a longer translation gets a smaller size rather than losing its end.
+    const QString plain = txtDropHere->property("plainText").toString();
+    QFont f = txtDropHere->font();
+    for (int size = 20; size >= 12; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(plain) <= txtDropHere->width())
+            break;
+    }
+    txtDropHere->setFont(f);
 }
 
 // ---- Scan entry and folders ------------------------------------------------------------------
@@ -605,10 +614,15 @@ void TfrResultsFrame::UpdateCollected()
     imgDropArrowActive->setVisible(!empty);
     btnDelete->setVisible(!empty);
     if (empty) {
-        txtDropHere->setText(Tr("Drag and drop files here to collect them").toHtmlEscaped());
+        const QString hint = Tr("Drag and drop files here to collect them");
+        txtDropHere->setProperty("plainText", hint);
+        txtDropHere->setText(hint.toHtmlEscaped());
     } else {
-        txtDropHere->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1</span> %2")
-                                 .arg(SizeText(FModel.GetCollectedSize()).toHtmlEscaped(), Tr("selected").toHtmlEscaped()));
+        // The size part in white, the rest in the text's own colour.
+        const QString size = SizeText(FModel.GetCollectedSize());
+        const QString selected = Tr("selected");
+        txtDropHere->setProperty("plainText", size + QLatin1Char(' ') + selected);
+        txtDropHere->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1</span> %2").arg(size.toHtmlEscaped(), selected.toHtmlEscaped()));
     }
     LayoutBin();
     if (!FModel.CurrentPath().empty())
