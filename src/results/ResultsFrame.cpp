@@ -55,11 +55,6 @@ QLabel#txtFree, QLabel#txtTotal { color: #FFFFFF; font-size: 14px; background: t
 QLabel#txtDropHere { color: #8894A1; background: transparent; }
 QWidget#HorzLine { background: #45494F; }
 TFolderListBox { background: transparent; font-size: 15px; }
-TFolderListBox QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
-TFolderListBox QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
-TFolderListBox QScrollBar::handle:vertical:hover { background: #5D636C; }
-TFolderListBox QScrollBar::add-line:vertical, TFolderListBox QScrollBar::sub-line:vertical { height: 0; }
-TFolderListBox QScrollBar::add-page:vertical, TFolderListBox QScrollBar::sub-page:vertical { background: none; }
 TPathCallout { font-size: 13px; }
 QChartView#SpaceChart { background: transparent; border: none; }
 QMenu#ResultsItemMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
@@ -154,6 +149,7 @@ void TfrResultsFrame::BuildControls()
     txtDriveLabel->setObjectName(QStringLiteral("txtDriveLabel"));
     txtDriveLabel->setMinimumWidth(20);
     txtDriveLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    txtDriveLabel->installEventFilter(this);
     txtUsed = new QLabel(FltDrive);
     txtUsed->setObjectName(QStringLiteral("txtUsed"));
     txtUsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -275,7 +271,6 @@ void TfrResultsFrame::resizeEvent(QResizeEvent* aEvent)
     FltContent->setGeometry(4, kBodyTop, w - kStructureWidth - 2 * kSideMargin - 4, h - kBodyTop);
     LayoutBin();
     rcFade->setGeometry(rect());
-    ReElide(txtDriveLabel);
 }
 
 void TfrResultsFrame::LayoutBin()
@@ -510,6 +505,10 @@ bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
     if (aWatched == ltNavigation && aEvent->type() == QEvent::Resize) {
         LayoutNavigation(); // ltNavigationResized
+        return false;
+    }
+    if (aWatched == txtDriveLabel && aEvent->type() == QEvent::Resize) {
+        ReElide(txtDriveLabel);
         return false;
     }
     const QEvent::Type type = aEvent->type();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the results screen in the main window on a scanned temporary tree and saves it as a PNG.
-//   results_screenshot <out.png> root|deep|collected [de|es|fr|ru]
+//   results_screenshot <out.png> root|deep|collected|full [de|es|fr|ru]
 // root: the root of a whole-drive scan; deep: a folder six levels down (long path bar);
-// collected: the root with three rows in the collected area.
+// collected: the root with three rows in the collected area; full: six rows (the area scrolls)
+// with the mouse over one of them.
 #include "app/AppMessages.h"
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: results_screenshot <out.png> root|deep|collected [de|es|fr|ru]\n");
+        std::fprintf(stderr, "usage: results_screenshot <out.png> root|deep|collected|full [de|es|fr|ru]\n");
         return 2;
     }
     const std::string mode = argv[2];
@@ -110,6 +112,14 @@ int main(int argc, char** argv)
         DropRow(frame, 0);
         DropRow(frame, 2);
         DropRow(frame, frame->FolderList->Count() - 1);
+    } else if (mode == "full") {
+        for (int i = 0; i < 6; ++i)
+            DropRow(frame, 0);
+        // The mouse over the second collected row: its circle shows the "x" that returns it.
+        TFolderListBox* bin = frame->CollectedListBox;
+        const QPoint at = bin->RowRect(1).center();
+        QMouseEvent move(QEvent::MouseMove, at, bin->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bin->viewport(), &move);
     }
     Wait(700);
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
