@@ -103,6 +103,7 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
 {
     setObjectName(QStringLiteral("ResultsFrame"));
     setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setFocusPolicy(Qt::StrongFocus);
     DeleteStep = &TfmDeleteDialog::ShowDeleteDialog;
     OpenPath = &OpenFile;
     ShowInFileManager = &OpenInExplorer;
@@ -259,6 +260,13 @@ void TfrResultsFrame::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(0x29, 0x2C, 0x32)); // rcBackground
+}
+
+void TfrResultsFrame::showEvent(QShowEvent* aEvent)
+{
+    QWidget::showEvent(aEvent);
+    // Keys (Backspace) reach the screen without a click into it first.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TfrResultsFrame::resizeEvent(QResizeEvent* aEvent)

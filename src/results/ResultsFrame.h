@@ -93,6 +93,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
     void paintEvent(QPaintEvent* aEvent) override;
+    void showEvent(QShowEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:

@@ -477,6 +477,13 @@ private slots:
         QCOMPARE(main.CurrentScreen(), static_cast<QWidget*>(frame));
         QCOMPARE(frame->CurrentPath(), Path("big"));
         QCOMPARE(frame->CollectedListBox->Count(), 1);
+        // Backspace works without a click into the screen first.
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus == frame || frame->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Backspace);
+        QCOMPARE(frame->CurrentPath(), FRoot.toStdString());
 
         // A language change re-applies the screen's texts.
         LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
