@@ -136,7 +136,19 @@ void TfrResultsFrame::BuildControls()
     lbRootPath->OnClick = [this] { lbRootPathClick(); };
     lbRootPath->stackUnder(crDisksAndFolders);
 
-    // The right column: header, rows, free and total space.
+    BuildStructure();
+    BuildContent();
+
+    rcFade = new TFadeOverlay(QColor(0x23, 0x20, 0x20), this);
+    rcFade->setObjectName(QStringLiteral("rcFade"));
+
+    FItemMenu = new QMenu(this);
+    FItemMenu->setObjectName(QStringLiteral("ResultsItemMenu"));
+}
+
+// The right column: header, rows, free and total space.
+void TfrResultsFrame::BuildStructure()
+{
     FltStructure = new QWidget(this);
     FltStructure->setObjectName(QStringLiteral("ltStructure"));
     auto* column = new QVBoxLayout(FltStructure);
@@ -191,8 +203,11 @@ void TfrResultsFrame::BuildControls()
     addSpaceLine(QColor(0x69, 0x69, 0x69), "txtFreeSpace", "txtFree", txtFreeSpace, txtFree);
     addSpaceLine(QColor(0x56, 0x7F, 0xD1), "txtTotalSpace", "txtTotal", txtTotalSpace, txtTotal);
     column->addStretch(1);
+}
 
-    // The left part: chart above the collected area.
+// The left part: the chart above the collected area.
+void TfrResultsFrame::BuildContent()
+{
     FltContent = new QWidget(this);
     FltContent->setObjectName(QStringLiteral("ltContent"));
     PieSeries = new QPieSeries();
@@ -246,12 +261,6 @@ void TfrResultsFrame::BuildControls()
     btnDelete->setFont(DrivesTahomaFont(16));
     btnDelete->hide();
     connect(btnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
-
-    rcFade = new TFadeOverlay(QColor(0x23, 0x20, 0x20), this);
-    rcFade->setObjectName(QStringLiteral("rcFade"));
-
-    FItemMenu = new QMenu(this);
-    FItemMenu->setObjectName(QStringLiteral("ResultsItemMenu"));
 }
 
 // ---- Layout ----------------------------------------------------------------------------------

@@ -98,6 +98,8 @@ protected:
 
 private:
     void BuildControls();
+    void BuildStructure();
+    void BuildContent();
     void ShowTopValues();
     void ShowFileRows();
     void UpdateNavigation(const std::string& aPath);
