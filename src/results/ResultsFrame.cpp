@@ -473,8 +473,11 @@ void TfrResultsFrame::LayoutNavigation()
     // The end of a long path stays in view: the chain slides left under the root crumb.
     const int lastRight = x + tuck;
     const int shift = lastRight > ltNavigation->width() ? ltNavigation->width() - lastRight : 0;
-    for (std::size_t i = 0; i < crumbs.size(); ++i)
+    const int inView = lbRootPath->geometry().right() + 1 - tuck / 2;
+    for (std::size_t i = 0; i < crumbs.size(); ++i) {
         crumbs[i]->setGeometry(lefts[i] + shift, 0, crumbs[i]->WidthFor(50, kCrumbMaxText), h);
+        crumbs[i]->SetCoveredWidth(std::max(0, inView - crumbs[i]->x()));
+    }
 }
 
 // ---- Navigation events -----------------------------------------------------------------------

@@ -49,6 +49,14 @@ void TPathCallout::SetText(const QString& aText)
     update();
 }
 
+void TPathCallout::SetCoveredWidth(int aWidth)
+{
+    if (aWidth == FCovered)
+        return;
+    FCovered = aWidth;
+    update();
+}
+
 int TPathCallout::WidthFor(int aExtra, int aMaxText) const
 {
     const int textWidth = fontMetrics().horizontalAdvance(FText);
@@ -115,11 +123,20 @@ void TPathCallout::paintEvent(QPaintEvent*)
     p.fillPath(shape, g);
     p.setPen(QPen(QColor(0x1E, 0x20, 0x24), 1));
     p.drawPath(shape);
-    // The text sits between the tucked-in left part and the point.
-    const QRectF textRect(kPointDepth, 0, w - 2 * kPointDepth, h);
+    // The text sits between the tucked-in left part and the point. A crumb that has slid under
+    // the ones before it shows the end of its text in the part that is still in view.
     p.setPen(FLook == TLook::clBlue ? QColor(Qt::white) : QColor(0xDD, 0xDD, 0xDD));
-    const QString shown = fontMetrics().elidedText(FText, Qt::ElideMiddle, static_cast<int>(textRect.width()) - 4);
-    p.drawText(textRect, Qt::AlignCenter, shown);
+    const qreal left = std::max<qreal>(kPointDepth, FCovered + 2);
+    if (FCovered > kPointDepth) {
+        // Only a sliver may be left: the point's room counts too, so that at least "..." shows.
+        const QRectF textRect(left, 0, std::max<qreal>(0, w - 3 - left), h);
+        const QString shown = fontMetrics().elidedText(FText, Qt::ElideLeft, static_cast<int>(textRect.width()));
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, shown);
+    } else {
+        const QRectF textRect(left, 0, std::max<qreal>(0, w - kPointDepth - left), h);
+        const int room = static_cast<int>(textRect.width()) - 4;
+        p.drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(FText, Qt::ElideMiddle, room));
+    }
 }
 
 // ---- TFolderListBox --------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     // The width the callout asks for: the text's width plus aExtra, the text cut with an ellipsis
     // beyond aMaxText pixels (the full text becomes the tool tip).
     int WidthFor(int aExtra, int aMaxText) const;
+    // How many pixels at the left lie under the callouts before it; the text keeps to the rest.
+    void SetCoveredWidth(int aWidth);
     // Free text for the caller (the crumb's folder).
     std::string TagString;
     std::function<void()> OnClick;
@@ -49,6 +51,7 @@ private:
     QString FText;
     double FHover = 0;
     bool FPressed = false;
+    int FCovered = 0;
     QVariantAnimation* FAnimation;
 };
 
