@@ -428,6 +428,25 @@ private slots:
         QCOMPARE(FFrame->Crumbs().size(), std::size_t(1));
     }
 
+    void fiveFileRowsAndShortChartLabels()
+    {
+        QTemporaryDir temp;
+        for (int i = 0; i < 7; ++i)
+            MakeFile(temp.path() + QStringLiteral("/file%1").arg(i), 1000 + i);
+        const QString longName = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
+        MakeFile(temp.path() + "/" + longName + "/f", 9000);
+        auto scanner = TScanner::Create();
+        scanner->Scan(temp.path().toStdString(), 0);
+        QVERIFY(scanner->Wait());
+        TScanItemInfo item;
+        item.Path = temp.path().toStdString();
+        item.Scanner = scanner;
+        FFrame->SetScanInfo(item);
+        QCOMPARE(FFrame->Model().Files().size(), std::size_t(7));
+        QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{longName, "file6", "file5", "file4", "file3", "file2"}));
+        QCOMPARE(FFrame->PieSeries->slices()[0]->label(), QStringLiteral("abcdefghijklmnopqrstu..."));
+    }
+
     void contextMenuOffersTheShellHandOffs()
     {
         std::vector<std::string> opened;
