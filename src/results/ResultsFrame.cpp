@@ -55,7 +55,7 @@ QLabel#txtFree, QLabel#txtTotal { color: #FFFFFF; font-size: 14px; background: t
 QLabel#txtDropHere { color: #8894A1; background: transparent; }
 QWidget#HorzLine { background: #45494F; }
 TFolderListBox { background: transparent; font-size: 15px; }
-TPathCallout { font-size: 13px; }
+TCrumbCallout { font-size: 13px; }
 QChartView#SpaceChart { background: transparent; border: none; }
 QMenu#ResultsItemMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
 QMenu#ResultsItemMenu::item { padding: 5px 22px 5px 18px; background: transparent; }
@@ -128,10 +128,10 @@ void TfrResultsFrame::BuildControls()
     ltNavigation = new QWidget(this);
     ltNavigation->setObjectName(QStringLiteral("ltNavigation"));
     ltNavigation->installEventFilter(this);
-    crDisksAndFolders = new TPathCallout(TPathCallout::TLook::clBlue, ltNavigation);
+    crDisksAndFolders = new TCrumbCallout(TCrumbCallout::TLook::clBlue, ltNavigation);
     crDisksAndFolders->setObjectName(QStringLiteral("crDisksAndFolders"));
     crDisksAndFolders->OnClick = [this] { crDisksAndFoldersClick(); };
-    lbRootPath = new TPathCallout(TPathCallout::TLook::clDark, ltNavigation);
+    lbRootPath = new TCrumbCallout(TCrumbCallout::TLook::clDark, ltNavigation);
     lbRootPath->setObjectName(QStringLiteral("lbRootPath"));
     lbRootPath->OnClick = [this] { lbRootPathClick(); };
     lbRootPath->stackUnder(crDisksAndFolders);
@@ -422,9 +422,9 @@ void TfrResultsFrame::ShowFileRows()
 
 // ---- Path bar --------------------------------------------------------------------------------
 
-std::vector<TPathCallout*> TfrResultsFrame::Crumbs() const
+std::vector<TCrumbCallout*> TfrResultsFrame::Crumbs() const
 {
-    std::vector<TPathCallout*> crumbs;
+    std::vector<TCrumbCallout*> crumbs;
     for (const auto& crumb : FCrumbs)
         if (crumb)
             crumbs.push_back(crumb);
@@ -442,7 +442,7 @@ void TfrResultsFrame::UpdateNavigation(const std::string& aPath)
     }
     FCrumbs.clear();
     for (const TPathCrumb& part : FModel.Crumbs(aPath)) {
-        auto* crumb = new TPathCallout(TPathCallout::TLook::clDark, ltNavigation);
+        auto* crumb = new TCrumbCallout(TCrumbCallout::TLook::clDark, ltNavigation);
         crumb->SetText(Shown(part.Name));
         crumb->TagString = part.Path;
         crumb->setToolTip(Shown(RemoveLongPathPrefix(part.Path)));
@@ -457,16 +457,16 @@ void TfrResultsFrame::UpdateNavigation(const std::string& aPath)
 void TfrResultsFrame::LayoutNavigation()
 {
     const int h = kNavigationHeight;
-    const int tuck = TPathCallout::kPointDepth;
+    const int tuck = TCrumbCallout::kPointDepth;
     crDisksAndFolders->setGeometry(0, 0, crDisksAndFolders->property("designWidth").toInt(), h);
     const int rootLeft = crDisksAndFolders->width() - tuck;
     lbRootPath->setGeometry(rootLeft, 0, lbRootPath->WidthFor(50, kCrumbMaxText), h);
-    const std::vector<TPathCallout*> crumbs = Crumbs();
+    const std::vector<TCrumbCallout*> crumbs = Crumbs();
     if (crumbs.empty())
         return;
     std::vector<int> lefts;
     int x = lbRootPath->geometry().right() + 1 - tuck;
-    for (TPathCallout* crumb : crumbs) {
+    for (TCrumbCallout* crumb : crumbs) {
         lefts.push_back(x);
         x += crumb->WidthFor(50, kCrumbMaxText) - tuck;
     }

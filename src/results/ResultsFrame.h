@@ -27,7 +27,7 @@ class TBinArea;
 class TDriveButton;
 class TFadeOverlay;
 class TFolderListBox;
-class TPathCallout;
+class TCrumbCallout;
 class TSvgPicture;
 
 class TfrResultsFrame : public QWidget, public ITranslation, public IMinSize, public IResultsView {
@@ -68,8 +68,8 @@ public:
 
     // The controls, by their design names (for tests and tools).
     QWidget* ltNavigation = nullptr;
-    TPathCallout* crDisksAndFolders = nullptr;
-    TPathCallout* lbRootPath = nullptr;
+    TCrumbCallout* crDisksAndFolders = nullptr;
+    TCrumbCallout* lbRootPath = nullptr;
     QLabel* txtDriveLabel = nullptr;
     QLabel* txtUsed = nullptr;
     TFolderListBox* FolderList = nullptr;
@@ -87,7 +87,7 @@ public:
     TDriveButton* btnDelete = nullptr;
     TFadeOverlay* rcFade = nullptr;
     // The crumbs after the root crumb, in path order.
-    std::vector<TPathCallout*> Crumbs() const;
+    std::vector<TCrumbCallout*> Crumbs() const;
     QMenu* ItemMenu() const { return FItemMenu; }
 
 protected:
@@ -116,7 +116,7 @@ private:
     TDriveInfo FDriveInfo;
     TResultsModel FModel;
     int FDragDropMessage = 0;
-    std::vector<QPointer<TPathCallout>> FCrumbs;
+    std::vector<QPointer<TCrumbCallout>> FCrumbs;
     QWidget* FltStructure = nullptr;
     QWidget* FltDrive = nullptr;
     QWidget* FHorzLine = nullptr;

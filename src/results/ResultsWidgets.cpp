@@ -29,9 +29,9 @@ constexpr int kDetailGap = 8;
 
 } // namespace
 
-// ---- TPathCallout ----------------------------------------------------------------------------
+// ---- TCrumbCallout ----------------------------------------------------------------------------
 
-TPathCallout::TPathCallout(TLook aLook, QWidget* aParent)
+TCrumbCallout::TCrumbCallout(TLook aLook, QWidget* aParent)
     : QWidget(aParent), FLook(aLook), FAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -43,13 +43,13 @@ TPathCallout::TPathCallout(TLook aLook, QWidget* aParent)
     });
 }
 
-void TPathCallout::SetText(const QString& aText)
+void TCrumbCallout::SetText(const QString& aText)
 {
     FText = aText;
     update();
 }
 
-void TPathCallout::SetCoveredWidth(int aWidth)
+void TCrumbCallout::SetCoveredWidth(int aWidth)
 {
     if (aWidth == FCovered)
         return;
@@ -57,13 +57,13 @@ void TPathCallout::SetCoveredWidth(int aWidth)
     update();
 }
 
-int TPathCallout::WidthFor(int aExtra, int aMaxText) const
+int TCrumbCallout::WidthFor(int aExtra, int aMaxText) const
 {
     const int textWidth = fontMetrics().horizontalAdvance(FText);
     return std::min(textWidth, aMaxText) + aExtra;
 }
 
-void TPathCallout::AnimateTo(double aTarget)
+void TCrumbCallout::AnimateTo(double aTarget)
 {
     FAnimation->stop();
     FAnimation->setStartValue(FHover);
@@ -71,26 +71,26 @@ void TPathCallout::AnimateTo(double aTarget)
     FAnimation->start();
 }
 
-void TPathCallout::enterEvent(QEnterEvent* aEvent)
+void TCrumbCallout::enterEvent(QEnterEvent* aEvent)
 {
     AnimateTo(1.0);
     QWidget::enterEvent(aEvent);
 }
 
-void TPathCallout::leaveEvent(QEvent* aEvent)
+void TCrumbCallout::leaveEvent(QEvent* aEvent)
 {
     AnimateTo(0.0);
     QWidget::leaveEvent(aEvent);
 }
 
-void TPathCallout::mousePressEvent(QMouseEvent* aEvent)
+void TCrumbCallout::mousePressEvent(QMouseEvent* aEvent)
 {
     if (aEvent->button() == Qt::LeftButton)
         FPressed = true;
     aEvent->accept();
 }
 
-void TPathCallout::mouseReleaseEvent(QMouseEvent* aEvent)
+void TCrumbCallout::mouseReleaseEvent(QMouseEvent* aEvent)
 {
     const bool fire = FPressed && aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint());
     FPressed = false;
@@ -99,7 +99,7 @@ void TPathCallout::mouseReleaseEvent(QMouseEvent* aEvent)
         OnClick(); // may hide or replace this callout; nothing here touches it afterwards
 }
 
-void TPathCallout::paintEvent(QPaintEvent*)
+void TCrumbCallout::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -20,13 +20,13 @@ class QVariantAnimation;
 
 // A rectangle whose right side is a point: the "Disks and Folders" button (blue gradient) and the
 // crumbs of the path bar (dark). Its left 10 pixels lie under the point of the callout before it.
-class TPathCallout : public QWidget {
+class TCrumbCallout : public QWidget {
     Q_OBJECT
 public:
     enum class TLook : std::uint8_t { clBlue, clDark };
     static constexpr int kPointDepth = 10;
 
-    TPathCallout(TLook aLook, QWidget* aParent = nullptr);
+    TCrumbCallout(TLook aLook, QWidget* aParent = nullptr);
     void SetText(const QString& aText);
     QString Text() const { return FText; }
     // The width the callout asks for: the text's width plus aExtra, the text cut with an ellipsis

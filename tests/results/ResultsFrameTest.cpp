@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(crumbs[0]->Text(), QStringLiteral("big"));
         QCOMPARE(crumbs[1]->Text(), QStringLiteral("x"));
         // A short chain starts right under the root crumb's point.
-        QCOMPARE(crumbs[0]->x(), FFrame->lbRootPath->geometry().right() + 1 - TPathCallout::kPointDepth);
+        QCOMPARE(crumbs[0]->x(), FFrame->lbRootPath->geometry().right() + 1 - TCrumbCallout::kPointDepth);
 
         QTest::mouseClick(crumbs[0], Qt::LeftButton);
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
