@@ -508,7 +508,7 @@ private slots:
         LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
         LanguageController().SetCurrentLanguage("de");
         SendAppMessage<TUpdateTranslationsMessage>(nullptr);
-        QCOMPARE(frame->crDisksAndFolders->Text(), QStringLiteral("Datenträger und Ordner"));
+        QCOMPARE(frame->crDisksAndFolders->Text(), QStringLiteral("Laufwerke und Ordner"));
         QCOMPARE(frame->btnDelete->text(), QStringLiteral("Löschen"));
         QVERIFY(frame->txtDropHere->text().contains(QStringLiteral("ausgewählt")));
         LanguageController().SetCurrentLanguage("en");
