@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/PlaceholderScreen.h"
 #include "app/Screens.h"
+#include "results/ResultsFrame.h"
 
-QWidget* CreateResultsScreen(QWidget* aParent) { return new TPlaceholderScreen(aParent, "Results"); }
+QWidget* CreateResultsScreen(QWidget* aParent) { return new TfrResultsFrame(aParent); }

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/ResultsModel.h"
+
+#include "platform/FolderListing.h"
+#include "platform/Platform.h"
+#include "scan/LongPath.h"
+#include "scan/Scanner.h"
+
+#include <algorithm>
+
+namespace {
+
+bool EndsWithDelim(std::string_view aPath) { return !aPath.empty() && aPath.back() == kPathDelim; }
+
+// A root keeps its separator: "/" on Linux, "C:\" on Windows (where the key drops it).
+bool IsBareRoot(std::string_view aPath) { return aPath.size() == 1 && aPath[0] == kPathDelim; }
+
+// The comparable form of a path for the collected list: no long-path prefix, no trailing separator.
+std::string PlainPath(std::string_view aPath)
+{
+    std::string p = RemoveLongPathPrefix(aPath);
+    if (EndsWithDelim(p) && !IsBareRoot(p))
+        p.pop_back();
+    return p;
+}
+
+// Whether aInner lies below the folder aOuter (both plain paths).
+bool LiesBelow(const std::string& aInner, const std::string& aOuter)
+{
+    if (aInner.size() <= aOuter.size() || aInner.compare(0, aOuter.size(), aOuter) != 0)
+        return false;
+    return EndsWithDelim(aOuter) || aInner[aOuter.size()] == kPathDelim;
+}
+
+void SortBiggestFirst(std::vector<TResultEntry>& aEntries)
+{
+    std::stable_sort(aEntries.begin(), aEntries.end(),
+                     [](const TResultEntry& a, const TResultEntry& b) { return a.Value > b.Value; });
+}
+
+} // namespace
+
+std::string FolderKey(std::string_view aPath)
+{
+    std::string key = AddLongPathPrefix(aPath);
+    if (EndsWithDelim(key) && !IsBareRoot(key))
+        key.pop_back();
+    return key;
+}
+
+std::string ChildPath(std::string_view aFolder, std::string_view aName)
+{
+    std::string path(aFolder);
+    if (!EndsWithDelim(path))
+        path += kPathDelim;
+    path.append(aName);
+    return path;
+}
+
+std::string LastPathComponent(std::string_view aPath)
+{
+    if (IsBareRoot(aPath))
+        return std::string(aPath);
+    if (EndsWithDelim(aPath))
+        aPath.remove_suffix(1);
+    const auto slash = aPath.rfind(kPathDelim);
+    return std::string(slash == std::string_view::npos ? aPath : aPath.substr(slash + 1));
+}
+
+std::string ShortenLabel(std::string_view aText)
+{
+    constexpr std::size_t kMaxChars = 24;
+    constexpr std::size_t kKeptChars = 21;
+    std::size_t chars = 0;
+    std::size_t cut = aText.size();
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        if ((static_cast<unsigned char>(aText[i]) & 0xC0) == 0x80)
+            continue; // continuation byte of a UTF-8 sequence
+        if (chars == kKeptChars)
+            cut = i;
+        ++chars;
+    }
+    if (chars <= kMaxChars)
+        return std::string(aText);
+    return std::string(aText.substr(0, cut)) + "...";
+}
+
+std::vector<TResultEntry> TakeTopValues(const std::vector<TResultEntry>& aSortedCandidates, std::int64_t aFolderSize)
+{
+    std::vector<TResultEntry> level;
+    std::int64_t taken = 0;
+    for (const TResultEntry& candidate : aSortedCandidates) {
+        if (level.size() >= kMaxLevelFolders)
+            continue;
+        if (level.size() < 4 || static_cast<double>(candidate.Value) > static_cast<double>(taken) / 6.0) {
+            level.push_back(candidate);
+            taken += candidate.Value;
+        }
+    }
+    const std::int64_t remainder = aFolderSize - taken;
+    if (static_cast<double>(remainder) > static_cast<double>(aFolderSize) / 6.0)
+        level.push_back({std::string(), remainder});
+    return level;
+}
+
+void TResultsModel::SetScan(std::shared_ptr<const TScanner> aScanner, std::string aRootPath)
+{
+    FScanner = std::move(aScanner);
+    FRootPath = std::move(aRootPath);
+    FCurrentPath.clear();
+    FCurrentLevel.clear();
+    FLevelColors.clear();
+    FFiles.clear();
+    FCollected.clear();
+    FFolderListed = true;
+}
+
+std::int64_t TResultsModel::FileSizeLimit() const { return FScanner ? FScanner->FileSizeLimit() : 0; }
+
+std::optional<std::int64_t> TResultsModel::FolderSize(std::string_view aPath) const
+{
+    if (!FScanner)
+        return std::nullopt;
+    return FScanner->FolderSize(FolderKey(aPath));
+}
+
+void TResultsModel::ShowFolder(const std::string& aPath)
+{
+    FCurrentPath = aPath;
+    ExtractTopValues(aPath);
+    FLevelColors.clear();
+    for (std::size_t i = 0; i < FCurrentLevel.size(); ++i)
+        FLevelColors.push_back(ColorOf(i));
+    ShowFiles(aPath);
+}
+
+void TResultsModel::ExtractTopValues(const std::string& aPath)
+{
+    FCurrentLevel.clear();
+    FFolderListed = true;
+    const std::string key = FolderKey(aPath);
+    const std::optional<std::int64_t> folderSize = FScanner ? FScanner->FolderSize(key) : std::nullopt;
+    if (!folderSize)
+        return;
+    std::vector<TResultEntry> candidates;
+    FFolderListed = ListFolder(key, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) {
+        std::string subKey = ChildPath(key, aName);
+        if (IsCollected(subKey))
+            return;
+        if (const auto size = FScanner->FolderSize(subKey))
+            candidates.push_back({std::move(subKey), *size});
+    });
+    // A folder gone since the scan shows as empty rather than as one big remainder.
+    if (!FFolderListed)
+        return;
+    SortBiggestFirst(candidates);
+    FCurrentLevel = TakeTopValues(candidates, *folderSize);
+}
+
+void TResultsModel::ShowFiles(const std::string& aPath)
+{
+    FFiles.clear();
+    if (!FScanner)
+        return; // no scan, nothing to show
+    const std::string listed = AddLongPathPrefix(aPath);
+    const bool listedOk = ListFolder(listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) {
+        AddFile(listed, aName, aSize);
+    });
+    if (!listedOk)
+        FFolderListed = false;
+    SortBiggestFirst(FFiles);
+}
+
+bool TResultsModel::AddFile(const std::string& aFolderPath, std::string_view aName, std::int64_t aSize)
+{
+    if (aSize <= FileSizeLimit())
+        return true;
+    std::string key = ChildPath(aFolderPath, aName);
+    if (!IsCollected(key))
+        FFiles.push_back({std::move(key), aSize});
+    return true;
+}
+
+bool TResultsModel::IsCollected(std::string_view aPath) const
+{
+    if (FCollected.empty())
+        return false;
+    const std::string asked = PlainPath(aPath);
+    return std::any_of(FCollected.begin(), FCollected.end(),
+                       [&](const TCollectedItem& item) { return PlainPath(item.Path) == asked; });
+}
+
+std::int64_t TResultsModel::GetCollectedSize() const
+{
+    std::vector<std::string> folders;
+    for (const TCollectedItem& item : FCollected)
+        if (item.IsFolder)
+            folders.push_back(PlainPath(item.Path));
+    std::int64_t total = 0;
+    for (const TCollectedItem& item : FCollected) {
+        const std::string plain = PlainPath(item.Path);
+        const bool inside = std::any_of(folders.begin(), folders.end(),
+                                        [&](const std::string& folder) { return LiesBelow(plain, folder); });
+        if (!inside)
+            total += item.SpaceUsed;
+    }
+    return total;
+}
+
+bool TResultsModel::Collect(const TCollectedItem& aItem)
+{
+    if (IsCollected(aItem.Path))
+        return false;
+    // Biggest first; a newcomer goes after the items of its own size.
+    const auto at = std::upper_bound(FCollected.begin(), FCollected.end(), aItem,
+                                     [](const TCollectedItem& a, const TCollectedItem& b) { return a.SpaceUsed > b.SpaceUsed; });
+    FCollected.insert(at, aItem);
+    return true;
+}
+
+bool TResultsModel::Uncollect(std::string_view aPath)
+{
+    const std::string plain = PlainPath(aPath);
+    const auto it = std::find_if(FCollected.begin(), FCollected.end(),
+                                 [&](const TCollectedItem& item) { return PlainPath(item.Path) == plain; });
+    if (it == FCollected.end())
+        return false;
+    FCollected.erase(it);
+    return true;
+}
+
+std::uint32_t TResultsModel::ColorOf(std::size_t aIndex)
+{
+    if (aIndex >= FCurrentLevel.size())
+        return kRemainderColor;
+    const TResultEntry& entry = FCurrentLevel[aIndex];
+    if (entry.Key.empty())
+        return kRemainderColor;
+    const auto [it, added] = FColors.try_emplace(entry.Key, kChartColors[aIndex % std::size(kChartColors)]);
+    return it->second;
+}
+
+std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const
+{
+    std::vector<TPathCrumb> crumbs;
+    if (FRootPath.empty() || aPath.empty())
+        return crumbs;
+    const std::string rootKey = FolderKey(FRootPath);
+    const std::string key = FolderKey(aPath);
+    if (key == rootKey)
+        return crumbs;
+    // Only a folder below the root has crumbs.
+    const std::string rootPlain = PlainPath(rootKey);
+    const std::string plain = PlainPath(key);
+    if (!LiesBelow(plain, rootPlain))
+        return crumbs;
+    std::string accumulated = rootKey;
+    std::size_t pos = rootKey.size();
+    while (pos < key.size()) {
+        std::size_t next = key.find(kPathDelim, pos);
+        if (next == std::string::npos)
+            next = key.size();
+        if (next > pos) {
+            const std::string part = key.substr(pos, next - pos);
+            accumulated = ChildPath(accumulated, part);
+            crumbs.push_back({part, accumulated});
+        }
+        pos = next + 1;
+    }
+    return crumbs;
+}
+
+std::optional<std::string> TResultsModel::ParentFolder() const
+{
+    if (FCurrentPath.empty() || IsRoot(FCurrentPath))
+        return std::nullopt;
+    const std::string key = FolderKey(FCurrentPath);
+    if (!LiesBelow(PlainPath(key), PlainPath(FolderKey(FRootPath))))
+        return std::nullopt;
+    const auto slash = key.rfind(kPathDelim);
+    if (slash == std::string::npos)
+        return std::nullopt;
+    std::string parent = key.substr(0, slash);
+    if (parent.empty() || parent.back() == ':' )
+        parent += kPathDelim; // the file-system root ("/") or a drive root ("C:\")
+    return FolderKey(parent);
+}

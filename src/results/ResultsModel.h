@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the results screen shows of one folder of a finished scan: the biggest subfolders with a
+// remainder (the chart's slices), the biggest files lying in it, the colour memory of the
+// folders, the collected items that the user set aside for deletion, and the path crumbs. Reads
+// the scan only through TScanner's look-up and the disk only through the platform's folder listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TScanner;
+
+// A folder (its key), a file (its full path) or the remainder (empty key), with its bytes.
+struct TResultEntry {
+    std::string Key;
+    std::int64_t Value = 0;
+    bool operator==(const TResultEntry&) const = default;
+};
+
+// One item of the collected list.
+struct TCollectedItem {
+    std::string Path;           // a folder's key or a file's full path
+    std::int64_t SpaceUsed = 0;
+    bool IsFolder = false;
+    std::uint32_t Color = 0;    // the colour its row had when it was collected
+};
+
+// One crumb of the path bar below the scan root: the folder's name and its key.
+struct TPathCrumb {
+    std::string Name;
+    std::string Path;
+};
+
+inline constexpr std::size_t kMaxLevelFolders = 6;
+inline constexpr std::size_t kMaxFileRows = 5;
+inline constexpr std::uint32_t kChartColors[12] = {0xFF7799D6, 0xFFFFCF68, 0xFFFF7F47, 0xFF81CADB,
+                                                   0xFF5E739E, 0xFF50AE96, 0xFFE63B41, 0xFFFFF390,
+                                                   0xFF90EAD1, 0xFFA3A3A3, 0xFFFFFFC0, 0xFFE7E7E7};
+inline constexpr std::uint32_t kRemainderColor = 0xFF696969;
+inline constexpr std::uint32_t kFileColor = 0xFF808080;
+
+// The key of any form of a folder path: long form, one trailing separator removed (a root keeps
+// its own form, "/" on Linux).
+std::string FolderKey(std::string_view aPath);
+// aFolder joined with aName by exactly one separator.
+std::string ChildPath(std::string_view aFolder, std::string_view aName);
+// The last component of a path, a trailing separator removed first ("/" for the root itself).
+std::string LastPathComponent(std::string_view aPath);
+// A text of more than 24 characters cut to its first 21 and "..."; characters are UTF-8 code
+// points, so a name is never cut inside one.
+std::string ShortenLabel(std::string_view aText);
+// The level of a folder from its candidate subfolders (sorted biggest first) and its own total:
+// four always, a fifth or sixth only above a sixth of what was taken, then the remainder (empty
+// key) only if it is above a sixth of the folder.
+std::vector<TResultEntry> TakeTopValues(const std::vector<TResultEntry>& aSortedCandidates,
+                                        std::int64_t aFolderSize);
+
+class TResultsModel {
+public:
+    // A new scan entry: the scan and its root path. Empties the current path and the collected
+    // list; the colour memory is kept.
+    void SetScan(std::shared_ptr<const TScanner> aScanner, std::string aRootPath);
+
+    // One display of a folder: stores the path, then ExtractTopValues, the colours of the level
+    // and ShowFiles.
+    void ShowFolder(const std::string& aPath);
+    void ExtractTopValues(const std::string& aPath);
+    void ShowFiles(const std::string& aPath);
+    // The per-file step of ShowFiles; always answers true (the listing goes on).
+    bool AddFile(const std::string& aFolderPath, std::string_view aName, std::int64_t aSize);
+
+    // Whether the collected list holds this path (any form of it; letter case counts).
+    bool IsCollected(std::string_view aPath) const;
+    // What deleting the collected items would free: an item that lies inside a collected folder
+    // is already part of that folder's size and is not counted again.
+    std::int64_t GetCollectedSize() const;
+    // Adds an item, keeping the list biggest first; false if its path is already collected.
+    bool Collect(const TCollectedItem& aItem);
+    // Takes an item out of the list; false if it was not in it.
+    bool Uncollect(std::string_view aPath);
+    const std::vector<TCollectedItem>& Collected() const { return FCollected; }
+
+    // The colour of level entry aIndex, assigned from the chart colours on a folder's first display.
+    std::uint32_t ColorOf(std::size_t aIndex);
+
+    // The scan's total of a folder (any form of its path), if the scan counted anything in it.
+    std::optional<std::int64_t> FolderSize(std::string_view aPath) const;
+    // The crumbs from the scan root to aPath, root excluded; empty when aPath is the root or lies
+    // outside it.
+    std::vector<TPathCrumb> Crumbs(const std::string& aPath) const;
+    // The folder above the one on show, or nothing at the scan root (or before the first display).
+    std::optional<std::string> ParentFolder() const;
+    bool IsRoot(std::string_view aPath) const { return !FRootPath.empty() && FolderKey(aPath) == FolderKey(FRootPath); }
+
+    const std::vector<TResultEntry>& CurrentLevel() const { return FCurrentLevel; }
+    const std::vector<std::uint32_t>& LevelColors() const { return FLevelColors; }
+    const std::vector<TResultEntry>& Files() const { return FFiles; }
+    // False when the folder on show could not be listed (gone since the scan): it shows as empty.
+    bool FolderListed() const { return FFolderListed; }
+    const std::string& CurrentPath() const { return FCurrentPath; }
+    void ClearCurrentPath() { FCurrentPath.clear(); }
+    const std::string& RootPath() const { return FRootPath; }
+    const std::unordered_map<std::string, std::uint32_t>& Colors() const { return FColors; }
+    std::int64_t FileSizeLimit() const;
+
+private:
+    std::shared_ptr<const TScanner> FScanner;
+    std::string FRootPath;
+    std::vector<TResultEntry> FCurrentLevel;
+    std::vector<std::uint32_t> FLevelColors;
+    std::vector<TResultEntry> FFiles;
+    std::string FCurrentPath;
+    std::unordered_map<std::string, std::uint32_t> FColors;
+    std::vector<TCollectedItem> FCollected;
+    bool FFolderListed = true;
+};

@@ -1,0 +1,406 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/ResultsWidgets.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+namespace {
+
+QColor Blend(const QColor& aFrom, const QColor& aTo, double aT)
+{
+    auto mix = [aT](int a, int b) { return static_cast<int>(a + (b - a) * aT + 0.5); };
+    return QColor(mix(aFrom.red(), aTo.red()), mix(aFrom.green(), aTo.green()), mix(aFrom.blue(), aTo.blue()),
+                  mix(aFrom.alpha(), aTo.alpha()));
+}
+
+constexpr int kMarkWidth = 24;
+constexpr int kTextLeft = 30;
+constexpr int kDetailGap = 8;
+
+} // namespace
+
+// ---- TCrumbCallout ----------------------------------------------------------------------------
+
+TCrumbCallout::TCrumbCallout(TLook aLook, QWidget* aParent)
+    : QWidget(aParent), FLook(aLook), FAnimation(new QVariantAnimation(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, true);
+    FAnimation->setDuration(200);
+    connect(FAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        FHover = v.toDouble();
+        update();
+    });
+}
+
+void TCrumbCallout::SetText(const QString& aText)
+{
+    FText = aText;
+    update();
+}
+
+void TCrumbCallout::SetCoveredWidth(int aWidth)
+{
+    if (aWidth == FCovered)
+        return;
+    FCovered = aWidth;
+    update();
+}
+
+int TCrumbCallout::WidthFor(int aExtra, int aMaxText) const
+{
+    const int textWidth = fontMetrics().horizontalAdvance(FText);
+    return std::min(textWidth, aMaxText) + aExtra;
+}
+
+void TCrumbCallout::AnimateTo(double aTarget)
+{
+    FAnimation->stop();
+    FAnimation->setStartValue(FHover);
+    FAnimation->setEndValue(aTarget);
+    FAnimation->start();
+}
+
+void TCrumbCallout::enterEvent(QEnterEvent* aEvent)
+{
+    AnimateTo(1.0);
+    QWidget::enterEvent(aEvent);
+}
+
+void TCrumbCallout::leaveEvent(QEvent* aEvent)
+{
+    AnimateTo(0.0);
+    QWidget::leaveEvent(aEvent);
+}
+
+void TCrumbCallout::mousePressEvent(QMouseEvent* aEvent)
+{
+    if (aEvent->button() == Qt::LeftButton)
+        FPressed = true;
+    aEvent->accept();
+}
+
+void TCrumbCallout::mouseReleaseEvent(QMouseEvent* aEvent)
+{
+    const bool fire = FPressed && aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint());
+    FPressed = false;
+    aEvent->accept();
+    if (fire && OnClick)
+        OnClick(); // may hide or replace this callout; nothing here touches it afterwards
+}
+
+void TCrumbCallout::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = width();
+    const qreal h = height();
+    QPainterPath shape;
+    shape.moveTo(0, 0);
+    shape.lineTo(w - kPointDepth, 0);
+    shape.lineTo(w, h / 2);
+    shape.lineTo(w - kPointDepth, h);
+    shape.lineTo(0, h);
+    shape.closeSubpath();
+    QLinearGradient g(0, 0, 0, h);
+    if (FLook == TLook::clBlue) {
+        g.setColorAt(0, Blend(QColor(0x56, 0x7F, 0xD1), QColor(0x43, 0x70, 0xA4), FHover));
+        g.setColorAt(1, Blend(QColor(0x43, 0x64, 0xA4), QColor(0x56, 0x8C, 0xD1), FHover));
+    } else {
+        g.setColorAt(0, Blend(QColor(0x3B, 0x40, 0x48), QColor(0x4C, 0x53, 0x5D), FHover));
+        g.setColorAt(1, Blend(QColor(0x30, 0x34, 0x3A), QColor(0x3E, 0x44, 0x4D), FHover));
+    }
+    p.fillPath(shape, g);
+    p.setPen(QPen(QColor(0x1E, 0x20, 0x24), 1));
+    p.drawPath(shape);
+    // The text sits between the tucked-in left part and the point. A crumb that has slid under
+    // the ones before it shows the end of its text in the part that is still in view.
+    p.setPen(FLook == TLook::clBlue ? QColor(Qt::white) : QColor(0xDD, 0xDD, 0xDD));
+    const qreal left = std::max<qreal>(kPointDepth, FCovered + 2);
+    if (FCovered > kPointDepth) {
+        // Only a sliver may be left: the point's room counts too, so that at least "..." shows.
+        const QRectF textRect(left, 0, std::max<qreal>(0, w - 3 - left), h);
+        const QString shown = fontMetrics().elidedText(FText, Qt::ElideLeft, static_cast<int>(textRect.width()));
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, shown);
+    } else {
+        const QRectF textRect(left, 0, std::max<qreal>(0, w - kPointDepth - left), h);
+        const int room = static_cast<int>(textRect.width()) - 4;
+        p.drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(FText, Qt::ElideMiddle, room));
+    }
+}
+
+// ---- TFolderListBox --------------------------------------------------------------------------
+
+TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    // The program's dark scroll bar, set on the bar itself so that no outer style sheet changes it.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }"
+        "QScrollBar::handle:vertical:hover { background: #5D636C; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+void TFolderListBox::Clear()
+{
+    FItems.clear();
+    FHover = -1;
+    FPressRow = -1;
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void TFolderListBox::Append(std::unique_ptr<TFolderListBoxItem> aItem)
+{
+    FItems.push_back(std::move(aItem));
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void TFolderListBox::UpdateScrollBar()
+{
+    const int content = Count() * kRowPitch;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(kRowPitch);
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+}
+
+void TFolderListBox::resizeEvent(QResizeEvent* aEvent)
+{
+    QAbstractScrollArea::resizeEvent(aEvent);
+    UpdateScrollBar();
+}
+
+QRect TFolderListBox::RowRect(int aRow) const
+{
+    return QRect(0, aRow * kRowPitch - verticalScrollBar()->value(), viewport()->width(), kRowHeight);
+}
+
+int TFolderListBox::RowAt(const QPoint& aPos) const
+{
+    const int y = aPos.y() + verticalScrollBar()->value();
+    if (y < 0 || aPos.x() < 0 || aPos.x() >= viewport()->width())
+        return -1;
+    const int row = y / kRowPitch;
+    if (row >= Count() || y % kRowPitch >= kRowHeight)
+        return -1;
+    return row;
+}
+
+QRect TFolderListBox::CircleRect(int aRow) const
+{
+    const QRect r = RowRect(aRow);
+    const bool big = aRow == FHover && Item(aRow).IsChecked;
+    const int d = big ? kCircleHover : kCircle;
+    return QRect(r.left() + (kMarkWidth - d) / 2, r.top() + (kRowHeight - d) / 2, d, d);
+}
+
+QMimeData* TFolderListBox::MimeDataFor(int aRow) const
+{
+    auto* data = new QMimeData();
+    const std::string& path = Item(aRow).FPath;
+    data->setData(QString::fromLatin1(kMimeType), QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    return data;
+}
+
+void TFolderListBox::SetHover(int aRow)
+{
+    if (aRow == FHover)
+        return;
+    FHover = aRow;
+    viewport()->update();
+}
+
+void TFolderListBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm(font());
+    for (int i = 0; i < Count(); ++i) {
+        const QRect r = RowRect(i);
+        if (r.bottom() < 0 || r.top() > viewport()->height())
+            continue;
+        const TFolderListBoxItem& item = Item(i);
+        if (i == FHover)
+            p.fillRect(r, QColor(255, 255, 255, 22));
+        const QColor colour = QColor::fromRgba(item.FColor);
+        const QRect circle = CircleRect(i);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(circle);
+        if (i == FHover && item.IsChecked) {
+            // The "x" that returns the row.
+            p.setPen(QPen(QColor(0x29, 0x2C, 0x32), 1.6));
+            const QRectF x = QRectF(circle).adjusted(4.5, 4.5, -4.5, -4.5);
+            p.drawLine(x.topLeft(), x.bottomRight());
+            p.drawLine(x.topRight(), x.bottomLeft());
+        }
+        const int detailWidth = fm.horizontalAdvance(item.Detail);
+        const QRect detailRect(r.right() - detailWidth - 4, r.top(), detailWidth + 2, r.height());
+        const QRect textRect(r.left() + kTextLeft, r.top(), detailRect.left() - kDetailGap - kTextLeft, r.height());
+        p.setPen(item.FIsFolder ? QColor(Qt::white) : colour);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(item.Text, Qt::ElideRight, textRect.width()));
+        p.setPen(QColor(0xC7, 0xC7, 0xC7));
+        p.drawText(detailRect, Qt::AlignVCenter | Qt::AlignRight, item.Detail);
+    }
+}
+
+void TFolderListBox::mousePressEvent(QMouseEvent* aEvent)
+{
+    FDragStarted = false;
+    FPressRow = aEvent->button() == Qt::LeftButton ? RowAt(aEvent->position().toPoint()) : -1;
+    FPressPos = aEvent->position().toPoint();
+    if (aEvent->button() != Qt::LeftButton)
+        QAbstractScrollArea::mousePressEvent(aEvent);
+}
+
+void TFolderListBox::mouseMoveEvent(QMouseEvent* aEvent)
+{
+    const QPoint pos = aEvent->position().toPoint();
+    SetHover(RowAt(pos));
+    if (FPressRow < 0 || FDragStarted || !(aEvent->buttons() & Qt::LeftButton))
+        return;
+    if ((pos - FPressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // Collected (checked) rows do not start drags.
+    if (FPressRow >= Count() || Item(FPressRow).IsChecked)
+        return;
+    FDragStarted = true;
+    const int row = FPressRow;
+    FPressRow = -1;
+    if (OnBeginDrag)
+        OnBeginDrag(row); // runs the drag; the rows may have been rebuilt when it returns
+}
+
+void TFolderListBox::mouseReleaseEvent(QMouseEvent* aEvent)
+{
+    const int pressed = FPressRow;
+    FPressRow = -1;
+    if (aEvent->button() != Qt::LeftButton || FDragStarted) {
+        FDragStarted = false;
+        return;
+    }
+    const QPoint pos = aEvent->position().toPoint();
+    const int row = RowAt(pos);
+    if (row >= 0 && row == pressed && OnItemClick)
+        OnItemClick(row, pos);
+}
+
+void TFolderListBox::leaveEvent(QEvent* aEvent)
+{
+    SetHover(-1);
+    QAbstractScrollArea::leaveEvent(aEvent);
+}
+
+void TFolderListBox::contextMenuEvent(QContextMenuEvent* aEvent)
+{
+    const int row = RowAt(viewport()->mapFrom(this, aEvent->pos()));
+    if (row >= 0 && OnContextMenu)
+        OnContextMenu(row, aEvent->globalPos());
+}
+
+bool TFolderListBox::viewportEvent(QEvent* aEvent)
+{
+    if (aEvent->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(aEvent);
+        const int row = RowAt(help->pos());
+        if (row >= 0 && !Item(row).ToolTip.isEmpty())
+            QToolTip::showText(help->globalPos(), Item(row).ToolTip, viewport(), RowRect(row));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (aEvent->type() == QEvent::Leave)
+        SetHover(-1);
+    return QAbstractScrollArea::viewportEvent(aEvent);
+}
+
+// ---- TBinArea --------------------------------------------------------------------------------
+
+TBinArea::TBinArea(QWidget* aParent) : QWidget(aParent)
+{
+    setAcceptDrops(true);
+}
+
+void TBinArea::dragEnterEvent(QDragEnterEvent* aEvent)
+{
+    if (OnDragOver && OnDragOver(aEvent->mimeData(), aEvent->source())) {
+        aEvent->setDropAction(Qt::CopyAction);
+        aEvent->accept();
+    } else {
+        aEvent->ignore();
+    }
+}
+
+void TBinArea::dragMoveEvent(QDragMoveEvent* aEvent)
+{
+    if (OnDragOver && OnDragOver(aEvent->mimeData(), aEvent->source())) {
+        aEvent->setDropAction(Qt::CopyAction);
+        aEvent->accept();
+    } else {
+        aEvent->ignore();
+    }
+}
+
+void TBinArea::dropEvent(QDropEvent* aEvent)
+{
+    aEvent->setDropAction(Qt::CopyAction);
+    aEvent->accept();
+    if (OnDrop)
+        OnDrop(aEvent->mimeData(), aEvent->source());
+}
+
+void TBinArea::paintEvent(QPaintEvent*)
+{
+    // rcCollected: the rounded frame of the collected list.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x3E, 0x3E, 0x3E), 1));
+    p.setBrush(QColor::fromRgba(0x55353535));
+    p.drawRoundedRect(QRectF(rect()).adjusted(10.5, 4.5, -10.5, -6.5), 8, 8);
+}
+
+// ---- TFadeOverlay ----------------------------------------------------------------------------
+
+TFadeOverlay::TFadeOverlay(const QColor& aColor, QWidget* aParent) : QWidget(aParent), FColor(aColor)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    hide();
+}
+
+void TFadeOverlay::SetOpacity(double aOpacity)
+{
+    FOpacity = aOpacity;
+    const bool on = aOpacity > 0;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+    setVisible(on);
+    if (on)
+        raise();
+    update();
+}
+
+void TFadeOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor c = FColor;
+    c.setAlphaF(static_cast<float>(FOpacity));
+    p.fillRect(rect(), c);
+}

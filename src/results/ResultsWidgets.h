@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The painted parts of the results screen: the callout crumbs of the path bar, the list of folder
+// and file rows (which also serves as the collected list), the drop area and the fade overlay.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMimeData;
+class QVariantAnimation;
+
+// A rectangle whose right side is a point: the "Disks and Folders" button (blue gradient) and the
+// crumbs of the path bar (dark). Its left 10 pixels lie under the point of the callout before it.
+class TCrumbCallout : public QWidget {
+    Q_OBJECT
+public:
+    enum class TLook : std::uint8_t { clBlue, clDark };
+    static constexpr int kPointDepth = 10;
+
+    TCrumbCallout(TLook aLook, QWidget* aParent = nullptr);
+    void SetText(const QString& aText);
+    QString Text() const { return FText; }
+    // The width the callout asks for: the text's width plus aExtra, the text cut with an ellipsis
+    // beyond aMaxText pixels (the full text becomes the tool tip).
+    int WidthFor(int aExtra, int aMaxText) const;
+    // How many pixels at the left lie under the callouts before it; the text keeps to the rest.
+    void SetCoveredWidth(int aWidth);
+    // Free text for the caller (the crumb's folder).
+    std::string TagString;
+    std::function<void()> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override;
+    void enterEvent(QEnterEvent* aEvent) override;
+    void leaveEvent(QEvent* aEvent) override;
+    void mousePressEvent(QMouseEvent* aEvent) override;
+    void mouseReleaseEvent(QMouseEvent* aEvent) override;
+
+private:
+    void AnimateTo(double aTarget);
+    TLook FLook;
+    QString FText;
+    double FHover = 0;
+    bool FPressed = false;
+    int FCovered = 0;
+    QVariantAnimation* FAnimation;
+};
+
+// One row of a results list: a folder or a file of the folder on show, or a collected item.
+// Checked exactly while it lies in the collected list.
+struct TFolderListBoxItem {
+    bool FIsFolder = false;
+    std::int64_t FSpaceUsed = 0;
+    std::uint32_t FColor = 0;
+    std::string FPath;
+    QString Text;      // the name
+    QString Detail;    // the size
+    QString ToolTip;   // the full path
+    bool IsChecked = false;
+};
+
+// A list box of rows 26 high (27 apart), painted by the list itself: a coloured circle, the name cut
+// with an ellipsis and the size at the right; the row under the mouse lights up, and on a checked
+// row the circle grows and shows an "x". Rows are plain records, so rebuilding the list never
+// destroys an object whose event is being handled.
+class TFolderListBox : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 26;
+    static constexpr int kRowPitch = 27;
+    static constexpr int kCircle = 12;
+    static constexpr int kCircleHover = 15;
+    static constexpr const char* kMimeType = "application/x-quarvel-result-row";
+
+    explicit TFolderListBox(QWidget* aParent = nullptr);
+    void Clear();
+    void Append(std::unique_ptr<TFolderListBoxItem> aItem);
+    int Count() const { return static_cast<int>(FItems.size()); }
+    const TFolderListBoxItem& Item(int aIndex) const { return *FItems[static_cast<std::size_t>(aIndex)]; }
+    // Row under a point of the viewport, or -1.
+    int RowAt(const QPoint& aPos) const;
+    QRect RowRect(int aRow) const;
+    // Where a row's circle is drawn, in viewport coordinates (its hover size on a checked row).
+    QRect CircleRect(int aRow) const;
+    // The drag data of a row: its path under our own format.
+    QMimeData* MimeDataFor(int aRow) const;
+    int HoverRow() const { return FHover; }
+
+    // Set by the screen.
+    std::function<void(int aRow, const QPoint& aPos)> OnItemClick;  // aPos in viewport coordinates
+    std::function<void(int aRow)> OnBeginDrag;
+    std::function<void(int aRow, const QPoint& aGlobalPos)> OnContextMenu;
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override;
+    void mousePressEvent(QMouseEvent* aEvent) override;
+    void mouseMoveEvent(QMouseEvent* aEvent) override;
+    void mouseReleaseEvent(QMouseEvent* aEvent) override;
+    void leaveEvent(QEvent* aEvent) override;
+    void contextMenuEvent(QContextMenuEvent* aEvent) override;
+    void resizeEvent(QResizeEvent* aEvent) override;
+    bool viewportEvent(QEvent* aEvent) override;
+
+private:
+    void UpdateScrollBar();
+    void SetHover(int aRow);
+    std::vector<std::unique_ptr<TFolderListBoxItem>> FItems;
+    int FHover = -1;
+    int FPressRow = -1;
+    QPoint FPressPos;
+    bool FDragStarted = false;
+};
+
+// The collected area: takes drops of result rows and hands them to the screen.
+class TBinArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBinArea(QWidget* aParent = nullptr);
+    std::function<bool(const QMimeData* aData, QObject* aSource)> OnDragOver; // true: accepted
+    std::function<void(const QMimeData* aData, QObject* aSource)> OnDrop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* aEvent) override;
+    void dragMoveEvent(QDragMoveEvent* aEvent) override;
+    void dropEvent(QDropEvent* aEvent) override;
+    void paintEvent(QPaintEvent* aEvent) override;
+};
+
+// A rectangle over the whole screen in one colour at a given opacity; the mouse passes through it
+// while it is invisible.
+class TFadeOverlay : public QWidget {
+    Q_OBJECT
+public:
+    TFadeOverlay(const QColor& aColor, QWidget* aParent);
+    void SetOpacity(double aOpacity);
+    double Opacity() const { return FOpacity; }
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override;
+
+private:
+    QColor FColor;
+    double FOpacity = 0;
+};

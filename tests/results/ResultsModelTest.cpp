@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results model on real scans of small temporary trees (sparse files of exact sizes).
+#include "results/ResultsModel.h"
+#include "scan/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using scantest::MakeFile;
+using scantest::TTempDir;
+
+namespace {
+
+std::shared_ptr<const TScanner> ScanOf(const std::string& aPath, std::int64_t aLimit = 0)
+{
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aPath, aLimit);
+    EXPECT_TRUE(scanner->Wait()) << aPath;
+    return scanner;
+}
+
+std::vector<std::int64_t> Values(const std::vector<TResultEntry>& aEntries)
+{
+    std::vector<std::int64_t> values;
+    for (const TResultEntry& e : aEntries)
+        values.push_back(e.Value);
+    return values;
+}
+
+struct TLevelCase {
+    const char* Name;
+    std::vector<std::int64_t> Subfolders; // one file of this size in each subfolder d0, d1, ...
+    std::int64_t DirectFiles;             // bytes lying directly in the folder
+    int Collected;                        // index of a collected subfolder, or -1
+    std::vector<std::int64_t> Folders;    // the level's folder values, biggest first
+    std::int64_t Remainder;               // 0: no remainder entry
+};
+
+} // namespace
+
+TEST(ResultsModel, ExtractTopValuesTakingRules)
+{
+    const TLevelCase cases[] = {
+        {"three subfolders, small rest", {50, 30, 20}, 10, -1, {50, 30, 20}, 0},
+        {"fifth not above a sixth, remainder above", {400, 300, 200, 100, 90, 80}, 130, -1, {400, 300, 200, 100}, 300},
+        {"fifth taken, sixth not", {100, 100, 100, 100, 80, 60}, 0, -1, {100, 100, 100, 100, 80}, 0},
+        {"level full at six", {100, 100, 100, 100, 100, 100, 100}, 0, -1, {100, 100, 100, 100, 100, 100}, 0},
+        {"files only", {}, 500, -1, {}, 500},
+        {"collected subfolder goes to the remainder", {50, 30, 20}, 10, 0, {30, 20}, 60},
+        {"collected subfolder, remainder too small", {500, 400, 300, 200, 10}, 0, 4, {500, 400, 300, 200}, 0},
+    };
+    for (const TLevelCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir tree;
+        for (std::size_t i = 0; i < c.Subfolders.size(); ++i)
+            MakeFile(tree.Fd(), "d" + std::to_string(i) + "/f", c.Subfolders[i]);
+        if (c.DirectFiles > 0)
+            MakeFile(tree.Fd(), "direct", c.DirectFiles);
+
+        TResultsModel model;
+        model.SetScan(ScanOf(tree.Path()), tree.Path());
+        if (c.Collected >= 0) {
+            const TCollectedItem item{tree / ("d" + std::to_string(c.Collected)), c.Subfolders[c.Collected], true};
+            ASSERT_TRUE(model.Collect(item));
+        }
+        model.ExtractTopValues(tree.Path());
+
+        std::vector<TResultEntry> level = model.CurrentLevel();
+        std::int64_t remainder = 0;
+        if (!level.empty() && level.back().Key.empty()) {
+            remainder = level.back().Value;
+            level.pop_back();
+        }
+        EXPECT_EQ(Values(level), c.Folders);
+        EXPECT_EQ(remainder, c.Remainder);
+        for (const TResultEntry& e : level)
+            EXPECT_EQ(e.Key.rfind(tree.Path() + "/d", 0), 0u) << e.Key;
+    }
+}
+
+TEST(ResultsModel, AnyFormOfThePathFindsTheFolder)
+{
+    TTempDir tree;
+    MakeFile(tree.Fd(), "a/b/f", 300);
+    MakeFile(tree.Fd(), "a/c/f", 200);
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+    for (const std::string& path : {tree / "a", tree / "a/"}) {
+        model.ExtractTopValues(path);
+        EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "a/b", 300}, {tree / "a/c", 200}})) << path;
+    }
+    // Letter case is significant: another folder, which the scan does not know.
+    model.ExtractTopValues(tree / "A");
+    EXPECT_TRUE(model.CurrentLevel().empty());
+    EXPECT_EQ(model.FolderSize(tree / "a/"), 500);
+}
+
+TEST(ResultsModel, ShowFilesListsWhatTheScanCounted)
+{
+    TTempDir tree;
+    const std::int64_t limit = 1000;
+    MakeFile(tree.Fd(), "at-limit", limit);
+    MakeFile(tree.Fd(), "above", limit + 1);
+    for (int i = 0; i < 7; ++i)
+        MakeFile(tree.Fd(), "f" + std::to_string(i), 2000 + i);
+    MakeFile(tree.Fd(), "sub/inner", 5000); // not directly in the folder
+    ASSERT_EQ(::symlinkat("f0", tree.Fd(), "link"), 0);
+
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path(), limit), tree.Path());
+    model.ShowFiles(tree.Path());
+    ASSERT_EQ(model.Files().size(), 8u);
+    EXPECT_EQ(model.Files().front(), (TResultEntry{tree / "f6", 2006}));
+    EXPECT_EQ(model.Files().back(), (TResultEntry{tree / "above", limit + 1}));
+    EXPECT_TRUE(std::is_sorted(model.Files().begin(), model.Files().end(),
+                               [](const TResultEntry& a, const TResultEntry& b) { return a.Value > b.Value; }));
+
+    // A collected file leaves the list; the path with a trailing separator lists the same files.
+    ASSERT_TRUE(model.Collect({tree / "f6", 2006, false}));
+    model.ShowFiles(tree.Path() + "/");
+    ASSERT_EQ(model.Files().size(), 7u);
+    EXPECT_EQ(model.Files().front().Key, tree / "f5");
+}
+
+TEST(ResultsModel, IsCollectedAcrossPathForms)
+{
+    TResultsModel model;
+    EXPECT_FALSE(model.IsCollected("/data/Photos"));
+    ASSERT_TRUE(model.Collect({"/data/Photos/", 10, true}));
+    EXPECT_TRUE(model.IsCollected("/data/Photos"));
+    EXPECT_TRUE(model.IsCollected("/data/Photos/"));
+    EXPECT_FALSE(model.IsCollected("/data/photos"));
+    EXPECT_FALSE(model.IsCollected("/data/Photos/2024"));  // only exact paths
+    EXPECT_FALSE(model.IsCollected("/data"));
+    EXPECT_FALSE(model.IsCollected("/data/Photo"));
+    EXPECT_FALSE(model.Collect({"/data/Photos", 10, true})); // never twice
+    EXPECT_TRUE(model.Uncollect("/data/Photos"));
+    EXPECT_FALSE(model.IsCollected("/data/Photos/"));
+    EXPECT_FALSE(model.Uncollect("/data/Photos"));
+}
+
+TEST(ResultsModel, CollectedTotalCountsNothingTwice)
+{
+    TResultsModel model;
+    EXPECT_EQ(model.GetCollectedSize(), 0);
+    ASSERT_TRUE(model.Collect({"/d/a/big.iso", 700, false}));   // inside /d/a
+    ASSERT_TRUE(model.Collect({"/d/a", 1000, true}));
+    ASSERT_TRUE(model.Collect({"/d/a/b/c", 300, true}));        // a folder inside /d/a
+    ASSERT_TRUE(model.Collect({"/d/ab", 50, true}));            // a sibling whose name starts alike
+    ASSERT_TRUE(model.Collect({"/d/x.bin", 5, false}));
+    EXPECT_EQ(model.GetCollectedSize(), 1000 + 50 + 5);
+    // Biggest first.
+    std::vector<std::int64_t> sizes;
+    for (const TCollectedItem& item : model.Collected())
+        sizes.push_back(item.SpaceUsed);
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{1000, 700, 300, 50, 5}));
+    // Without the folder, what lay inside it counts again.
+    ASSERT_TRUE(model.Uncollect("/d/a/"));
+    EXPECT_EQ(model.GetCollectedSize(), 700 + 300 + 50 + 5);
+    // The root holds everything.
+    ASSERT_TRUE(model.Collect({"/", 9000, true}));
+    EXPECT_EQ(model.GetCollectedSize(), 9000);
+}
+
+TEST(ResultsModel, ColoursAreRememberedAcrossNavigation)
+{
+    TTempDir tree;
+    MakeFile(tree.Fd(), "big/x/f", 600);
+    MakeFile(tree.Fd(), "big/y/f", 300);
+    MakeFile(tree.Fd(), "mid/f", 500);
+    MakeFile(tree.Fd(), "small/f", 100);
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+
+    model.ShowFolder(tree.Path());
+    const std::vector<std::uint32_t> rootColours = {kChartColors[0], kChartColors[1], kChartColors[2]};
+    ASSERT_EQ(model.LevelColors(), rootColours);
+
+    // The child level starts the table again for its newcomers.
+    model.ShowFolder(tree / "big/");
+    EXPECT_EQ(model.LevelColors(), (std::vector<std::uint32_t>{kChartColors[0], kChartColors[1]}));
+
+    model.ShowFolder(tree.Path());
+    EXPECT_EQ(model.LevelColors(), rootColours);
+
+    // A folder keeps its colour at another position; a newcomer there takes that position's colour,
+    // so two folders may share one.
+    ASSERT_TRUE(model.Collect({tree / "big", 900, true}));
+    model.ShowFolder(tree.Path());
+    ASSERT_EQ(model.CurrentLevel().size(), 3u); // mid, small, remainder (the collected 900)
+    EXPECT_EQ(model.LevelColors(), (std::vector<std::uint32_t>{kChartColors[1], kChartColors[2], kRemainderColor}));
+
+    // A new scan keeps the memory.
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+    model.ShowFolder(tree / "big");
+    EXPECT_EQ(model.LevelColors(), (std::vector<std::uint32_t>{kChartColors[0], kChartColors[1]}));
+    EXPECT_EQ(model.Colors().at(tree / "mid"), kChartColors[1]);
+}
+
+TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
+{
+    TTempDir tree;
+    MakeFile(tree.Fd(), "gone/a/f", 400);
+    MakeFile(tree.Fd(), "gone/big", 300);
+    MakeFile(tree.Fd(), "kept/f", 100);
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+    scantest::RemoveContents(tree.Fd());
+    MakeFile(tree.Fd(), "kept/f", 100);
+
+    model.ShowFolder(tree / "gone");
+    EXPECT_TRUE(model.CurrentLevel().empty());
+    EXPECT_TRUE(model.LevelColors().empty());
+    EXPECT_TRUE(model.Files().empty());
+    EXPECT_FALSE(model.FolderListed());
+
+    // Its parent no longer lists it; its bytes are part of the remainder.
+    model.ShowFolder(tree.Path());
+    EXPECT_TRUE(model.FolderListed());
+    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "kept", 100}, {"", 700}}));
+    EXPECT_EQ(model.LevelColors().size(), model.CurrentLevel().size());
+}
+
+TEST(ResultsModel, LabelsAndPathParts)
+{
+    EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwx"), "abcdefghijklmnopqrstuvwx");     // 24
+    EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrstu...");    // 25
+    EXPECT_EQ(ShortenLabel(""), "");
+    // Characters, not bytes: 25 two-byte letters keep 21 of them whole.
+    std::string umlauts;
+    for (int i = 0; i < 25; ++i)
+        umlauts += "\xC3\xA4";
+    EXPECT_EQ(ShortenLabel(umlauts), umlauts.substr(0, 42) + "...");
+    EXPECT_EQ(ShortenLabel(umlauts.substr(0, 48)), umlauts.substr(0, 48));
+
+    EXPECT_EQ(FolderKey("/a/b/"), "/a/b");
+    EXPECT_EQ(FolderKey("/"), "/");
+    EXPECT_EQ(ChildPath("/", "x"), "/x");
+    EXPECT_EQ(ChildPath("/a/", "x"), "/a/x");
+    EXPECT_EQ(LastPathComponent("/a/Photos/"), "Photos");
+    EXPECT_EQ(LastPathComponent("/"), "/");
+}
+
+TEST(ResultsModel, CrumbsAndTheWayUp)
+{
+    TResultsModel model;
+    model.SetScan(nullptr, "/srv/data");
+    const std::vector<TPathCrumb> crumbs = model.Crumbs("/srv/data/a/b/");
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_EQ(crumbs[0].Name, "a");
+    EXPECT_EQ(crumbs[0].Path, "/srv/data/a");
+    EXPECT_EQ(crumbs[1].Path, "/srv/data/a/b");
+    EXPECT_TRUE(model.Crumbs("/srv/data/").empty());
+    EXPECT_TRUE(model.Crumbs("/srv/database").empty()); // not below the root
+
+    EXPECT_FALSE(model.ParentFolder());
+    model.ShowFolder("/srv/data/a/b/");
+    EXPECT_EQ(model.ParentFolder(), "/srv/data/a");
+    model.ShowFolder("/srv/data/a");
+    EXPECT_EQ(model.ParentFolder(), "/srv/data");
+    model.ShowFolder("/srv/data");
+    EXPECT_FALSE(model.ParentFolder());
+
+    model.SetScan(nullptr, "/");
+    EXPECT_EQ(model.Crumbs("/home").size(), 1u);
+    model.ShowFolder("/home");
+    EXPECT_EQ(model.ParentFolder(), "/");
+}
