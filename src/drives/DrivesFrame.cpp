@@ -3,6 +3,7 @@
 
 #include "app/AppMessages.h"
 #include "common/TranslationSupport.h"
+#include "common/UiThread.h"
 #include "common/UiTranslation.h"
 #include "drives/ComputerSummary.h"
 #include "drives/DriveEntries.h"
@@ -29,8 +30,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -109,33 +108,19 @@ QMenu#DrivePopupMenu::separator { height: 1px; background: #4A4F57; margin: 4px 
 
 // ---- Entries ----------------------------------------------------------------------------------
 
-// One list entry: its record (which the list item's widget shows), its own copy of the drive
-// record for drives, and the texts it was made with.
+// One list entry: its record (which the list item's widget shows; for drives it holds a copy of
+// the drive record) and the texts it was made with.
 struct TfrDrivesFrame::TEntry {
     TScanItemInfo Info;
-    std::unique_ptr<TDriveInfo> Drive;
     QString Caption;
     QString Detail;
     TDriveListItem* Widget = nullptr;  // owned by the list
 };
 
-// ---- System information hand-over -------------------------------------------------------------
-
-// Shared by the screen, its message listener and its reader thread. The reader waits for the UI
-// thread to fill the summary, or for the screen to go away, whichever comes first: the screen's
-// destructor clears Frame and wakes it, so closing the window never waits for the reader and the
-// reader never waits for a screen that is gone.
-struct TSysInfoHandOver {
-    std::mutex Lock;
-    std::condition_variable Wake;
-    TfrDrivesFrame* Frame = nullptr;   // null once the screen is being destroyed
-    bool Handled = false;
-};
-
 // ---- Creation ---------------------------------------------------------------------------------
 
 TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
-    : QWidget(aParent), FSources(std::move(aSources)), FHandOver(std::make_shared<TSysInfoHandOver>())
+    : QWidget(aParent), FSources(std::move(aSources))
 {
     if (!FSources.Drives)
         FSources.Drives = [] { return GetDrives(); };
@@ -317,12 +302,6 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
 
 TfrDrivesFrame::~TfrDrivesFrame()
 {
-    {
-        std::lock_guard guard(FHandOver->Lock);
-        FHandOver->Frame = nullptr;
-    }
-    FHandOver->Wake.notify_all();
-    TMessageManager::DefaultManager().Unsubscribe<TSysInfoMessage>(FSysInfoMessage);
     // Nobody can see a running scan once the screen is gone: stop it rather than let it walk the
     // disk while the program ends. Its scanner is freed by its own thread when that ends; a
     // finished scanner (perhaps still shown by the results screen) is left alone.
@@ -424,9 +403,8 @@ void TfrDrivesFrame::FillDriveList()
         if (IsListed(d.Path))
             continue;
         auto entry = std::make_unique<TEntry>();
-        entry->Drive = std::make_unique<TDriveInfo>(d);
         entry->Info.Path = d.Path;
-        entry->Info.DriveInfo = entry->Drive.get();
+        entry->Info.DriveInfo = d;
         entry->Caption = FromUtf8(d.Caption);
         entry->Detail = FromUtf8(FormatSize(d.TotalSpace) + " " + d.Details);
         QPixmap image;
@@ -652,67 +630,29 @@ void TfrDrivesFrame::miInfoClick()
 
 void TfrDrivesFrame::StartSystemInfoReader()
 {
-    FHandOver->Frame = this;
-    const void* sender = this;
-    FSysInfoMessage = TMessageManager::DefaultManager().SubscribeToMessage<TSysInfoMessage>(
-        [handOver = FHandOver, sender](const void* aSender, const TMessageBase& aMessage) {
-            const auto* message = dynamic_cast<const TSysInfoMessage*>(&aMessage);
+    FSysInfoMessage = TMessageManager::DefaultManager().Subscribe<TSysInfoMessage>(
+        [this](const void* aSender, const TSysInfoMessage& aMessage) {
             // Only our own reader's message: another drives screen has its own.
-            if (message && aSender == sender)
-                UpdateSysInfo(handOver, message->Value());
+            if (aSender == this)
+                UpdateSysInfo(aMessage.Value());
         });
 
     // Detached on purpose: the reader may block in a system source or wait for the UI thread,
     // and nothing on the UI thread may ever wait for it.
-    std::thread([handOver = FHandOver, read = FSources.SystemInfo, sender] {
+    std::thread([receiver = TUiReceiver(this), read = FSources.SystemInfo, sender = static_cast<const void*>(this)] {
         TSmBiosInfo info;
         try {
             info = read();
         } catch (...) {
             info = TSmBiosInfo(); // an unreadable source leaves the summary hidden
         }
-        {
-            std::lock_guard guard(handOver->Lock);
-            if (!handOver->Frame)
-                return;
-        }
-        SendAppMessage<TSysInfoMessage>(sender, std::move(info));
+        // Messages are handled on the UI thread: the record is sent there, and the reader waits
+        // until the summary is filled or the screen is gone.
+        InvokeOnUiThreadBlocking(receiver, [&info, sender] { SendAppMessage<TSysInfoMessage>(sender, std::move(info)); });
     }).detach();
 }
 
-void TfrDrivesFrame::UpdateSysInfo(const std::shared_ptr<TSysInfoHandOver>& aHandOver, const TSmBiosInfo& aInfo)
-{
-    std::unique_lock lock(aHandOver->Lock);
-    TfrDrivesFrame* frame = aHandOver->Frame;
-    if (!frame)
-        return;
-    if (QThread::currentThread() == frame->thread()) {
-        lock.unlock();
-        frame->FillComputerSummary(aInfo);
-        return;
-    }
-    // Posted while the lock is held, so the screen cannot be half destroyed meanwhile; if it is
-    // destroyed before the event runs, Qt discards the event and the destructor wakes us.
-    aHandOver->Handled = false;
-    QMetaObject::invokeMethod(
-        frame,
-        [handOver = aHandOver, info = aInfo] {
-            TfrDrivesFrame* target = nullptr;
-            {
-                std::lock_guard guard(handOver->Lock);
-                target = handOver->Frame;
-            }
-            if (target)
-                target->FillComputerSummary(info);
-            {
-                std::lock_guard guard(handOver->Lock);
-                handOver->Handled = true;
-            }
-            handOver->Wake.notify_all();
-        },
-        Qt::QueuedConnection);
-    aHandOver->Wake.wait(lock, [&aHandOver] { return aHandOver->Handled || !aHandOver->Frame; });
-}
+void TfrDrivesFrame::UpdateSysInfo(const TSmBiosInfo& aInfo) { FillComputerSummary(aInfo); }
 
 void TfrDrivesFrame::FillComputerSummary(const TSmBiosInfo& aInfo)
 {

@@ -26,7 +26,6 @@ class QScrollArea;
 class QSlider;
 class QTimer;
 class QVBoxLayout;
-struct TSysInfoHandOver;
 
 // What the screen takes from the platform. A member left empty means the platform's own
 // function; tests and the screenshot tool replace some of them.
@@ -101,13 +100,12 @@ private:
     void LayoutSysInfo();
     void StartSystemInfoReader();
     void FillComputerSummary(const TSmBiosInfo& aInfo);
-    static void UpdateSysInfo(const std::shared_ptr<TSysInfoHandOver>& aHandOver, const TSmBiosInfo& aInfo);
+    void UpdateSysInfo(const TSmBiosInfo& aInfo);
 
     TDrivesFrameSources FSources;
     std::vector<std::unique_ptr<TEntry>> FEntries;
     std::vector<std::string> FFolders;   // paths in the list; duplicates refused ignoring case
-    int FSysInfoMessage = 0;
-    std::shared_ptr<TSysInfoHandOver> FHandOver;
+    TSubscription FSysInfoMessage;
     QPointer<TDriveListItem> FPopupEntry;
     int FSysInfoWidth = 656;
 
@@ -132,6 +130,4 @@ private:
     QAction* miOpen;
     QAction* miInfo;
     QTimer* ProgressTimer;
-
-    friend struct TSysInfoHandOver;
 };

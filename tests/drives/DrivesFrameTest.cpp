@@ -39,20 +39,16 @@ class TMessageRecorder {
 public:
     TMessageRecorder()
     {
-        FId = TMessageManager::DefaultManager().SubscribeToMessage<TMsg>(
-            [this](const void* aSender, const TMessageBase& aMessage) {
-                if (const auto* m = dynamic_cast<const TMsg*>(&aMessage)) {
-                    Senders.push_back(aSender);
-                    Values.push_back(m->Value());
-                }
-            });
+        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>([this](const void* aSender, const TMsg& aMessage) {
+            Senders.push_back(aSender);
+            Values.push_back(aMessage.Value());
+        });
     }
-    ~TMessageRecorder() { TMessageManager::DefaultManager().Unsubscribe<TMsg>(FId); }
     std::vector<const void*> Senders;
     std::vector<TValue> Values;
 
 private:
-    int FId;
+    TSubscription FSubscription;
 };
 
 // A scan the test started through the screen. Its walk begins only when the test lets it
@@ -185,9 +181,9 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const TScanItemInfo& info = frame.EntryInfo(i);
             QCOMPARE(info.Path, std::string(rows[i].Path));
-            QVERIFY(info.DriveInfo != nullptr);
+            QVERIFY(info.DriveInfo.has_value());                 // the entry's own copy
             QCOMPARE(info.DriveInfo->Path, info.Path);
-            QVERIFY(info.DriveInfo != &FDrives[static_cast<std::size_t>(i)]); // the entry's own copy
+            QCOMPARE(info.DriveInfo->Caption, FDrives[static_cast<std::size_t>(i)].Caption);
             QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
             QVERIFY(!info.Scanner);
 
@@ -230,7 +226,7 @@ private slots:
         QCOMPARE(frame.EntryInfo(5).Path, raw2);
 
         const TScanItemInfo& info = frame.EntryInfo(2);
-        QVERIFY(info.DriveInfo == nullptr);
+        QVERIFY(!info.DriveInfo);
         QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
         QCOMPARE(frame.EntryWidget(2)->Caption(), QStringLiteral("Folder"));
         QCOMPARE(frame.EntryWidget(2)->Detail(), QString::fromStdString(photos));
@@ -295,7 +291,9 @@ private slots:
         QCOMPARE(shown.Senders[0], static_cast<const void*>(&frame));
         QCOMPARE(shown.Values[0].Path, std::string("/data"));
         QCOMPARE(shown.Values[0].Scanner, frame.EntryInfo(1).Scanner);
-        QCOMPARE(shown.Values[0].DriveInfo, frame.EntryInfo(1).DriveInfo);
+        QVERIFY(shown.Values[0].DriveInfo.has_value());   // the drive record travels with the copy
+        QCOMPARE(shown.Values[0].DriveInfo->Path, frame.EntryInfo(1).DriveInfo->Path);
+        QCOMPARE(shown.Values[0].DriveInfo->FreeSpace, frame.EntryInfo(1).DriveInfo->FreeSpace);
         QCOMPARE(FStarts.size(), std::size_t(2));       // and starts nothing
 
         // done -> scanning, by "Rescan"; ready -> scanning, by ScanItem
