@@ -7,7 +7,8 @@
 #include "app/Screens.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowRules.h"
-#include "app/WindowWidgets.h"
+#include "common/BordersRect.h"
+#include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 #include "platform/Platform.h"
@@ -29,24 +30,6 @@ constexpr int kHeaderHeight = 32;
 constexpr int kHeaderLeftMargin = 24;
 constexpr int kIconBox = 32;
 constexpr int kIconSize = 24;
-
-// A one-pixel outline around the whole client area; the mouse passes through it.
-class TBordersRect : public QWidget {
-public:
-    explicit TBordersRect(QWidget* aParent) : QWidget(aParent)
-    {
-        setObjectName(QStringLiteral("BordersRect"));
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QColor(0x2C, 0x2C, 0x2C));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 // The shade over a window while a message dialog is open: black at 65 % and it swallows the mouse,
 // so that the window under it can be neither clicked, moved nor resized.
@@ -120,6 +103,7 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     FimgIcon->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 
     FBordersRect = new TBordersRect(this);
+    FBordersRect->setObjectName(QStringLiteral("BordersRect"));
 
     resize(790, 520);
 

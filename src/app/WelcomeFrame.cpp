@@ -4,6 +4,9 @@
 #include "app/WindowRules.h"
 #include "app/WindowWidgets.h"
 #include "common/AppSettings.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 
@@ -125,9 +128,6 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
     FtxtContinue = FbtnContinue->Caption();
     FtxtContinue->setObjectName(QStringLiteral("txtContinue"));
     FtxtContinue->setFont(PixelFont(kTahoma, 22));
-    QPalette cp = FtxtContinue->palette();
-    cp.setColor(QPalette::WindowText, Qt::white);
-    FtxtContinue->setPalette(cp);
     auto* shadow = new QGraphicsDropShadowEffect(FbtnContinue);
     // Distance 3 at 45 degrees, softness 0.2, black at 60 %.
     shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
@@ -172,13 +172,13 @@ void TfrWelcomeFrame::UpdateTranslation()
     TranslateTextTree(this);
     // The screen's own texts are set from their English keys, so they never depend on what the
     // labels showed before; the sentence loses its link range here and gets it again below.
-    FtxtWelcome->setText(QString::fromStdString(Translate("Welcome!")));
-    FtxtInfo->setText(QString::fromStdString(Translate(kInfo)));
-    FtxtContinue->setText(QString::fromStdString(Translate("Continue")));
+    FtxtWelcome->setText(Tr("Welcome!"));
+    FtxtInfo->setText(Tr(kInfo));
+    FtxtContinue->setText(Tr("Continue"));
 
-    const QString sentence = QString::fromStdString(Translate(kSentence));
+    const QString sentence = Tr(kSentence);
     FtxtWeRecommend->SetText(sentence);
-    const QString link = QString::fromStdString(Translate(kLinkWords));
+    const QString link = Tr(kLinkWords);
     // A translation without its link words shows the sentence without a link.
     FRangeStart = link.isEmpty() ? -1 : static_cast<int>(sentence.indexOf(link));
     FRangeLength = FRangeStart >= 0 ? static_cast<int>(link.size()) : 0;
@@ -194,7 +194,7 @@ void TfrWelcomeFrame::UpdateTranslation()
             }
     }
 
-    QString footer = QString::fromStdString(Translate(kFooter));
+    QString footer = Tr(kFooter);
     footer.replace(QStringLiteral("%d"), QString::number(QDate::currentDate().year()));
     FtxtFooter->setText(footer);
     FrameResized();

@@ -3,6 +3,8 @@
 
 #include "app/AppMessages.h"
 #include "common/TranslationSupport.h"
+#include "common/SvgPicture.h"
+#include "common/Tr.h"
 #include "common/UiThread.h"
 #include "common/UiTranslation.h"
 #include "drives/ComputerSummary.h"
@@ -34,7 +36,6 @@
 
 namespace {
 
-QString Tr(std::string_view aText) { return QString::fromStdString(Translate(std::string(aText))); }
 QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
 
 bool IsValidUtf8(const std::string& aText)
@@ -59,50 +60,12 @@ bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
-TDriveButton::TLook BottomButtonLook()
-{
-    return {QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
-            QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6};
-}
-
 constexpr int kSysInfoBandHeight = 145;
 constexpr int kSysInfoHeight = 127;
 constexpr int kSysInfoLeftMargin = 120;
 constexpr int kSysInfoTopMargin = 10;
 constexpr int kPictureWidth = 100;
 constexpr int kInfoLeftMargin = 30;
-
-// Scoped by object and class names, so that neither the program's style sheet changes these
-// widgets nor this one leaks into dialogs that the screen opens.
-const char* const kStyleSheet = R"(
-QLabel#txtTitle { color: #DCDCDC; font-size: 16px; background: transparent; }
-QLabel#txtSummary { color: #A9A9A9; font-size: 16px; background: transparent; }
-QLabel#txtFileSize { font-size: 13px; background: transparent; }
-QLabel#text { font-family: "DejaVu Sans"; font-size: 16px; color: #FFFFFF; background: transparent; }
-QLabel#detail { font-family: "DejaVu Sans"; font-size: 15px; color: #939393; background: transparent; }
-TDriveBar { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
-TDriveButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
-QLabel#image, TDriveListItem, TDrivePicture, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
-QWidget#ltBottom, QWidget#ltFileSize, QWidget#button, QWidget#scan, QWidget#cancel { background: transparent; }
-QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
-QScrollArea#DriveList QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
-QScrollArea#DriveList QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
-QScrollArea#DriveList QScrollBar::handle:vertical:hover { background: #5D636C; }
-QScrollArea#DriveList QScrollBar::add-line:vertical, QScrollArea#DriveList QScrollBar::sub-line:vertical { height: 0; }
-QScrollArea#DriveList QScrollBar::add-page:vertical, QScrollArea#DriveList QScrollBar::sub-page:vertical { background: none; }
-QSlider#tbFileSize { background: transparent; }
-QSlider#tbFileSize::groove:horizontal { height: 4px; background: #474C54; border-radius: 2px; }
-QSlider#tbFileSize::sub-page:horizontal { background: #008B8B; border-radius: 2px; }
-QSlider#tbFileSize::handle:horizontal { background: #D0D4D8; width: 12px; margin: -5px 0; border-radius: 6px; }
-QSlider#tbFileSize::handle:horizontal:hover { background: #FFFFFF; }
-QSlider#tbFileSize::sub-page:horizontal:disabled { background: #3C4046; }
-QSlider#tbFileSize::handle:horizontal:disabled { background: #5A5E64; }
-QMenu#DrivePopupMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
-QMenu#DrivePopupMenu::item { padding: 5px 22px 5px 18px; background: transparent; }
-QMenu#DrivePopupMenu::item:selected { background: #00797A; color: #FFFFFF; }
-QMenu#DrivePopupMenu::item:disabled { color: #70757C; }
-QMenu#DrivePopupMenu::separator { height: 1px; background: #4A4F57; margin: 4px 8px; }
-)";
 
 } // namespace
 
@@ -144,7 +107,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         FSources.ShowPathInfo = [](const std::string& aPath) { ShowProperties(aPath); };
 
     setObjectName(QStringLiteral("TfrDrivesFrame"));
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
+    setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
 
     auto* root = new QVBoxLayout(this);
     // The screen's minimum is its design size (GetMinSize): a long translation is cut at the
@@ -159,10 +122,12 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     ltSystemInfo->setFixedHeight(kSysInfoBandHeight);
     ltSysInfoContent = new QWidget(ltSystemInfo);
     ltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
-    imgDesktop = new TDrivePicture(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
+    imgDesktop = new TSvgPicture(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
+    imgDesktop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
     imgDesktop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight);
-    imgLaptop = new TDrivePicture(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
+    imgLaptop = new TSvgPicture(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
+    imgLaptop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     imgLaptop->setObjectName(QStringLiteral("imgLaptop"));
     imgLaptop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight - 40);
     imgLaptop->hide();
@@ -211,12 +176,11 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     auto* bottom = new QHBoxLayout(ltBottom);
     bottom->setContentsMargins(0, 0, 10, 0);
     bottom->setSpacing(0);
-    btnScanFolder = new TDriveButton(ltBottom);
+    btnScanFolder = new TGradientButton(ltBottom);
     btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
-    btnManageFolders = new TDriveButton(ltBottom);
+    btnManageFolders = new TGradientButton(ltBottom);
     btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
-    for (TDriveButton* b : {btnScanFolder, btnManageFolders}) {
-        b->SetLook(BottomButtonLook());
+    for (TGradientButton* b : {btnScanFolder, btnManageFolders}) {
         b->setFont(DrivesTahomaFont(18));
         b->setFixedHeight(36);
         auto* shadow = new QGraphicsDropShadowEffect(b);
@@ -314,19 +278,13 @@ TfrDrivesFrame::~TfrDrivesFrame()
 
 void TfrDrivesFrame::UpdateTranslation()
 {
-    const auto caption = [](TDriveButton* aButton, std::string_view aText) {
+    const auto caption = [](TGradientButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
         aButton->ensurePolished(); // the font comes from the style sheet
         aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);
     };
     caption(btnScanFolder, "Scan Folder...");
     caption(btnManageFolders, "Manage Default Folders...");
-}
-
-void TfrDrivesFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0xFF292C32));
 }
 
 void TfrDrivesFrame::resizeEvent(QResizeEvent* aEvent)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QAction;
+class TSvgPicture;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -82,7 +83,6 @@ public slots:
     void miInfoClick();
 
 protected:
-    void paintEvent(QPaintEvent* aEvent) override;
     void resizeEvent(QResizeEvent* aEvent) override;
 
 private:
@@ -111,16 +111,16 @@ private:
 
     QWidget* ltSystemInfo;
     QWidget* ltSysInfoContent;
-    TDrivePicture* imgDesktop;
-    TDrivePicture* imgLaptop;
+    TSvgPicture* imgDesktop;
+    TSvgPicture* imgLaptop;
     QWidget* ltInfo;
     QLabel* txtTitle;
     QLabel* txtSummary;
     QScrollArea* DriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
-    TDriveButton* btnScanFolder;
-    TDriveButton* btnManageFolders;
+    TGradientButton* btnScanFolder;
+    TGradientButton* btnManageFolders;
     QWidget* ltFileSize;
     QLabel* txtFileSize;
     QSlider* tbFileSize;

@@ -7,6 +7,8 @@
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
 #include "common/AppDialog.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"

@@ -6,6 +6,8 @@
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
 #include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
 

@@ -2,6 +2,7 @@
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
 #include "app/AppMessages.h"
+#include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesFrame.h"
@@ -146,6 +147,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FTemp.isValid());
+        InstallAppLook();   // the screen's look is the program's style sheet
         qputenv("HOME", FTemp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
@@ -203,7 +205,7 @@ private slots:
             QCOMPARE(bar->RightMargin(), bar->TrackWidth() - std::round(rows[i].Used * bar->TrackWidth()));
         }
 
-        auto* scanFolder = frame.findChild<TDriveButton*>(QStringLiteral("btnScanFolder"));
+        auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
     }
@@ -562,7 +564,7 @@ private slots:
         LanguageController().SetCurrentLanguage("de");
         const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
         TfrDrivesFrame& frame = Make();
-        auto* scanFolder = frame.findChild<TDriveButton*>(QStringLiteral("btnScanFolder"));
+        auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->text(), QStringLiteral("Ordner scannen..."));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(frame.EntryWidget(0)->ScanButton()->text(), QStringLiteral("Scannen"));
@@ -583,7 +585,7 @@ private slots:
     {
         TfrDrivesFrame& frame = Make();
         TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
-        QTest::mouseClick(frame.findChild<TDriveButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
+        QTest::mouseClick(frame.findChild<TGradientButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
         QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
     }
 
