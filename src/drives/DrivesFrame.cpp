@@ -3,11 +3,9 @@
 
 #include "app/AppMessages.h"
 #include "common/TranslationSupport.h"
-#include "common/SvgPicture.h"
 #include "common/Tr.h"
-#include "common/UiThread.h"
 #include "common/UiTranslation.h"
-#include "drives/ComputerSummary.h"
+#include "drives/ComputerSummaryBand.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesWidgets.h"
 #include "platform/FolderPicker.h"
@@ -23,16 +21,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -60,12 +55,6 @@ bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
-constexpr int kSysInfoBandHeight = 145;
-constexpr int kSysInfoHeight = 127;
-constexpr int kSysInfoLeftMargin = 120;
-constexpr int kSysInfoTopMargin = 10;
-constexpr int kPictureWidth = 100;
-constexpr int kInfoLeftMargin = 30;
 
 } // namespace
 
@@ -117,41 +106,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->setSpacing(0);
 
     // Top band: the computer summary.
-    ltSystemInfo = new QWidget(this);
-    ltSystemInfo->setObjectName(QStringLiteral("ltSystemInfo"));
-    ltSystemInfo->setFixedHeight(kSysInfoBandHeight);
-    ltSysInfoContent = new QWidget(ltSystemInfo);
-    ltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
-    imgDesktop = new TSvgPicture(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
-    imgDesktop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
-    imgDesktop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight);
-    imgLaptop = new TSvgPicture(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
-    imgLaptop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    imgLaptop->setObjectName(QStringLiteral("imgLaptop"));
-    imgLaptop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight - 40);
-    imgLaptop->hide();
-    ltInfo = new QWidget(ltSysInfoContent);
-    ltInfo->setObjectName(QStringLiteral("ltInfo"));
-    auto* infoLayout = new QVBoxLayout(ltInfo);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    infoLayout->setSpacing(10);
-    QFont infoFont = font();
-    infoFont.setPixelSize(16);
-    txtTitle = new QLabel(ltInfo);
-    txtTitle->setObjectName(QStringLiteral("txtTitle"));
-    txtTitle->setFont(infoFont);
-    txtTitle->setTextFormat(Qt::PlainText);
-    txtTitle->setWordWrap(false);
-    txtSummary = new QLabel(ltInfo);
-    txtSummary->setObjectName(QStringLiteral("txtSummary"));
-    txtSummary->setFont(infoFont);
-    txtSummary->setTextFormat(Qt::PlainText);
-    txtSummary->setWordWrap(false);
-    txtSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    infoLayout->addWidget(txtTitle);
-    infoLayout->addWidget(txtSummary, 1);
-    root->addWidget(ltSystemInfo);
+    FSummaryBand = new TComputerSummaryBand({FSources.SystemInfo, FSources.ComputerName, FSources.OsDescription}, this);
+    root->addWidget(FSummaryBand);
 
     // Middle: the list.
     DriveList = new QScrollArea(this);
@@ -259,8 +215,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     // labels must leave them alone.
     for (QLabel* label : findChildren<QLabel*>())
         SetNoTranslate(label, true);
-    ltSysInfoContent->hide();
-    StartSystemInfoReader();
+    FSummaryBand->StartReader();
     ProgressTimer->start();
 }
 
@@ -285,29 +240,6 @@ void TfrDrivesFrame::UpdateTranslation()
     };
     caption(btnScanFolder, "Scan Folder...");
     caption(btnManageFolders, "Manage Default Folders...");
-}
-
-void TfrDrivesFrame::resizeEvent(QResizeEvent* aEvent)
-{
-    QWidget::resizeEvent(aEvent);
-    LayoutSysInfo();
-}
-
-void TfrDrivesFrame::LayoutSysInfo()
-{
-    // Centred in the band to the right of its left margin. A block wider than that part of the
-    // band (a long system name) gives up some of the margin rather than being cut.
-    const int band = ltSystemInfo->width();
-    int left = kSysInfoLeftMargin;
-    if (FSysInfoWidth > band - left)
-        left = std::max(10, band - FSysInfoWidth - 10);
-    const int available = std::max(0, band - left);
-    const int w = std::min(FSysInfoWidth, available);
-    const int x = left + (available - w) / 2;
-    const int y = kSysInfoTopMargin + (kSysInfoBandHeight - kSysInfoTopMargin - kSysInfoHeight) / 2;
-    ltSysInfoContent->setGeometry(x, y, w, kSysInfoHeight);
-    ltInfo->setGeometry(kPictureWidth + kInfoLeftMargin, 0,
-                        std::max(0, w - kPictureWidth - kInfoLeftMargin), kSysInfoHeight);
 }
 
 // ---- The list ---------------------------------------------------------------------------------
@@ -582,47 +514,4 @@ void TfrDrivesFrame::miInfoClick()
 {
     if (const TEntry* entry = FindEntry(FPopupEntry))
         FSources.ShowPathInfo(entry->Info.Path);
-}
-
-// ---- Computer summary -------------------------------------------------------------------------
-
-void TfrDrivesFrame::StartSystemInfoReader()
-{
-    FSysInfoMessage = TMessageManager::DefaultManager().Subscribe<TSysInfoMessage>(
-        [this](const void* aSender, const TSysInfoMessage& aMessage) {
-            // Only our own reader's message: another drives screen has its own.
-            if (aSender == this)
-                UpdateSysInfo(aMessage.Value());
-        });
-
-    // Detached on purpose: the reader may block in a system source or wait for the UI thread,
-    // and nothing on the UI thread may ever wait for it.
-    std::thread([receiver = TUiReceiver(this), read = FSources.SystemInfo, sender = static_cast<const void*>(this)] {
-        TSmBiosInfo info;
-        try {
-            info = read();
-        } catch (...) {
-            info = TSmBiosInfo(); // an unreadable source leaves the summary hidden
-        }
-        // Messages are handled on the UI thread: the record is sent there, and the reader waits
-        // until the summary is filled or the screen is gone.
-        InvokeOnUiThreadBlocking(receiver, [&info, sender] { SendAppMessage<TSysInfoMessage>(sender, std::move(info)); });
-    }).detach();
-}
-
-void TfrDrivesFrame::UpdateSysInfo(const TSmBiosInfo& aInfo) { FillComputerSummary(aInfo); }
-
-void TfrDrivesFrame::FillComputerSummary(const TSmBiosInfo& aInfo)
-{
-    const TComputerSummary summary =
-        BuildComputerSummary(aInfo, FSources.ComputerName(), FSources.OsDescription());
-    ltSysInfoContent->setVisible(summary.Visible);
-    imgDesktop->setVisible(!summary.IsLaptop);
-    imgLaptop->setVisible(summary.IsLaptop);
-    txtTitle->setText(FromUtf8(summary.Title));
-    txtSummary->setText(FromUtf8(summary.Summary));
-    txtSummary->ensurePolished();
-    const int textWidth = QFontMetrics(txtSummary->font()).horizontalAdvance(FromUtf8(summary.WidestLine));
-    FSysInfoWidth = textWidth + kPictureWidth + kInfoLeftMargin;
-    LayoutSysInfo();
 }

@@ -20,7 +20,7 @@
 #include <vector>
 
 class QAction;
-class TSvgPicture;
+class TComputerSummaryBand;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -82,9 +82,6 @@ public slots:
     void miOpenClick();
     void miInfoClick();
 
-protected:
-    void resizeEvent(QResizeEvent* aEvent) override;
-
 private:
     struct TEntry;
 
@@ -97,25 +94,13 @@ private:
     void DrawScanProgress(TEntry& aEntry);
     void DrawUsedSpace(TEntry& aEntry);
     void UpdateFileSizeLock();
-    void LayoutSysInfo();
-    void StartSystemInfoReader();
-    void FillComputerSummary(const TSmBiosInfo& aInfo);
-    void UpdateSysInfo(const TSmBiosInfo& aInfo);
 
     TDrivesFrameSources FSources;
     std::vector<std::unique_ptr<TEntry>> FEntries;
     std::vector<std::string> FFolders;   // paths in the list; duplicates refused ignoring case
-    TSubscription FSysInfoMessage;
     QPointer<TDriveListItem> FPopupEntry;
-    int FSysInfoWidth = 656;
 
-    QWidget* ltSystemInfo;
-    QWidget* ltSysInfoContent;
-    TSvgPicture* imgDesktop;
-    TSvgPicture* imgLaptop;
-    QWidget* ltInfo;
-    QLabel* txtTitle;
-    QLabel* txtSummary;
+    TComputerSummaryBand* FSummaryBand;
     QScrollArea* DriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
