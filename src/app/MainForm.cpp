@@ -3,6 +3,7 @@
 
 #include "app/AppMessages.h"
 #include "app/FormHeader.h"
+#include "app/WindowHeader.h"
 #include "app/ScreenInterfaces.h"
 #include "app/Screens.h"
 #include "app/WelcomeFrame.h"

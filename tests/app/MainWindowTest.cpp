@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "app/FormHeader.h"
+#include "app/WindowHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
