@@ -53,14 +53,12 @@ QFont PixelFont(const QStringList& aFamilies, double aPixels, bool aBold = false
 const QStringList kArial{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
 const QStringList kTahoma{QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")};
 
-QLabel* MakeText(QWidget* aParent, const char* aName, const QFont& aFont, const QColor& aColor)
+// Its colour comes from the style sheet, by its object name.
+QLabel* MakeText(QWidget* aParent, const char* aName, const QFont& aFont)
 {
     auto* l = new QLabel(aParent);
     l->setObjectName(QString::fromLatin1(aName));
     l->setFont(aFont);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, aColor);
-    l->setPalette(pal);
     l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     return l;
 }
@@ -104,6 +102,7 @@ std::string FindDiskUtility()
 TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
 {
     setObjectName(QStringLiteral("frWelcome"));
+    setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
 
     FimgBackground = new TSvgPicture(QStringLiteral(":/images/welcome.svg"), this);
     FimgBackground->setObjectName(QStringLiteral("imgBackground"));
@@ -116,9 +115,9 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
         FFlags.push_back(f);
     }
 
-    FtxtWelcome = MakeText(this, "txtWelcome", PixelFont(kArial, 64), Qt::white);
+    FtxtWelcome = MakeText(this, "txtWelcome", PixelFont(kArial, 64));
     FtxtWelcome->setAlignment(Qt::AlignCenter);
-    FtxtInfo = MakeText(this, "txtInfo", PixelFont(kArial, 18), QColor(0xC0, 0xC0, 0xC0));
+    FtxtInfo = MakeText(this, "txtInfo", PixelFont(kArial, 18));
     FtxtInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FtxtInfo->setWordWrap(true);
 
@@ -136,23 +135,17 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
     FbtnContinue->setGraphicsEffect(shadow);
     connect(FbtnContinue, &TGradientButton::clicked, this, &TfrWelcomeFrame::btnContinueClick);
 
-    FtxtFooter = MakeText(this, "txtFooter", PixelFont(kArial, 12), QColor(0xC0, 0xC0, 0xC0));
+    FtxtFooter = MakeText(this, "txtFooter", PixelFont(kArial, 12));
     FtxtFooter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     FlBottom = new QWidget(this);
     FlBottom->setObjectName(QStringLiteral("lBottom"));
     FlBottom->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    FlBottom->setAutoFillBackground(true);
-    QPalette lp = FlBottom->palette();
-    lp.setColor(QPalette::Window, QColor(0xA7, 0xA7, 0xA7));
-    FlBottom->setPalette(lp);
+    FlBottom->setAttribute(Qt::WA_StyledBackground, true);
 
     FtxtWeRecommend = new TLinkText(this);
     FtxtWeRecommend->setObjectName(QStringLiteral("txtWeRecommend"));
     FtxtWeRecommend->setFont(PixelFont(kArial, 13.5));
-    QPalette sp = FtxtWeRecommend->palette();
-    sp.setColor(QPalette::WindowText, Qt::white);
-    FtxtWeRecommend->setPalette(sp);
     FtxtWeRecommend->OnLinkClick = [this] { txtWeRecommendClick(); };
 
     resize(790, 488);
@@ -231,12 +224,6 @@ void TfrWelcomeFrame::resizeEvent(QResizeEvent* aEvent)
 {
     QWidget::resizeEvent(aEvent);
     FrameResized();
-}
-
-void TfrWelcomeFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0x29, 0x2C, 0x32));
 }
 
 void TfrWelcomeFrame::FrameResized()

@@ -208,6 +208,10 @@ private slots:
         auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
+        // The buttons' colours are the style sheet's, by object name.
+        QCOMPARE(scanFolder->property("gradientTop").value<QColor>(), QColor(0x3B, 0x40, 0x48));
+        QCOMPARE(frame.EntryWidget(0)->ScanButton()->property("hoverBottom").value<QColor>(), QColor(0x7F, 0xD6, 0xD6));
+        QCOMPARE(frame.EntryWidget(0)->CancelButton()->property("textColor").value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
     }
 
     void addsFoldersAndRefusesDuplicatesIgnoringCase()
