@@ -55,6 +55,23 @@ bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
+// Layout of the list and the bottom band, in pixels.
+constexpr int kListLeftMargin = 10;
+constexpr int kBottomBandHeight = 60;
+constexpr int kBottomRightMargin = 10;
+constexpr int kBottomButtonHeight = 36;
+constexpr int kBottomButtonSpacing = 20;        // before each bottom button
+constexpr int kBottomButtonTextPadding = 20;    // a bottom button is its caption plus this
+constexpr int kBottomButtonFontPixels = 18;
+constexpr int kFileSizeMinWidth = 202;
+constexpr int kFileSizeTextPadding = 16;
+constexpr int kFileSizeCaptionHeight = 30;
+constexpr int kFileSizeCaptionFontPixels = 13;
+constexpr int kSliderWidth = 192;
+constexpr int kSliderHeight = 19;
+constexpr int kEntryButtonPadding = 60;         // widest entry caption plus the drop-down part
+constexpr qreal kLockedCaptionOpacity = 0.45;
+constexpr int kProgressIntervalMs = 25;
 
 } // namespace
 
@@ -119,7 +136,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FListContent = new QWidget(DriveList);
     FListContent->setObjectName(QStringLiteral("DriveListContent"));
     FListLayout = new QVBoxLayout(FListContent);
-    FListLayout->setContentsMargins(10, 0, 0, 0);
+    FListLayout->setContentsMargins(kListLeftMargin, 0, 0, 0);
     FListLayout->setSpacing(0);
     FListLayout->addStretch(1);
     DriveList->setWidget(FListContent);
@@ -128,44 +145,42 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     // Bottom band.
     auto* ltBottom = new QWidget(this);
     ltBottom->setObjectName(QStringLiteral("ltBottom"));
-    ltBottom->setFixedHeight(60);
+    ltBottom->setFixedHeight(kBottomBandHeight);
     auto* bottom = new QHBoxLayout(ltBottom);
-    bottom->setContentsMargins(0, 0, 10, 0);
+    bottom->setContentsMargins(0, 0, kBottomRightMargin, 0);
     bottom->setSpacing(0);
     btnScanFolder = new TGradientButton(ltBottom);
     btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
     btnManageFolders = new TGradientButton(ltBottom);
     btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
     for (TGradientButton* b : {btnScanFolder, btnManageFolders}) {
-        b->setFont(DrivesTahomaFont(18));
-        b->setFixedHeight(36);
+        b->setFont(DrivesTahomaFont(kBottomButtonFontPixels));
+        b->setFixedHeight(kBottomButtonHeight);
         auto* shadow = new QGraphicsDropShadowEffect(b);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
         shadow->setColor(QColor(0, 0, 0, 160));
         b->setGraphicsEffect(shadow);
-        bottom->addSpacing(20);
+        bottom->addSpacing(kBottomButtonSpacing);
         bottom->addWidget(b, 0, Qt::AlignVCenter);
     }
-    btnScanFolder->setFixedWidth(149);
-    btnManageFolders->setFixedWidth(246);
     bottom->addStretch(1);
     ltFileSize = new QWidget(ltBottom);
     ltFileSize->setObjectName(QStringLiteral("ltFileSize"));
-    ltFileSize->setFixedWidth(202);
+    ltFileSize->setFixedWidth(kFileSizeMinWidth);
     auto* fileSize = new QVBoxLayout(ltFileSize);
     fileSize->setContentsMargins(5, 0, 5, 6);
     fileSize->setSpacing(2);
     txtFileSize = new QLabel(ltFileSize);
     txtFileSize->setObjectName(QStringLiteral("txtFileSize"));
-    txtFileSize->setFixedHeight(30);
+    txtFileSize->setFixedHeight(kFileSizeCaptionHeight);
     QFont captionFont = font();
-    captionFont.setPixelSize(13);
+    captionFont.setPixelSize(kFileSizeCaptionFontPixels);
     txtFileSize->setFont(captionFont);
     txtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     txtFileSize->setTextFormat(Qt::RichText);
     auto* dim = new QGraphicsOpacityEffect(txtFileSize);
-    dim->setOpacity(0.45);
+    dim->setOpacity(kLockedCaptionOpacity);
     dim->setEnabled(false);
     txtFileSize->setGraphicsEffect(dim);
     tbFileSize = new QSlider(Qt::Horizontal, ltFileSize);
@@ -174,7 +189,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     tbFileSize->setSingleStep(1);
     tbFileSize->setPageStep(1);
     tbFileSize->setValue(0);
-    tbFileSize->setFixedSize(192, 19);
+    tbFileSize->setFixedSize(kSliderWidth, kSliderHeight);
     tbFileSize->setCursor(Qt::PointingHandCursor);
     fileSize->addWidget(txtFileSize);
     fileSize->addWidget(tbFileSize);
@@ -196,7 +211,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
 
     ProgressTimer = new QTimer(this);
     ProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
-    ProgressTimer->setInterval(25);
+    ProgressTimer->setInterval(kProgressIntervalMs);
 
     connect(btnScanFolder, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderClick);
     connect(btnManageFolders, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnManageFoldersClick);
@@ -236,7 +251,7 @@ void TfrDrivesFrame::UpdateTranslation()
     const auto caption = [](TGradientButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
         aButton->ensurePolished(); // the font comes from the style sheet
-        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);
+        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + kBottomButtonTextPadding);
     };
     caption(btnScanFolder, "Scan Folder...");
     caption(btnManageFolders, "Manage Default Folders...");
@@ -339,7 +354,7 @@ void TfrDrivesFrame::tbFileSizeChange()
     // A long translation takes room from the free middle of the band instead of being cut.
     const int textWidth = QFontMetrics(txtFileSize->font()).horizontalAdvance(
         Tr("Min file size limit:") + QLatin1Char(' ') + Tr(step.Caption));
-    ltFileSize->setFixedWidth(std::max(202, textWidth + 16));
+    ltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
 }
 
 void TfrDrivesFrame::UpdateFileSizeLock()
@@ -424,7 +439,7 @@ void TfrDrivesFrame::ApplyItemStyle(TEntry& aEntry)
     int widest = 0;
     for (const char* caption : {"Scan", "View", "Cancel"})
         widest = std::max(widest, fm.horizontalAdvance(Tr(caption)));
-    item->SetButtonWidth(widest + 60);
+    item->SetButtonWidth(widest + kEntryButtonPadding);
 
     if (look.Busy) {
         item->SetCancelCaption(Tr(look.ButtonCaption));

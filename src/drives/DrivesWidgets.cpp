@@ -109,6 +109,15 @@ constexpr int kButtonHeight = 26;
 constexpr int kPopupWidth = 30;
 constexpr int kProgressWidth = 200;
 constexpr int kRightMargin = 12;
+constexpr int kProgressGap = 10;     // between the bar element and the button element
+constexpr int kProgressTop = 24;
+constexpr int kProgressHeight = 34;
+constexpr int kTextGap = 10;         // between the picture and the texts
+constexpr int kTextRightGap = 16;    // between the texts and the bar element
+constexpr int kCaptionTop = 4;
+constexpr int kCaptionHeight = 28;
+constexpr int kDetailTop = 33;
+constexpr int kDetailHeight = 24;
 
 } // namespace
 
@@ -213,13 +222,13 @@ void TDriveListItem::Relayout()
     FCancelGroup->setGeometry(0, 0, FButtonWidth, kButtonHeight);
     FCancelButton->setGeometry(0, 0, FButtonWidth, kButtonHeight);
 
-    const int progressLeft = buttonLeft - 10 - kProgressWidth;
-    FProgress->setGeometry(progressLeft, 24, kProgressWidth, 34);
+    const int progressLeft = buttonLeft - kProgressGap - kProgressWidth;
+    FProgress->setGeometry(progressLeft, kProgressTop, kProgressWidth, kProgressHeight);
 
-    const int textLeft = kHeight + 10;
-    const int textWidth = std::max(0, progressLeft - 16 - textLeft);
-    FCaption->setGeometry(textLeft, 4, textWidth, 28);
-    FDetail->setGeometry(textLeft, 33, textWidth, 24);
+    const int textLeft = kHeight + kTextGap;
+    const int textWidth = std::max(0, progressLeft - kTextRightGap - textLeft);
+    FCaption->setGeometry(textLeft, kCaptionTop, textWidth, kCaptionHeight);
+    FDetail->setGeometry(textLeft, kDetailTop, textWidth, kDetailHeight);
     // Long folder paths keep their end, which tells them apart.
     FCaption->ensurePolished();
     FDetail->ensurePolished();
