@@ -83,7 +83,7 @@ void TDriveBar::paintEvent(QPaintEvent*)
     const QRectF track(TrackRect());
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 3, 3);
-    p.fillPath(trackPath, QColor(0xFF231F20));
+    p.fillPath(trackPath, FTrack);
 
     const QRectF bar = BarRect();
     if (bar.width() > 0.5) {

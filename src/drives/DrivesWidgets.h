@@ -18,6 +18,8 @@ QFont DrivesTahomaFont(int aPixelSize);
 // and a text line under the track.
 class TDriveBar : public QWidget {
     Q_OBJECT
+    // The empty track's colour, from the style sheet.
+    Q_PROPERTY(QColor trackColor MEMBER FTrack)
 public:
     static constexpr int kTrackHeight = 9;
 
@@ -42,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
+    QColor FTrack{0x23, 0x1F, 0x20};
     qreal FLeft = 0;
     qreal FRight = 0;
     QColor FBottom, FTop;

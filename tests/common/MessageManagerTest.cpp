@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppMessages.h"
 #include "common/ThreadAffinity.h"
+#include "common/TranslationSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,16 @@ TEST(ThreadAffinity, OnlyTheNamedThreadIsTheUiThreadOnceOneIsNamed)
     EXPECT_FALSE(onOtherThread());
     SetUiThread(std::thread::id());
     EXPECT_TRUE(onOtherThread());
+}
+
+TEST(ThreadAffinity, DebugBuildsStopMessagesAndTranslationOffTheUiThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::thread::id elsewhere;
+    std::thread([&elsewhere] { elsewhere = std::this_thread::get_id(); }).join();
+    SetUiThread(elsewhere);   // this thread is not the UI thread now
+    TMessageManager mm;
+    EXPECT_DEBUG_DEATH(mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true)), "UI thread");
+    EXPECT_DEBUG_DEATH(Translate("Scan"), "UI thread");
+    SetUiThread(std::thread::id());
 }

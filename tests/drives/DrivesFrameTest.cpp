@@ -3,6 +3,7 @@
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
 #include "app/AppMessages.h"
 #include "app/MainForm.h"
+#include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesFrame.h"
@@ -148,6 +149,7 @@ private slots:
     {
         QVERIFY(FTemp.isValid());
         InstallAppLook();   // the screen's look is the program's style sheet
+        SetUiThread(std::this_thread::get_id());   // debug builds: messages off this thread stop
         qputenv("HOME", FTemp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
