@@ -18,8 +18,16 @@ constexpr int kTitleLeftMargin = 10;
 // A title-bar button that draws its own glyph with thin lines, crisp at any scale. Hover and
 // pressed backgrounds come from the style sheet.
 class THeaderButton : public QPushButton {
+    Q_OBJECT
+    // The glyph's colours, from the style sheet.
+    Q_PROPERTY(QColor glyphColor MEMBER FGlyph)
+    Q_PROPERTY(QColor disabledGlyphColor MEMBER FDisabledGlyph)
 public:
     using QPushButton::QPushButton;
+
+private:
+    QColor FGlyph{0xFB, 0xFB, 0xFB};
+    QColor FDisabledGlyph{0x70, 0x70, 0x70};
 
 protected:
     void paintEvent(QPaintEvent* aEvent) override
@@ -27,7 +35,7 @@ protected:
         QPushButton::paintEvent(aEvent); // background from the style sheet
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(isEnabled() ? QColor(0xFB, 0xFB, 0xFB) : QColor(0x70, 0x70, 0x70));
+        QPen pen(isEnabled() ? FGlyph : FDisabledGlyph);
         pen.setWidthF(1.0);
         pen.setCapStyle(Qt::SquareCap);
         p.setPen(pen);
@@ -143,3 +151,5 @@ void BuildWindowHeader(QWidget* aHeader)
     row->addWidget(res);
     row->addWidget(MakeHeaderButton(aHeader, "close"));
 }
+
+#include "WindowHeader.moc"
