@@ -2,11 +2,13 @@
 // The vocabulary that the screens share: scan targets, screen steps, screen interfaces.
 #pragma once
 
+#include "platform/Drives.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-struct TDriveInfo;
 class TScanner;
 
 enum class TScanItemStatus : std::uint8_t {
@@ -15,10 +17,10 @@ enum class TScanItemStatus : std::uint8_t {
     isScanDone = 2,
 };
 
-// One entry of the drives list. Copies share DriveInfo and Scanner; a copy never owns them.
+// One entry of the drives list. A copy carries its own drive record and shares the scanner.
 struct TScanItemInfo {
     std::string Path;                     // identity of the entry, compared exactly
-    TDriveInfo* DriveInfo = nullptr;      // owned by the drives screen; null for an added folder
+    std::optional<TDriveInfo> DriveInfo;  // empty for an added folder
     TScanItemStatus Status = TScanItemStatus::isReadyForScan;
     std::int32_t ProgressIndex = 0;       // 0..125
     std::int32_t ProgressDirection = 1;   // +1 or -1

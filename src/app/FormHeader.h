@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The custom title bar of a borderless window. TWindowHeaderHelper works on a header widget whose
+// The behaviour of a borderless window's own title bar (the bar's widgets are in
+// app/WindowHeader.h). TWindowHeaderHelper works on a header widget whose
 // parts are found by object name (compared without regard to case):
 //   "caption"  covers the header; dragging it moves the window, a double click maximises/restores
 //   "title"    the title text (one line, elided when too long)
@@ -15,7 +16,6 @@
 
 #include "app/WindowRules.h"
 
-#include <QLabel>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -24,23 +24,6 @@
 
 class QAbstractButton;
 class QWidget;
-
-// A one-line label that elides its text at the right with "…" instead of growing the window.
-class TElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit TElidedLabel(QWidget* aParent = nullptr);
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* aEvent) override;
-};
-
-// Builds the parts of the program's "WindowHeader" design into aHeader: a caption layer under
-// everything, the title text, and the minimise, maximise, restore and close buttons (46 pixels wide,
-// as high as the header), right-aligned in that order.
-void BuildWindowHeader(QWidget* aHeader);
 
 class TWindowHeaderHelper : public QObject {
     Q_OBJECT

@@ -3,11 +3,13 @@
 
 #include "app/AppMessages.h"
 #include "app/FormHeader.h"
+#include "app/WindowHeader.h"
 #include "app/ScreenInterfaces.h"
 #include "app/Screens.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowRules.h"
-#include "app/WindowWidgets.h"
+#include "common/BordersRect.h"
+#include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 #include "platform/Platform.h"
@@ -29,24 +31,6 @@ constexpr int kHeaderHeight = 32;
 constexpr int kHeaderLeftMargin = 24;
 constexpr int kIconBox = 32;
 constexpr int kIconSize = 24;
-
-// A one-pixel outline around the whole client area; the mouse passes through it.
-class TBordersRect : public QWidget {
-public:
-    explicit TBordersRect(QWidget* aParent) : QWidget(aParent)
-    {
-        setObjectName(QStringLiteral("BordersRect"));
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QColor(0x2C, 0x2C, 0x2C));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 // The shade over a window while a message dialog is open: black at 65 % and it swallows the mouse,
 // so that the window under it can be neither clicked, moved nor resized.
@@ -120,6 +104,7 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     FimgIcon->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 
     FBordersRect = new TBordersRect(this);
+    FBordersRect->setObjectName(QStringLiteral("BordersRect"));
 
     resize(790, 520);
 
@@ -135,27 +120,19 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     SetCurrentStep(TCurrentStep::csWelcome);
 
     auto& mm = TMessageManager::DefaultManager();
-    FShowResultsMessage = mm.SubscribeToMessage<TShowResultsMessage>(
-        [this](const void* s, const TMessageBase& m) { ShowResultsHandler(s, m); });
-    FChangeStepMessage = mm.SubscribeToMessage<TChangeStepMessage>(
-        [this](const void* s, const TMessageBase& m) { ChangeStepHandler(s, m); });
-    FRescanMessage = mm.SubscribeToMessage<TRescanMessage>(
-        [this](const void* s, const TMessageBase& m) { RescanHandler(s, m); });
-    FFadeRequestId = mm.SubscribeToMessage<TFadeRequestMessage>(
-        [this](const void* s, const TMessageBase& m) { MessageHandler(s, m); });
-    FTranslationId = mm.SubscribeToMessage<TUpdateTranslationsMessage>(
-        [this](const void* s, const TMessageBase& m) { MessageHandler(s, m); });
+    FShowResultsMessage = mm.Subscribe<TShowResultsMessage>([this](const auto& m) { ShowResultsHandler(m); });
+    FChangeStepMessage = mm.Subscribe<TChangeStepMessage>([this](const auto& m) { ChangeStepHandler(m); });
+    FRescanMessage = mm.Subscribe<TRescanMessage>([this](const auto& m) { RescanHandler(m); });
+    FFadeRequestId = mm.Subscribe<TFadeRequestMessage>([this](const TFadeRequestMessage& m) { Fade(m.Value()); });
+    FTranslationId = mm.Subscribe<TUpdateTranslationsMessage>([this](const TUpdateTranslationsMessage&) {
+        ApplyTranslation();
+    });
     ApplyTranslation();
 }
 
 TfmMain::~TfmMain()
 {
-    auto& mm = TMessageManager::DefaultManager();
-    mm.Unsubscribe<TShowResultsMessage>(FShowResultsMessage);
-    mm.Unsubscribe<TChangeStepMessage>(FChangeStepMessage);
-    mm.Unsubscribe<TRescanMessage>(FRescanMessage);
-    mm.Unsubscribe<TFadeRequestMessage>(FFadeRequestId);
-    mm.Unsubscribe<TUpdateTranslationsMessage>(FTranslationId);
+    // The subscriptions end with their members, before the screens go.
     // The shade may sit in another window; it is ours either way.
     delete FFadeRect.data();
 }
@@ -266,39 +243,21 @@ void TfmMain::ApplyTranslation()
     ShowCurrentStep();
 }
 
-void TfmMain::MessageHandler(const void*, const TMessageBase& aMessage)
+void TfmMain::ShowResultsHandler(const TShowResultsMessage& aMessage)
 {
-    if (const auto* fade = dynamic_cast<const TFadeRequestMessage*>(&aMessage))
-        Fade(fade->Value());
-    else if (dynamic_cast<const TUpdateTranslationsMessage*>(&aMessage))
-        ApplyTranslation();
-}
-
-void TfmMain::ShowResultsHandler(const void*, const TMessageBase& aMessage)
-{
-    const auto* m = dynamic_cast<const TShowResultsMessage*>(&aMessage);
-    if (!m)
-        return;
     SetCurrentStep(TCurrentStep::csResults);
     if (auto* view = dynamic_cast<IResultsView*>(FResults))
-        view->SetScanInfo(m->Value());
+        view->SetScanInfo(aMessage.Value());
 }
 
-void TfmMain::ChangeStepHandler(const void*, const TMessageBase& aMessage)
-{
-    if (const auto* m = dynamic_cast<const TChangeStepMessage*>(&aMessage))
-        SetCurrentStep(m->Value());
-}
+void TfmMain::ChangeStepHandler(const TChangeStepMessage& aMessage) { SetCurrentStep(aMessage.Value()); }
 
-void TfmMain::RescanHandler(const void*, const TMessageBase& aMessage)
+void TfmMain::RescanHandler(const TRescanMessage& aMessage)
 {
-    const auto* m = dynamic_cast<const TRescanMessage*>(&aMessage);
-    if (!m)
-        return;
     SetCurrentStep(TCurrentStep::csDrives);
     CenterOnWorkArea();
     if (auto* host = dynamic_cast<IScanHost*>(FDrives))
-        host->ScanItem(m->Value());
+        host->ScanItem(aMessage.Value());
 }
 
 QWidget* TfmMain::EnsureFadeRect()

@@ -5,6 +5,7 @@
 // while one of the program's message dialogs is open.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "app/AppTypes.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@
 
 class QLabel;
 class QVBoxLayout;
-class TMessageBase;
 class TWindowHeaderHelper;
 class TfrWelcomeFrame;
 
@@ -50,10 +50,9 @@ private:
     void HideCurrentStep();
     void ShowCurrentStep();
     void ApplyTranslation();
-    void MessageHandler(const void* aSender, const TMessageBase& aMessage);
-    void ShowResultsHandler(const void* aSender, const TMessageBase& aMessage);
-    void ChangeStepHandler(const void* aSender, const TMessageBase& aMessage);
-    void RescanHandler(const void* aSender, const TMessageBase& aMessage);
+    void ShowResultsHandler(const TShowResultsMessage& aMessage);
+    void ChangeStepHandler(const TChangeStepMessage& aMessage);
+    void RescanHandler(const TRescanMessage& aMessage);
     void PlaceFadeRect(QWidget* aTarget);
     QWidget* EnsureFadeRect();
 
@@ -70,12 +69,12 @@ private:
     QWidget* FResults = nullptr;
     QWidget* FDefaultFolders = nullptr;
     TCurrentStep FCurrentStep = TCurrentStep::csNone;
-    int FShowResultsMessage = 0;
-    int FChangeStepMessage = 0;
-    int FRescanMessage = 0;
-    int FFadeRequestId = 0;
+    TSubscription FShowResultsMessage;
+    TSubscription FChangeStepMessage;
+    TSubscription FRescanMessage;
+    TSubscription FFadeRequestId;
     int FFadeRequests = 0;
-    int FTranslationId = 0;
+    TSubscription FTranslationId;
     std::vector<QPointer<QWidget>> FFadeStack;
 };
 

@@ -2,6 +2,7 @@
 #include "app/PlaceholderScreen.h"
 
 #include "app/Screens.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 
 TPlaceholderScreen::TPlaceholderScreen(QWidget* aParent, const char* aTitle)
@@ -15,5 +16,5 @@ TPlaceholderScreen::TPlaceholderScreen(QWidget* aParent, const char* aTitle)
 
 void TPlaceholderScreen::UpdateTranslation()
 {
-    FLabel->setText(QString::fromStdString(Translate(FTitle)));
+    FLabel->setText(Tr(FTitle));
 }

@@ -6,6 +6,7 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/LogFlushTimer.h"
+#include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,7 @@ int RunQuarvel(int argc, char** argv)
         // The log's flush timer needs the application object, so that comes first; it neither
         // logs nor loads anything, so the order of the services below is unchanged.
         app = std::make_unique<QApplication>(argc, argv);
+        SetUiThread(std::this_thread::get_id());
 
         AppLog().Initialize(kAppName, kLogFilePrefix, "", kLogCleanPeriodDays, TLogLevel::All);
         TLogFlushTimer flushTimer;

@@ -6,6 +6,9 @@
 #include "common/AppDialog.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 
@@ -52,14 +55,12 @@ QFont PixelFont(const QStringList& aFamilies, double aPixels, bool aBold = false
 const QStringList kArial{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
 const QStringList kTahoma{QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")};
 
-QLabel* MakeText(QWidget* aParent, const char* aName, const QFont& aFont, const QColor& aColor)
+// Its colour comes from the style sheet, by its object name.
+QLabel* MakeText(QWidget* aParent, const char* aName, const QFont& aFont)
 {
     auto* l = new QLabel(aParent);
     l->setObjectName(QString::fromLatin1(aName));
     l->setFont(aFont);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, aColor);
-    l->setPalette(pal);
     l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     return l;
 }
@@ -103,6 +104,7 @@ std::string FindDiskUtility()
 TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
 {
     setObjectName(QStringLiteral("frWelcome"));
+    setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
 
     FimgBackground = new TSvgPicture(QStringLiteral(":/images/welcome.svg"), this);
     FimgBackground->setObjectName(QStringLiteral("imgBackground"));
@@ -115,9 +117,9 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
         FFlags.push_back(f);
     }
 
-    FtxtWelcome = MakeText(this, "txtWelcome", PixelFont(kArial, 64), Qt::white);
+    FtxtWelcome = MakeText(this, "txtWelcome", PixelFont(kArial, 64));
     FtxtWelcome->setAlignment(Qt::AlignCenter);
-    FtxtInfo = MakeText(this, "txtInfo", PixelFont(kArial, 18), QColor(0xC0, 0xC0, 0xC0));
+    FtxtInfo = MakeText(this, "txtInfo", PixelFont(kArial, 18));
     FtxtInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FtxtInfo->setWordWrap(true);
 
@@ -127,9 +129,6 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
     FtxtContinue = FbtnContinue->Caption();
     FtxtContinue->setObjectName(QStringLiteral("txtContinue"));
     FtxtContinue->setFont(PixelFont(kTahoma, 22));
-    QPalette cp = FtxtContinue->palette();
-    cp.setColor(QPalette::WindowText, Qt::white);
-    FtxtContinue->setPalette(cp);
     auto* shadow = new QGraphicsDropShadowEffect(FbtnContinue);
     // Distance 3 at 45 degrees, softness 0.2, black at 60 %.
     shadow->setOffset(3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4));
@@ -138,23 +137,17 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
     FbtnContinue->setGraphicsEffect(shadow);
     connect(FbtnContinue, &TGradientButton::clicked, this, &TfrWelcomeFrame::btnContinueClick);
 
-    FtxtFooter = MakeText(this, "txtFooter", PixelFont(kArial, 12), QColor(0xC0, 0xC0, 0xC0));
+    FtxtFooter = MakeText(this, "txtFooter", PixelFont(kArial, 12));
     FtxtFooter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     FlBottom = new QWidget(this);
     FlBottom->setObjectName(QStringLiteral("lBottom"));
     FlBottom->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    FlBottom->setAutoFillBackground(true);
-    QPalette lp = FlBottom->palette();
-    lp.setColor(QPalette::Window, QColor(0xA7, 0xA7, 0xA7));
-    FlBottom->setPalette(lp);
+    FlBottom->setAttribute(Qt::WA_StyledBackground, true);
 
     FtxtWeRecommend = new TLinkText(this);
     FtxtWeRecommend->setObjectName(QStringLiteral("txtWeRecommend"));
     FtxtWeRecommend->setFont(PixelFont(kArial, 13.5));
-    QPalette sp = FtxtWeRecommend->palette();
-    sp.setColor(QPalette::WindowText, Qt::white);
-    FtxtWeRecommend->setPalette(sp);
     FtxtWeRecommend->OnLinkClick = [this] { txtWeRecommendClick(); };
 
     resize(790, 488);
@@ -174,13 +167,13 @@ void TfrWelcomeFrame::UpdateTranslation()
     TranslateTextTree(this);
     // The screen's own texts are set from their English keys, so they never depend on what the
     // labels showed before; the sentence loses its link range here and gets it again below.
-    FtxtWelcome->setText(QString::fromStdString(Translate("Welcome!")));
-    FtxtInfo->setText(QString::fromStdString(Translate(kInfo)));
-    FtxtContinue->setText(QString::fromStdString(Translate("Continue")));
+    FtxtWelcome->setText(Tr("Welcome!"));
+    FtxtInfo->setText(Tr(kInfo));
+    FtxtContinue->setText(Tr("Continue"));
 
-    const QString sentence = QString::fromStdString(Translate(kSentence));
+    const QString sentence = Tr(kSentence);
     FtxtWeRecommend->SetText(sentence);
-    const QString link = QString::fromStdString(Translate(kLinkWords));
+    const QString link = Tr(kLinkWords);
     // A translation without its link words shows the sentence without a link.
     FRangeStart = link.isEmpty() ? -1 : static_cast<int>(sentence.indexOf(link));
     FRangeLength = FRangeStart >= 0 ? static_cast<int>(link.size()) : 0;
@@ -196,7 +189,7 @@ void TfrWelcomeFrame::UpdateTranslation()
             }
     }
 
-    QString footer = QString::fromStdString(Translate(kFooter));
+    QString footer = Tr(kFooter);
     footer.replace(QStringLiteral("%d"), QString::number(QDate::currentDate().year()));
     FtxtFooter->setText(footer);
     FrameResized();
@@ -242,12 +235,6 @@ void TfrWelcomeFrame::resizeEvent(QResizeEvent* aEvent)
 {
     QWidget::resizeEvent(aEvent);
     FrameResized();
-}
-
-void TfrWelcomeFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0x29, 0x2C, 0x32));
 }
 
 void TfrWelcomeFrame::FrameResized()

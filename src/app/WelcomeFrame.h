@@ -49,7 +49,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
-    void paintEvent(QPaintEvent* aEvent) override;
 
 private:
     void FrameResized();

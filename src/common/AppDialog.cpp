@@ -3,6 +3,8 @@
 
 #include "app/AppMessages.h"
 #include "common/AppLog.h"
+#include "common/BordersRect.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "platform/Shell.h"
 
@@ -31,28 +33,6 @@ constexpr int kCheckRow = 24;
 constexpr int kPadding = 40; // 20 above and 20 below the body's content
 constexpr int kTextRightMargin = 20;
 constexpr int kHeaderGap = 5;
-
-QString Tr(const std::string& aText)
-{
-    return QString::fromStdString(Translate(aText));
-}
-
-// A one-pixel outline around the box, above its bands; the mouse passes through it.
-class TDialogOutline : public QWidget {
-public:
-    explicit TDialogOutline(QWidget* aParent) : QWidget(aParent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QColor(0x3A, 0x3A, 0x3A));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 // Sends the fade request pair around the modal run, also when the run ends by an exception.
 class TFadeGuard {
@@ -212,7 +192,8 @@ TAppDialog::TAppDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog | Qt::Fra
     FButtonsLayout->setSpacing(10);
     FButtonsLayout->addStretch(1);
 
-    FOutline = new TDialogOutline(this);
+    FOutline = new TBordersRect(this);
+    FOutline->setObjectName(QStringLiteral("DialogOutline"));
 }
 
 std::vector<QPushButton*> TAppDialog::Buttons() const

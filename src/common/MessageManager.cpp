@@ -1,13 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/MessageManager.h"
 
+#include "common/ThreadAffinity.h"
+
+#include <cassert>
+
+TSubscription& TSubscription::operator=(TSubscription&& aOther) noexcept
+{
+    if (this != &aOther) {
+        Reset();
+        FManager = std::exchange(aOther.FManager, nullptr);
+        FClass = aOther.FClass;
+        FId = std::exchange(aOther.FId, 0);
+    }
+    return *this;
+}
+
+void TSubscription::Reset()
+{
+    if (FManager)
+        std::exchange(FManager, nullptr)->Remove(FClass, FId);
+    FId = 0;
+}
+
 TMessageManager& TMessageManager::DefaultManager()
 {
     static TMessageManager manager;
     return manager;
 }
 
-int TMessageManager::Subscribe(std::type_index aClass, TListener aListener)
+int TMessageManager::Add(std::type_index aClass, TListener aListener)
 {
     std::lock_guard guard(FLock);
     const int id = ++FNextId[aClass];
@@ -15,7 +37,7 @@ int TMessageManager::Subscribe(std::type_index aClass, TListener aListener)
     return id;
 }
 
-void TMessageManager::Unsubscribe(std::type_index aClass, int aId)
+void TMessageManager::Remove(std::type_index aClass, int aId)
 {
     std::lock_guard guard(FLock);
     auto it = FListeners.find(aClass);
@@ -33,6 +55,7 @@ std::size_t TMessageManager::ListenerCount(std::type_index aClass) const
 
 void TMessageManager::SendMessage(const void* aSender, const TMessageBase& aMessage)
 {
+    assert(IsUiThread() && "messages are sent and handled on the UI thread");
     // Copy the listener list so that a listener may unsubscribe (or subscribe) while being called.
     std::vector<std::shared_ptr<TListener>> listeners;
     {

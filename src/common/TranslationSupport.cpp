@@ -3,8 +3,10 @@
 
 #include "app/AppMessages.h"
 #include "common/LangFile.h"
+#include "common/ThreadAffinity.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <system_error>
 
@@ -156,6 +158,7 @@ std::string TLanguageController::LanguageFileName() const
 
 std::string TLanguageController::Translate(const std::string& aText) const
 {
+    assert(IsUiThread() && "the language tables belong to the UI thread");
     if (!FAttached || aText.empty())
         return aText;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/UiTranslation.h"
 
-#include "common/TranslationSupport.h"
+#include "common/Tr.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,13 +17,6 @@ namespace {
 constexpr const char* kTagString = "TagString";
 constexpr const char* kAutoTranslate = "AutoTranslate";
 constexpr const char* kNoTranslate = "NoTranslate";
-
-QString Tr(const QString& aText)
-{
-    if (aText.isEmpty())
-        return aText;
-    return QString::fromStdString(Translate(aText.toStdString()));
-}
 
 bool ShowsRichText(const QLabel* aLabel)
 {

@@ -78,7 +78,7 @@ bool CanRescan(const TScanItemInfo& aItem) { return aItem.Status == TScanItemSta
 
 bool CanRemove(const TScanItemInfo& aItem)
 {
-    return aItem.DriveInfo == nullptr && aItem.Status != TScanItemStatus::isScanInProgress;
+    return !aItem.DriveInfo && aItem.Status != TScanItemStatus::isScanInProgress;
 }
 
 TEntryLook GetEntryLook(const TScanItemInfo& aItem)
@@ -88,7 +88,7 @@ TEntryLook GetEntryLook(const TScanItemInfo& aItem)
     look.ScanVisible = !scanning;
     look.CancelVisible = scanning;
     look.Busy = scanning;
-    look.ProgressVisible = scanning || aItem.DriveInfo != nullptr;
+    look.ProgressVisible = scanning || aItem.DriveInfo.has_value();
     if (scanning)
         look.ButtonCaption = "Cancel";
     else if (aItem.Status == TScanItemStatus::isScanDone)

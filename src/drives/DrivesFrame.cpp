@@ -3,8 +3,9 @@
 
 #include "app/AppMessages.h"
 #include "common/TranslationSupport.h"
+#include "common/Tr.h"
 #include "common/UiTranslation.h"
-#include "drives/ComputerSummary.h"
+#include "drives/ComputerSummaryBand.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesWidgets.h"
 #include "platform/FolderPicker.h"
@@ -20,22 +21,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-QString Tr(std::string_view aText) { return QString::fromStdString(Translate(std::string(aText))); }
 QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
 
 bool IsValidUtf8(const std::string& aText)
@@ -60,82 +55,41 @@ bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
-TDriveButton::TLook BottomButtonLook()
-{
-    return {QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
-            QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6};
-}
-
-constexpr int kSysInfoBandHeight = 145;
-constexpr int kSysInfoHeight = 127;
-constexpr int kSysInfoLeftMargin = 120;
-constexpr int kSysInfoTopMargin = 10;
-constexpr int kPictureWidth = 100;
-constexpr int kInfoLeftMargin = 30;
-
-// Scoped by object and class names, so that neither the program's style sheet changes these
-// widgets nor this one leaks into dialogs that the screen opens.
-const char* const kStyleSheet = R"(
-QLabel#txtTitle { color: #DCDCDC; font-size: 16px; background: transparent; }
-QLabel#txtSummary { color: #A9A9A9; font-size: 16px; background: transparent; }
-QLabel#txtFileSize { font-size: 13px; background: transparent; }
-QLabel#text { font-family: "DejaVu Sans"; font-size: 16px; color: #FFFFFF; background: transparent; }
-QLabel#detail { font-family: "DejaVu Sans"; font-size: 15px; color: #939393; background: transparent; }
-TDriveBar { font-family: "DejaVu Sans"; font-size: 12px; background: transparent; }
-TDriveButton { font-family: "DejaVu Sans"; font-size: 18px; background: transparent; }
-QLabel#image, TDriveListItem, TDrivePicture, QWidget#ltSystemInfo, QWidget#ltSysInfoContent, QWidget#ltInfo,
-QWidget#ltBottom, QWidget#ltFileSize, QWidget#button, QWidget#scan, QWidget#cancel { background: transparent; }
-QScrollArea#DriveList, QWidget#DriveListContent { background: transparent; border: none; }
-QScrollArea#DriveList QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
-QScrollArea#DriveList QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
-QScrollArea#DriveList QScrollBar::handle:vertical:hover { background: #5D636C; }
-QScrollArea#DriveList QScrollBar::add-line:vertical, QScrollArea#DriveList QScrollBar::sub-line:vertical { height: 0; }
-QScrollArea#DriveList QScrollBar::add-page:vertical, QScrollArea#DriveList QScrollBar::sub-page:vertical { background: none; }
-QSlider#tbFileSize { background: transparent; }
-QSlider#tbFileSize::groove:horizontal { height: 4px; background: #474C54; border-radius: 2px; }
-QSlider#tbFileSize::sub-page:horizontal { background: #008B8B; border-radius: 2px; }
-QSlider#tbFileSize::handle:horizontal { background: #D0D4D8; width: 12px; margin: -5px 0; border-radius: 6px; }
-QSlider#tbFileSize::handle:horizontal:hover { background: #FFFFFF; }
-QSlider#tbFileSize::sub-page:horizontal:disabled { background: #3C4046; }
-QSlider#tbFileSize::handle:horizontal:disabled { background: #5A5E64; }
-QMenu#DrivePopupMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
-QMenu#DrivePopupMenu::item { padding: 5px 22px 5px 18px; background: transparent; }
-QMenu#DrivePopupMenu::item:selected { background: #00797A; color: #FFFFFF; }
-QMenu#DrivePopupMenu::item:disabled { color: #70757C; }
-QMenu#DrivePopupMenu::separator { height: 1px; background: #4A4F57; margin: 4px 8px; }
-)";
+// Layout of the list and the bottom band, in pixels.
+constexpr int kListLeftMargin = 10;
+constexpr int kBottomBandHeight = 60;
+constexpr int kBottomRightMargin = 10;
+constexpr int kBottomButtonHeight = 36;
+constexpr int kBottomButtonSpacing = 20;        // before each bottom button
+constexpr int kBottomButtonTextPadding = 20;    // a bottom button is its caption plus this
+constexpr int kBottomButtonFontPixels = 18;
+constexpr int kFileSizeMinWidth = 202;
+constexpr int kFileSizeTextPadding = 16;
+constexpr int kFileSizeCaptionHeight = 30;
+constexpr int kFileSizeCaptionFontPixels = 13;
+constexpr int kSliderWidth = 192;
+constexpr int kSliderHeight = 19;
+constexpr int kEntryButtonPadding = 60;         // widest entry caption plus the drop-down part
+constexpr qreal kLockedCaptionOpacity = 0.45;
+constexpr int kProgressIntervalMs = 25;
 
 } // namespace
 
 // ---- Entries ----------------------------------------------------------------------------------
 
-// One list entry: its record (which the list item's widget shows), its own copy of the drive
-// record for drives, and the texts it was made with.
+// One list entry: its record (which the list item's widget shows; for drives it holds a copy of
+// the drive record) and the texts it was made with.
 struct TfrDrivesFrame::TEntry {
     TScanItemInfo Info;
-    std::unique_ptr<TDriveInfo> Drive;
     QString Caption;
     QString Detail;
     TDriveListItem* Widget = nullptr;  // owned by the list
 };
 
-// ---- System information hand-over -------------------------------------------------------------
-
-// Shared by the screen, its message listener and its reader thread. The reader waits for the UI
-// thread to fill the summary, or for the screen to go away, whichever comes first: the screen's
-// destructor clears Frame and wakes it, so closing the window never waits for the reader and the
-// reader never waits for a screen that is gone.
-struct TSysInfoHandOver {
-    std::mutex Lock;
-    std::condition_variable Wake;
-    TfrDrivesFrame* Frame = nullptr;   // null once the screen is being destroyed
-    bool Handled = false;
-};
-
 // ---- Creation ---------------------------------------------------------------------------------
 
 TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
-    : QWidget(aParent), FSources(std::move(aSources)), FHandOver(std::make_shared<TSysInfoHandOver>())
+    : QWidget(aParent), FSources(std::move(aSources))
 {
     if (!FSources.Drives)
         FSources.Drives = [] { return GetDrives(); };
@@ -159,7 +113,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         FSources.ShowPathInfo = [](const std::string& aPath) { ShowProperties(aPath); };
 
     setObjectName(QStringLiteral("TfrDrivesFrame"));
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
+    setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
 
     auto* root = new QVBoxLayout(this);
     // The screen's minimum is its design size (GetMinSize): a long translation is cut at the
@@ -169,39 +123,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->setSpacing(0);
 
     // Top band: the computer summary.
-    ltSystemInfo = new QWidget(this);
-    ltSystemInfo->setObjectName(QStringLiteral("ltSystemInfo"));
-    ltSystemInfo->setFixedHeight(kSysInfoBandHeight);
-    ltSysInfoContent = new QWidget(ltSystemInfo);
-    ltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
-    imgDesktop = new TDrivePicture(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
-    imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
-    imgDesktop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight);
-    imgLaptop = new TDrivePicture(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
-    imgLaptop->setObjectName(QStringLiteral("imgLaptop"));
-    imgLaptop->setGeometry(0, 0, kPictureWidth, kSysInfoHeight - 40);
-    imgLaptop->hide();
-    ltInfo = new QWidget(ltSysInfoContent);
-    ltInfo->setObjectName(QStringLiteral("ltInfo"));
-    auto* infoLayout = new QVBoxLayout(ltInfo);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    infoLayout->setSpacing(10);
-    QFont infoFont = font();
-    infoFont.setPixelSize(16);
-    txtTitle = new QLabel(ltInfo);
-    txtTitle->setObjectName(QStringLiteral("txtTitle"));
-    txtTitle->setFont(infoFont);
-    txtTitle->setTextFormat(Qt::PlainText);
-    txtTitle->setWordWrap(false);
-    txtSummary = new QLabel(ltInfo);
-    txtSummary->setObjectName(QStringLiteral("txtSummary"));
-    txtSummary->setFont(infoFont);
-    txtSummary->setTextFormat(Qt::PlainText);
-    txtSummary->setWordWrap(false);
-    txtSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    infoLayout->addWidget(txtTitle);
-    infoLayout->addWidget(txtSummary, 1);
-    root->addWidget(ltSystemInfo);
+    FSummaryBand = new TComputerSummaryBand({FSources.SystemInfo, FSources.ComputerName, FSources.OsDescription}, this);
+    root->addWidget(FSummaryBand);
 
     // Middle: the list.
     DriveList = new QScrollArea(this);
@@ -213,7 +136,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FListContent = new QWidget(DriveList);
     FListContent->setObjectName(QStringLiteral("DriveListContent"));
     FListLayout = new QVBoxLayout(FListContent);
-    FListLayout->setContentsMargins(10, 0, 0, 0);
+    FListLayout->setContentsMargins(kListLeftMargin, 0, 0, 0);
     FListLayout->setSpacing(0);
     FListLayout->addStretch(1);
     DriveList->setWidget(FListContent);
@@ -222,45 +145,42 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     // Bottom band.
     auto* ltBottom = new QWidget(this);
     ltBottom->setObjectName(QStringLiteral("ltBottom"));
-    ltBottom->setFixedHeight(60);
+    ltBottom->setFixedHeight(kBottomBandHeight);
     auto* bottom = new QHBoxLayout(ltBottom);
-    bottom->setContentsMargins(0, 0, 10, 0);
+    bottom->setContentsMargins(0, 0, kBottomRightMargin, 0);
     bottom->setSpacing(0);
-    btnScanFolder = new TDriveButton(ltBottom);
+    btnScanFolder = new TGradientButton(ltBottom);
     btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
-    btnManageFolders = new TDriveButton(ltBottom);
+    btnManageFolders = new TGradientButton(ltBottom);
     btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
-    for (TDriveButton* b : {btnScanFolder, btnManageFolders}) {
-        b->SetLook(BottomButtonLook());
-        b->setFont(DrivesTahomaFont(18));
-        b->setFixedHeight(36);
+    for (TGradientButton* b : {btnScanFolder, btnManageFolders}) {
+        b->setFont(DrivesTahomaFont(kBottomButtonFontPixels));
+        b->setFixedHeight(kBottomButtonHeight);
         auto* shadow = new QGraphicsDropShadowEffect(b);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
         shadow->setColor(QColor(0, 0, 0, 160));
         b->setGraphicsEffect(shadow);
-        bottom->addSpacing(20);
+        bottom->addSpacing(kBottomButtonSpacing);
         bottom->addWidget(b, 0, Qt::AlignVCenter);
     }
-    btnScanFolder->setFixedWidth(149);
-    btnManageFolders->setFixedWidth(246);
     bottom->addStretch(1);
     ltFileSize = new QWidget(ltBottom);
     ltFileSize->setObjectName(QStringLiteral("ltFileSize"));
-    ltFileSize->setFixedWidth(202);
+    ltFileSize->setFixedWidth(kFileSizeMinWidth);
     auto* fileSize = new QVBoxLayout(ltFileSize);
     fileSize->setContentsMargins(5, 0, 5, 6);
     fileSize->setSpacing(2);
     txtFileSize = new QLabel(ltFileSize);
     txtFileSize->setObjectName(QStringLiteral("txtFileSize"));
-    txtFileSize->setFixedHeight(30);
+    txtFileSize->setFixedHeight(kFileSizeCaptionHeight);
     QFont captionFont = font();
-    captionFont.setPixelSize(13);
+    captionFont.setPixelSize(kFileSizeCaptionFontPixels);
     txtFileSize->setFont(captionFont);
     txtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     txtFileSize->setTextFormat(Qt::RichText);
     auto* dim = new QGraphicsOpacityEffect(txtFileSize);
-    dim->setOpacity(0.45);
+    dim->setOpacity(kLockedCaptionOpacity);
     dim->setEnabled(false);
     txtFileSize->setGraphicsEffect(dim);
     tbFileSize = new QSlider(Qt::Horizontal, ltFileSize);
@@ -269,7 +189,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     tbFileSize->setSingleStep(1);
     tbFileSize->setPageStep(1);
     tbFileSize->setValue(0);
-    tbFileSize->setFixedSize(192, 19);
+    tbFileSize->setFixedSize(kSliderWidth, kSliderHeight);
     tbFileSize->setCursor(Qt::PointingHandCursor);
     fileSize->addWidget(txtFileSize);
     fileSize->addWidget(tbFileSize);
@@ -291,7 +211,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
 
     ProgressTimer = new QTimer(this);
     ProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
-    ProgressTimer->setInterval(25);
+    ProgressTimer->setInterval(kProgressIntervalMs);
 
     connect(btnScanFolder, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderClick);
     connect(btnManageFolders, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnManageFoldersClick);
@@ -310,19 +230,12 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     // labels must leave them alone.
     for (QLabel* label : findChildren<QLabel*>())
         SetNoTranslate(label, true);
-    ltSysInfoContent->hide();
-    StartSystemInfoReader();
+    FSummaryBand->StartReader();
     ProgressTimer->start();
 }
 
 TfrDrivesFrame::~TfrDrivesFrame()
 {
-    {
-        std::lock_guard guard(FHandOver->Lock);
-        FHandOver->Frame = nullptr;
-    }
-    FHandOver->Wake.notify_all();
-    TMessageManager::DefaultManager().Unsubscribe<TSysInfoMessage>(FSysInfoMessage);
     // Nobody can see a running scan once the screen is gone: stop it rather than let it walk the
     // disk while the program ends. Its scanner is freed by its own thread when that ends; a
     // finished scanner (perhaps still shown by the results screen) is left alone.
@@ -335,42 +248,13 @@ TfrDrivesFrame::~TfrDrivesFrame()
 
 void TfrDrivesFrame::UpdateTranslation()
 {
-    const auto caption = [](TDriveButton* aButton, std::string_view aText) {
+    const auto caption = [](TGradientButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
         aButton->ensurePolished(); // the font comes from the style sheet
-        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + 20);
+        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + kBottomButtonTextPadding);
     };
     caption(btnScanFolder, "Scan Folder...");
     caption(btnManageFolders, "Manage Default Folders...");
-}
-
-void TfrDrivesFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0xFF292C32));
-}
-
-void TfrDrivesFrame::resizeEvent(QResizeEvent* aEvent)
-{
-    QWidget::resizeEvent(aEvent);
-    LayoutSysInfo();
-}
-
-void TfrDrivesFrame::LayoutSysInfo()
-{
-    // Centred in the band to the right of its left margin. A block wider than that part of the
-    // band (a long system name) gives up some of the margin rather than being cut.
-    const int band = ltSystemInfo->width();
-    int left = kSysInfoLeftMargin;
-    if (FSysInfoWidth > band - left)
-        left = std::max(10, band - FSysInfoWidth - 10);
-    const int available = std::max(0, band - left);
-    const int w = std::min(FSysInfoWidth, available);
-    const int x = left + (available - w) / 2;
-    const int y = kSysInfoTopMargin + (kSysInfoBandHeight - kSysInfoTopMargin - kSysInfoHeight) / 2;
-    ltSysInfoContent->setGeometry(x, y, w, kSysInfoHeight);
-    ltInfo->setGeometry(kPictureWidth + kInfoLeftMargin, 0,
-                        std::max(0, w - kPictureWidth - kInfoLeftMargin), kSysInfoHeight);
 }
 
 // ---- The list ---------------------------------------------------------------------------------
@@ -424,9 +308,8 @@ void TfrDrivesFrame::FillDriveList()
         if (IsListed(d.Path))
             continue;
         auto entry = std::make_unique<TEntry>();
-        entry->Drive = std::make_unique<TDriveInfo>(d);
         entry->Info.Path = d.Path;
-        entry->Info.DriveInfo = entry->Drive.get();
+        entry->Info.DriveInfo = d;
         entry->Caption = FromUtf8(d.Caption);
         entry->Detail = FromUtf8(FormatSize(d.TotalSpace) + " " + d.Details);
         QPixmap image;
@@ -471,7 +354,7 @@ void TfrDrivesFrame::tbFileSizeChange()
     // A long translation takes room from the free middle of the band instead of being cut.
     const int textWidth = QFontMetrics(txtFileSize->font()).horizontalAdvance(
         Tr("Min file size limit:") + QLatin1Char(' ') + Tr(step.Caption));
-    ltFileSize->setFixedWidth(std::max(202, textWidth + 16));
+    ltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
 }
 
 void TfrDrivesFrame::UpdateFileSizeLock()
@@ -556,7 +439,7 @@ void TfrDrivesFrame::ApplyItemStyle(TEntry& aEntry)
     int widest = 0;
     for (const char* caption : {"Scan", "View", "Cancel"})
         widest = std::max(widest, fm.horizontalAdvance(Tr(caption)));
-    item->SetButtonWidth(widest + 60);
+    item->SetButtonWidth(widest + kEntryButtonPadding);
 
     if (look.Busy) {
         item->SetCancelCaption(Tr(look.ButtonCaption));
@@ -646,85 +529,4 @@ void TfrDrivesFrame::miInfoClick()
 {
     if (const TEntry* entry = FindEntry(FPopupEntry))
         FSources.ShowPathInfo(entry->Info.Path);
-}
-
-// ---- Computer summary -------------------------------------------------------------------------
-
-void TfrDrivesFrame::StartSystemInfoReader()
-{
-    FHandOver->Frame = this;
-    const void* sender = this;
-    FSysInfoMessage = TMessageManager::DefaultManager().SubscribeToMessage<TSysInfoMessage>(
-        [handOver = FHandOver, sender](const void* aSender, const TMessageBase& aMessage) {
-            const auto* message = dynamic_cast<const TSysInfoMessage*>(&aMessage);
-            // Only our own reader's message: another drives screen has its own.
-            if (message && aSender == sender)
-                UpdateSysInfo(handOver, message->Value());
-        });
-
-    // Detached on purpose: the reader may block in a system source or wait for the UI thread,
-    // and nothing on the UI thread may ever wait for it.
-    std::thread([handOver = FHandOver, read = FSources.SystemInfo, sender] {
-        TSmBiosInfo info;
-        try {
-            info = read();
-        } catch (...) {
-            info = TSmBiosInfo(); // an unreadable source leaves the summary hidden
-        }
-        {
-            std::lock_guard guard(handOver->Lock);
-            if (!handOver->Frame)
-                return;
-        }
-        SendAppMessage<TSysInfoMessage>(sender, std::move(info));
-    }).detach();
-}
-
-void TfrDrivesFrame::UpdateSysInfo(const std::shared_ptr<TSysInfoHandOver>& aHandOver, const TSmBiosInfo& aInfo)
-{
-    std::unique_lock lock(aHandOver->Lock);
-    TfrDrivesFrame* frame = aHandOver->Frame;
-    if (!frame)
-        return;
-    if (QThread::currentThread() == frame->thread()) {
-        lock.unlock();
-        frame->FillComputerSummary(aInfo);
-        return;
-    }
-    // Posted while the lock is held, so the screen cannot be half destroyed meanwhile; if it is
-    // destroyed before the event runs, Qt discards the event and the destructor wakes us.
-    aHandOver->Handled = false;
-    QMetaObject::invokeMethod(
-        frame,
-        [handOver = aHandOver, info = aInfo] {
-            TfrDrivesFrame* target = nullptr;
-            {
-                std::lock_guard guard(handOver->Lock);
-                target = handOver->Frame;
-            }
-            if (target)
-                target->FillComputerSummary(info);
-            {
-                std::lock_guard guard(handOver->Lock);
-                handOver->Handled = true;
-            }
-            handOver->Wake.notify_all();
-        },
-        Qt::QueuedConnection);
-    aHandOver->Wake.wait(lock, [&aHandOver] { return aHandOver->Handled || !aHandOver->Frame; });
-}
-
-void TfrDrivesFrame::FillComputerSummary(const TSmBiosInfo& aInfo)
-{
-    const TComputerSummary summary =
-        BuildComputerSummary(aInfo, FSources.ComputerName(), FSources.OsDescription());
-    ltSysInfoContent->setVisible(summary.Visible);
-    imgDesktop->setVisible(!summary.IsLaptop);
-    imgLaptop->setVisible(summary.IsLaptop);
-    txtTitle->setText(FromUtf8(summary.Title));
-    txtSummary->setText(FromUtf8(summary.Summary));
-    txtSummary->ensurePolished();
-    const int textWidth = QFontMetrics(txtSummary->font()).horizontalAdvance(FromUtf8(summary.WidestLine));
-    FSysInfoWidth = textWidth + kPictureWidth + kInfoLeftMargin;
-    LayoutSysInfo();
 }

@@ -20,13 +20,13 @@
 #include <vector>
 
 class QAction;
+class TComputerSummaryBand;
 class QLabel;
 class QMenu;
 class QScrollArea;
 class QSlider;
 class QTimer;
 class QVBoxLayout;
-struct TSysInfoHandOver;
 
 // What the screen takes from the platform. A member left empty means the platform's own
 // function; tests and the screenshot tool replace some of them.
@@ -82,10 +82,6 @@ public slots:
     void miOpenClick();
     void miInfoClick();
 
-protected:
-    void paintEvent(QPaintEvent* aEvent) override;
-    void resizeEvent(QResizeEvent* aEvent) override;
-
 private:
     struct TEntry;
 
@@ -98,31 +94,18 @@ private:
     void DrawScanProgress(TEntry& aEntry);
     void DrawUsedSpace(TEntry& aEntry);
     void UpdateFileSizeLock();
-    void LayoutSysInfo();
-    void StartSystemInfoReader();
-    void FillComputerSummary(const TSmBiosInfo& aInfo);
-    static void UpdateSysInfo(const std::shared_ptr<TSysInfoHandOver>& aHandOver, const TSmBiosInfo& aInfo);
 
     TDrivesFrameSources FSources;
     std::vector<std::unique_ptr<TEntry>> FEntries;
     std::vector<std::string> FFolders;   // paths in the list; duplicates refused ignoring case
-    int FSysInfoMessage = 0;
-    std::shared_ptr<TSysInfoHandOver> FHandOver;
     QPointer<TDriveListItem> FPopupEntry;
-    int FSysInfoWidth = 656;
 
-    QWidget* ltSystemInfo;
-    QWidget* ltSysInfoContent;
-    TDrivePicture* imgDesktop;
-    TDrivePicture* imgLaptop;
-    QWidget* ltInfo;
-    QLabel* txtTitle;
-    QLabel* txtSummary;
+    TComputerSummaryBand* FSummaryBand;
     QScrollArea* DriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
-    TDriveButton* btnScanFolder;
-    TDriveButton* btnManageFolders;
+    TGradientButton* btnScanFolder;
+    TGradientButton* btnManageFolders;
     QWidget* ltFileSize;
     QLabel* txtFileSize;
     QSlider* tbFileSize;
@@ -132,6 +115,4 @@ private:
     QAction* miOpen;
     QAction* miInfo;
     QTimer* ProgressTimer;
-
-    friend struct TSysInfoHandOver;
 };

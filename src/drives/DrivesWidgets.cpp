@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/DrivesWidgets.h"
 
-#include <QEnterEvent>
-#include <QHideEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +19,6 @@ QFont DrivesTahomaFont(int aPixelSize)
 
 namespace {
 
-QColor Blend(const QColor& aFrom, const QColor& aTo, qreal aT)
-{
-    const auto mix = [aT](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * aT)); };
-    return QColor(mix(aFrom.red(), aTo.red()), mix(aFrom.green(), aTo.green()), mix(aFrom.blue(), aTo.blue()),
-                  mix(aFrom.alpha(), aTo.alpha()));
-}
-
 QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
 {
     auto* shadow = new QGraphicsDropShadowEffect(aParent);
@@ -40,117 +29,6 @@ QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
 }
 
 } // namespace
-
-// ---- TDriveButton --------------------------------------------------------------------------
-
-TDriveButton::TDriveButton(QWidget* aParent)
-    : QAbstractButton(aParent), FHoverAnimation(new QVariantAnimation(this))
-{
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    FHoverAnimation->setDuration(200);
-    connect(FHoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& aValue) {
-        FHover = aValue.toReal();
-        update();
-    });
-}
-
-void TDriveButton::SetLook(const TLook& aLook)
-{
-    FLook = aLook;
-    update();
-}
-
-void TDriveButton::SetCorners(TCorners aCorners)
-{
-    FCorners = aCorners;
-    update();
-}
-
-void TDriveButton::SetIcon(const QString& aSvgResource, QSize aSize)
-{
-    if (!FIcon)
-        FIcon = new QSvgRenderer(this);
-    FIcon->load(aSvgResource);
-    FIconSize = aSize;
-    update();
-}
-
-QSize TDriveButton::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 20, fm.height() + 10};
-}
-
-void TDriveButton::enterEvent(QEnterEvent* aEvent)
-{
-    FHoverAnimation->stop();
-    FHoverAnimation->setStartValue(FHover);
-    FHoverAnimation->setEndValue(1.0);
-    FHoverAnimation->start();
-    QAbstractButton::enterEvent(aEvent);
-}
-
-void TDriveButton::leaveEvent(QEvent* aEvent)
-{
-    FHoverAnimation->stop();
-    FHoverAnimation->setStartValue(FHover);
-    FHoverAnimation->setEndValue(0.0);
-    FHoverAnimation->start();
-    QAbstractButton::leaveEvent(aEvent);
-}
-
-void TDriveButton::hideEvent(QHideEvent* aEvent)
-{
-    // A button hidden under the mouse gets no leave event: start plain when shown again.
-    FHoverAnimation->stop();
-    FHover = 0;
-    QAbstractButton::hideEvent(aEvent);
-}
-
-void TDriveButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal rad = FLook.Radius;
-
-    QPainterPath path;
-    if (FCorners == bcAll) {
-        path.addRoundedRect(r, rad, rad);
-    } else {
-        // One side rounded, the other straight, so that two buttons join into one.
-        QPainterPath rounded;
-        rounded.addRoundedRect(r, rad, rad);
-        QPainterPath square;
-        square.addRect(FCorners == bcLeft ? QRectF(r.center().x(), r.top(), r.width() / 2, r.height())
-                                          : QRectF(r.left(), r.top(), r.width() / 2, r.height()));
-        path = rounded.united(square);
-    }
-
-    qreal hover = FHover;
-    if (isDown())
-        hover = 0.5;
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, Blend(FLook.Top, FLook.HoverTop, hover));
-    g.setColorAt(1, Blend(FLook.Bottom, FLook.HoverBottom, hover));
-    if (!isEnabled())
-        p.setOpacity(0.5);
-    p.fillPath(path, g);
-    if (FLook.Border.isValid()) {
-        p.setPen(QPen(FLook.Border, 1));
-        p.drawPath(path);
-    }
-
-    if (FIcon && FIcon->isValid()) {
-        const QRectF box(QPointF(0, 0), QSizeF(FIconSize));
-        FIcon->render(&p, box.translated(r.center() - box.center()));
-        return;
-    }
-    p.setPen(FLook.Text);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-}
 
 // ---- TDriveBar -------------------------------------------------------------------------------
 
@@ -205,7 +83,7 @@ void TDriveBar::paintEvent(QPaintEvent*)
     const QRectF track(TrackRect());
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 3, 3);
-    p.fillPath(trackPath, QColor(0xFF231F20));
+    p.fillPath(trackPath, FTrack);
 
     const QRectF bar = BarRect();
     if (bar.width() > 0.5) {
@@ -223,27 +101,6 @@ void TDriveBar::paintEvent(QPaintEvent*)
                fontMetrics().elidedText(FText, Qt::ElideRight, width()));
 }
 
-// ---- TDrivePicture ------------------------------------------------------------------------------
-
-TDrivePicture::TDrivePicture(const QString& aSvgResource, QWidget* aParent)
-    : QWidget(aParent), FRenderer(new QSvgRenderer(aSvgResource, this))
-{
-}
-
-bool TDrivePicture::IsValid() const { return FRenderer->isValid(); }
-
-void TDrivePicture::paintEvent(QPaintEvent*)
-{
-    if (!FRenderer->isValid())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QSizeF size = FRenderer->defaultSize();
-    size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-    const QRectF target((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
-    FRenderer->render(&p, target);
-}
-
 // ---- TDriveListItem ---------------------------------------------------------------------------
 
 namespace {
@@ -252,18 +109,15 @@ constexpr int kButtonHeight = 26;
 constexpr int kPopupWidth = 30;
 constexpr int kProgressWidth = 200;
 constexpr int kRightMargin = 12;
-
-TDriveButton::TLook ScanLook()
-{
-    return {QColor(0xFFE2E6EA), QColor(0xFFADB4BB), QColor(0xFFF4F8FB), QColor(0xFF7FD6D6),
-            QColor(0xFF15171A), QColor(0xFF1F1F1F), 4};
-}
-
-TDriveButton::TLook CancelLook()
-{
-    return {QColor(0xFF4A4F58), QColor(0xFF33373E), QColor(0xFF6A4848), QColor(0xFF4A2F2F),
-            QColor(0xFF15171A), QColor(0xFFC0C0C0), 4};
-}
+constexpr int kProgressGap = 10;     // between the bar element and the button element
+constexpr int kProgressTop = 24;
+constexpr int kProgressHeight = 34;
+constexpr int kTextGap = 10;         // between the picture and the texts
+constexpr int kTextRightGap = 16;    // between the texts and the bar element
+constexpr int kCaptionTop = 4;
+constexpr int kCaptionHeight = 28;
+constexpr int kDetailTop = 33;
+constexpr int kDetailHeight = 24;
 
 } // namespace
 
@@ -296,23 +150,20 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FScanGroup = new QWidget(FButtonElement);
     FScanGroup->setObjectName(QStringLiteral("scan"));
     FScanGroup->setGraphicsEffect(MakeShadow(FScanGroup));
-    FScanButton = new TDriveButton(FScanGroup);
+    FScanButton = new TGradientButton(FScanGroup);
     FScanButton->setObjectName(QStringLiteral("scanbtn"));
-    FScanButton->SetLook(ScanLook());
-    FScanButton->SetCorners(TDriveButton::bcLeft);
+    FScanButton->SetCorners(TGradientButton::bcLeft);
     FScanButton->setFont(DrivesTahomaFont(18));
-    FPopupButton = new TDriveButton(FScanGroup);
+    FPopupButton = new TGradientButton(FScanGroup);
     FPopupButton->setObjectName(QStringLiteral("popbtn"));
-    FPopupButton->SetLook(ScanLook());
-    FPopupButton->SetCorners(TDriveButton::bcRight);
+    FPopupButton->SetCorners(TGradientButton::bcRight);
     FPopupButton->SetIcon(QStringLiteral(":/images/arrow-down.svg"), QSize(12, 7));
 
     FCancelGroup = new QWidget(FButtonElement);
     FCancelGroup->setObjectName(QStringLiteral("cancel"));
     FCancelGroup->setGraphicsEffect(MakeShadow(FCancelGroup));
-    FCancelButton = new TDriveButton(FCancelGroup);
+    FCancelButton = new TGradientButton(FCancelGroup);
     FCancelButton->setObjectName(QStringLiteral("cancelbtn"));
-    FCancelButton->SetLook(CancelLook());
     FCancelButton->setFont(DrivesTahomaFont(18));
     FCancelGroup->hide();
 
@@ -371,13 +222,13 @@ void TDriveListItem::Relayout()
     FCancelGroup->setGeometry(0, 0, FButtonWidth, kButtonHeight);
     FCancelButton->setGeometry(0, 0, FButtonWidth, kButtonHeight);
 
-    const int progressLeft = buttonLeft - 10 - kProgressWidth;
-    FProgress->setGeometry(progressLeft, 24, kProgressWidth, 34);
+    const int progressLeft = buttonLeft - kProgressGap - kProgressWidth;
+    FProgress->setGeometry(progressLeft, kProgressTop, kProgressWidth, kProgressHeight);
 
-    const int textLeft = kHeight + 10;
-    const int textWidth = std::max(0, progressLeft - 16 - textLeft);
-    FCaption->setGeometry(textLeft, 4, textWidth, 28);
-    FDetail->setGeometry(textLeft, 33, textWidth, 24);
+    const int textLeft = kHeight + kTextGap;
+    const int textWidth = std::max(0, progressLeft - kTextRightGap - textLeft);
+    FCaption->setGeometry(textLeft, kCaptionTop, textWidth, kCaptionHeight);
+    FDetail->setGeometry(textLeft, kDetailTop, textWidth, kDetailHeight);
     // Long folder paths keep their end, which tells them apart.
     FCaption->ensurePolished();
     FDetail->ensurePolished();

@@ -1,60 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The small painted widgets of the drives screen: the gradient buttons, the bar with its text,
-// a picture box for the SVG pictures, and one entry of the drives list.
+// The small painted widgets of the drives screen: the bar with its text and one entry of the
+// drives list. Its buttons are the UI kit's gradient buttons, coloured by the style sheet.
 #pragma once
 
-#include <QAbstractButton>
+#include "common/GradientButton.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QWidget>
 
 class QLabel;
-class QSvgRenderer;
-class QVariantAnimation;
 
 // The fonts of the designs: Tahoma is not available on Linux; DejaVu Sans has close metrics.
 QFont DrivesTahomaFont(int aPixelSize);
-
-// A rounded button with a vertical gradient that blends to its hover gradient in 0.2 s.
-class TDriveButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum TCorners : std::uint8_t { bcAll, bcLeft, bcRight };
-
-    struct TLook {
-        QColor Top, Bottom;            // normal gradient
-        QColor HoverTop, HoverBottom;  // under the mouse
-        QColor Border;
-        QColor Text;
-        qreal Radius = 4;
-    };
-
-    explicit TDriveButton(QWidget* aParent = nullptr);
-    void SetLook(const TLook& aLook);
-    void SetCorners(TCorners aCorners);
-    // Shows this picture (centred, at its own size) instead of the text.
-    void SetIcon(const QString& aSvgResource, QSize aSize);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* aEvent) override;
-    void enterEvent(QEnterEvent* aEvent) override;
-    void leaveEvent(QEvent* aEvent) override;
-    void hideEvent(QHideEvent* aEvent) override;
-
-private:
-    TLook FLook;
-    TCorners FCorners = bcAll;
-    qreal FHover = 0;
-    QVariantAnimation* FHoverAnimation;
-    QSvgRenderer* FIcon = nullptr;
-    QSize FIconSize;
-};
 
 // The "progress" element of an entry: a 9 px track with a bar inside it (set by its margins),
 // and a text line under the track.
 class TDriveBar : public QWidget {
     Q_OBJECT
+    // The empty track's colour, from the style sheet.
+    Q_PROPERTY(QColor trackColor MEMBER FTrack)
 public:
     static constexpr int kTrackHeight = 9;
 
@@ -79,26 +44,13 @@ protected:
     void paintEvent(QPaintEvent* aEvent) override;
 
 private:
+    QColor FTrack{0x23, 0x1F, 0x20};
     qreal FLeft = 0;
     qreal FRight = 0;
     QColor FBottom, FTop;
     QString FText;
     Qt::Alignment FAlignment = Qt::AlignLeft;
     QColor FTextColour;
-};
-
-// Draws an SVG picture scaled to fit, keeping its proportions, aligned to the bottom.
-class TDrivePicture : public QWidget {
-    Q_OBJECT
-public:
-    TDrivePicture(const QString& aSvgResource, QWidget* aParent = nullptr);
-    bool IsValid() const;
-
-protected:
-    void paintEvent(QPaintEvent* aEvent) override;
-
-private:
-    QSvgRenderer* FRenderer;
 };
 
 // One entry of the drives list, 64 high: picture, caption and detail line, the bar element,
@@ -120,9 +72,9 @@ public:
     QFont ButtonFont() const;
 
     TDriveBar* Progress() const { return FProgress; }
-    TDriveButton* ScanButton() const { return FScanButton; }
-    TDriveButton* PopupButton() const { return FPopupButton; }
-    TDriveButton* CancelButton() const { return FCancelButton; }
+    TGradientButton* ScanButton() const { return FScanButton; }
+    TGradientButton* PopupButton() const { return FPopupButton; }
+    TGradientButton* CancelButton() const { return FCancelButton; }
     QWidget* ScanAlternative() const { return FScanGroup; }
     QWidget* CancelAlternative() const { return FCancelGroup; }
     QString Caption() const;
@@ -146,9 +98,9 @@ private:
     QWidget* FButtonElement;
     QWidget* FScanGroup;
     QWidget* FCancelGroup;
-    TDriveButton* FScanButton;
-    TDriveButton* FPopupButton;
-    TDriveButton* FCancelButton;
+    TGradientButton* FScanButton;
+    TGradientButton* FPopupButton;
+    TGradientButton* FCancelButton;
     QString FCaptionText;
     QString FDetailText;
     int FButtonWidth = 120;

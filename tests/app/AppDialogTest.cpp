@@ -244,8 +244,8 @@ private slots:
     {
         std::vector<bool> seen;
         auto& mm = TMessageManager::DefaultManager();
-        const int id = mm.SubscribeToMessage<TFadeRequestMessage>([&](const void*, const TMessageBase& m) {
-            seen.push_back(static_cast<const TFadeRequestMessage&>(m).Value());
+        TSubscription subscription = mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage& m) {
+            seen.push_back(m.Value());
         });
         std::vector<bool> whileOpen;
         WhenOpen([&](TAppDialog* d) {
@@ -253,7 +253,7 @@ private slots:
             d->Buttons()[0]->click();
         });
         TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation, "Text", {"OK"}, 1, false);
-        mm.Unsubscribe<TFadeRequestMessage>(id);
+        subscription.Reset();
         QCOMPARE(whileOpen, (std::vector<bool>{true}));
         QCOMPARE(seen, (std::vector<bool>{true, false}));
     }

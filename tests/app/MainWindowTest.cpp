@@ -4,9 +4,12 @@
 
 #include "app/AppMessages.h"
 #include "app/FormHeader.h"
+#include "app/WindowHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
 #include "common/AppDialog.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"

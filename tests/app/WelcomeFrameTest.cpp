@@ -7,6 +7,8 @@
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
 #include "common/AppDialog.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
 #include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
 

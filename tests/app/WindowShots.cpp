@@ -5,6 +5,7 @@
 // dialog over the dimmed window) and drives.png (the next screen in the window).
 #include "app/AppRuntime.h"
 #include "app/FormHeader.h"
+#include "app/WindowHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "common/AppDialog.h"

@@ -86,14 +86,11 @@ class TMessageCounter {
 public:
     TMessageCounter()
     {
-        FId = TMessageManager::DefaultManager().SubscribeToMessage<TMsg>([this](const void* aSender, const TMessageBase& aMsg) {
-            if (dynamic_cast<const TMsg*>(&aMsg) != nullptr) {
-                ++FCount;
-                FLastSender = aSender;
-            }
+        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>([this](const void* aSender, const TMsg&) {
+            ++FCount;
+            FLastSender = aSender;
         });
     }
-    ~TMessageCounter() { TMessageManager::DefaultManager().Unsubscribe<TMsg>(FId); }
     TMessageCounter(const TMessageCounter&) = delete;
     TMessageCounter& operator=(const TMessageCounter&) = delete;
 
@@ -101,7 +98,7 @@ public:
     const void* LastSender() const { return FLastSender; }
 
 private:
-    int FId = 0;
+    TSubscription FSubscription;
     int FCount = 0;
     const void* FLastSender = nullptr;
 };

@@ -156,9 +156,8 @@ TEST(EntryState, ReplacingARunningScannerStopsItButLeavesAFinishedOneAlone)
 
 TEST(EntryState, DrivesAreNeverRemovableAndAlwaysShowTheirBar)
 {
-    TDriveInfo drive;
     TScanItemInfo item;
-    item.DriveInfo = &drive;
+    item.DriveInfo = TDriveInfo();
     EXPECT_FALSE(CanRemove(item));
     EXPECT_TRUE(GetEntryLook(item).ProgressVisible);
     EXPECT_FALSE(GetEntryLook(item).Busy);

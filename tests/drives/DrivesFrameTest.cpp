@@ -2,6 +2,8 @@
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
 #include "app/AppMessages.h"
+#include "app/MainForm.h"
+#include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesFrame.h"
@@ -39,20 +41,16 @@ class TMessageRecorder {
 public:
     TMessageRecorder()
     {
-        FId = TMessageManager::DefaultManager().SubscribeToMessage<TMsg>(
-            [this](const void* aSender, const TMessageBase& aMessage) {
-                if (const auto* m = dynamic_cast<const TMsg*>(&aMessage)) {
-                    Senders.push_back(aSender);
-                    Values.push_back(m->Value());
-                }
-            });
+        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>([this](const void* aSender, const TMsg& aMessage) {
+            Senders.push_back(aSender);
+            Values.push_back(aMessage.Value());
+        });
     }
-    ~TMessageRecorder() { TMessageManager::DefaultManager().Unsubscribe<TMsg>(FId); }
     std::vector<const void*> Senders;
     std::vector<TValue> Values;
 
 private:
-    int FId;
+    TSubscription FSubscription;
 };
 
 // A scan the test started through the screen. Its walk begins only when the test lets it
@@ -150,6 +148,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FTemp.isValid());
+        InstallAppLook();   // the screen's look is the program's style sheet
+        SetUiThread(std::this_thread::get_id());   // debug builds: messages off this thread stop
         qputenv("HOME", FTemp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
@@ -185,9 +185,9 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const TScanItemInfo& info = frame.EntryInfo(i);
             QCOMPARE(info.Path, std::string(rows[i].Path));
-            QVERIFY(info.DriveInfo != nullptr);
+            QVERIFY(info.DriveInfo.has_value());                 // the entry's own copy
             QCOMPARE(info.DriveInfo->Path, info.Path);
-            QVERIFY(info.DriveInfo != &FDrives[static_cast<std::size_t>(i)]); // the entry's own copy
+            QCOMPARE(info.DriveInfo->Caption, FDrives[static_cast<std::size_t>(i)].Caption);
             QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
             QVERIFY(!info.Scanner);
 
@@ -207,9 +207,13 @@ private slots:
             QCOMPARE(bar->RightMargin(), bar->TrackWidth() - std::round(rows[i].Used * bar->TrackWidth()));
         }
 
-        auto* scanFolder = frame.findChild<TDriveButton*>(QStringLiteral("btnScanFolder"));
+        auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
+        // The buttons' colours are the style sheet's, by object name.
+        QCOMPARE(scanFolder->property("gradientTop").value<QColor>(), QColor(0x3B, 0x40, 0x48));
+        QCOMPARE(frame.EntryWidget(0)->ScanButton()->property("hoverBottom").value<QColor>(), QColor(0x7F, 0xD6, 0xD6));
+        QCOMPARE(frame.EntryWidget(0)->CancelButton()->property("textColor").value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
     }
 
     void addsFoldersAndRefusesDuplicatesIgnoringCase()
@@ -230,7 +234,7 @@ private slots:
         QCOMPARE(frame.EntryInfo(5).Path, raw2);
 
         const TScanItemInfo& info = frame.EntryInfo(2);
-        QVERIFY(info.DriveInfo == nullptr);
+        QVERIFY(!info.DriveInfo);
         QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
         QCOMPARE(frame.EntryWidget(2)->Caption(), QStringLiteral("Folder"));
         QCOMPARE(frame.EntryWidget(2)->Detail(), QString::fromStdString(photos));
@@ -295,7 +299,9 @@ private slots:
         QCOMPARE(shown.Senders[0], static_cast<const void*>(&frame));
         QCOMPARE(shown.Values[0].Path, std::string("/data"));
         QCOMPARE(shown.Values[0].Scanner, frame.EntryInfo(1).Scanner);
-        QCOMPARE(shown.Values[0].DriveInfo, frame.EntryInfo(1).DriveInfo);
+        QVERIFY(shown.Values[0].DriveInfo.has_value());   // the drive record travels with the copy
+        QCOMPARE(shown.Values[0].DriveInfo->Path, frame.EntryInfo(1).DriveInfo->Path);
+        QCOMPARE(shown.Values[0].DriveInfo->FreeSpace, frame.EntryInfo(1).DriveInfo->FreeSpace);
         QCOMPARE(FStarts.size(), std::size_t(2));       // and starts nothing
 
         // done -> scanning, by "Rescan"; ready -> scanning, by ScanItem
@@ -564,7 +570,7 @@ private slots:
         LanguageController().SetCurrentLanguage("de");
         const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
         TfrDrivesFrame& frame = Make();
-        auto* scanFolder = frame.findChild<TDriveButton*>(QStringLiteral("btnScanFolder"));
+        auto* scanFolder = frame.findChild<TGradientButton*>(QStringLiteral("btnScanFolder"));
         QCOMPARE(scanFolder->text(), QStringLiteral("Ordner scannen..."));
         QCOMPARE(scanFolder->width(), QFontMetrics(scanFolder->font()).horizontalAdvance(scanFolder->text()) + 20);
         QCOMPARE(frame.EntryWidget(0)->ScanButton()->text(), QStringLiteral("Scannen"));
@@ -585,7 +591,7 @@ private slots:
     {
         TfrDrivesFrame& frame = Make();
         TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
-        QTest::mouseClick(frame.findChild<TDriveButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
+        QTest::mouseClick(frame.findChild<TGradientButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
         QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
     }
 

@@ -4,6 +4,7 @@
 //   drives_screenshot <out.png> [laptop] [menu] [de|es|fr|ru]
 // With "menu" (under a real display) the first entry's drop-down menu is open and the whole
 // screen is saved.
+#include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallAppLook();
     if (argc < 2) {
         std::fprintf(stderr, "usage: drives_screenshot <out.png> [laptop]\n");
         return 2;
