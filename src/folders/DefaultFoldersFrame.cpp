@@ -4,6 +4,7 @@
 #include "app/AppMessages.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
+#include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/PathCallout.h"
 
@@ -86,11 +87,8 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     auto* bottom = new QHBoxLayout(FltBottom);
     bottom->setContentsMargins(0, 0, 20, 0);
     bottom->addStretch(1);
-    FbtnGoBack = new TDriveButton(FltBottom);
+    FbtnGoBack = new TGradientButton(FltBottom);
     FbtnGoBack->setObjectName(QStringLiteral("btnGoBack"));
-    // The look of the drives screen's bottom buttons.
-    FbtnGoBack->SetLook({QColor(0xFF3B4048), QColor(0xFF2C3036), QColor(0xFF4C535D), QColor(0xFF383D45),
-                         QColor(0xFF1A1C20), QColor(0xFFAAAAAA), 6});
     FbtnGoBack->setFixedSize(122, 33);
     auto* shadow = new QGraphicsDropShadowEffect(FbtnGoBack);
     shadow->setBlurRadius(10);

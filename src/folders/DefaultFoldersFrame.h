@@ -15,7 +15,7 @@
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class TDriveButton;
+class TGradientButton;
 class TPathCallout;
 
 struct TDefaultFoldersSources {
@@ -40,7 +40,7 @@ public:
     QLabel* txtDisksAndFolders() const;
     TPathCallout* lbRootPath() const { return FlbRootPath; }
     QScrollArea* vsbFolders() const { return FvsbFolders; }
-    TDriveButton* btnGoBack() const { return FbtnGoBack; }
+    TGradientButton* btnGoBack() const { return FbtnGoBack; }
     QLabel* txtGoBack() const { return FtxtGoBack; }
 
 public slots:
@@ -61,6 +61,6 @@ private:
     QScrollArea* FvsbFolders;
     QVBoxLayout* FListLayout;
     QWidget* FltBottom;
-    TDriveButton* FbtnGoBack;
+    TGradientButton* FbtnGoBack;
     QLabel* FtxtGoBack;
 };

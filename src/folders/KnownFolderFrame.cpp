@@ -3,6 +3,7 @@
 
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
+#include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/KnownFolderPicker.h"
 #include "platform/PathIcon.h"
@@ -131,11 +132,8 @@ TfrKnownFolderFrame::TfrKnownFolderFrame(QWidget* aParent, TKnownFolderRowSource
     shadow->setOffset(0, 1.5);
     shadow->setColor(QColor(0, 0, 0, 150));
     FbtnChange->setGraphicsEffect(shadow);
-    Fscanbtn = new TDriveButton(FbtnChange);
+    Fscanbtn = new TGradientButton(FbtnChange);
     Fscanbtn->setObjectName(QStringLiteral("scanbtn"));
-    // The look of the drives list's "Scan" button.
-    Fscanbtn->SetLook({QColor(0xFFE2E6EA), QColor(0xFFADB4BB), QColor(0xFFF4F8FB), QColor(0xFF7FD6D6),
-                       QColor(0xFF15171A), QColor(0xFF1F1F1F), 4});
     FBusySweep = new TBusySweep(FbtnChange);
     Fbtntext = MakeText(FbtnChange, "btntext", 16);
     Fbtntext->setAlignment(Qt::AlignCenter);

@@ -15,7 +15,7 @@
 #include <thread>
 
 class QLabel;
-class TDriveButton;
+class TGradientButton;
 
 // What a row takes from the system. A member left empty means the program's own function; tests
 // and the screenshot tool replace some of them.
@@ -56,7 +56,7 @@ public:
     QLabel* txtCurrentLocation() const { return FtxtCurrentLocation; }
     QLabel* txtCurrent() const { return FtxtCurrent; }
     QWidget* btnChange() const { return FbtnChange; }
-    TDriveButton* scanbtn() const { return Fscanbtn; }
+    TGradientButton* scanbtn() const { return Fscanbtn; }
     QLabel* btntext() const { return Fbtntext; }
 
 signals:
@@ -90,7 +90,7 @@ private:
     QLabel* FtxtCurrentLocation;
     QLabel* FtxtCurrent;
     QWidget* FbtnChange;
-    TDriveButton* Fscanbtn;
+    TGradientButton* Fscanbtn;
     QLabel* Fbtntext;
     QWidget* FBusySweep;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/DeleteDialog.h"
 
-#include "app/WindowWidgets.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 #include "scan/FormatSize.h"
@@ -57,57 +58,8 @@ int TextHeight(QLabel* aLabel, int aWidth)
     return aLabel->text().isEmpty() ? 0 : aLabel->heightForWidth(aWidth);
 }
 
-QColor Blend(const QColor& aFrom, const QColor& aTo, double aT)
-{
-    auto mix = [aT](int a, int b) { return static_cast<int>(a + (b - a) * aT + 0.5); };
-    return QColor(mix(aFrom.red(), aTo.red()), mix(aFrom.green(), aTo.green()), mix(aFrom.blue(), aTo.blue()));
-}
-
 } // namespace
 
-// The program's gradient button in the dialog's colours (red to delete, green to rescan), dimmed
-// while it is disabled.
-class TDeleteButton : public TGradientButton {
-public:
-    TDeleteButton(QWidget* aParent, QColor aTop, QColor aBottom) : TGradientButton(aParent), FTop(aTop), FBottom(aBottom)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Under the mouse the gradient turns round and lightens, as the program's other buttons do.
-        const double hover = isEnabled() ? HoverAmount() : 0.0;
-        QColor top = Blend(FTop, FBottom.lighter(115), hover);
-        QColor bottom = Blend(FBottom, FTop.lighter(115), hover);
-        if (!isEnabled()) {
-            top = Blend(top, QColor(0x3A, 0x3D, 0x44), 0.65);
-            bottom = Blend(bottom, QColor(0x3A, 0x3D, 0x44), 0.65);
-        }
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, top);
-        g.setColorAt(1, bottom);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, g);
-    }
-
-    void changeEvent(QEvent* aEvent) override
-    {
-        if (aEvent->type() == QEvent::EnabledChange) {
-            Caption()->setProperty("dimmed", !isEnabled());
-            Caption()->style()->unpolish(Caption());
-            Caption()->style()->polish(Caption());
-        }
-        TGradientButton::changeEvent(aEvent);
-    }
-
-private:
-    QColor FTop;
-    QColor FBottom;
-};
 
 // The busy indicator: a ring of twelve strokes whose brightest stroke goes round.
 class TDeleteSpinner : public QWidget {
@@ -200,13 +152,13 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
     FtxtDeleted = row("txtDeleted", "txtDeletedValue", 1, FtxtDeletedValue);
     FtxtErrors = row("txtErrors", "txtErrorsValue", 2, FtxtErrorsValue);
 
-    FbtnDelete = new TDeleteButton(this, QColor(0xE0, 0x4A, 0x4A), QColor(0xA8, 0x24, 0x24));
+    FbtnDelete = new TGradientButton(this);
     FbtnDelete->setObjectName(QStringLiteral("btnDelete"));
     FtxtDelete = FbtnDelete->Caption();
     FtxtDelete->setObjectName(QStringLiteral("txtDelete"));
     connect(FbtnDelete, &TGradientButton::clicked, this, &TfmDeleteDialog::btnDeleteClick);
 
-    FbtnRescan = new TDeleteButton(this, QColor(0x4C, 0xB8, 0x5C), QColor(0x2E, 0x85, 0x3C));
+    FbtnRescan = new TGradientButton(this);
     FbtnRescan->setObjectName(QStringLiteral("btnRescan"));
     FtxtContinue = FbtnRescan->Caption();
     FtxtContinue->setObjectName(QStringLiteral("txtContinue"));

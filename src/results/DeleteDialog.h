@@ -21,7 +21,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class TSvgPicture;
-class TDeleteButton;
+class TGradientButton;
 class TDeleteSpinner;
 
 inline constexpr int kDeleteDialogClosed = 8;
@@ -99,9 +99,9 @@ private:
     QLabel* FtxtDeletedValue = nullptr;
     QLabel* FtxtErrors = nullptr;
     QLabel* FtxtErrorsValue = nullptr;
-    TDeleteButton* FbtnDelete = nullptr;
+    TGradientButton* FbtnDelete = nullptr;
     QLabel* FtxtDelete = nullptr;
-    TDeleteButton* FbtnRescan = nullptr;
+    TGradientButton* FbtnRescan = nullptr;
     QLabel* FtxtContinue = nullptr;
     TDeleteSpinner* FAniIndicator = nullptr;
     QWidget* FOwnerWindow = nullptr;

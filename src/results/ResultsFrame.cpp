@@ -3,6 +3,8 @@
 
 #include "app/AppMessages.h"
 #include "app/WindowWidgets.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
 #include "platform/Shell.h"
@@ -91,12 +93,6 @@ void SetElided(QLabel* aLabel, const QString& aText)
 
 void ReElide(QLabel* aLabel) { SetElided(aLabel, aLabel->property("fullText").toString()); }
 
-TDriveButton::TLook DeleteButtonLook()
-{
-    return {QColor(0xFFE0464C), QColor(0xFFB8262C), QColor(0xFFF0595F), QColor(0xFFC9343A),
-            QColor(0xFF7A1519), QColor(0xFFFFFFFF), 6};
-}
-
 } // namespace
 
 TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
@@ -108,11 +104,8 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
     OpenPath = &OpenFile;
     ShowInFileManager = &OpenInExplorer;
     BuildControls();
-    FDragDropMessage = TMessageManager::DefaultManager().SubscribeToMessage<TDragDropMessage>(
-        [this](const void*, const TMessageBase& aMessage) {
-            if (const auto* m = dynamic_cast<const TDragDropMessage*>(&aMessage))
-                DragDropMessageHandler(m->Value());
-        });
+    FDragDropMessage = TMessageManager::DefaultManager().Subscribe<TDragDropMessage>(
+        [this](const TDragDropMessage& aMessage) { DragDropMessageHandler(aMessage.Value()); });
     qApp->installEventFilter(this);
     UpdateTranslation();
 }
@@ -120,7 +113,6 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
 TfrResultsFrame::~TfrResultsFrame()
 {
     qApp->removeEventFilter(this);
-    TMessageManager::DefaultManager().Unsubscribe<TDragDropMessage>(FDragDropMessage);
 }
 
 void TfrResultsFrame::BuildControls()
@@ -255,9 +247,8 @@ void TfrResultsFrame::BuildContent()
     txtDropHere->setObjectName(QStringLiteral("txtDropHere"));
     txtDropHere->setTextFormat(Qt::RichText);
     txtDropHere->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    btnDelete = new TDriveButton(ltBin);
+    btnDelete = new TGradientButton(ltBin);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
-    btnDelete->SetLook(DeleteButtonLook());
     btnDelete->setFont(DrivesTahomaFont(16));
     btnDelete->hide();
     connect(btnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });

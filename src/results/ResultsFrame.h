@@ -7,6 +7,7 @@
 
 #include "app/AppTypes.h"
 #include "app/ScreenInterfaces.h"
+#include "common/MessageManager.h"
 #include "platform/Drives.h"
 #include "results/ResultsModel.h"
 
@@ -24,7 +25,7 @@ class QMimeData;
 class QPieSeries;
 class QPieSlice;
 class TBinArea;
-class TDriveButton;
+class TGradientButton;
 class TFadeOverlay;
 class TFolderListBox;
 class TCrumbCallout;
@@ -84,7 +85,7 @@ public:
     QLabel* txtDropHere = nullptr;
     TSvgPicture* imgDropArrow = nullptr;
     TSvgPicture* imgDropArrowActive = nullptr;
-    TDriveButton* btnDelete = nullptr;
+    TGradientButton* btnDelete = nullptr;
     TFadeOverlay* rcFade = nullptr;
     // The crumbs after the root crumb, in path order.
     std::vector<TCrumbCallout*> Crumbs() const;
@@ -115,7 +116,7 @@ private:
     TScanItemInfo FScanInfo;
     TDriveInfo FDriveInfo;
     TResultsModel FModel;
-    int FDragDropMessage = 0;
+    TSubscription FDragDropMessage;
     std::vector<QPointer<TCrumbCallout>> FCrumbs;
     QWidget* FltStructure = nullptr;
     QWidget* FltDrive = nullptr;

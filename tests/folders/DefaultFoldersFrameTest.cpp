@@ -64,14 +64,12 @@ TKnownFolderInfo Folder(const std::string& aName, const std::string& aPath, cons
 struct TStepRecorder {
     TStepRecorder()
     {
-        Id = TMessageManager::DefaultManager().SubscribeToMessage<TChangeStepMessage>(
-            [this](const void* aSender, const TMessageBase& aMessage) {
-                if (const auto* m = dynamic_cast<const TChangeStepMessage*>(&aMessage))
-                    Steps.emplace_back(aSender, m->Value());
+        Subscription = TMessageManager::DefaultManager().Subscribe<TChangeStepMessage>(
+            [this](const void* aSender, const TChangeStepMessage& aMessage) {
+                Steps.emplace_back(aSender, aMessage.Value());
             });
     }
-    ~TStepRecorder() { TMessageManager::DefaultManager().Unsubscribe<TChangeStepMessage>(Id); }
-    int Id;
+    TSubscription Subscription;
     std::vector<std::pair<const void*, TCurrentStep>> Steps;
 };
 

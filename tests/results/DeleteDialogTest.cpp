@@ -7,6 +7,7 @@
 #include "app/MainForm.h"
 #include "app/UiTestMain.h"
 #include "app/WindowWidgets.h"
+#include "common/SvgPicture.h"
 #include "scan/FormatSize.h"
 
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include "drives/DrivesWidgets.h"
 #include "app/UiTestMain.h"
 #include "common/TranslationSupport.h"
+#include "common/SvgPicture.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"
@@ -44,16 +45,13 @@ class TListener {
 public:
     TListener()
     {
-        FId = TMessageManager::DefaultManager().SubscribeToMessage<TMsg>([this](const void*, const TMessageBase& m) {
-            if (const auto* msg = dynamic_cast<const TMsg*>(&m))
-                Values.push_back(msg->Value());
-        });
+        FSubscription =
+            TMessageManager::DefaultManager().Subscribe<TMsg>([this](const TMsg& aMsg) { Values.push_back(aMsg.Value()); });
     }
-    ~TListener() { TMessageManager::DefaultManager().Unsubscribe<TMsg>(FId); }
     std::vector<std::decay_t<decltype(std::declval<TMsg>().Value())>> Values;
 
 private:
-    int FId = 0;
+    TSubscription FSubscription;
 };
 
 QStringList RowTexts(const TFolderListBox* aList)
@@ -172,7 +170,7 @@ private slots:
         // A whole-drive scan's root shows the drive and its used space.
         TDriveInfo drive{"Data (/mnt/data)", "fixed disk", FRoot.toStdString(), 1000'000'000, 400'000'000, TDriveKind::dkFixed};
         TScanItemInfo item = Entry();
-        item.DriveInfo = &drive;
+        item.DriveInfo = drive;
         FFrame->SetScanInfo(item);
         QCOMPARE(FFrame->txtDriveLabel->property("fullText").toString(), QStringLiteral("Data (/mnt/data)"));
         QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(600'000'000)));

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
                      TDriveKind::dkFixed};
     TScanItemInfo item;
     item.Path = root.toStdString();
-    item.DriveInfo = &drive;
+    item.DriveInfo = drive;
     item.Status = TScanItemStatus::isScanDone;
     item.Scanner = scanner;
 
