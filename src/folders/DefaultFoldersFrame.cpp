@@ -2,6 +2,7 @@
 #include "folders/DefaultFoldersFrame.h"
 
 #include "app/AppMessages.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 #include "common/GradientButton.h"
@@ -20,23 +21,6 @@ namespace {
 constexpr int kNavigationHeight = 23;
 constexpr int kBottomHeight = 57;
 
-QString Tr(const std::string& aText) { return QString::fromStdString(Translate(aText)); }
-
-const char* const kStyleSheet = R"(
-QLabel#txtFolderName, QLabel#txtCurrentLocation { color: #939393; background: transparent; }
-QLabel#txtDisplayName { color: #FFFFFF; background: transparent; }
-QLabel#txtCurrent { color: #C8C8C8; background: transparent; }
-QLabel#btntext { color: #1F1F1F; background: transparent; }
-QLabel#btntext:disabled { color: #6A6E74; }
-QLabel#txtGoBack { color: #DCDCDC; background: transparent; }
-QLabel#FolderImage, QWidget#ltNavigation, QWidget#ltBottom, QWidget#btnChange, QWidget#BusySweep { background: transparent; }
-QScrollArea#vsbFolders, QWidget#FolderListContent { background: transparent; border: none; }
-QScrollArea#vsbFolders QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }
-QScrollArea#vsbFolders QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }
-QScrollArea#vsbFolders QScrollBar::handle:vertical:hover { background: #5D636C; }
-QScrollArea#vsbFolders QScrollBar::add-line:vertical, QScrollArea#vsbFolders QScrollBar::sub-line:vertical { height: 0; }
-QScrollArea#vsbFolders QScrollBar::add-page:vertical, QScrollArea#vsbFolders QScrollBar::sub-page:vertical { background: none; }
-)";
 
 } // namespace
 
@@ -46,7 +30,6 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
         aSources.Folders = [] { return GetRedirectableFolders(); };
 
     setObjectName(QStringLiteral("TfrDefaultFoldersFrame"));
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetNoConstraint);
     root->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/KnownFolderFrame.h"
 
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "common/GradientButton.h"
@@ -32,7 +33,6 @@ constexpr int kTextHeight = 21;
 constexpr int kButtonHeight = 33;
 constexpr int kRowGap = 3; // above and below the rounded background, so rows stand apart
 
-QString Tr(const std::string& aText) { return QString::fromStdString(Translate(aText)); }
 QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
 
 QLabel* MakeText(QWidget* aParent, const char* aName, int aPixelSize)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/KnownFolderPicker.h"
 
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "folders/KnownFolders.h"
 
@@ -15,8 +16,6 @@
 #include <QSplitter>
 
 namespace {
-
-QString Tr(const std::string& aText) { return QString::fromStdString(Translate(aText)); }
 
 // Qt's own dialog draws with the palette: a dark one gives it the program's look without
 // restyling each of its parts.
@@ -48,36 +47,6 @@ QPalette DarkPalette()
     return p;
 }
 
-// The program installs a style sheet, and under one a widget's palette alone is not kept: the
-// dialog's parts get the dark look from these rules, scoped to the picker.
-const char* const kStyleSheet = R"(
-QFileDialog#KnownFolderPicker, QFileDialog#KnownFolderPicker QWidget { background-color: #292C32; color: #E0E0E0; }
-QFileDialog#KnownFolderPicker QTreeView, QFileDialog#KnownFolderPicker QListView, QFileDialog#KnownFolderPicker QLineEdit {
-    background-color: #1E2024; border: 1px solid #1A1C20; selection-background-color: #00797A; selection-color: #FFFFFF; }
-QFileDialog#KnownFolderPicker QHeaderView::section { background-color: #33373E; color: #C8C8C8; border: none;
-    border-right: 1px solid #1A1C20; padding: 3px 6px; }
-QFileDialog#KnownFolderPicker QPushButton { background-color: #3B4048; border: 1px solid #1A1C20; border-radius: 4px;
-    padding: 4px 14px; min-width: 64px; }
-QFileDialog#KnownFolderPicker QPushButton:hover { background-color: #4C535D; }
-QFileDialog#KnownFolderPicker QPushButton:default { border-color: #00797A; }
-QFileDialog#KnownFolderPicker QPushButton:disabled { color: #70757C; }
-QFileDialog#KnownFolderPicker QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; }
-QFileDialog#KnownFolderPicker QToolButton:hover { background-color: #3B4048; border-color: #1A1C20; }
-QFileDialog#KnownFolderPicker QComboBox { background-color: #1E2024; border: 1px solid #1A1C20; border-radius: 3px;
-    padding: 3px 6px; combobox-popup: 0; }
-QFileDialog#KnownFolderPicker QComboBox:hover { border-color: #00797A; }
-QFileDialog#KnownFolderPicker QComboBox QAbstractItemView { background-color: #1E2024; color: #E0E0E0;
-    selection-background-color: #00797A; selection-color: #FFFFFF; border: 1px solid #1A1C20; outline: none; }
-QFileDialog#KnownFolderPicker QScrollBar { background: #25282D; border: none; }
-QFileDialog#KnownFolderPicker QScrollBar:vertical { width: 10px; }
-QFileDialog#KnownFolderPicker QScrollBar:horizontal { height: 10px; }
-QFileDialog#KnownFolderPicker QScrollBar::handle { background: #4A4F57; border-radius: 4px; margin: 1px; }
-QFileDialog#KnownFolderPicker QScrollBar::handle:vertical { min-height: 24px; }
-QFileDialog#KnownFolderPicker QScrollBar::handle:horizontal { min-width: 24px; }
-QFileDialog#KnownFolderPicker QScrollBar::add-line, QFileDialog#KnownFolderPicker QScrollBar::sub-line { width: 0; height: 0; }
-QFileDialog#KnownFolderPicker QScrollBar::add-page, QFileDialog#KnownFolderPicker QScrollBar::sub-page { background: none; }
-QFileDialog#KnownFolderPicker QSplitter::handle { background-color: #292C32; }
-)";
 
 } // namespace
 
@@ -99,7 +68,6 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
     setLabelText(QFileDialog::Accept, Tr("OK"));
     setLabelText(QFileDialog::Reject, Tr("Cancel"));
     setPalette(DarkPalette());
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
 
     FContentsLabel = new QLabel(this);
     FContentsLabel->setObjectName(QStringLiteral("lbContents"));

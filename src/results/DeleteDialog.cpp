@@ -3,6 +3,7 @@
 
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 #include "scan/FormatSize.h"
@@ -38,11 +39,6 @@ constexpr int kStatsTop = 50;
 constexpr int kStatsRow = 30;
 constexpr int kValueWidth = 110;
 constexpr int kSpinnerSize = 36;
-
-QString Tr(const std::string& aText)
-{
-    return QString::fromStdString(Translate(aText));
-}
 
 QLabel* MakeLabel(QWidget* aParent, const char* aName)
 {

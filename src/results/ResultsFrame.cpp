@@ -5,6 +5,7 @@
 #include "app/WindowWidgets.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
+#include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
 #include "platform/Shell.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-QString Tr(const char* aText) { return QString::fromStdString(Translate(aText)); }
 // Names and paths are bytes; only what is shown becomes text (undecodable bytes are replaced).
 QString Shown(const std::string& aBytes) { return QString::fromUtf8(aBytes.data(), static_cast<qsizetype>(aBytes.size())); }
 QString SizeText(std::int64_t aBytes) { return QString::fromStdString(FormatSize(aBytes)); }
@@ -49,20 +49,6 @@ constexpr int kBinExtra = 90;
 constexpr int kDeleteHeight = 34;
 constexpr int kResultRescan = 11;
 
-const char* const kStyleSheet = R"(
-QLabel#txtDriveLabel { color: #FFFFFF; font-size: 18px; background: transparent; }
-QLabel#txtUsed { color: #C7C7C7; font-size: 15px; background: transparent; }
-QLabel#txtFreeSpace, QLabel#txtTotalSpace { color: #C7C7C7; font-size: 14px; background: transparent; }
-QLabel#txtFree, QLabel#txtTotal { color: #FFFFFF; font-size: 14px; background: transparent; }
-QLabel#txtDropHere { color: #8894A1; background: transparent; }
-QWidget#HorzLine { background: #45494F; }
-TFolderListBox { background: transparent; font-size: 15px; }
-TCrumbCallout { font-size: 13px; }
-QChartView#SpaceChart { background: transparent; border: none; }
-QMenu#ResultsItemMenu { background: #33373E; color: #E0E0E0; border: 1px solid #1A1C20; padding: 4px 0; }
-QMenu#ResultsItemMenu::item { padding: 5px 22px 5px 18px; background: transparent; }
-QMenu#ResultsItemMenu::item:selected { background: #00797A; color: #FFFFFF; }
-)";
 
 // A small filled circle of the free and total lines.
 class TDot : public QWidget {
@@ -98,7 +84,6 @@ void ReElide(QLabel* aLabel) { SetElided(aLabel, aLabel->property("fullText").to
 TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
 {
     setObjectName(QStringLiteral("ResultsFrame"));
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
     setFocusPolicy(Qt::StrongFocus);
     DeleteStep = &TfmDeleteDialog::ShowDeleteDialog;
     OpenPath = &OpenFile;

@@ -150,13 +150,6 @@ TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
-    // The program's dark scroll bar, set on the bar itself so that no outer style sheet changes it.
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: #25282D; width: 10px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #4A4F57; border-radius: 4px; min-height: 24px; margin: 1px; }"
-        "QScrollBar::handle:vertical:hover { background: #5D636C; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
 void TFolderListBox::Clear()
