@@ -5,9 +5,9 @@
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
+#include "common/CrumbCallout.h"
 #include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
-#include "folders/PathCallout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -39,13 +39,14 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     FltNavigation = new QWidget(this);
     FltNavigation->setObjectName(QStringLiteral("ltNavigation"));
     FltNavigation->setFixedHeight(kNavigationHeight);
-    FcrDisksAndFolders = new TPathCallout(TPathCallout::TKind::ckButton, FltNavigation);
+    FcrDisksAndFolders = new TCrumbCallout(TCrumbCallout::TLook::clBlue, FltNavigation);
     FcrDisksAndFolders->setObjectName(QStringLiteral("crDisksAndFolders"));
-    FcrDisksAndFolders->Caption()->setObjectName(QStringLiteral("txtDisksAndFolders"));
-    FcrDisksAndFolders->Caption()->setFont(DrivesTahomaFont(13));
-    FlbRootPath = new TPathCallout(TPathCallout::TKind::ckCrumb, FltNavigation);
+    FcrDisksAndFolders->setFont(DrivesTahomaFont(13));
+    FcrDisksAndFolders->OnClick = [this] { crDisksAndFoldersClick(); };
+    FlbRootPath = new TCrumbCallout(TCrumbCallout::TLook::clDark, FltNavigation);
     FlbRootPath->setObjectName(QStringLiteral("lbRootPath"));
-    FlbRootPath->Caption()->setFont(DrivesTahomaFont(13));
+    FlbRootPath->setFont(DrivesTahomaFont(13));
+    FlbRootPath->setCursor(Qt::ArrowCursor); // names the place; it leads nowhere
     FlbRootPath->lower();
     root->addWidget(FltNavigation);
 
@@ -86,7 +87,6 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     bottom->addWidget(FbtnGoBack, 0, Qt::AlignVCenter);
     root->addWidget(FltBottom);
 
-    connect(FcrDisksAndFolders, &TPathCallout::clicked, this, &TfrDefaultFoldersFrame::crDisksAndFoldersClick);
     connect(FbtnGoBack, &QAbstractButton::clicked, this, &TfrDefaultFoldersFrame::crDisksAndFoldersClick);
 
     // A failure of the system's folder list is not caught here: it reaches whoever creates the screen.
@@ -107,20 +107,16 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     UpdateTranslation();
 }
 
-QLabel* TfrDefaultFoldersFrame::txtDisksAndFolders() const { return FcrDisksAndFolders->Caption(); }
-
 void TfrDefaultFoldersFrame::UpdateTranslation()
 {
-    QLabel* crumb = FcrDisksAndFolders->Caption();
-    crumb->setText(Tr("Disks and Folders"));
-    const QFontMetrics crumbFont(crumb->font());
-    const int crumbWidth = crumbFont.horizontalAdvance(crumb->text()) + 40;
+    FcrDisksAndFolders->SetText(Tr("Disks and Folders"));
+    const int crumbWidth = FcrDisksAndFolders->WidthFor(40, QWIDGETSIZE_MAX);
     FcrDisksAndFolders->setGeometry(0, 0, crumbWidth, kNavigationHeight);
-    FlbRootPath->Caption()->setText(Tr("Manage Default Folders"));
+    FlbRootPath->SetText(Tr("Manage Default Folders"));
     // Tucked under the point of the crumb before it.
-    FlbRootPath->setGeometry(crumbWidth - TPathCallout::kPointWidth, 0,
-                             crumbFont.horizontalAdvance(FlbRootPath->Caption()->text()) + 40 + TPathCallout::kPointWidth,
-                             kNavigationHeight);
+    FlbRootPath->SetCoveredWidth(TCrumbCallout::kPointDepth);
+    FlbRootPath->setGeometry(crumbWidth - TCrumbCallout::kPointDepth, 0,
+                             FlbRootPath->WidthFor(40 + TCrumbCallout::kPointDepth, QWIDGETSIZE_MAX), kNavigationHeight);
 
     FtxtGoBack->setText(Tr("Go Back"));
     FbtnGoBack->setFixedWidth(QFontMetrics(FtxtGoBack->font()).horizontalAdvance(FtxtGoBack->text()) + 30);

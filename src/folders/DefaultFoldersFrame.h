@@ -16,7 +16,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class TGradientButton;
-class TPathCallout;
+class TCrumbCallout;
 
 struct TDefaultFoldersSources {
     // GetRedirectableFolders, once at creation.
@@ -36,9 +36,8 @@ public:
 
     const std::vector<TKnownFolderInfo>& KnownFolders() const { return FKnownFolders; }
     const std::vector<TfrKnownFolderFrame*>& Frames() const { return FFrames; }
-    TPathCallout* crDisksAndFolders() const { return FcrDisksAndFolders; }
-    QLabel* txtDisksAndFolders() const;
-    TPathCallout* lbRootPath() const { return FlbRootPath; }
+    TCrumbCallout* crDisksAndFolders() const { return FcrDisksAndFolders; }
+    TCrumbCallout* lbRootPath() const { return FlbRootPath; }
     QScrollArea* vsbFolders() const { return FvsbFolders; }
     TGradientButton* btnGoBack() const { return FbtnGoBack; }
     QLabel* txtGoBack() const { return FtxtGoBack; }
@@ -56,8 +55,8 @@ private:
     std::vector<TfrKnownFolderFrame*> FFrames; // children of the list, in the same order
 
     QWidget* FltNavigation;
-    TPathCallout* FcrDisksAndFolders;
-    TPathCallout* FlbRootPath;
+    TCrumbCallout* FcrDisksAndFolders;
+    TCrumbCallout* FlbRootPath;
     QScrollArea* FvsbFolders;
     QVBoxLayout* FListLayout;
     QWidget* FltBottom;

@@ -3,6 +3,7 @@
 
 #include "app/AppMessages.h"
 #include "app/WindowWidgets.h"
+#include "common/CrumbCallout.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
 #include "common/Tr.h"

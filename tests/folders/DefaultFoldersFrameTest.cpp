@@ -8,7 +8,7 @@
 #include "drives/DrivesWidgets.h"
 #include "folders/DefaultFoldersFrame.h"
 #include "folders/KnownFolderPicker.h"
-#include "folders/PathCallout.h"
+#include "common/CrumbCallout.h"
 
 #include "app/UiTestMain.h"
 
@@ -181,10 +181,10 @@ private slots:
         QVERIFY(screen.Frames().empty());
         QVERIFY(screen.KnownFolders().empty());
         QVERIFY(screen.vsbFolders()->widget()->findChildren<TfrKnownFolderFrame*>().isEmpty());
-        QCOMPARE(screen.txtDisksAndFolders()->text(), QStringLiteral("Disks and Folders"));
-        QCOMPARE(screen.lbRootPath()->Caption()->text(), QStringLiteral("Manage Default Folders"));
+        QCOMPARE(screen.crDisksAndFolders()->Text(), QStringLiteral("Disks and Folders"));
+        QCOMPARE(screen.lbRootPath()->Text(), QStringLiteral("Manage Default Folders"));
         QCOMPARE(screen.txtGoBack()->text(), QStringLiteral("Go Back"));
-        const QFontMetrics crumb(screen.txtDisksAndFolders()->font());
+        const QFontMetrics crumb(screen.crDisksAndFolders()->font());
         QCOMPARE(screen.crDisksAndFolders()->width(), crumb.horizontalAdvance("Disks and Folders") + 40);
         QCOMPARE(screen.btnGoBack()->width(), QFontMetrics(screen.txtGoBack()->font()).horizontalAdvance("Go Back") + 30);
         QCOMPARE(screen.GetMinSize().X, 790);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         screen.UpdateTranslation();
         QCOMPARE(screen.txtGoBack()->text(), QStringLiteral("Zurück"));
-        QCOMPARE(screen.txtDisksAndFolders()->text(), QStringLiteral("Laufwerke und Ordner"));
+        QCOMPARE(screen.crDisksAndFolders()->Text(), QStringLiteral("Laufwerke und Ordner"));
         QCOMPARE(screen.Frames().size(), std::size_t{2});
         QCOMPARE(screen.Frames()[0]->txtDisplayName()->text(), QStringLiteral("Bilder")); // the German names sort
         const QFontMetrics labels(screen.Frames()[0]->txtFolderName()->font());

@@ -4,6 +4,7 @@
 #include "app/AppMessages.h"
 #include "app/UiTestMain.h"
 #include "results/ResultsFrame.h"
+#include "common/CrumbCallout.h"
 #include "results/ResultsWidgets.h"
 #include "scan/Scanner.h"
 

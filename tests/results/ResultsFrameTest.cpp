@@ -9,6 +9,7 @@
 #include "app/UiTestMain.h"
 #include "common/TranslationSupport.h"
 #include "common/SvgPicture.h"
+#include "common/CrumbCallout.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"

@@ -9,6 +9,7 @@
 #include "common/TranslationSupport.h"
 #include "platform/Drives.h"
 #include "results/ResultsFrame.h"
+#include "common/CrumbCallout.h"
 #include "results/ResultsWidgets.h"
 #include "scan/Scanner.h"
 
