@@ -5,7 +5,7 @@
 // while one of the program's message dialogs is open.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 
 #include <QPointer>
 #include <QWidget>

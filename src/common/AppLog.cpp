@@ -4,7 +4,7 @@
 // same process) cannot take the file and moves on to the "copy2".."copy5" names.
 #include "common/AppLog.h"
 
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -329,6 +329,15 @@ void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNa
     FAutoCleanPeriod = aAutoCleanPeriod;
     FLevel.store(aLevel, std::memory_order_relaxed);
     CloseLogFile();
+}
+
+void LogFailure(const std::string& aMessage) noexcept
+{
+    try {
+        AppLog().WriteLog(aMessage, TLogLevel::Errors);
+    } catch (...) {
+        // The log itself failed; the caller has already handled the failure it reports.
+    }
 }
 
 void TAppLog::WriteLog(const std::string& aMessage, TLogLevel aLevel)

@@ -17,6 +17,10 @@ enum class TLogLevel : std::uint8_t { None = 0, Errors = 1, Warnings = 2, All = 
 class TAppLog;
 // The one process-wide log, created on first use and never destroyed.
 TAppLog& AppLog();
+// An error entry in the process-wide log for a failure the caller handles itself (a list that
+// stays empty, a file that keeps its old content). Never throws: a log that cannot be written
+// must not turn a handled failure into another one.
+void LogFailure(const std::string& aMessage) noexcept;
 
 // Replaceable sources of time, thread identity and waiting, so that tests can pin down the exact
 // bytes of a line and the retry waits. Empty members keep the real ones.

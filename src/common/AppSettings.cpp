@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppSettings.h"
 
-#include "app/AppMessages.h"
-#include "app/AppRuntime.h"
+#include "common/AppMessages.h"
+#include "common/AppRuntime.h"
 #include "common/AppLog.h"
 #include "common/IniFile.h"
 #include "common/LangFile.h"

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/DrivesFrame.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 #include "drives/ComputerSummary.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesWidgets.h"
-#include "platform/FolderPicker.h"
-#include "platform/PathIcon.h"
+#include "common/FolderPicker.h"
+#include "common/PathIcon.h"
 #include "platform/Shell.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"

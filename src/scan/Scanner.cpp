@@ -6,7 +6,7 @@
 
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
-#include "scan/LongPath.h"
+#include "platform/LongPath.h"
 
 #include <limits>
 #include <thread>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application paths that start-up hands to the log, translation and settings.
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
 
 #include <gtest/gtest.h>
 

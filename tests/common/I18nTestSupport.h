@@ -3,7 +3,7 @@
 // file writing and reading, an environment variable set for one scope, a message counter.
 #pragma once
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 
 #include <cstdlib>
 #include <filesystem>

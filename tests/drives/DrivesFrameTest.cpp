@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesFrame.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which mounts are drives, on real-world mount tables.
+#include "drives/DriveList.h"
 #include "platform/linux/MountTable.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ TEST(MountTable, DescribesAMount)
 
     const TDriveInfo stick = DescribeMount(*FindMountOf(entries, "/media/ann/My Stick"), K::dkRemovable, facts);
     EXPECT_EQ(stick.Caption, "My Stick (/media/ann/My Stick)");
-    EXPECT_EQ(stick.Details, "removable media");
+    EXPECT_EQ(WithDetails(stick).Details, "removable media");
     EXPECT_EQ(stick.Path, "/media/ann/My Stick");
     EXPECT_EQ(stick.TotalSpace, 1000);
     EXPECT_EQ(stick.FreeSpace, 250);
@@ -186,9 +187,9 @@ TEST(MountTable, DescribesAMount)
 
     const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);
     EXPECT_EQ(root.Caption, " (/)");
-    EXPECT_EQ(root.Details, "fixed disk");
-    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts).Details, "network share");
-    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/tmp"), K::dkRamDisk, facts).Details, "RAM disk");
+    EXPECT_EQ(WithDetails(root).Details, "fixed disk");
+    EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts)).Details, "network share");
+    EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/tmp"), K::dkRamDisk, facts)).Details, "RAM disk");
 
     // No sizes, a size of 0, or no kind: an empty record.
     for (const char* p : {"/mnt/nas", "/mnt/ram"}) {

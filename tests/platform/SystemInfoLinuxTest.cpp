@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two Linux system-information sources on prepared trees.
-#include "platform/linux/SystemInfoLinux.h"
+#include "drives/SystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -46,8 +46,9 @@ std::string LexicalAbsolute(const std::string& aPath)
 
 } // namespace
 
-std::vector<TDriveInfo> GetDrives()
+std::vector<TDriveInfo> ListDrives(std::string& aError)
 {
+    aError.clear();
     std::vector<TDriveInfo> drives;
     try {
         const std::vector<TMountEntry> entries = ParseMountInfo(ReadMountInfo());
@@ -57,13 +58,15 @@ std::vector<TDriveInfo> GetDrives()
             if (info.TotalSpace > 0)
                 drives.push_back(std::move(info));
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A table that cannot be read or described gives no drives.
+        aError = e.what();
+        drives.clear();
     }
     return drives;
 }
 
-TDriveInfo GetDriveInfo(const std::string& aPath)
+TDriveInfo FindDrive(const std::string& aPath)
 {
     try {
         if (aPath.empty())
@@ -81,7 +84,7 @@ TDriveInfo GetDriveInfo(const std::string& aPath)
         const TMountProbe probe = SystemMountProbe();
         const bool removable = mount->Source.rfind("/dev/", 0) == 0 && probe.IsRemovable(*mount);
         return DescribeMount(*mount, ClassifyMount(*mount, removable), SystemDriveFacts());
-    } catch (...) {
-        return {};
+    } catch (const std::exception&) {
+        return {}; // no memory for the table: the path's drive cannot be described
     }
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/MountTable.h"
 
-#include "common/TranslationSupport.h"
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -252,21 +250,14 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& aEntries, const s
 TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDriveFacts& aFacts)
 {
     TDriveInfo info;
-    const char* kindText = nullptr;
-    switch (aKind) {
-    case TDriveKind::dkRemovable: kindText = "removable media"; break;
-    case TDriveKind::dkFixed: kindText = "fixed disk"; break;
-    case TDriveKind::dkNetwork: kindText = "network share"; break;
-    case TDriveKind::dkRamDisk: kindText = "RAM disk"; break;
-    case TDriveKind::dkUnknown: return info;
-    }
+    if (aKind == TDriveKind::dkUnknown)
+        return info;
     std::int64_t total = 0;
     std::int64_t free = 0;
     if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, total, free) || total <= 0)
         return info;
     const std::string label = aFacts.Label ? aFacts.Label(aEntry) : std::string();
     info.Caption = label + " (" + aEntry.MountPoint + ")";
-    info.Details = Translate(kindText);
     info.Path = aEntry.MountPoint;
     info.TotalSpace = total;
     info.FreeSpace = free;
