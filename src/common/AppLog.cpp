@@ -5,6 +5,7 @@
 #include "common/AppLog.h"
 
 #include "common/AppRuntime.h"
+#include "platform/FileUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,17 +135,6 @@ std::vector<std::size_t> CharLengths(const std::string& aText)
 }
 
 std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
-
-// Creates aPath with every missing level; failures are left to the caller's next step.
-void CreateFolders(const std::string& aPath)
-{
-    std::string part;
-    for (std::size_t i = 0; i < aPath.size(); ++i) {
-        part += aPath[i];
-        if ((aPath[i] == '/' || i + 1 == aPath.size()) && part != "/")
-            ::mkdir(part.c_str(), 0777);
-    }
-}
 
 bool IsDirectory(const std::string& aPath)
 {

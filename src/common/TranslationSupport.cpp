@@ -3,26 +3,13 @@
 
 #include "common/AppMessages.h"
 #include "common/LangFile.h"
+#include "platform/StringUtil.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo)
-{
-    std::size_t pos = 0;
-    while ((pos = aText.find(aFrom, pos)) != std::string::npos) {
-        aText.replace(pos, aFrom.size(), aTo);
-        pos += aTo.size();
-    }
-    return aText;
-}
-
-} // namespace
 
 TLanguageController& LanguageController()
 {

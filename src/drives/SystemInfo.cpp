@@ -3,6 +3,7 @@
 
 #include "common/AppLog.h"
 #include "platform/SystemFacts.h"
+#include "platform/StringUtil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,17 +15,10 @@
 
 namespace {
 
+constexpr std::string_view kSpaces = " \t\r\n";
+
 // One DMI value as the decoder would give the same firmware string.
 std::string DmiValue(const TSystemFacts& aFacts, const char* aName) { return SmBiosText(aFacts.Dmi(aName)); }
-
-std::string Trim(const std::string& aText)
-{
-    const auto b = aText.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = aText.find_last_not_of(" \t\r\n");
-    return aText.substr(b, e - b + 1);
-}
 
 std::int32_t ToMhz(const std::string& aText)
 {
@@ -48,7 +42,7 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const TSystemFacts& aFacts)
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (Trim(line).empty()) {
+        if (Trim(line, kSpaces).empty()) {
             if (!blocks.back().Model.empty() || !blocks.back().Vendor.empty())
                 blocks.emplace_back();
             continue;
@@ -56,8 +50,8 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const TSystemFacts& aFacts)
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        const std::string key = Trim(line.substr(0, colon));
-        const std::string value = Trim(line.substr(colon + 1));
+        const std::string key = std::string(Trim(std::string_view(line).substr(0, colon), kSpaces));
+        const std::string value = std::string(Trim(std::string_view(line).substr(colon + 1), kSpaces));
         TBlock& b = blocks.back();
         if (key == "vendor_id" || key == "CPU implementer")
             b.Vendor = value;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
 
 #include <gtest/gtest.h>

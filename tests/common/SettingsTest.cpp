@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/LangFile.h"
@@ -243,6 +243,21 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
     FSettings.SaveToFile(FDir / "blocker/sub/Quarvel.appsettings");
     EXPECT_FALSE(fs::exists(FDir / "blocker/sub"));
     EXPECT_TRUE(Logged("Failed to save settings to file: " + (FDir / "blocker/sub/Quarvel.appsettings") + "\r\n"));
+}
+
+TEST_F(SettingsTest, SaveThroughALinkKeepsTheLinkAndTheTargetsMode)
+{
+    // A settings file kept elsewhere (dotfiles) and linked in: the link stays, its target changes.
+    WriteFile(FDir / "dotfiles/quarvel.ini", "[Preferences]\nLanguage=ru\n");
+    fs::permissions(FDir / "dotfiles/quarvel.ini", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(fs::path(SettingsFile()).parent_path());
+    fs::create_symlink("../../dotfiles/quarvel.ini", SettingsFile());
+    LanguageController().SetCurrentLanguage("de");
+    FSettings.SaveSettings();
+    EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+    EXPECT_EQ(ReadFile(FDir / "dotfiles/quarvel.ini"), std::string(kBom) + "[Preferences]\r\nLanguage=de\r\n\r\n");
+    EXPECT_EQ(fs::status(FDir / "dotfiles/quarvel.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "dotfiles"), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)

@@ -4,6 +4,7 @@
 #include "platform/linux/KnownFoldersLinux.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathUtil.h"
 #include "platform/linux/PosixPath.h"
 #include "platform/linux/UserDirs.h"
 
