@@ -6,7 +6,10 @@
 #include "common/IniFile.h"
 #include "common/TranslationSupport.h"
 
-#include "I18nTestSupport.h"
+#include "common/AppMessages.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +22,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using i18ntest::kBom;
-using i18ntest::ReadFile;
-using i18ntest::TMessageCounter;
-using i18ntest::TScopedEnv;
-using i18ntest::TTempDir;
-using i18ntest::WriteFile;
+using testsupport::kBom;
+using testsupport::ReadFile;
+using testsupport::TMessageRecorder;
+using testsupport::TScopedEnv;
+using testsupport::TTempFolder;
+using testsupport::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -91,13 +94,13 @@ protected:
 
     std::string SettingsFile() const { return FDir / "config/Quarvel/Quarvel.appsettings"; }
 
-    TTempDir FDir;
+    TTempFolder FDir;
     TScopedEnv FHome{"HOME", FDir / "home"};
     TScopedEnv FConfig{"XDG_CONFIG_HOME", FDir / "config"};
     TScopedEnv FLcAll{"LC_ALL", std::nullopt};
     TScopedEnv FLcMessages{"LC_MESSAGES", std::nullopt};
     TScopedEnv FLang{"LANG", "de_DE.UTF-8"};
-    TMessageCounter<TSettingsChangedMessage> FChanged;
+    TMessageRecorder<TSettingsChangedMessage> FChanged;
     TAppSettings FSettings;
 };
 

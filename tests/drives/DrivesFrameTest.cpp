@@ -8,6 +8,7 @@
 #include "drives/DrivesWidgets.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
+#include "support/MessageRecorder.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,28 +33,6 @@ TDriveInfo Drive(const std::string& aCaption, const std::string& aPath, std::int
 {
     return {aCaption, "fixed disk", aPath, aTotal, aFree, TDriveKind::dkFixed};
 }
-
-// Subscribes to one message class for the life of the object and keeps copies of what arrives.
-template <typename TMsg, typename TValue>
-class TMessageRecorder {
-public:
-    TMessageRecorder()
-    {
-        FId = TMessageManager::DefaultManager().SubscribeToMessage<TMsg>(
-            [this](const void* aSender, const TMessageBase& aMessage) {
-                if (const auto* m = dynamic_cast<const TMsg*>(&aMessage)) {
-                    Senders.push_back(aSender);
-                    Values.push_back(m->Value());
-                }
-            });
-    }
-    ~TMessageRecorder() { TMessageManager::DefaultManager().Unsubscribe<TMsg>(FId); }
-    std::vector<const void*> Senders;
-    std::vector<TValue> Values;
-
-private:
-    int FId;
-};
 
 // A scan the test started through the screen. Its walk begins only when the test lets it
 // finish, so until then it is "running" for as long as the test needs.
@@ -249,7 +228,7 @@ private slots:
     void entryStatesFollowTheTable()
     {
         TfrDrivesFrame& frame = Make();
-        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        testsupport::TMessageRecorder<TShowResultsMessage> shown;
         TDriveListItem* item = frame.EntryWidget(1);
 
         // ready -> scanning, by the scan button
@@ -548,7 +527,7 @@ private slots:
         frame.ScanItem(frame.EntryInfo(1));
         Finish(FStarts[0]);
         frame.ProgressTimerTimer();
-        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        testsupport::TMessageRecorder<TShowResultsMessage> shown;
         QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
         QCOMPARE(shown.Values.size(), std::size_t(1));   // a results view holds the finished one
         const std::shared_ptr<TScanner> running = FStarts[1].Scanner.lock();
@@ -584,7 +563,7 @@ private slots:
     void manageFoldersAsksForTheDefaultFoldersScreen()
     {
         TfrDrivesFrame& frame = Make();
-        TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
+        testsupport::TMessageRecorder<TChangeStepMessage> steps;
         QTest::mouseClick(frame.findChild<TDriveButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
         QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
     }

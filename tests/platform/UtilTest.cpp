@@ -49,7 +49,7 @@ TEST(FileUtil, ReadSmallFileKeepsToItsBound)
     EXPECT_EQ(big.Path, tmp / "ten");
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(ReadSmallFile(tmp / "missing", text, 10).Code, ENOENT);
-    EXPECT_EQ(ReadSmallFile(tmp.Root(), text, 10).Code, EISDIR);
+    EXPECT_EQ(ReadSmallFile(tmp.Path(), text, 10).Code, EISDIR);
     EXPECT_NE(ReadSmallFile(tmp / "missing", text, 10).Text().find(tmp / "missing"), std::string::npos);
 }
 
