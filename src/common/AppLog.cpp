@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -343,21 +342,6 @@ void TAppLog::WriteLog(const std::string& aMessage, TLogLevel aLevel)
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(kLogWriteErrorText) + "\r\nError Message: " + e.what());
     }
-}
-
-void TAppLog::WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...)
-{
-    va_list args;
-    va_start(args, aFormat);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, aFormat, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, aFormat, args);
-    va_end(args);
-    WriteLog(text, aLevel);
 }
 
 void TAppLog::WriteLogException(const std::string& aMsg, const std::exception& aException)

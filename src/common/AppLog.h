@@ -47,8 +47,6 @@ public:
     // warnings are committed at once, information when the time check says so. Throws
     // std::runtime_error with the "Unable to write log..." text when committing fails.
     void WriteLog(const std::string& aMessage, TLogLevel aLevel);
-    // printf-style formatting of the message, then WriteLog.
-    void WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...) __attribute__((format(printf, 3, 4)));
     // An error entry: aMsg, CR LF, aException.what().
     void WriteLogException(const std::string& aMsg, const std::exception& aException);
     // Appends the buffered entries to the day's file, opening (and creating) it as needed. When no

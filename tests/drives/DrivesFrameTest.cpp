@@ -9,6 +9,7 @@
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 #include "support/MessageRecorder.h"
+#include "support/WideTree.h"
 
 #include <QAction>
 #include <QDir>
@@ -50,8 +51,8 @@ class TDrivesFrameTest : public QObject {
 private:
     QTemporaryDir FTemp;
     std::string FEmpty;
-    // The system's program tree: a walk that lasts long enough to be stopped mid-way.
-    const std::string FWide = "/usr";
+    // A generated wide tree: a walk that lasts long enough to be stopped mid-way.
+    std::string FWide;
     std::string FRealScanOf;  // the one drive path whose scan really runs (on FWide)
     std::vector<TDriveInfo> FDrives;
     std::vector<std::string> FPicked;
@@ -133,7 +134,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
         QVERIFY(QDir().mkpath(QString::fromStdString(FEmpty)));
-
+        FWide = TempPath("wide");
+        testsupport::MakeWideTree(FWide);
     }
 
     void init()
