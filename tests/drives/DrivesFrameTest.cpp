@@ -342,12 +342,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("colour");
         QTest::addColumn<qint64>("limit");
-        QTest::newRow("off") << 0 << "OFF" << "#aaaaaa" << qint64(0);
-        QTest::newRow("tiny") << 1 << "Tiny (&gt;64Kb)" << "#90ee90" << qint64(65536);
-        QTest::newRow("small") << 2 << "Small (&gt;512Kb)" << "#ffd700" << qint64(524288);
-        QTest::newRow("medium") << 3 << "Medium (&gt;1Mb)" << "#ff8c00" << qint64(1048576);
+        // One row shows the wiring; the table itself is the engine's (FileSizeSteps test).
         QTest::newRow("large") << 4 << "Large (&gt;32Mb)" << "#ff4500" << qint64(33554432);
-        QTest::newRow("huge") << 5 << "Huge (&gt;128Mb)" << "#ff0000" << qint64(134217728);
     }
 
     void sizeLimitCaptionAndTheLimitAScanUses()
@@ -373,16 +369,8 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<double>("left");
         QTest::addColumn<double>("right");
-        // The track is 200 wide.
-        QTest::newRow("start") << 0 << 0 << 0.0 << 200.0;
-        QTest::newRow("growing") << 10 << 10 << 0.0 << 180.0;
-        QTest::newRow("quarter") << 25 << 25 << 0.0 << 150.0;
-        QTest::newRow("sliding") << 26 << 26 << 2.0 << 148.0;
-        QTest::newRow("middle") << 60 << 60 << 70.0 << 80.0;
-        QTest::newRow("right edge") << 100 << 100 << 150.0 << 0.0;
-        QTest::newRow("shrinking") << 110 << 110 << 170.0 << 0.0;
-        QTest::newRow("end") << 125 << 125 << 200.0 << 0.0;
-        QTest::newRow("held at the end") << 126 << 125 << 200.0 << 0.0;
+        // The track is 200 wide. One row shows that the timer's ticks reach the bar; the index
+        // and margin tables are the engine's (EntryState and BusyBar tests).
         QTest::newRow("coming back") << 136 << 115 << 180.0 << 0.0;
     }
 
