@@ -2,6 +2,8 @@
 #include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -170,15 +172,9 @@ TEST_F(AppLogTest, InitializeFormsTheFolderWithTrailingSeparator)
     EXPECT_EQ(FLog.LogFileNamePrefix(), "qrv");
     EXPECT_FALSE(fs::exists(FLogDir)); // creates nothing by itself
 
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
+    const testsupport::TScopedEnv config("XDG_CONFIG_HOME", FDir.string());
     FLog.Initialize("Quarvel", "qrv", "", 7, TLogLevel::All);
     EXPECT_EQ(FLog.LogPath(), FDir.string() + "/Quarvel/Logs/");
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(AppLogTest, TwoRunsOnOneDayShareTheFileAfterABlankLine)

@@ -3,6 +3,8 @@
 #include "folders/KnownFolders.h"
 #include "platform/linux/KnownFoldersLinux.h"
 #include "platform/linux/UserDirs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,37 +167,12 @@ namespace {
 
 class KnownFoldersHome : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/qrv-home-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        FHome = tmpl;
-        FOldHome = Env("HOME");
-        FOldConfig = Env("XDG_CONFIG_HOME");
-        ::setenv("HOME", FHome.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        fs::create_directories(FHome + "/.config");
-    }
-    void TearDown() override
-    {
-        Restore("HOME", FOldHome);
-        Restore("XDG_CONFIG_HOME", FOldConfig);
-        std::error_code ec;
-        fs::remove_all(FHome, ec);
-    }
+    void SetUp() override { fs::create_directories(FHome + "/.config"); }
 
-    static std::pair<bool, std::string> Env(const char* aName)
-    {
-        const char* v = std::getenv(aName);
-        return {v != nullptr, v ? v : ""};
-    }
-    static void Restore(const char* aName, const std::pair<bool, std::string>& aValue)
-    {
-        if (aValue.first)
-            ::setenv(aName, aValue.second.c_str(), 1);
-        else
-            ::unsetenv(aName);
-    }
+    testsupport::TTempFolder FTemp{"qrv-home"};
+    std::string FHome = FTemp.Path();
+    testsupport::TScopedEnv FHomeEnv{"HOME", FHome};
+    testsupport::TScopedEnv FConfigEnv{"XDG_CONFIG_HOME", std::nullopt};
 
     std::string Config() const { return FHome + "/.config/user-dirs.dirs"; }
     void Write(const std::string& aPath, const std::string& aText) const
@@ -212,8 +189,6 @@ protected:
     }
     std::string PathOf(const std::string& aGuid) const { return UserDirPath(ParseUserDirs(Read(Config()), FHome), aGuid); }
 
-    std::string FHome;
-    std::pair<bool, std::string> FOldHome, FOldConfig;
 };
 
 } // namespace
