@@ -10,7 +10,7 @@
 // Definition categories.
 inline constexpr std::uint32_t kfcVirtual = 1;
 inline constexpr std::uint32_t kfcFixed = 2;
-inline constexpr std::uint32_t kfcCommon = 3;  // all users
+inline constexpr std::uint32_t kfcCommon = 3; // all users
 inline constexpr std::uint32_t kfcPerUser = 4;
 
 // Definition flag: the folder is a file stream, not a directory.
@@ -25,7 +25,7 @@ inline constexpr std::uint32_t krfDeleteSourceContents = 0x400;
 
 struct TKnownFolderDef {
     std::uint32_t Category = 0;
-    std::string Name;          // non-localised name, e.g. "Documents"
+    std::string Name; // non-localised name, e.g. "Documents"
     std::string Description;
     std::string RelativePath;  // relative to the home folder by default
     std::string ParsingName;   // Linux: the key in user-dirs.dirs, e.g. "XDG_DOCUMENTS_DIR"
@@ -45,10 +45,10 @@ struct TKnownFolderInfo {
 
 // What the platform found out about one known folder.
 struct TKnownFolderCandidate {
-    TKnownFolderInfo Folder;             // Definition and GUID
+    TKnownFolderInfo Folder; // Definition and GUID
     bool Opens = true;
     std::uint32_t RedirectionCapabilities = 0;
-    bool PathRead = false;               // Folder.CurrentPath holds the path
+    bool PathRead = false; // Folder.CurrentPath holds the path
 };
 
 // Every known folder the system defines, with Definition and GUID (DisplayName, CurrentPath empty).
@@ -68,7 +68,7 @@ std::string ShellDisplayName(const TKnownFolderInfo& aFolder);
 
 struct TRelocateResult {
     bool Success = false;
-    std::string ErrorText; // the system's text for the failure (may be empty)
+    std::string ErrorText;           // the system's text for the failure (may be empty)
     bool TargetInsideSource = false; // refused: the new place lies inside the folder whose contents move
 };
 

@@ -122,8 +122,16 @@ TEST(FileUtil, CreateFolders)
 TEST(PathUtil, LexicalCleanAndAbsolute)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/", "/"}, {"", "/"}, {"//a//b/", "/a/b"}, {"/a/./b/.", "/a/b"}, {"/a/b/../c", "/a/c"},
-        {"/..", "/"}, {"/a/../../b", "/b"}, {"a/b", "/a/b"}, {"/a/.../b", "/a/.../b"}, {"/a/..b", "/a/..b"},
+        {"/", "/"},
+        {"", "/"},
+        {"//a//b/", "/a/b"},
+        {"/a/./b/.", "/a/b"},
+        {"/a/b/../c", "/a/c"},
+        {"/..", "/"},
+        {"/a/../../b", "/b"},
+        {"a/b", "/a/b"},
+        {"/a/.../b", "/a/.../b"},
+        {"/a/..b", "/a/..b"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(LexicalCleanPath(in), out) << in;

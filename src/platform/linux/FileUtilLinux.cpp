@@ -133,7 +133,8 @@ TFileError TPendingFile::Prepare(const std::string& aPath, std::string_view aTex
         if (TFileError e = CreateFolders(ParentOf(FTarget)))
             return e;
         struct stat st {};
-        const mode_t mode = ::stat(FTarget.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(aNewFileMode);
+        const mode_t mode =
+            ::stat(FTarget.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(aNewFileMode);
 
         std::string temp = FTarget + ".XXXXXX";
         const int fd = ::mkstemp(temp.data());

@@ -5,9 +5,9 @@ namespace {
 
 // The /sys/class/dmi/id files the engine uses.
 constexpr const char* kDmiFiles[] = {
-    "product_uuid", "sys_vendor", "product_name", "product_version", "product_serial",
-    "board_vendor", "board_name", "board_version", "board_serial", "bios_vendor", "bios_version",
-    "chassis_type", "chassis_vendor", "chassis_version", "chassis_serial", "chassis_asset_tag",
+    "product_uuid",   "sys_vendor",      "product_name",   "product_version",   "product_serial", "board_vendor",
+    "board_name",     "board_version",   "board_serial",   "bios_vendor",       "bios_version",   "chassis_type",
+    "chassis_vendor", "chassis_version", "chassis_serial", "chassis_asset_tag",
 };
 
 std::string ReadOrEmpty(const std::string& aPath, std::size_t aLimit)
