@@ -159,7 +159,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
             return r;
         }
         if (haveContents) {
-            if (const TMoveResult check = CheckFolderMove(current, target, options); check.Error != 0)
+            if (const TMoveResult check = CheckFolderMove(current, target, options); check.Code != 0)
                 return TRelocateResult{false, check.Text()};
         }
 
@@ -171,7 +171,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         if (const TFileError e = CreateFolders(target))
             return Failure(e.Code, target);
         if (haveContents) {
-            if (const TMoveResult moved = MoveFolderContents(current, target, options); moved.Error != 0)
+            if (const TMoveResult moved = MoveFolderContents(current, target, options); moved.Code != 0)
                 return TRelocateResult{false, moved.Text()};
         }
         if (const TFileError e = pending.Commit())
