@@ -3,6 +3,7 @@
 #include "common/AppLog.h"
 
 #include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,9 @@ class AppLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "qrvlogtest.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        FDir = tmpl;
         FLogDir = FDir / "Logs";
         FLog.SetHooks(Hooks());
     }
-    void TearDown() override { fs::remove_all(FDir); }
 
     TAppLogHooks Hooks()
     {
@@ -101,7 +98,9 @@ protected:
         return U16(aTime + "   #" + aTid + "    " + aRest + "\r\n");
     }
 
-    fs::path FDir, FLogDir;
+    testsupport::TTempFolder FTemp{"qrvlogtest"};
+    fs::path FDir = FTemp.Path();
+    fs::path FLogDir;
     TTime FClock = LocalTime(2021, 6, 15, 9, 5, 7);
     std::uint64_t FThreadId = 1234;
     std::vector<milliseconds> FWaits;

@@ -2,7 +2,6 @@
 #include "platform/LongPath.h"
 
 std::string AddLongPathPrefix(std::string_view aPath) { return std::string(aPath); }
-std::string RemoveLongPathPrefix(std::string_view aPath) { return std::string(aPath); }
 
 void DisableFsRedirection() {}
 void RestoreFsRedirection() {}
