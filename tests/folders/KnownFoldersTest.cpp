@@ -219,6 +219,21 @@ TEST_F(KnownFoldersHome, ListsTheUserDirectories)
     EXPECT_EQ(GetAllKnownFolders().size(), 8U);
 }
 
+TEST_F(KnownFoldersHome, RewriteThroughALinkKeepsTheLinkAndTheTargetsMode)
+{
+    // user-dirs.dirs kept with the user's dotfiles and linked in.
+    Write(FHome + "/dotfiles/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    ::chmod((FHome + "/dotfiles/user-dirs.dirs").c_str(), 0600);
+    fs::create_symlink("../dotfiles/user-dirs.dirs", Config());
+    const TRelocateResult r = RelocateKnownFolder("MUSIC", false, FHome + "/Tunes");
+    ASSERT_TRUE(r.Success) << r.ErrorText;
+    EXPECT_TRUE(fs::is_symlink(Config()));
+    EXPECT_EQ(Read(FHome + "/dotfiles/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+    EXPECT_EQ(fs::status(FHome + "/dotfiles/user-dirs.dirs").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FHome + "/dotfiles"), fs::directory_iterator()), 1);
+}
+
 TEST_F(KnownFoldersHome, RelocatesWithoutContents)
 {
     const std::string original = "# keep me\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
