@@ -1,30 +1,46 @@
-# The layer targets. Subsystem folders add their files with target_sources().
-#   quarvel_engine  standard C++ only (engine + platform backend), never a Qt header
-#   quarvel_ui      Qt Widgets screens, dialogs and the UI side of the platform layer
+# The layer targets; each one sees only the layers below it, so an upward include fails to compile.
+#   quarvel_platform  standard C++: platform/ and its backend; its only include root holds
+#                     platform/ alone, so "common/...", "scan/..." and the like are not found
+#   quarvel_engine    standard C++ on top of the platform (src/ visible, Qt not)
+#   quarvel_ui        Qt Widgets screens and dialogs, on top of the engine
+# Each source folder adds its files once, with quarvel_platform_sources(), quarvel_engine_sources()
+# or quarvel_ui_sources() (paths relative to the calling folder).
+
+set(QUARVEL_PLATFORM_INCLUDE ${CMAKE_BINARY_DIR}/include-platform)
+file(MAKE_DIRECTORY ${QUARVEL_PLATFORM_INCLUDE})
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform ${QUARVEL_PLATFORM_INCLUDE}/platform SYMBOLIC)
+
+find_package(Threads REQUIRED)
+
+add_library(quarvel_platform STATIC)
+set_target_properties(quarvel_platform PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+target_include_directories(quarvel_platform PUBLIC ${QUARVEL_PLATFORM_INCLUDE})
+target_compile_definitions(quarvel_platform PUBLIC QUARVEL_VERSION="${PROJECT_VERSION}")
+target_link_libraries(quarvel_platform PUBLIC Threads::Threads)
 
 add_library(quarvel_engine STATIC)
 set_target_properties(quarvel_engine PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 target_include_directories(quarvel_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_compile_definitions(quarvel_engine PUBLIC QUARVEL_VERSION="${PROJECT_VERSION}")
-find_package(Threads REQUIRED)
-target_link_libraries(quarvel_engine PUBLIC Threads::Threads)
+target_link_libraries(quarvel_engine PUBLIC quarvel_platform)
 
 if(QUARVEL_BUILD_UI)
   add_library(quarvel_ui STATIC)
   target_link_libraries(quarvel_ui PUBLIC quarvel_engine Qt6::Widgets Qt6::Charts Qt6::Svg)
 endif()
 
-# quarvel_engine_sources(<files>) / quarvel_ui_sources(<files>): paths relative to the calling folder.
+function(quarvel_platform_sources)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  target_sources(quarvel_platform PRIVATE ${ARGN})
+endfunction()
+
 function(quarvel_engine_sources)
-  foreach(f IN LISTS ARGN)
-    target_sources(quarvel_engine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-  endforeach()
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  target_sources(quarvel_engine PRIVATE ${ARGN})
 endfunction()
 
 function(quarvel_ui_sources)
   if(QUARVEL_BUILD_UI)
-    foreach(f IN LISTS ARGN)
-      target_sources(quarvel_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-    endforeach()
+    list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    target_sources(quarvel_ui PRIVATE ${ARGN})
   endif()
 endfunction()

@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test: the normal build (engine + UI
-# tests offscreen, then the Debian package installed and started), then the engine tests under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the threaded engine tests under ThreadSanitizer.
+# Builds everything with warnings as errors and runs every test, with the presets of
+# CMakePresets.json: the format check, the normal build (engine + UI tests offscreen, replays of
+# every fuzz corpus, then the Debian package installed and started), then the engine tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the engine tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WARNINGS_AS_ERRORS=ON
-cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
-# The Debian package: built, installed with apt-get, started from /usr/bin, removed.
-bash scripts/package-test.sh build-test
+bash scripts/format-check.sh
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_BUILD_UI=OFF \
-  -DQUARVEL_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
-
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_UI=OFF \
-  -DQUARVEL_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="-fsanitize=thread"
-cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L engine
+for preset in normal asan tsan; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = normal ]; then
+    # The Debian package: built, installed with apt-get, started from /usr/bin, removed.
+    bash scripts/package-test.sh build-test
+  fi
+done

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainForm.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "app/FormHeader.h"
 #include "app/WindowHeader.h"
 #include "app/ScreenInterfaces.h"

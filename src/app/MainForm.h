@@ -5,8 +5,8 @@
 // while one of the program's message dialogs is open.
 #pragma once
 
-#include "app/AppMessages.h"
-#include "app/AppTypes.h"
+#include "common/AppMessages.h"
+#include "common/AppTypes.h"
 
 #include <QPointer>
 #include <QWidget>

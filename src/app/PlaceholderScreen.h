@@ -2,7 +2,7 @@
 // A screen that only names itself, for screens whose real design has not landed yet.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 #include "app/ScreenInterfaces.h"
 
 #include <QLabel>

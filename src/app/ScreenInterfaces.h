@@ -2,7 +2,7 @@
 // What the main window asks of particular screens, beyond ITranslation and IMinSize.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 
 // The drives screen: start a new scan of the listed entry whose Path equals aItem.Path.
 class IScanHost {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
 #include "app/MainForm.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"

@@ -4,7 +4,7 @@
 // desktop's disk utility.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 
 #include <QColor>
 #include <QFont>

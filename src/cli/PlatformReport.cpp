@@ -5,7 +5,7 @@
 
 #include "drives/SmBiosInfo.h"
 #include "folders/KnownFolders.h"
-#include "platform/Drives.h"
+#include "drives/DriveList.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"
 

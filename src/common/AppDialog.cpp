@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppDialog.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/AppLog.h"
 #include "common/BordersRect.h"
 #include "common/Tr.h"

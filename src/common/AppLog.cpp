@@ -4,11 +4,11 @@
 // same process) cannot take the file and moves on to the "copy2".."copy5" names.
 #include "common/AppLog.h"
 
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
+#include "platform/FileUtil.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -138,17 +138,6 @@ std::vector<std::size_t> CharLengths(const std::string& aText)
 }
 
 std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
-
-// Creates aPath with every missing level; failures are left to the caller's next step.
-void CreateFolders(const std::string& aPath)
-{
-    std::string part;
-    for (std::size_t i = 0; i < aPath.size(); ++i) {
-        part += aPath[i];
-        if ((aPath[i] == '/' || i + 1 == aPath.size()) && part != "/")
-            ::mkdir(part.c_str(), 0777);
-    }
-}
 
 bool IsDirectory(const std::string& aPath)
 {
@@ -335,6 +324,15 @@ void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNa
     CloseLogFile();
 }
 
+void LogFailure(const std::string& aMessage) noexcept
+{
+    try {
+        AppLog().WriteLog(aMessage, TLogLevel::Errors);
+    } catch (...) {
+        // The log itself failed; the caller has already handled the failure it reports.
+    }
+}
+
 void TAppLog::WriteLog(const std::string& aMessage, TLogLevel aLevel)
 {
     // None is a threshold, not an entry's level: such entries are never written.
@@ -344,21 +342,6 @@ void TAppLog::WriteLog(const std::string& aMessage, TLogLevel aLevel)
     AppendEntry(aMessage, aLevel);
     if (aLevel == TLogLevel::Errors || aLevel == TLogLevel::Warnings || TimeCheck())
         Commit();
-}
-
-void TAppLog::WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...)
-{
-    va_list args;
-    va_start(args, aFormat);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, aFormat, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, aFormat, args);
-    va_end(args);
-    WriteLog(text, aLevel);
 }
 
 void TAppLog::WriteLogException(const std::string& aMsg, const std::exception& aException)

@@ -17,6 +17,10 @@ enum class TLogLevel : std::uint8_t { None = 0, Errors = 1, Warnings = 2, All = 
 class TAppLog;
 // The one process-wide log, created on first use and never destroyed.
 TAppLog& AppLog();
+// An error entry in the process-wide log for a failure the caller handles itself (a list that
+// stays empty, a file that keeps its old content). Never throws: a log that cannot be written
+// must not turn a handled failure into another one.
+void LogFailure(const std::string& aMessage) noexcept;
 
 // Replaceable sources of time and thread identity, a receiver of the log's own failures, and the
 // bound of the memory buffer, so that tests can pin down the exact bytes of a line and what happens
@@ -47,8 +51,6 @@ public:
     // warnings are committed at once, information when the time check says so. A log that cannot
     // be written never stops the program: see Commit.
     void WriteLog(const std::string& aMessage, TLogLevel aLevel);
-    // printf-style formatting of the message, then WriteLog.
-    void WriteLogFmt(TLogLevel aLevel, const char* aFormat, ...) __attribute__((format(printf, 3, 4)));
     // An error entry: aMsg, CR LF, aException.what().
     void WriteLogException(const std::string& aMsg, const std::exception& aException);
     // Appends the buffered entries to the day's file, opening (and creating) it as needed. It never

@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppSettings.h"
 
-#include "app/AppMessages.h"
-#include "app/AppRuntime.h"
+#include "common/AppMessages.h"
+#include "common/AppRuntime.h"
 #include "common/AppLog.h"
 #include "common/IniFile.h"
 #include "common/LangFile.h"
 #include "common/TranslationSupport.h"
+#include "platform/FileUtil.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -35,31 +33,12 @@ void LogFailure(const std::string& aMessage, const std::exception& aError)
     }
 }
 
-[[noreturn]] void ThrowFileError(const std::string& aWhat, const std::string& aPath, int aErrno)
-{
-    throw std::system_error(aErrno != 0 ? aErrno : EIO, std::generic_category(), aWhat + " " + aPath);
-}
+// The settings file is a few lines; a file far beyond that is not ours to load.
+constexpr std::size_t kSettingsFileLimit = 1U << 20;
 
-std::string ReadWholeFile(const std::string& aPath)
+std::system_error AsException(const TFileError& aError)
 {
-    std::error_code ec;
-    if (fs::is_directory(aPath, ec))
-        ThrowFileError("Cannot open", aPath, EISDIR);
-    errno = 0;
-    std::ifstream in(aPath, std::ios::binary);
-    if (!in.is_open())
-        ThrowFileError("Cannot open", aPath, errno);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        ThrowFileError("Cannot read", aPath, errno);
-    return bytes;
-}
-
-// A name for the temporary file beside aPath that no other save of this process uses.
-std::string TemporaryNameFor(const std::string& aPath)
-{
-    static std::atomic<unsigned> counter{0};
-    return aPath + ".tmp" + std::to_string(std::random_device{}()) + "-" + std::to_string(++counter);
+    return std::system_error(aError.Code, std::generic_category(), aError.Path);
 }
 
 } // namespace
@@ -136,10 +115,8 @@ void TAppSettings::ResetToDefaults()
 void TAppSettings::LoadFromFile(const std::string& aFileName)
 {
     std::string bytes;
-    try {
-        bytes = ReadWholeFile(aFileName);
-    } catch (const std::exception& e) {
-        LogFailure("Failed to load settings from file: " + aFileName, e);
+    if (const TFileError e = ReadSmallFile(aFileName, bytes, kSettingsFileLimit)) {
+        LogFailure("Failed to load settings from file: " + aFileName, AsException(e));
         return;
     }
     FCurrentSettings.FLoadedFileName = aFileName;
@@ -181,46 +158,18 @@ bool TAppSettings::SaveToStream(std::string& aContent)
 
 void TAppSettings::SaveToFile(const std::string& aFileName)
 {
+    // The other sections and keys of an existing file survive the save.
     std::string content;
-    std::string tempName;
-    std::ofstream out;
-    try {
-        std::error_code ec;
-        const fs::path target(aFileName);
-        if (fs::exists(target, ec)) {
-            content = ReadWholeFile(aFileName); // the other sections and keys survive the save
-        } else if (target.has_parent_path()) {
-            fs::create_directories(target.parent_path()); // throws fs::filesystem_error
-        }
-        tempName = TemporaryNameFor(aFileName);
-        errno = 0;
-        out.open(tempName, std::ios::binary | std::ios::trunc);
-        if (!out.is_open())
-            ThrowFileError("Cannot create", tempName, errno);
-    } catch (const std::exception& e) {
-        LogFailure("Failed to save settings to file: " + aFileName, e);
+    TFileError e = ReadSmallFile(aFileName, content, kSettingsFileLimit);
+    if (const std::string folder = fs::path(aFileName).parent_path().string(); e.Code == ENOENT)
+        e = folder.empty() ? TFileError{} : CreateFolders(folder);
+    if (e) {
+        LogFailure("Failed to save settings to file: " + aFileName, AsException(e));
         return;
     }
-
-    const auto discardTemporary = [&] {
-        if (out.is_open())
-            out.close();
-        std::error_code ec;
-        fs::remove(tempName, ec);
-    };
-    if (!SaveToStream(content)) { // logged there
-        discardTemporary();
+    if (!SaveToStream(content)) // logged there
         return;
-    }
-    try {
-        errno = 0;
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close(); // flushes; a full disk shows here
-        if (!out)
-            ThrowFileError("Cannot write", tempName, errno);
-        fs::rename(tempName, aFileName); // replaces the old file in one step
-    } catch (const std::exception& e) {
-        discardTemporary();
-        LogFailure("Failed to save settings", e);
-    }
+    // Replaces the old file in one step; through a link, the link's target gets the content.
+    if (const TFileError w = WriteFileAtomic(aFileName, content))
+        LogFailure("Failed to save settings", AsException(w));
 }

@@ -55,7 +55,6 @@ public:
 private:
     struct TSettings {
         std::string FLoadedFileName;
-        std::string FLanguage; // reserved: the language lives in the translation controller
     };
     TSettings FCurrentSettings;
 };

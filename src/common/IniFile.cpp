@@ -2,49 +2,42 @@
 #include "common/IniFile.h"
 
 #include "common/LangFile.h"
+#include "platform/StringUtil.h"
 
 namespace {
 
-std::string_view Trim(std::string_view aText)
-{
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!aText.empty() && isBlank(aText.front()))
-        aText.remove_prefix(1);
-    while (!aText.empty() && isBlank(aText.back()))
-        aText.remove_suffix(1);
-    return aText;
-}
+constexpr std::string_view kBlanks = " \t";
 
 // A section header: "[" name "]" after trimming; a missing "]" is tolerated.
 bool ParseHeader(std::string_view aLine, std::string& aName)
 {
-    const std::string_view t = Trim(aLine);
+    const std::string_view t = Trim(aLine, kBlanks);
     if (t.empty() || t.front() != '[')
         return false;
     std::string_view inner = t.substr(1);
     if (!inner.empty() && inner.back() == ']')
         inner.remove_suffix(1);
-    aName = std::string(Trim(inner));
+    aName = std::string(Trim(inner, kBlanks));
     return true;
 }
 
 // An entry line: key "=" value; comment lines and lines without "=" are none.
 bool ParseEntry(std::string_view aLine, std::string_view& aKey, std::string_view& aValue)
 {
-    const std::string_view t = Trim(aLine);
+    const std::string_view t = Trim(aLine, kBlanks);
     if (t.empty() || t.front() == ';' || t.front() == '#')
         return false;
     const std::size_t eq = t.find('=');
     if (eq == std::string_view::npos)
         return false;
-    aKey = Trim(t.substr(0, eq));
-    aValue = Trim(t.substr(eq + 1));
+    aKey = Trim(t.substr(0, eq), kBlanks);
+    aValue = Trim(t.substr(eq + 1), kBlanks);
     return true;
 }
 
 bool IsBlankLine(std::string_view aLine)
 {
-    return Trim(aLine).empty();
+    return Trim(aLine, kBlanks).empty();
 }
 
 std::string WithoutLineBreaks(std::string_view aText)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/LangFile.h"
 
+#include "platform/FileUtil.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -178,21 +180,11 @@ TLangFile ParseLangFile(std::string_view aBytes)
 
 TLangFile ReadLangFile(const std::string& aPath)
 {
-    errno = 0;
-    std::ifstream in(aPath, std::ios::binary);
-    if (!in.is_open()) {
-        const int err = errno;
-        throw std::runtime_error("Cannot open the language file " + aPath + ": " +
-                                 std::generic_category().message(err != 0 ? err : EIO));
-    }
+    // A language file is some ten thousand lines at the most; 16 MiB leaves room for any real one.
     std::string bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        in.setstate(std::ios::badbit); // the stream buffer throws on some failures (a folder)
-    }
-    if (in.bad())
-        throw std::runtime_error("Cannot read the language file " + aPath);
+    if (const TFileError e = ReadSmallFile(aPath, bytes, 16U << 20))
+        throw std::runtime_error("Cannot read the language file " + aPath + ": " +
+                                 std::generic_category().message(e.Code));
     return ParseLangFile(bytes);
 }
 

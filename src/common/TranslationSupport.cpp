@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/TranslationSupport.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/LangFile.h"
 #include "common/ThreadAffinity.h"
+#include "platform/StringUtil.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,20 +12,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo)
-{
-    std::size_t pos = 0;
-    while ((pos = aText.find(aFrom, pos)) != std::string::npos) {
-        aText.replace(pos, aFrom.size(), aTo);
-        pos += aTo.size();
-    }
-    return aText;
-}
-
-} // namespace
 
 TLanguageController& LanguageController()
 {

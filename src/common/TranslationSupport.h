@@ -31,7 +31,6 @@ public:
     TLanguageController(const TLanguageController&) = delete;
     TLanguageController& operator=(const TLanguageController&) = delete;
 
-    const std::string& LanguagesPath() const { return FLanguagesPath; }
     // Stores the folder, lists its "*.lng" files again and re-selects the current language (which
     // announces it). Throws std::runtime_error if a language file there cannot be read.
     void SetLanguagesPath(const std::string& aPath);

@@ -2,44 +2,13 @@
 #include "drives/ComputerSummary.h"
 
 #include "common/TranslationSupport.h"
+#include "platform/StringUtil.h"
 
 #include <array>
 #include <string_view>
 #include <utility>
 
 namespace {
-
-void ReplaceAll(std::string& aText, std::string_view aFind, std::string_view aReplace)
-{
-    // Left to right, without looking again at what was just put in.
-    std::string out;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = aText.find(aFind, pos);
-        if (hit == std::string::npos)
-            break;
-        out.append(aText, pos, hit - pos);
-        out.append(aReplace);
-        pos = hit + aFind.size();
-    }
-    if (pos == 0)
-        return;
-    out.append(aText, pos, std::string::npos);
-    aText = std::move(out);
-}
-
-// Removes blanks and control characters at both ends.
-void Trim(std::string& aText)
-{
-    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    std::size_t end = aText.size();
-    while (end > 0 && isSpace(aText[end - 1]))
-        --end;
-    std::size_t begin = 0;
-    while (begin < end && isSpace(aText[begin]))
-        ++begin;
-    aText = aText.substr(begin, end - begin);
-}
 
 bool EndsWith(const std::string& aText, std::string_view aEnd)
 {
@@ -82,8 +51,7 @@ std::string CleanMake(std::string aMake)
         {"HP HP", "HP"},
     }};
     for (const auto& [find, replace] : kSteps) {
-        ReplaceAll(aMake, find, replace);
-        Trim(aMake);
+        aMake = std::string(TrimControls(ReplaceAll(aMake, find, replace)));
     }
     if (EndsWith(aMake, " PC"))
         aMake.resize(aMake.size() - 3);

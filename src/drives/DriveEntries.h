@@ -4,7 +4,7 @@
 // shows what these functions decide.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 
 #include <cstdint>
 #include <memory>

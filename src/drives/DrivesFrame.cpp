@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/DrivesFrame.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/TranslationSupport.h"
 #include "common/Tr.h"
 #include "common/UiTranslation.h"
 #include "drives/ComputerSummaryBand.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesWidgets.h"
-#include "platform/FolderPicker.h"
-#include "platform/PathIcon.h"
+#include "common/FolderPicker.h"
+#include "common/PathIcon.h"
 #include "platform/Shell.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"

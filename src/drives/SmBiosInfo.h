@@ -3,7 +3,7 @@
 // system's own descriptions), and the message that carries them to the drives screen.
 #pragma once
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 
 #include <cstdint>
 #include <span>

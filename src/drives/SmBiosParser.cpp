@@ -3,6 +3,8 @@
 // whose formatted part or string set runs past the end is decoded with what is there (missing
 // bytes read as 0, an unterminated string is dropped) and ends the walk.
 #include "drives/SmBiosInfo.h"
+#include "platform/MathUtil.h"
+#include "platform/StringUtil.h"
 
 #include <algorithm>
 #include <array>
@@ -60,14 +62,7 @@ private:
 
 std::string TrimRaw(std::string_view aRaw)
 {
-    aRaw = aRaw.substr(0, std::min(aRaw.size(), kMaxStringBytes));
-    std::size_t b = 0;
-    std::size_t e = aRaw.size();
-    while (b < e && static_cast<unsigned char>(aRaw[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(aRaw[e - 1]) <= 0x20)
-        --e;
-    return std::string(aRaw.substr(b, e - b));
+    return std::string(TrimControls(aRaw.substr(0, std::min(aRaw.size(), kMaxStringBytes))));
 }
 
 std::string Latin1Escaped(std::string_view aBytes)
@@ -99,11 +94,6 @@ bool Contains(const std::string& aText, const char* aPart) { return aText.find(a
 std::int32_t ClampToInt32(std::uint64_t aValue)
 {
     return static_cast<std::int32_t>(std::min<std::uint64_t>(aValue, std::numeric_limits<std::int32_t>::max()));
-}
-
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
-{
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 class TDecoder {
@@ -219,7 +209,7 @@ private:
         std::uint64_t kb = 0;
         if (n > 0 && n < 125)
             kb = n <= 53 ? (std::uint64_t{1} << (n + 10)) : std::numeric_limits<std::uint64_t>::max();
-        FType6Kb = SaturatingAdd(FType6Kb, kb);
+        FType6Kb = SaturatedAdd<std::uint64_t>(FType6Kb, kb);
         const std::int32_t k = ++FModules;
         if (FindBank(k) == nullptr) {
             TMemBankInfo bank;
@@ -272,7 +262,7 @@ private:
     {
         const std::uint16_t size = f.Word(0x0C);
         const std::uint64_t kb = (size & 0x8000U) != 0 ? (size & 0x7FFFU) : std::uint64_t{size} * 1024;
-        FType17Kb = SaturatingAdd(FType17Kb, kb);
+        FType17Kb = SaturatedAdd<std::uint64_t>(FType17Kb, kb);
         const std::int32_t k = ++FDevices;
         TMemBankInfo* bank = FindBank(k);
         if (bank == nullptr) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The portable part of the known-folder layer: which folders are offered, under which name.
+// The engine half of the known folders: which folders are offered, under which name, and the
+// translated outcome of a move.
 #include "folders/KnownFolders.h"
+
+#include "common/AppLog.h"
+#include "common/TranslationSupport.h"
 
 #include <algorithm>
 #include <map>
@@ -15,7 +19,34 @@ int DefinitionStrings(const TKnownFolderInfo& aFolder)
     return int(!d.LocalizedName.empty()) + int(!d.Icon.empty()) + int(!d.Name.empty()) + int(!d.ParsingName.empty());
 }
 
+// The running system's answers, with names translated here.
+class TSystemProbe : public IKnownFolderProbe {
+public:
+    bool IsHiddenDirectory(const std::string& aPath) const override { return ::IsHiddenDirectory(aPath); }
+    std::string IndirectString(const std::string& aText) const override { return LoadIndirectString(aText); }
+    std::string ShellDisplayName(const TKnownFolderInfo& aFolder) const override { return ::ShellDisplayName(aFolder); }
+};
+
 } // namespace
+
+std::vector<TKnownFolderInfo> GetRedirectableFolders()
+{
+    std::string error;
+    const std::vector<TKnownFolderCandidate> candidates = ReadKnownFolderCandidates(error);
+    if (!error.empty())
+        LogFailure("Unable to read the user folders: " + error);
+    return SelectRedirectableFolders(candidates, IsUserAdmin(), TSystemProbe());
+}
+
+std::string LoadIndirectString(const std::string& aText) { return aText.empty() ? std::string() : Translate(aText); }
+
+TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)
+{
+    TRelocateResult r = MoveKnownFolder(aGuid, aFlags, aNewPath);
+    if (r.TargetInsideSource)
+        r.ErrorText = Translate("The new location lies inside the folder that is moved.");
+    return r;
+}
 
 std::uint32_t RelocationFlags(bool aMoveContents)
 {

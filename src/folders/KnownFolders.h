@@ -3,65 +3,20 @@
 // under which name, and moving one. On Linux these are the XDG user directories.
 #pragma once
 
+#include "platform/KnownFolderFacts.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Definition categories.
-inline constexpr std::uint32_t kfcVirtual = 1;
-inline constexpr std::uint32_t kfcFixed = 2;
-inline constexpr std::uint32_t kfcCommon = 3;  // all users
-inline constexpr std::uint32_t kfcPerUser = 4;
-
-// Definition flag: the folder is a file stream, not a directory.
-inline constexpr std::uint32_t kffStream = 0x10;
-// Redirection capability: redirectable, with no restriction.
-inline constexpr std::uint32_t krcRedirectable = 1;
-
-// Relocation flags: the system's own interface, copy the contents, delete them at the source.
-inline constexpr std::uint32_t krfWithUi = 0x20;
-inline constexpr std::uint32_t krfCopyContents = 0x200;
-inline constexpr std::uint32_t krfDeleteSourceContents = 0x400;
-
-struct TKnownFolderDef {
-    std::uint32_t Category = 0;
-    std::string Name;          // non-localised name, e.g. "Documents"
-    std::string Description;
-    std::string RelativePath;  // relative to the home folder by default
-    std::string ParsingName;   // Linux: the key in user-dirs.dirs, e.g. "XDG_DOCUMENTS_DIR"
-    std::string LocalizedName; // Linux: the English display name (a translation key)
-    std::string Icon;          // Linux: icon-theme name, e.g. "folder-documents"
-    std::uint32_t Attributes = 0;
-    std::uint32_t Flags = 0;
-    std::string TypeID;
-};
-
-struct TKnownFolderInfo {
-    TKnownFolderDef Definition;
-    std::string DisplayName;
-    std::string CurrentPath;
-    std::string GUID; // the folder's identifier; Linux: the XDG name, e.g. "DOCUMENTS"
-};
-
-// Every known folder the system defines, with Definition and GUID (DisplayName, CurrentPath empty).
-std::vector<TKnownFolderInfo> GetAllKnownFolders();
-
 // The folders the user may move, with display name and current path. Unordered.
 std::vector<TKnownFolderInfo> GetRedirectableFolders();
-
-// Whether the process runs with administrator rights (Linux: effective user id 0).
-bool IsUserAdmin();
 
 // The text an indirect name reference names (Linux: the translated display name), or "".
 std::string LoadIndirectString(const std::string& aText);
 
 // 0x20, or 0x620 with the contents moved.
 std::uint32_t RelocationFlags(bool aMoveContents);
-
-struct TRelocateResult {
-    bool Success = false;
-    std::string ErrorText; // the system's text for the failure (may be empty)
-};
 
 // Moves the folder aGuid to aNewPath: with the contents (aMoveContents) or leaving them where
 // they are. A refusal or failure leaves every file in at least one place.
@@ -78,15 +33,7 @@ std::string KnownFolderCaption(const TKnownFolderInfo& aFolder);
 // aTemplate with its first "%s" replaced by aName (taken literally), followed by one blank.
 std::string FormatContentsLabel(const std::string& aTemplate, const std::string& aName);
 
-// ---- The portable selection, fed by the platform (also used by tests) ----
-
-// What the platform found out about one known folder.
-struct TKnownFolderCandidate {
-    TKnownFolderInfo Folder;             // Definition and GUID
-    bool Opens = true;
-    std::uint32_t RedirectionCapabilities = 0;
-    bool PathRead = false;               // Folder.CurrentPath holds the path
-};
+// ---- The selection, fed by the platform (also used by tests) ----
 
 class IKnownFolderProbe {
 public:

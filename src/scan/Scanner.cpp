@@ -6,23 +6,12 @@
 
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
-#include "scan/LongPath.h"
+#include "platform/LongPath.h"
+#include "platform/MathUtil.h"
 
 #include <limits>
 #include <thread>
 #include <vector>
-
-namespace {
-
-std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
-
-} // namespace
 
 TFolderList BuildFolderList(TFolderWalk& aWalk, const std::string& aStartKey,
                             const std::vector<std::string>& aKeysAbove)

@@ -3,7 +3,7 @@
 // kind pictures, and the fade messages around the modal run.
 #include "UiTestMain.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/AppDialog.h"
 
 #include <QCheckBox>

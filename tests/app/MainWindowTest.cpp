@@ -2,7 +2,7 @@
 // The main window: screen switching, the messages it answers, centring and the fade stack.
 #include "UiTestMain.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "app/FormHeader.h"
 #include "app/WindowHeader.h"
 #include "app/MainForm.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application paths that start-up hands to the log, translation and settings.
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
+
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +14,8 @@
 
 namespace {
 
-// Sets or unsets an environment variable for one scope.
-class TEnvVar {
-public:
-    TEnvVar(const char* aName, const char* aValue) : FName(aName)
-    {
-        if (const char* old = std::getenv(aName))
-            FOld = old;
-        if (aValue)
-            ::setenv(aName, aValue, 1);
-        else
-            ::unsetenv(aName);
-    }
-    ~TEnvVar()
-    {
-        if (FOld)
-            ::setenv(FName, FOld->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
-    TEnvVar(const TEnvVar&) = delete;
-    TEnvVar& operator=(const TEnvVar&) = delete;
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
+// nullptr unsets the variable.
+std::optional<std::string> Value(const char* aText) { return aText ? std::optional<std::string>(aText) : std::nullopt; }
 
 TEST(StartupPaths, UserDataAndLogsFollowTheConfigFolder)
 {
@@ -56,8 +34,8 @@ TEST(StartupPaths, UserDataAndLogsFollowTheConfigFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Xdg ? c.Xdg : "(unset)") + " " + c.Home);
-        TEnvVar xdg("XDG_CONFIG_HOME", c.Xdg);
-        TEnvVar home("HOME", c.Home);
+        testsupport::TScopedEnv xdg("XDG_CONFIG_HOME", Value(c.Xdg));
+        testsupport::TScopedEnv home("HOME", Value(c.Home));
         EXPECT_EQ(GetUserDataPath("Quarvel"), c.UserData);
         EXPECT_EQ(GetLogsPath("Quarvel"), c.UserData + "Logs");
     }
@@ -65,8 +43,8 @@ TEST(StartupPaths, UserDataAndLogsFollowTheConfigFolder)
 
 TEST(StartupPaths, HomeUnsetFallsBackToThePasswordEntry)
 {
-    TEnvVar xdg("XDG_CONFIG_HOME", nullptr);
-    TEnvVar home("HOME", nullptr);
+    testsupport::TScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::TScopedEnv home("HOME", std::nullopt);
     const passwd* pw = ::getpwuid(::getuid());
     ASSERT_NE(pw, nullptr);
     std::string dir = pw->pw_dir;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the whole start-up and shutdown as the program does, with a temporary configuration folder.
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "app/Startup.h"
 
 #include "app/MainForm.h"

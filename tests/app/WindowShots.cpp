@@ -3,7 +3,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/window_shots <out folder>
 // Writes welcome_en.png, welcome_de.png, welcome_ru.png, maximised.png dialog.png (the screen with a message
 // dialog over the dimmed window) and drives.png (the next screen in the window).
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
 #include "app/FormHeader.h"
 #include "app/WindowHeader.h"
 #include "app/MainForm.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
+
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +75,9 @@ class AppLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "qrvlogtest.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        FDir = tmpl;
         FLogDir = FDir / "Logs";
         FLog.SetHooks(Hooks());
     }
-    void TearDown() override { fs::remove_all(FDir); }
 
     TAppLogHooks Hooks()
     {
@@ -101,7 +100,9 @@ protected:
         return U16(aTime + "   #" + aTid + "    " + aRest + "\r\n");
     }
 
-    fs::path FDir, FLogDir;
+    testsupport::TTempFolder FTemp{"qrvlogtest"};
+    fs::path FDir = FTemp.Path();
+    fs::path FLogDir;
     TTime FClock = LocalTime(2021, 6, 15, 9, 5, 7);
     std::uint64_t FThreadId = 1234;
     std::vector<std::string> FReports;
@@ -172,15 +173,9 @@ TEST_F(AppLogTest, InitializeFormsTheFolderWithTrailingSeparator)
     EXPECT_EQ(FLog.LogFileNamePrefix(), "qrv");
     EXPECT_FALSE(fs::exists(FLogDir)); // creates nothing by itself
 
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
+    const testsupport::TScopedEnv config("XDG_CONFIG_HOME", FDir.string());
     FLog.Initialize("Quarvel", "qrv", "", 7, TLogLevel::All);
     EXPECT_EQ(FLog.LogPath(), FDir.string() + "/Quarvel/Logs/");
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(AppLogTest, TwoRunsOnOneDayShareTheFileAfterABlankLine)

@@ -3,6 +3,8 @@
 // their order.
 #include "common/AppLog.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,9 +22,8 @@ namespace {
 
 TEST(AppLogThreads, ConcurrentWritersNeverShareALine)
 {
-    std::string tmpl = (fs::temp_directory_path() / "qrvlogthreads.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const fs::path dir = tmpl;
+    const testsupport::TTempFolder temp("qrvlogthreads");
+    const fs::path dir = temp.Path();
     TAppLog log; // real thread ids and clock
     log.Initialize("Quarvel", "qrv", dir.string(), 7, TLogLevel::All);
     constexpr int kThreads = 6;
@@ -76,7 +77,6 @@ TEST(AppLogThreads, ConcurrentWritersNeverShareALine)
     }
     EXPECT_EQ(count, kThreads * kEntries);
     EXPECT_EQ(tidOf.size(), static_cast<std::size_t>(kThreads));
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/LangFile.h"
 
-#include "I18nTestSupport.h"
+#include "common/AppMessages.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,13 +90,13 @@ TEST(LangFile, LangNameIsFirstHeaderInAnyCaseOnAnyLine)
 
 TEST(LangFile, ReadingMissingFileThrowsWithItsName)
 {
-    i18ntest::TTempDir dir;
+    testsupport::TTempFolder dir;
     try {
         ReadLangFile(dir / "xx.lng");
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("xx.lng"), std::string::npos) << e.what();
     }
-    i18ntest::WriteFile(dir / "de.lng", "Scan=Scannen");
+    testsupport::WriteFile(dir / "de.lng", "Scan=Scannen");
     EXPECT_EQ(ReadLangFile(dir / "de.lng").Lines.at(0).Value, "Scannen");
 }

@@ -3,7 +3,10 @@
 #include "common/LangFile.h"
 #include "common/TranslationSupport.h"
 
-#include "I18nTestSupport.h"
+#include "common/AppMessages.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +31,8 @@ TEST(LanguageFiles, HeaderBomAndEveryTextTranslatedInEveryFile)
     std::map<std::string, std::set<std::string>> keysByFile;
     for (const auto& [code, name] : kShipped) {
         const std::string path = kLanguagesDir + "/" + code + ".lng";
-        const std::string bytes = i18ntest::ReadFile(path);
-        ASSERT_TRUE(bytes.starts_with(i18ntest::kBom)) << path;
+        const std::string bytes = testsupport::ReadFile(path);
+        ASSERT_TRUE(bytes.starts_with(testsupport::kBom)) << path;
         const TLangFile file = ReadLangFile(path);
         ASSERT_FALSE(file.Lines.empty()) << path;
         EXPECT_EQ(file.Lines[0].Key, ";LangName") << path;

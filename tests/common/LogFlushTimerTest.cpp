@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UI side of the log: the flush timer and Qt's messages forwarded into the log.
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/LogFlushTimer.h"
 
 #include "common/AppLog.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 

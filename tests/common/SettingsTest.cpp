@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/LangFile.h"
 #include "common/IniFile.h"
 #include "common/TranslationSupport.h"
 
-#include "I18nTestSupport.h"
+#include "common/AppMessages.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +22,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using i18ntest::kBom;
-using i18ntest::ReadFile;
-using i18ntest::TMessageCounter;
-using i18ntest::TScopedEnv;
-using i18ntest::TTempDir;
-using i18ntest::WriteFile;
+using testsupport::kBom;
+using testsupport::ReadFile;
+using testsupport::TMessageRecorder;
+using testsupport::TScopedEnv;
+using testsupport::TTempFolder;
+using testsupport::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -102,7 +105,7 @@ protected:
 
     std::string SettingsFile() const { return FDir / "config/Quarvel/Quarvel.appsettings"; }
 
-    TTempDir FDir;
+    TTempFolder FDir;
     TScopedEnv FHome{"HOME", FDir / "home"};
     std::shared_ptr<std::chrono::system_clock::time_point> FClock =
         std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::now());
@@ -110,7 +113,7 @@ protected:
     TScopedEnv FLcAll{"LC_ALL", std::nullopt};
     TScopedEnv FLcMessages{"LC_MESSAGES", std::nullopt};
     TScopedEnv FLang{"LANG", "de_DE.UTF-8"};
-    TMessageCounter<TSettingsChangedMessage> FChanged;
+    TMessageRecorder<TSettingsChangedMessage> FChanged;
     TAppSettings FSettings;
 };
 
@@ -256,6 +259,21 @@ TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
     FSettings.SaveToFile(FDir / "blocker/sub/Quarvel.appsettings");
     EXPECT_FALSE(fs::exists(FDir / "blocker/sub"));
     EXPECT_TRUE(Logged("Failed to save settings to file: " + (FDir / "blocker/sub/Quarvel.appsettings") + "\r\n"));
+}
+
+TEST_F(SettingsTest, SaveThroughALinkKeepsTheLinkAndTheTargetsMode)
+{
+    // A settings file kept elsewhere (dotfiles) and linked in: the link stays, its target changes.
+    WriteFile(FDir / "dotfiles/quarvel.ini", "[Preferences]\nLanguage=ru\n");
+    fs::permissions(FDir / "dotfiles/quarvel.ini", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(fs::path(SettingsFile()).parent_path());
+    fs::create_symlink("../../dotfiles/quarvel.ini", SettingsFile());
+    LanguageController().SetCurrentLanguage("de");
+    FSettings.SaveSettings();
+    EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+    EXPECT_EQ(ReadFile(FDir / "dotfiles/quarvel.ini"), std::string(kBom) + "[Preferences]\r\nLanguage=de\r\n\r\n");
+    EXPECT_EQ(fs::status(FDir / "dotfiles/quarvel.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "dotfiles"), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)

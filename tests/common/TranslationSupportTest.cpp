@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/TranslationSupport.h"
 
-#include "I18nTestSupport.h"
+#include "common/AppMessages.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +15,9 @@
 
 using namespace std::string_literals;
 
-using i18ntest::TMessageCounter;
-using i18ntest::TTempDir;
-using i18ntest::WriteFile;
+using testsupport::TMessageRecorder;
+using testsupport::TTempFolder;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -25,20 +28,20 @@ class TranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteFile(FDir / "de.lng", std::string(i18ntest::kBom) +
+        WriteFile(FDir / "de.lng", std::string(testsupport::kBom) +
                                        ";LangName=Deutsch\r\n"
                                        "Scan=Scannen\r\n"
                                        "View=Anzeigen\r\n"
                                        "Cancel=\r\n"
                                        "First line\\nSecond line=Erste Zeile\\nZweite Zeile\r\n"
                                        "Scan=Ignoriert\r\n");
-        WriteFile(FDir / "fr.lng", std::string(i18ntest::kBom) +
+        WriteFile(FDir / "fr.lng", std::string(testsupport::kBom) +
                                        ";LangName=Fran\xC3\xA7" "ais\n"
                                        "Scan=Analyser\n"
                                        "View=Afficher\n");
     }
 
-    TTempDir FDir;
+    TTempFolder FDir;
     TLanguageController FC;
 };
 
@@ -48,7 +51,7 @@ TEST_F(TranslationTest, InertUntilLanguagesPathIsSet)
 {
     EXPECT_EQ(FC.Translate("a\\nb"), "a\\nb");
     EXPECT_EQ(FC.CurrentLanguage(), "");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     EXPECT_EQ(FC.CurrentLanguage(), "en");
     EXPECT_EQ(FC.Translate("a\\nb"), "a\nb");
 }
@@ -58,7 +61,7 @@ TEST_F(TranslationTest, ScanListsFilesAfterBuiltInEnglish)
     WriteFile(FDir / "ES.LNG", "Scan=Analizar\n");      // no header: empty name; code lower-cased
     WriteFile(FDir / "sub/ru.lng", ";LangName=X\n");    // sub-folders are not searched
     WriteFile(FDir / "notes.txt", ";LangName=Y\n");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     EXPECT_EQ(FC.SupportedLanguages(),
               (TNames{{"en", "English"}, {"es", ""}, {"de", "Deutsch"}, {"fr", "Fran\xC3\xA7" "ais"}}));
 
@@ -78,7 +81,7 @@ TEST_F(TranslationTest, MissingFolderOffersOnlyEnglish)
 
 TEST_F(TranslationTest, EscapingOfLineBreaksAndEqualsSigns)
 {
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     FC.SetCurrentLanguage("de");
     struct TCase {
         const char* In;
@@ -101,7 +104,7 @@ TEST_F(TranslationTest, EscapingOfLineBreaksAndEqualsSigns)
 
 TEST_F(TranslationTest, ReverseTableSwitchesShownTextsBetweenLanguages)
 {
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     FC.SetCurrentLanguage("de");
     std::string caption = FC.Translate("Scan");
     std::string twoLines = FC.Translate("First line\nSecond line");
@@ -126,7 +129,7 @@ TEST_F(TranslationTest, LaterLineWinsInReverseTable)
 {
     WriteFile(FDir / "xx.lng", ";LangName=Test\nOpen=Same\nShow=Same\n");
     WriteFile(FDir / "yy.lng", ";LangName=Test2\nOpen=Open-Y\nShow=Show-Y\n");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     FC.SetCurrentLanguage("xx");
     EXPECT_EQ(FC.Translate("Open"), "Same");
     FC.SetCurrentLanguage("yy");
@@ -136,7 +139,7 @@ TEST_F(TranslationTest, LaterLineWinsInReverseTable)
 TEST_F(TranslationTest, HeaderNotOnFirstLineStillNamesLanguageButFirstLineNeverMapsBack)
 {
     WriteFile(FDir / "xx.lng", "Scan=Scan-X\n;LangName=Test\nView=View-X\n");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     EXPECT_EQ(FC.SupportedLanguages().back(), (std::pair<std::string, std::string>{"xx", "Test"}));
     FC.SetCurrentLanguage("xx");
     EXPECT_EQ(FC.Translate("View"), "View-X");
@@ -149,7 +152,7 @@ TEST_F(TranslationTest, HeaderNotOnFirstLineStillNamesLanguageButFirstLineNeverM
 TEST_F(TranslationTest, EnglishFileMakesEnglishAppearTwiceAndTranslates)
 {
     WriteFile(FDir / "en.lng", ";LangName=English (UK)\nColor=Colour\n");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     const TNames& names = FC.SupportedLanguages();
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[0], (std::pair<std::string, std::string>{"en", "English"}));
@@ -159,10 +162,10 @@ TEST_F(TranslationTest, EnglishFileMakesEnglishAppearTwiceAndTranslates)
 
 TEST_F(TranslationTest, SelectionRulesAndAnnouncements)
 {
-    TMessageCounter<TUpdateTranslationsMessage> updates;
+    TMessageRecorder<TUpdateTranslationsMessage> updates;
     int hookCalls = 0;
     FC.SetRetranslateHook([&] { ++hookCalls; });
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     EXPECT_EQ(updates.Count(), 1);
     EXPECT_EQ(updates.LastSender(), nullptr);
 
@@ -187,7 +190,7 @@ TEST_F(TranslationTest, MissingTextHookNamesWhatTheFileLacks)
     std::vector<std::string> missing;
     FC.SetMissingTextHook([&](const std::string& aKey) { missing.push_back(aKey); });
     FC.Translate("Nowhere");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     FC.Translate("Nowhere");
     EXPECT_TRUE(missing.empty()) << "English has no file to lack anything";
 
@@ -201,18 +204,18 @@ TEST_F(TranslationTest, MissingTextHookNamesWhatTheFileLacks)
 
 TEST_F(TranslationTest, HookAndListenersSeeNewLanguage)
 {
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     std::string seen;
     FC.SetRetranslateHook([&] { seen = FC.Translate("Scan"); });
     FC.SetCurrentLanguage("fr");
     EXPECT_EQ(seen, "Analyser");
-    FC.SetLanguagesPath(FDir.Path().string()); // re-initialising keeps "fr" and translates during it
+    FC.SetLanguagesPath(FDir.Path()); // re-initialising keeps "fr" and translates during it
     EXPECT_EQ(seen, "Analyser");
 }
 
 TEST_F(TranslationTest, FileRemovedAfterScanEmptiesTableButKeepsCode)
 {
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     FC.SetCurrentLanguage("de");
     EXPECT_EQ(FC.LanguageFileName(), FDir / "de.lng");
     std::filesystem::remove(FDir / "de.lng");
@@ -225,7 +228,7 @@ TEST_F(TranslationTest, FileRemovedAfterScanEmptiesTableButKeepsCode)
 
 TEST_F(TranslationTest, UnreadableFileRaisesToCallerAndKeepsTheLanguageInUse)
 {
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     FC.SetCurrentLanguage("de");
     const std::string before = FC.Translate("Scan");
     ASSERT_NE(before, "Scan");
@@ -239,14 +242,14 @@ TEST_F(TranslationTest, UnreadableFileRaisesToCallerAndKeepsTheLanguageInUse)
     EXPECT_EQ(FC.Translate("Scan"), before);
     EXPECT_EQ(FC.Translate("a\\nb"), "a\nb");
 
-    FC.SetLanguagesPath(FDir.Path().string()); // not a regular file: no longer listed
+    FC.SetLanguagesPath(FDir.Path()); // not a regular file: no longer listed
     EXPECT_EQ(FC.SupportedLanguages().size(), 2u);
 
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop root";
     std::filesystem::permissions(FDir / "de.lng", std::filesystem::perms::none);
     EXPECT_THROW(FC.SetCurrentLanguage("de"), std::runtime_error);
-    EXPECT_THROW(FC.SetLanguagesPath(FDir.Path().string()), std::runtime_error);
+    EXPECT_THROW(FC.SetLanguagesPath(FDir.Path()), std::runtime_error);
 }
 
 TEST_F(TranslationTest, GarbageFilesLoadWhateverLinesTheyHave)
@@ -254,7 +257,7 @@ TEST_F(TranslationTest, GarbageFilesLoadWhateverLinesTheyHave)
     WriteFile(FDir / "g1.lng", "\xFF\xFE" "S\0c\0a\0n\0=\0X\0\n"s);
     WriteFile(FDir / "g2.lng", "\0\0=\xFF\xFE\r\r\r="s);
     WriteFile(FDir / "g3.lng", "");
-    FC.SetLanguagesPath(FDir.Path().string());
+    FC.SetLanguagesPath(FDir.Path());
     ASSERT_EQ(FC.SupportedLanguages().size(), 6u);
     FC.SetCurrentLanguage("g1");
     EXPECT_EQ(FC.Translate("Scan"), "X\xEF\xBF\xBD"); // the odd byte becomes U+FFFD
@@ -266,9 +269,9 @@ TEST_F(TranslationTest, GarbageFilesLoadWhateverLinesTheyHave)
 
 TEST(TranslationGlobal, FreeTranslateUsesProcessController)
 {
-    TTempDir dir;
+    TTempFolder dir;
     WriteFile(dir / "de.lng", ";LangName=Deutsch\nScan=Scannen\n");
-    LanguageController().SetLanguagesPath(dir.Path().string());
+    LanguageController().SetLanguagesPath(dir.Path());
     LanguageController().SetCurrentLanguage("de");
     EXPECT_EQ(Translate("Scan"), "Scannen");
     EXPECT_EQ(&LanguageController(), &LanguageController());

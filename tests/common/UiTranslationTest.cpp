@@ -2,7 +2,10 @@
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 
-#include "I18nTestSupport.h"
+#include "common/AppMessages.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,17 +23,17 @@ class UiTranslationTest : public QObject {
 private slots:
     void initTestCase()
     {
-        i18ntest::WriteFile(FDir / "de.lng", ";LangName=Deutsch\n"
+        testsupport::WriteFile(FDir / "de.lng", ";LangName=Deutsch\n"
                                              "Scan=Scannen\n"
                                              "View=Anzeigen\n"
                                              "More=Mehr\n"
                                              "Start a scan=Einen Scan starten\n"
                                              "Click here\\nto start=Hier klicken\\nzum Starten\n");
-        i18ntest::WriteFile(FDir / "fr.lng", ";LangName=Fran\xC3\xA7" "ais\n"
+        testsupport::WriteFile(FDir / "fr.lng", ";LangName=Fran\xC3\xA7" "ais\n"
                                              "Scan=Analyser\n"
                                              "View=Afficher\n"
                                              "More=Plus\n");
-        LanguageController().SetLanguagesPath(FDir.Path().string());
+        LanguageController().SetLanguagesPath(FDir.Path());
         InstallUiTranslation();
     }
 
@@ -154,7 +157,7 @@ private slots:
     void cleanupTestCase() { LanguageController().SetRetranslateHook({}); }
 
 private:
-    i18ntest::TTempDir FDir;
+    testsupport::TTempFolder FDir;
 };
 
 QTEST_MAIN(UiTranslationTest)

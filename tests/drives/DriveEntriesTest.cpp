@@ -4,6 +4,8 @@
 
 #include "platform/Drives.h"
 #include "scan/Scanner.h"
+#include "support/TempFolder.h"
+#include "support/WideTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,8 @@
 
 namespace {
 
-// Folders for the scans of this program: an empty one of its own, whose walk ends at once, and
-// the system's program tree (some ten thousand folders), whose walk lasts long enough to be
-// stopped mid-way and which costs nothing to set up.
+// Folders for the scans of this program: an empty one, whose walk ends at once, and a generated
+// wide tree (some four thousand folders), whose walk lasts long enough to be stopped mid-way.
 class TScanTrees {
 public:
     static const TScanTrees& Get()
@@ -25,22 +26,16 @@ public:
         static const TScanTrees trees;
         return trees;
     }
-    ~TScanTrees()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FRoot, ignored);
-    }
     std::string Empty;
-    const std::string Wide = "/usr";
+    std::string Wide;
 
 private:
-    TScanTrees()
+    TScanTrees() : Empty(FRoot / "empty"), Wide(FRoot / "wide")
     {
-        FRoot = std::filesystem::temp_directory_path() / ("quarvel-entries-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(FRoot);
-        Empty = FRoot.string();
+        std::filesystem::create_directories(Empty);
+        testsupport::MakeWideTree(Wide);
     }
-    std::filesystem::path FRoot;
+    testsupport::TTempFolder FRoot{"quarvel-entries"};
 };
 
 std::shared_ptr<TScanner> FinishedScanner()

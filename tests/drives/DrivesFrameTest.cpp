@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
-#include "app/AppMessages.h"
 #include "app/MainForm.h"
+#include "common/AppMessages.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
@@ -10,6 +10,8 @@
 #include "drives/DrivesWidgets.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
+#include "support/MessageRecorder.h"
+#include "support/WideTree.h"
 
 #include <QAction>
 #include <QDir>
@@ -35,24 +37,6 @@ TDriveInfo Drive(const std::string& aCaption, const std::string& aPath, std::int
     return {aCaption, "fixed disk", aPath, aTotal, aFree, TDriveKind::dkFixed};
 }
 
-// Subscribes to one message class for the life of the object and keeps copies of what arrives.
-template <typename TMsg, typename TValue>
-class TMessageRecorder {
-public:
-    TMessageRecorder()
-    {
-        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>([this](const void* aSender, const TMsg& aMessage) {
-            Senders.push_back(aSender);
-            Values.push_back(aMessage.Value());
-        });
-    }
-    std::vector<const void*> Senders;
-    std::vector<TValue> Values;
-
-private:
-    TSubscription FSubscription;
-};
-
 // A scan the test started through the screen. Its walk begins only when the test lets it
 // finish, so until then it is "running" for as long as the test needs.
 struct TStartedScan {
@@ -69,8 +53,8 @@ class TDrivesFrameTest : public QObject {
 private:
     QTemporaryDir FTemp;
     std::string FEmpty;
-    // The system's program tree: a walk that lasts long enough to be stopped mid-way.
-    const std::string FWide = "/usr";
+    // A generated wide tree: a walk that lasts long enough to be stopped mid-way.
+    std::string FWide;
     std::string FRealScanOf;  // the one drive path whose scan really runs (on FWide)
     std::vector<TDriveInfo> FDrives;
     std::vector<std::string> FPicked;
@@ -154,7 +138,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
         QVERIFY(QDir().mkpath(QString::fromStdString(FEmpty)));
-
+        FWide = TempPath("wide");
+        testsupport::MakeWideTree(FWide);
     }
 
     void init()
@@ -253,7 +238,7 @@ private slots:
     void entryStatesFollowTheTable()
     {
         TfrDrivesFrame& frame = Make();
-        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        testsupport::TMessageRecorder<TShowResultsMessage> shown;
         TDriveListItem* item = frame.EntryWidget(1);
 
         // ready -> scanning, by the scan button
@@ -367,12 +352,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("colour");
         QTest::addColumn<qint64>("limit");
-        QTest::newRow("off") << 0 << "OFF" << "#aaaaaa" << qint64(0);
-        QTest::newRow("tiny") << 1 << "Tiny (&gt;64Kb)" << "#90ee90" << qint64(65536);
-        QTest::newRow("small") << 2 << "Small (&gt;512Kb)" << "#ffd700" << qint64(524288);
-        QTest::newRow("medium") << 3 << "Medium (&gt;1Mb)" << "#ff8c00" << qint64(1048576);
+        // One row shows the wiring; the table itself is the engine's (FileSizeSteps test).
         QTest::newRow("large") << 4 << "Large (&gt;32Mb)" << "#ff4500" << qint64(33554432);
-        QTest::newRow("huge") << 5 << "Huge (&gt;128Mb)" << "#ff0000" << qint64(134217728);
     }
 
     void sizeLimitCaptionAndTheLimitAScanUses()
@@ -398,16 +379,8 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<double>("left");
         QTest::addColumn<double>("right");
-        // The track is 200 wide.
-        QTest::newRow("start") << 0 << 0 << 0.0 << 200.0;
-        QTest::newRow("growing") << 10 << 10 << 0.0 << 180.0;
-        QTest::newRow("quarter") << 25 << 25 << 0.0 << 150.0;
-        QTest::newRow("sliding") << 26 << 26 << 2.0 << 148.0;
-        QTest::newRow("middle") << 60 << 60 << 70.0 << 80.0;
-        QTest::newRow("right edge") << 100 << 100 << 150.0 << 0.0;
-        QTest::newRow("shrinking") << 110 << 110 << 170.0 << 0.0;
-        QTest::newRow("end") << 125 << 125 << 200.0 << 0.0;
-        QTest::newRow("held at the end") << 126 << 125 << 200.0 << 0.0;
+        // The track is 200 wide. One row shows that the timer's ticks reach the bar; the index
+        // and margin tables are the engine's (EntryState and BusyBar tests).
         QTest::newRow("coming back") << 136 << 115 << 180.0 << 0.0;
     }
 
@@ -554,7 +527,7 @@ private slots:
         frame.ScanItem(frame.EntryInfo(1));
         Finish(FStarts[0]);
         frame.ProgressTimerTimer();
-        TMessageRecorder<TShowResultsMessage, TScanItemInfo> shown;
+        testsupport::TMessageRecorder<TShowResultsMessage> shown;
         QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
         QCOMPARE(shown.Values.size(), std::size_t(1));   // a results view holds the finished one
         const std::shared_ptr<TScanner> running = FStarts[1].Scanner.lock();
@@ -590,7 +563,7 @@ private slots:
     void manageFoldersAsksForTheDefaultFoldersScreen()
     {
         TfrDrivesFrame& frame = Make();
-        TMessageRecorder<TChangeStepMessage, TCurrentStep> steps;
+        testsupport::TMessageRecorder<TChangeStepMessage> steps;
         QTest::mouseClick(frame.findChild<TGradientButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
         QCOMPARE(steps.Values, std::vector<TCurrentStep>{TCurrentStep::csDefaultFolders});
     }

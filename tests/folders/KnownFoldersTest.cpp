@@ -3,6 +3,8 @@
 #include "folders/KnownFolders.h"
 #include "platform/linux/KnownFoldersLinux.h"
 #include "platform/linux/UserDirs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -197,37 +199,12 @@ namespace {
 
 class KnownFoldersHome : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/qrv-home-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        FHome = tmpl;
-        FOldHome = Env("HOME");
-        FOldConfig = Env("XDG_CONFIG_HOME");
-        ::setenv("HOME", FHome.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        fs::create_directories(FHome + "/.config");
-    }
-    void TearDown() override
-    {
-        Restore("HOME", FOldHome);
-        Restore("XDG_CONFIG_HOME", FOldConfig);
-        std::error_code ec;
-        fs::remove_all(FHome, ec);
-    }
+    void SetUp() override { fs::create_directories(FHome + "/.config"); }
 
-    static std::pair<bool, std::string> Env(const char* aName)
-    {
-        const char* v = std::getenv(aName);
-        return {v != nullptr, v ? v : ""};
-    }
-    static void Restore(const char* aName, const std::pair<bool, std::string>& aValue)
-    {
-        if (aValue.first)
-            ::setenv(aName, aValue.second.c_str(), 1);
-        else
-            ::unsetenv(aName);
-    }
+    testsupport::TTempFolder FTemp{"qrv-home"};
+    std::string FHome = FTemp.Path();
+    testsupport::TScopedEnv FHomeEnv{"HOME", FHome};
+    testsupport::TScopedEnv FConfigEnv{"XDG_CONFIG_HOME", std::nullopt};
 
     std::string Config() const { return FHome + "/.config/user-dirs.dirs"; }
     void Write(const std::string& aPath, const std::string& aText) const
@@ -244,8 +221,6 @@ protected:
     }
     std::string PathOf(const std::string& aGuid) const { return UserDirPath(ParseUserDirs(Read(Config()), FHome), aGuid); }
 
-    std::string FHome;
-    std::pair<bool, std::string> FOldHome, FOldConfig;
 };
 
 } // namespace
@@ -274,6 +249,21 @@ TEST_F(KnownFoldersHome, ListsTheUserDirectories)
     EXPECT_EQ(byGuid["DOCUMENTS"].Definition.Category, kfcPerUser);
     EXPECT_EQ(byGuid["PICTURES"].CurrentPath, "/nonexistent/pics");
     EXPECT_EQ(GetAllKnownFolders().size(), 8U);
+}
+
+TEST_F(KnownFoldersHome, RewriteThroughALinkKeepsTheLinkAndTheTargetsMode)
+{
+    // user-dirs.dirs kept with the user's dotfiles and linked in.
+    Write(FHome + "/dotfiles/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    ::chmod((FHome + "/dotfiles/user-dirs.dirs").c_str(), 0600);
+    fs::create_symlink("../dotfiles/user-dirs.dirs", Config());
+    const TRelocateResult r = RelocateKnownFolder("MUSIC", false, FHome + "/Tunes");
+    ASSERT_TRUE(r.Success) << r.ErrorText;
+    EXPECT_TRUE(fs::is_symlink(Config()));
+    EXPECT_EQ(Read(FHome + "/dotfiles/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+    EXPECT_EQ(fs::status(FHome + "/dotfiles/user-dirs.dirs").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FHome + "/dotfiles"), fs::directory_iterator()), 1);
 }
 
 TEST_F(KnownFoldersHome, RelocatesWithoutContents)

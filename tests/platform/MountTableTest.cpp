@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which mounts are drives, on real-world mount tables.
+#include "drives/DriveList.h"
 #include "platform/linux/MountTable.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -178,7 +182,7 @@ TEST(MountTable, DescribesAMount)
 
     const TDriveInfo stick = DescribeMount(*FindMountOf(entries, "/media/ann/My Stick"), K::dkRemovable, facts);
     EXPECT_EQ(stick.Caption, "My Stick (/media/ann/My Stick)");
-    EXPECT_EQ(stick.Details, "removable media");
+    EXPECT_EQ(WithDetails(stick).Details, "removable media");
     EXPECT_EQ(stick.Path, "/media/ann/My Stick");
     EXPECT_EQ(stick.TotalSpace, 1000);
     EXPECT_EQ(stick.FreeSpace, 250);
@@ -186,9 +190,9 @@ TEST(MountTable, DescribesAMount)
 
     const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);
     EXPECT_EQ(root.Caption, " (/)");
-    EXPECT_EQ(root.Details, "fixed disk");
-    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts).Details, "network share");
-    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/tmp"), K::dkRamDisk, facts).Details, "RAM disk");
+    EXPECT_EQ(WithDetails(root).Details, "fixed disk");
+    EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts)).Details, "network share");
+    EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/tmp"), K::dkRamDisk, facts)).Details, "RAM disk");
 
     // No sizes, a size of 0, or no kind: an empty record.
     for (const char* p : {"/mnt/nas", "/mnt/ram"}) {
@@ -207,21 +211,32 @@ TEST(MountTable, DecodesLabelNames)
 
 TEST(MountTable, ThisMachine)
 {
-    // Whatever this machine mounts, the root file system holds "/" and is described.
+    // Whatever this machine mounts, every listed drive is described, and the path look-up agrees
+    // with the list and with itself.
     const std::vector<TDriveInfo> drives = GetDrives();
     for (const TDriveInfo& d : drives) {
         EXPECT_FALSE(d.Path.empty());
         EXPECT_GT(d.TotalSpace, 0);
         EXPECT_LE(d.FreeSpace, d.TotalSpace);
         EXPECT_NE(d.Kind, K::dkUnknown);
+        EXPECT_FALSE(d.Details.empty()) << d.Path;
+        EXPECT_EQ(GetDriveInfo(d.Path).Path, d.Path);
     }
+    // "/" is always mounted; whether its file system counts as a drive depends on the machine
+    // (a container's overlay does not), but the look-up never depends on how the path is written.
+    std::ifstream in("/proc/self/mountinfo");
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<TMountEntry> entries = ParseMountInfo(table);
+    ASSERT_FALSE(entries.empty());
+    const TMountEntry* rootMount = FindMountOf(entries, "/");
+    ASSERT_NE(rootMount, nullptr);
+    EXPECT_EQ(rootMount->MountPoint, "/");
     const TDriveInfo root = GetDriveInfo("/");
-    if (!root.Path.empty()) {
-        EXPECT_EQ(GetDriveInfo("/./usr/../").Path, root.Path);
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        EXPECT_EQ(GetDriveInfo(".").Path, GetDriveInfo(cwd).Path);
-    }
+    EXPECT_TRUE(root.Path.empty() || root.Path == "/");
+    EXPECT_EQ(GetDriveInfo("/./usr/../").Path, root.Path);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(GetDriveInfo(".").Path, GetDriveInfo(cwd).Path);
     EXPECT_TRUE(GetDriveInfo("/proc/self").Path.empty());
     EXPECT_TRUE(GetDriveInfo("").Path.empty());
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UI side of the platform layer: pictures of drives and folders, and the folder picker.
-#include "platform/FolderPicker.h"
-#include "platform/PathIcon.h"
+#include "common/FolderPicker.h"
+#include "common/PathIcon.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,6 +2,9 @@
 // The hand-offs with stand-in programs on PATH that record the arguments they get.
 #include "platform/linux/ShellLinux.h"
 
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,25 +21,9 @@ class ShellLinux : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qrv-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        FDir = tmpl;
-        FBin = FDir + "/bin";
         fs::create_directories(FBin);
-        FLog = FDir + "/calls.log";
-        FOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ::setenv("PATH", FBin.c_str(), 1);
-        ::setenv("QRV_CALL_LOG", FLog.c_str(), 1);
         for (const char* name : {"gdbus", "xdg-open"})
             Fake(name);
-    }
-    void TearDown() override
-    {
-        ::setenv("PATH", FOldPath.c_str(), 1);
-        ::unsetenv("QRV_CALL_LOG");
-        ::unsetenv("QRV_GDBUS_RC");
-        ::unsetenv("QRV_XDG_OPEN_RC");
-        fs::remove_all(FDir);
     }
 
     // A stand-in that writes its name and each argument on a line of their own, then exits with
@@ -67,7 +54,14 @@ protected:
         return calls;
     }
 
-    std::string FDir, FBin, FLog, FOldPath;
+    testsupport::TTempFolder FTemp{"qrv-shell"};
+    std::string FDir = FTemp.Path();
+    std::string FBin = FDir + "/bin";
+    std::string FLog = FDir + "/calls.log";
+    testsupport::TScopedEnv FPath{"PATH", FBin}; // nothing but the stand-ins
+    testsupport::TScopedEnv FCallLog{"QRV_CALL_LOG", FLog};
+    testsupport::TScopedEnv FGdbusRc{"QRV_GDBUS_RC", std::nullopt};
+    testsupport::TScopedEnv FXdgOpenRc{"QRV_XDG_OPEN_RC", std::nullopt};
 };
 
 std::vector<std::string> FileManagerCall(const std::string& aMethod, const std::string& aUri)
@@ -104,7 +98,7 @@ TEST_F(ShellLinux, ShowsFoldersAndFilesThroughTheFileManager)
 
 TEST_F(ShellLinux, FallsBackToOpeningTheFolder)
 {
-    ::setenv("QRV_GDBUS_RC", "1", 1); // no file manager on the bus
+    FGdbusRc.Set("1"); // no file manager on the bus
     const std::string folder = FDir + "/with space";
     fs::create_directories(folder);
     std::ofstream(folder + "/-f.txt") << "x";
@@ -125,7 +119,7 @@ TEST_F(ShellLinux, OpenFileFallsBackToTheOpenWithChooser)
     ASSERT_EQ(Calls().size(), 1U);
     EXPECT_EQ(Calls()[0], (std::vector<std::string>{"xdg-open", file}));
 
-    ::setenv("QRV_XDG_OPEN_RC", "3", 1); // no program for this type
+    FXdgOpenRc.Set("3"); // no program for this type
     OpenFileNow(file);
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 3U);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two Linux system-information sources on prepared trees.
-#include "platform/linux/SystemInfoLinux.h"
+#include "drives/SystemInfo.h"
+
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +11,10 @@
 
 namespace fs = std::filesystem;
 
+using testsupport::TTempFolder;
+using testsupport::WriteFile;
+
 namespace {
-
-class TTree {
-public:
-    TTree()
-    {
-        char tmpl[] = "/tmp/qrv-sysinfo-XXXXXX";
-        FRoot = ::mkdtemp(tmpl);
-    }
-    ~TTree() { fs::remove_all(FRoot); }
-    const std::string& Root() const { return FRoot; }
-    void Write(const std::string& aRel, const std::string& aText) const
-    {
-        const fs::path p = fs::path(FRoot) / aRel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << aText;
-    }
-
-private:
-    std::string FRoot;
-};
 
 std::string SysInfo(const TSmBiosInfo& aInfo, const std::string& aKey)
 {
@@ -43,58 +28,58 @@ std::string SysInfo(const TSmBiosInfo& aInfo, const std::string& aKey)
 
 TEST(SystemInfoLinux, FirmwareTableDecodesAndTestsForLaptop)
 {
-    TTree tree;
+    TTempFolder tree;
     // Enclosure type 0x8A: notebook with the lock flag set still counts as portable.
     std::string table = std::string("\x03\x11\x00\x00\x01\x8A", 6) + std::string(11, '\0') + "Maker" + std::string(2, '\0');
-    tree.Write("sys/firmware/dmi/tables/DMI", table);
+    WriteFile(tree / "sys/firmware/dmi/tables/DMI", table);
     TSmBiosInfo info;
-    ReadSmBiosFromFirmware(info, tree.Root());
+    ReadSmBiosFromFirmware(info, tree.Path());
     EXPECT_TRUE(info.Valid);
     EXPECT_TRUE(info.IsLaptop);
     ASSERT_EQ(info.Chassis.size(), 1U);
     EXPECT_EQ(info.Chassis[0].ChassisType, 0x8A);
 
-    tree.Write("sys/firmware/dmi/tables/DMI", std::string("\x03\x11\x00\x00\x01\x03", 6) + std::string(13, '\0'));
-    ReadSmBiosFromFirmware(info, tree.Root());
+    WriteFile(tree / "sys/firmware/dmi/tables/DMI", std::string("\x03\x11\x00\x00\x01\x03", 6) + std::string(13, '\0'));
+    ReadSmBiosFromFirmware(info, tree.Path());
     EXPECT_TRUE(info.Valid);
     EXPECT_FALSE(info.IsLaptop);
 }
 
 TEST(SystemInfoLinux, MissingSourcesLeaveTheRecordInvalid)
 {
-    TTree tree;
+    TTempFolder tree;
     TSmBiosInfo info;
-    ReadSmBiosFromFirmware(info, tree.Root());
+    ReadSmBiosFromFirmware(info, tree.Path());
     EXPECT_FALSE(info.Valid);
-    tree.Write("sys/firmware/dmi/tables/DMI", "");
-    ReadSmBiosFromFirmware(info, tree.Root());
+    WriteFile(tree / "sys/firmware/dmi/tables/DMI", "");
+    ReadSmBiosFromFirmware(info, tree.Path());
     EXPECT_FALSE(info.Valid);
-    ReadSmBiosFromSysfs(info, tree.Root());
+    ReadSmBiosFromSysfs(info, tree.Path());
     EXPECT_FALSE(info.Valid);
     EXPECT_TRUE(info.SysInfos.empty());
 }
 
 TEST(SystemInfoLinux, SysfsDescriptionsCpuAndMemoryMakeTheSameRecord)
 {
-    TTree tree;
-    tree.Write("sys/class/dmi/id/sys_vendor", "LENOVO\n");
-    tree.Write("sys/class/dmi/id/product_name", "20XW & co\n");
-    tree.Write("sys/class/dmi/id/product_version", "ThinkPad X1\n");
-    tree.Write("sys/class/dmi/id/product_serial", "To Be Filled By O.E.M.\n");
-    tree.Write("sys/class/dmi/id/board_vendor", "LENOVO\n");
-    tree.Write("sys/class/dmi/id/board_name", "20XWCTO1WW\n");
-    tree.Write("sys/class/dmi/id/bios_vendor", "LENOVO\n");
-    tree.Write("sys/class/dmi/id/bios_version", "N32ET75W (1.51 )\n");
-    tree.Write("sys/class/dmi/id/chassis_type", "10\n");
-    tree.Write("proc/cpuinfo",
+    TTempFolder tree;
+    WriteFile(tree / "sys/class/dmi/id/sys_vendor", "LENOVO\n");
+    WriteFile(tree / "sys/class/dmi/id/product_name", "20XW & co\n");
+    WriteFile(tree / "sys/class/dmi/id/product_version", "ThinkPad X1\n");
+    WriteFile(tree / "sys/class/dmi/id/product_serial", "To Be Filled By O.E.M.\n");
+    WriteFile(tree / "sys/class/dmi/id/board_vendor", "LENOVO\n");
+    WriteFile(tree / "sys/class/dmi/id/board_name", "20XWCTO1WW\n");
+    WriteFile(tree / "sys/class/dmi/id/bios_vendor", "LENOVO\n");
+    WriteFile(tree / "sys/class/dmi/id/bios_version", "N32ET75W (1.51 )\n");
+    WriteFile(tree / "sys/class/dmi/id/chassis_type", "10\n");
+    WriteFile(tree / "proc/cpuinfo",
                "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 0\ncpu MHz\t\t: 2803.200\n\n"
                "processor\t: 1\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 0\ncpu MHz\t\t: 1200.000\n\n"
                "processor\t: 2\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 1\ncpu MHz\t\t: 1000.000\n\n");
-    tree.Write("proc/meminfo", "MemTotal:       16233340 kB\nMemFree: 1 kB\n");
-    tree.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "4700000\n");
+    WriteFile(tree / "proc/meminfo", "MemTotal:       16233340 kB\nMemFree: 1 kB\n");
+    WriteFile(tree / "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "4700000\n");
 
     TSmBiosInfo info;
-    ReadSmBiosFromSysfs(info, tree.Root());
+    ReadSmBiosFromSysfs(info, tree.Path());
     EXPECT_TRUE(info.Valid);
     EXPECT_TRUE(info.IsLaptop);
     EXPECT_EQ(SysInfo(info, "manufacturer"), "LENOVO");

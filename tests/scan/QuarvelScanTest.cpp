@@ -32,7 +32,7 @@ std::string ReadAll(const std::string& aPath)
     return all.str();
 }
 
-TRun RunScan(const TTempDir& aScratch, std::vector<std::string> aArgs)
+TRun RunScan(const TTempFolder& aScratch, std::vector<std::string> aArgs)
 {
     const std::string program = std::string(QUARVEL_BIN_DIR) + "/quarvel-scan";
     const std::string outPath = aScratch / "stdout";
@@ -92,8 +92,8 @@ protected:
         ::close(MakeDirs(FTree.Fd(), "empty"));
     }
 
-    TTempDir FScratch;
-    TTempDir FTree;
+    TTempFolder FScratch;
+    TTempFolder FTree;
 };
 
 } // namespace

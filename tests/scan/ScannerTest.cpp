@@ -37,7 +37,7 @@ std::vector<std::string> KeysAbove(const std::string& aKey)
 }
 
 // Expected map for a tree in aTemp given as (relative folder, total) pairs plus the keys above.
-TFolderList Expected(const TTempDir& aTemp, std::initializer_list<std::pair<std::string, std::int64_t>> aRows)
+TFolderList Expected(const TTempFolder& aTemp, std::initializer_list<std::pair<std::string, std::int64_t>> aRows)
 {
     TFolderList list;
     std::int64_t total = 0;
@@ -123,7 +123,7 @@ class ScannerGeneratedTree : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ScannerGeneratedTree, TotalsMatchTheGeneratorsManifestAndTheReferenceScan)
 {
-    TTempDir temp;
+    TTempFolder temp;
     const std::string root = temp / "tree";
     TTreeFigures figures;
     ASSERT_TRUE(MakeTree(root, GetParam(), 1000, figures)) << "mktree failed: " << MkTreeScript();
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScannerGeneratedTree, ::testing::Values("wide",
 
 TEST(ScannerTrees, LimitIsStrictAndFoldersWithoutCountedFilesHaveNoKey)
 {
-    TTempDir temp;
+    TTempFolder temp;
     MakeFile(temp.Fd(), "at/exactly", 1000);     // == limit: left out
     MakeFile(temp.Fd(), "above/one more", 1001); // limit + 1: counts
     MakeFile(temp.Fd(), "small/a", 10);
@@ -153,7 +153,7 @@ TEST(ScannerTrees, LimitIsStrictAndFoldersWithoutCountedFilesHaveNoKey)
               Sorted(Expected(temp, {{".", 6001}, {"above", 1001}, {".hidden", 5000}})));
 
     // Limit 0: an empty file is not counted either.
-    TTempDir zero;
+    TTempFolder zero;
     MakeFile(zero.Fd(), "empty file", 0);
     MakeFile(zero.Fd(), "sub/empty too", 0);
     EXPECT_TRUE(ScanToEnd(zero.Path(), 0).empty());
@@ -163,7 +163,7 @@ TEST(ScannerTrees, LimitIsStrictAndFoldersWithoutCountedFilesHaveNoKey)
 
 TEST(ScannerStart, LinkMissingOrFileGiveAnEmptyFinishedScan)
 {
-    TTempDir temp;
+    TTempFolder temp;
     MakeFile(temp.Fd(), "real/file", 100);
     ASSERT_EQ(::symlinkat("real", temp.Fd(), "link"), 0);
     MakeFile(temp.Fd(), "plain file", 100);
@@ -182,7 +182,7 @@ TEST(ScannerStart, LinkMissingOrFileGiveAnEmptyFinishedScan)
 
 TEST(ScannerEntries, LinksAndSpecialFilesCountAsEmptyHardLinksOncePerName)
 {
-    TTempDir temp;
+    TTempFolder temp;
     MakeFile(temp.Fd(), "a/data", 4096);
     ASSERT_EQ(::linkat(temp.Fd(), "a/data", temp.Fd(), "b-data-again", 0), 0);
     ::close(MakeDirs(temp.Fd(), "b"));
@@ -198,7 +198,7 @@ TEST(ScannerEntries, LinksAndSpecialFilesCountAsEmptyHardLinksOncePerName)
 // A folder whose listing needs several reads (far more than one 64 KiB buffer of names).
 TEST(ScannerEntries, BigFolderIsListedWhole)
 {
-    TTempDir temp;
+    TTempFolder temp;
     const int big = MakeDirs(temp.Fd(), "big");
     std::int64_t total = 0;
     for (int i = 1; i <= 700; ++i) {
@@ -215,7 +215,7 @@ TEST(ScannerEntries, BigFolderIsListedWhole)
 
 TEST(ScannerNames, RawBytesNewlinesAndPathsBeyondPathMax)
 {
-    TTempDir temp;
+    TTempFolder temp;
     const std::string latin1 = "caf\xe9";         // not UTF-8
     const std::string broken = "x\xff\xfe\xe6\x97"; // truncated sequence
     const std::string newline = "two\nlines";
@@ -246,7 +246,7 @@ TEST(ScannerNames, RawBytesNewlinesAndPathsBeyondPathMax)
 
 TEST(ScannerKeys, RelativeStartIsKeyedAbsolutelyAndRootKeysHaveOneSlash)
 {
-    TTempDir temp;
+    TTempFolder temp;
     MakeFile(temp.Fd(), "rel/f", 9);
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -274,7 +274,7 @@ TEST(ScannerKeys, RelativeStartIsKeyedAbsolutelyAndRootKeysHaveOneSlash)
 // folders again through their ancestors.
 TEST(ScannerWalk, FewOpenFoldersAndManyThreadsGiveTheSameTotals)
 {
-    TTempDir temp;
+    TTempFolder temp;
     std::string path;
     for (int depth = 0; depth < 30; ++depth) {
         for (const char* side : {"left", "right", "third"})
@@ -298,7 +298,7 @@ TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting needs root";
-    TTempDir temp;
+    TTempFolder temp;
     MakeFile(temp.Fd(), "own/file", 100);
     ::close(MakeDirs(temp.Fd(), "tmpfs"));
     ::close(MakeDirs(temp.Fd(), "bind"));
@@ -323,7 +323,7 @@ TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
 
 TEST(ScannerErrors, UnreadableFolderContributesNothing)
 {
-    TTempDir temp;
+    TTempFolder temp;
     // Permissions do not bind root: as root, the walk runs in a child process as "nobody".
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
@@ -358,7 +358,7 @@ TEST(ScannerErrors, UnreadableFolderContributesNothing)
 
 TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
 {
-    TTempDir temp;
+    TTempFolder temp;
     for (int i = 0; i < 300; ++i)
         MakeFile(temp.Fd(), "d" + std::to_string(i % 20) + "/s" + std::to_string(i) + "/f", 100);
 
@@ -424,7 +424,7 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
 
 TEST(ScannerConcurrency, SeveralScannersAtOnceAgreeWithTheReference)
 {
-    TTempDir temp;
+    TTempFolder temp;
     for (int i = 0; i < 300; ++i)
         MakeFile(temp.Fd(), "p" + std::to_string(i % 7) + "/q" + std::to_string(i % 23) + "/f" + std::to_string(i),
                  (i * 7919) % 20000);

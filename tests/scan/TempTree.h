@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scan/Scanner.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,80 +24,8 @@
 
 namespace scantest {
 
-// The names in the open folder aDir, without "." and ".."; empty if it cannot be listed.
-inline std::vector<std::string> ListNames(int aDir)
-{
-    std::vector<std::string> names;
-    const int listFd = ::dup(aDir);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// Removes everything below the open folder aDir (not following links, staying on its device).
-inline void RemoveContents(int aDir)
-{
-    for (const std::string& name : ListNames(aDir)) {
-        struct stat st {};
-        if (::fstatat(aDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            ::fchmodat(aDir, name.c_str(), 0755, 0);
-            const int sub = ::openat(aDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                RemoveContents(sub);
-                ::close(sub);
-            }
-            ::unlinkat(aDir, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(aDir, name.c_str(), 0);
-        }
-    }
-}
-
-// A fresh folder under $TMPDIR (or /tmp) with its own descriptor; removed on destruction.
-class TTempDir {
-public:
-    TTempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarvel-scan-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        FPath = buffer.data();
-        FFd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~TTempDir()
-    {
-        if (FFd >= 0) {
-            RemoveContents(FFd);
-            ::close(FFd);
-        }
-        ::rmdir(FPath.c_str());
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    const std::string& Path() const { return FPath; }
-    int Fd() const { return FFd; }
-    std::string operator/(const std::string& aRelative) const { return FPath + "/" + aRelative; }
-
-private:
-    std::string FPath;
-    int FFd = -1;
-};
+using testsupport::ListNames;
+using testsupport::TTempFolder;
 
 // Folder aName in aDir (created if missing), opened.
 inline int MakeDirAt(int aDir, const std::string& aName)

@@ -81,7 +81,7 @@ public:
                 TFd dsub(exists ? ::openat(aDst, name.c_str(), kDirOpen) : -1);
                 if (exists && !dsub.Valid())
                     return Fail(errno, rel);
-                if (TMoveResult r = Check(sub.Get(), dsub.Get(), rel, aBytes); r.Error != 0)
+                if (TMoveResult r = Check(sub.Get(), dsub.Get(), rel, aBytes); r.Code != 0)
                     return r;
             }
         }
@@ -95,7 +95,7 @@ public:
         if (!ListNames(aSrc, names, err))
             return Fail(err, aRel);
         for (const std::string& name : names) {
-            if (TMoveResult r = MoveEntry(aSrc, aDst, name, Join(aRel, name)); r.Error != 0)
+            if (TMoveResult r = MoveEntry(aSrc, aDst, name, Join(aRel, name)); r.Code != 0)
                 return r;
         }
         return {};
@@ -139,7 +139,7 @@ private:
         TFd dst(::openat(aDst, aName, kDirOpen));
         if (!dst.Valid())
             return Fail(errno, aRel);
-        if (TMoveResult r = Move(src.Get(), dst.Get(), aRel); r.Error != 0)
+        if (TMoveResult r = Move(src.Get(), dst.Get(), aRel); r.Code != 0)
             return r;
         ::fchmod(dst.Get(), aStat.st_mode & 07777);
         if (FOptions.DeleteSource) {
@@ -258,16 +258,6 @@ std::string ResolveExisting(const std::string& aPath)
 
 } // namespace
 
-std::string TMoveResult::Text() const
-{
-    if (Error == 0)
-        return {};
-    std::string text = std::strerror(Error);
-    if (!Path.empty())
-        text += ": " + Path;
-    return text;
-}
-
 bool IsSameOrInside(const std::string& aPath, const std::string& aFolder)
 {
     const std::string path = ResolveExisting(aPath);
@@ -287,7 +277,7 @@ TMoveResult CheckFolderMove(const std::string& aSource, const std::string& aTarg
         return Fail(errno, aTarget);
     std::uint64_t bytes = 0;
     TMover mover(aOptions);
-    if (TMoveResult r = mover.Check(src.Get(), dst.Get(), {}, bytes); r.Error != 0) {
+    if (TMoveResult r = mover.Check(src.Get(), dst.Get(), {}, bytes); r.Code != 0) {
         r.Path = aSource + "/" + r.Path;
         return r;
     }
@@ -324,7 +314,7 @@ TMoveResult MoveFolderContents(const std::string& aSource, const std::string& aT
         return Fail(errno, aTarget);
     TMover mover(aOptions);
     TMoveResult r = mover.Move(src.Get(), dst.Get(), {});
-    if (r.Error != 0)
+    if (r.Code != 0)
         r.Path = aSource + "/" + r.Path;
     return r;
 }

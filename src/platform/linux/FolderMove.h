@@ -5,6 +5,8 @@
 // never followed; the walk works on open directory descriptors.
 #pragma once
 
+#include "platform/FileUtil.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,11 +19,8 @@ struct TMoveOptions {
     std::function<int(const std::string&)> BeforeCopy;
 };
 
-struct TMoveResult {
-    int Error = 0;        // errno of the failure, 0 on success
-    std::string Path;     // where it happened
-    std::string Text() const; // the system's text for Error, with the path
-};
+// The failure's errno (Code, 0 on success) and where it happened (Path).
+using TMoveResult = TFileError;
 
 // Checks that nothing of aSource would land on an existing name in aTarget (folders that exist
 // on both sides are merged) and that aTarget's file system has room when a copy is needed.

@@ -10,6 +10,8 @@
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/MountTable.h"
 #include "platform/linux/PosixPath.h"
+#include "platform/MathUtil.h"
+#include "platform/PathUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,14 +57,6 @@ bool ListsWholeFolderPerCall(int aFd)
     default:
         return false;
     }
-}
-
-std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return sum;
 }
 
 // The mount table, kept open during a walk: while no other file system is mounted below the start,
@@ -465,38 +459,8 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
 
 std::string FolderKeyOf(const std::string& aPath)
 {
-    if (aPath.empty())
-        return aPath;
-    std::string absolute;
-    if (aPath[0] != '/') {
-        std::vector<char> cwd(4096);
-        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            if (errno != ERANGE)
-                return aPath; // no way to make it absolute: keep it as given
-            cwd.resize(cwd.size() * 2);
-        }
-        absolute = cwd.data();
-        absolute += '/';
-    }
-    absolute += aPath;
-
-    // Empty and "." components go, ".." takes the one before it away, as a shell's "cd" does.
-    std::string key;
-    std::size_t pos = 0;
-    while (pos < absolute.size()) {
-        std::size_t end = absolute.find('/', pos);
-        if (end == std::string::npos)
-            end = absolute.size();
-        const std::string_view part(absolute.data() + pos, end - pos);
-        if (part == "..") {
-            key.resize(key.empty() ? 0 : key.rfind('/'));
-        } else if (!part.empty() && part != ".") {
-            key += '/';
-            key += part;
-        }
-        pos = end + 1;
-    }
-    return key.empty() ? "/" : key;
+    const std::string key = LexicalAbsolutePath(aPath);
+    return key.empty() ? aPath : key; // no way to make it absolute: keep it as given
 }
 
 std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartKey)

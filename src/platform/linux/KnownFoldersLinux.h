@@ -2,7 +2,7 @@
 // Known folders on Linux: the XDG user directories.
 #pragma once
 
-#include "folders/KnownFolders.h"
+#include "platform/KnownFolderFacts.h"
 #include "platform/linux/FolderMove.h"
 
 // Relocation with test hooks for the content move.

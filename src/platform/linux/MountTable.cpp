@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/MountTable.h"
 
-#include "common/TranslationSupport.h"
+#include "platform/FileUtil.h"
 
 #include <algorithm>
+#include <system_error>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -252,21 +253,14 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& aEntries, const s
 TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDriveFacts& aFacts)
 {
     TDriveInfo info;
-    const char* kindText = nullptr;
-    switch (aKind) {
-    case TDriveKind::dkRemovable: kindText = "removable media"; break;
-    case TDriveKind::dkFixed: kindText = "fixed disk"; break;
-    case TDriveKind::dkNetwork: kindText = "network share"; break;
-    case TDriveKind::dkRamDisk: kindText = "RAM disk"; break;
-    case TDriveKind::dkUnknown: return info;
-    }
+    if (aKind == TDriveKind::dkUnknown)
+        return info;
     std::int64_t total = 0;
     std::int64_t free = 0;
     if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, total, free) || total <= 0)
         return info;
     const std::string label = aFacts.Label ? aFacts.Label(aEntry) : std::string();
     info.Caption = label + " (" + aEntry.MountPoint + ")";
-    info.Details = Translate(kindText);
     info.Path = aEntry.MountPoint;
     info.TotalSpace = total;
     info.FreeSpace = free;
@@ -316,15 +310,11 @@ bool BlockDevice(const TMountEntry& aEntry, dev_t& aDev)
     return false;
 }
 
-std::string ReadSmallFile(const std::string& aPath)
+// A sysfs flag file's text; "" if it cannot be read.
+std::string ReadFlag(const std::string& aPath)
 {
-    const int fd = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char buf[64];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    ::close(fd);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    std::string text;
+    return ReadSmallFile(aPath, text, 4096) ? std::string() : text;
 }
 
 bool SystemIsRemovable(const TMountEntry& aEntry)
@@ -335,9 +325,9 @@ bool SystemIsRemovable(const TMountEntry& aEntry)
     const std::string base =
         "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
     // A partition keeps the flag in its disk's folder, one level up.
-    std::string flag = ReadSmallFile(base + "/removable");
+    std::string flag = ReadFlag(base + "/removable");
     if (flag.empty())
-        flag = ReadSmallFile(base + "/../removable");
+        flag = ReadFlag(base + "/../removable");
     return !flag.empty() && flag[0] == '1';
 }
 
@@ -386,8 +376,8 @@ bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int6
             state->Finished = true;
             state->Done.notify_all();
         }).detach();
-    } catch (...) {
-        return false;
+    } catch (const std::system_error&) {
+        return false; // no thread to ask with: the sizes stay unknown, as for a share that hangs
     }
     std::unique_lock lock(state->Lock);
     if (!state->Done.wait_for(lock, std::chrono::seconds(3), [&] { return state->Finished; }) || !state->Ok)

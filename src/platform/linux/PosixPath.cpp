@@ -78,26 +78,3 @@ TFd OpenDirectory(const std::string& aPath, int aExtraFlags)
         return TFd(::open("/", kDirFlags | aExtraFlags));
     return TFd(::openat(parent.Fd(), parent.Name().c_str(), kDirFlags | aExtraFlags));
 }
-
-std::string LexicalCleanPath(const std::string& aPath)
-{
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= aPath.size()) {
-        std::size_t slash = aPath.find('/', pos);
-        if (slash == std::string::npos)
-            slash = aPath.size();
-        const std::string part = aPath.substr(pos, slash - pos);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        pos = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts)
-        out += "/" + p;
-    return out.empty() ? "/" : out;
-}

@@ -42,7 +42,3 @@ TParentDir OpenParentDir(const std::string& aPath);
 // Opens a directory of any path length (O_DIRECTORY | O_CLOEXEC, plus aExtraFlags such as O_NOFOLLOW
 // for the last component). Returns an invalid TFd on failure, with errno set.
 TFd OpenDirectory(const std::string& aPath, int aExtraFlags = 0);
-
-// aPath as an absolute path with "." and ".." and doubled or trailing separators removed, without
-// touching the disk (so ".." undoes the name before it even where that name is a link).
-std::string LexicalCleanPath(const std::string& aPath);

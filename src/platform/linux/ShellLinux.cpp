@@ -3,6 +3,7 @@
 // through gdbus), xdg-open, and the desktop portal's open-with chooser.
 #include "platform/Shell.h"
 #include "platform/linux/ShellLinux.h"
+#include "platform/PathUtil.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -21,16 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kDbusTimeout = 8s;     // gdbus gives up itself after 5 s
 constexpr auto kOpenTimeout = 10s;    // xdg-open may wait for the program it starts
-
-std::string Absolute(const std::string& aPath)
-{
-    if (!aPath.empty() && aPath[0] == '/')
-        return aPath;
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) == nullptr)
-        return aPath;
-    return std::string(cwd) + "/" + aPath;
-}
 
 bool IsDirectory(const std::string& aPath)
 {
@@ -90,11 +82,11 @@ void InBackground(TFn aFn)
         std::thread([fn = std::move(aFn)] {
             try {
                 fn();
-            } catch (...) {
-                // A hand-off that fails is ignored.
+            } catch (const std::exception&) {
+                // A hand-off that fails is ignored (platform/Shell.h: none of these reports).
             }
         }).detach();
-    } catch (...) {
+    } catch (const std::system_error&) {
         // No thread: nothing is handed off.
     }
 }
@@ -147,7 +139,8 @@ int RunProgram(const std::vector<std::string>& aArgv, std::chrono::milliseconds 
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }).detach();
-    } catch (...) {
+    } catch (const std::system_error&) {
+        // No reaper thread: the child is reaped by nobody and stays a zombie until we exit.
     }
     return kStillRunning;
 }
@@ -156,7 +149,7 @@ std::string FileUri(const std::string& aPath)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
-    for (const char ch : Absolute(aPath)) {
+    for (const char ch : AbsolutePath(aPath)) {
         const auto c = static_cast<unsigned char>(ch);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
             c == '_' || c == '~' || c == '/') {
@@ -174,7 +167,7 @@ void OpenInExplorerNow(const std::string& aPath)
 {
     if (aPath.empty())
         return;
-    const std::string path = Absolute(aPath);
+    const std::string path = AbsolutePath(aPath);
     const bool folder = IsDirectory(path);
     if (CallFileManager(folder ? "ShowFolders" : "ShowItems", FileUri(path)))
         return;
@@ -185,7 +178,7 @@ void ShowPropertiesNow(const std::string& aPath)
 {
     if (aPath.empty())
         return;
-    const std::string path = Absolute(aPath);
+    const std::string path = AbsolutePath(aPath);
     if (CallFileManager("ShowItemProperties", FileUri(path)))
         return;
     XdgOpen(FolderOf(path));
@@ -195,7 +188,7 @@ void OpenFileNow(const std::string& aPath)
 {
     if (aPath.empty())
         return;
-    const std::string path = Absolute(aPath);
+    const std::string path = AbsolutePath(aPath);
     if (XdgOpen(path))
         return;
     PortalOpenWith(FileUri(path));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
 
 #include "platform/Platform.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder picker: Qt's own dialog, the only one that lets the user pick several folders.
-#include "platform/FolderPicker.h"
+#include "common/FolderPicker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

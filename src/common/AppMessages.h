@@ -2,7 +2,7 @@
 // The application messages. Each is its own class so that listeners can subscribe to it alone.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 #include "common/MessageManager.h"
 
 class TShowResultsMessage : public TMessage<TScanItemInfo> { using TMessage::TMessage; };

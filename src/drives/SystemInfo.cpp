@@ -1,61 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/SystemInfoLinux.h"
+#include "drives/SystemInfo.h"
+
+#include "common/AppLog.h"
+#include "platform/SystemFacts.h"
+#include "platform/StringUtil.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Reads a whole file of at most aLimit bytes; false if it cannot be opened or read.
-bool ReadFileBytes(const std::string& aPath, std::string& aOut, std::size_t aLimit = 1U << 20)
-{
-    aOut.clear();
-    const int fd = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[8192];
-    bool ok = true;
-    while (aOut.size() < aLimit) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        aOut.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
+constexpr std::string_view kSpaces = " \t\r\n";
 
-// One value of /sys/class/dmi/id, as the decoder would give the same firmware string.
-std::string DmiValue(const std::string& aRoot, const char* aName)
-{
-    std::string raw;
-    if (!ReadFileBytes(aRoot + "/sys/class/dmi/id/" + aName, raw, 4096))
-        return {};
-    return SmBiosText(raw);
-}
-
-std::string Trim(const std::string& aText)
-{
-    const auto b = aText.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = aText.find_last_not_of(" \t\r\n");
-    return aText.substr(b, e - b + 1);
-}
+// One DMI value as the decoder would give the same firmware string.
+std::string DmiValue(const TSystemFacts& aFacts, const char* aName) { return SmBiosText(aFacts.Dmi(aName)); }
 
 std::int32_t ToMhz(const std::string& aText)
 {
@@ -68,11 +31,9 @@ std::int32_t ToMhz(const std::string& aText)
 
 // Processors from /proc/cpuinfo: one entry per physical package (as the firmware table lists
 // sockets), or one entry when the file does not tell packages apart.
-bool ReadCpuInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
+bool ReadCpuInfo(TSmBiosInfo& aInfo, const TSystemFacts& aFacts)
 {
-    std::string text;
-    if (!ReadFileBytes(aRoot + "/proc/cpuinfo", text))
-        return false;
+    const std::string& text = aFacts.CpuInfo;
     struct TBlock {
         std::string Vendor, Model, PhysicalId;
         std::int32_t Mhz = 0;
@@ -81,7 +42,7 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (Trim(line).empty()) {
+        if (Trim(line, kSpaces).empty()) {
             if (!blocks.back().Model.empty() || !blocks.back().Vendor.empty())
                 blocks.emplace_back();
             continue;
@@ -89,8 +50,8 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        const std::string key = Trim(line.substr(0, colon));
-        const std::string value = Trim(line.substr(colon + 1));
+        const std::string key = std::string(Trim(std::string_view(line).substr(0, colon), kSpaces));
+        const std::string value = std::string(Trim(std::string_view(line).substr(colon + 1), kSpaces));
         TBlock& b = blocks.back();
         if (key == "vendor_id" || key == "CPU implementer")
             b.Vendor = value;
@@ -113,21 +74,17 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
         cpu.Speed = b.Mhz;
         aInfo.Processors.CPUs.push_back(std::move(cpu));
     }
-    std::string maxKhz;
-    if (ReadFileBytes(aRoot + "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", maxKhz, 64))
-        if (const long long khz = std::strtoll(maxKhz.c_str(), nullptr, 10); khz > 0 && khz < 1000000000LL)
+    if (!aFacts.CpuMaxFreqKhz.empty())
+        if (const long long khz = std::strtoll(aFacts.CpuMaxFreqKhz.c_str(), nullptr, 10); khz > 0 && khz < 1000000000LL)
             aInfo.Processors.MaxSupportedCPU = static_cast<std::int32_t>(khz / 1000);
     if (aInfo.Processors.MaxSupportedCPU == 0 && !aInfo.Processors.CPUs.empty())
         aInfo.Processors.MaxSupportedCPU = aInfo.Processors.CPUs.front().Speed;
     return !aInfo.Processors.CPUs.empty();
 }
 
-bool ReadMemInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
+bool ReadMemInfo(TSmBiosInfo& aInfo, const TSystemFacts& aFacts)
 {
-    std::string text;
-    if (!ReadFileBytes(aRoot + "/proc/meminfo", text))
-        return false;
-    std::istringstream in(text);
+    std::istringstream in(aFacts.MemInfo);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("MemTotal:", 0) != 0)
@@ -146,16 +103,17 @@ bool ReadMemInfo(TSmBiosInfo& aInfo, const std::string& aRoot)
 void ReadSmBiosFromFirmware(TSmBiosInfo& aInfo, const std::string& aRoot)
 {
     aInfo.Clear();
+    std::string bytes;
+    if (ReadFirmwareTable(bytes, aRoot) || bytes.empty())
+        return; // usual without root rights: the descriptions are the fallback
     try {
-        std::string bytes;
-        if (!ReadFileBytes(aRoot + "/sys/firmware/dmi/tables/DMI", bytes, 1U << 24) || bytes.empty())
-            return;
         ParseSmBiosTable(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), aInfo);
         aInfo.IsLaptop = std::any_of(aInfo.Chassis.begin(), aInfo.Chassis.end(),
                                      [](const TChassisInfo& c) { return IsPortableChassis(c.ChassisType); });
         aInfo.Valid = true;
-    } catch (...) {
-        aInfo.Valid = false;
+    } catch (const std::exception& e) {
+        aInfo.Clear();
+        LogFailure(std::string("Unable to decode the firmware's system table: ") + e.what());
     }
 }
 
@@ -163,7 +121,8 @@ void ReadSmBiosFromSysfs(TSmBiosInfo& aInfo, const std::string& aRoot)
 {
     aInfo.Clear();
     try {
-        const std::string uuid = DmiValue(aRoot, "product_uuid"); // readable by root only
+        const TSystemFacts facts = ReadSystemFacts(aRoot);
+        const std::string uuid = DmiValue(facts, "product_uuid"); // readable by root only
         if (!uuid.empty()) {
             std::string hex;
             for (const char c : uuid)
@@ -171,52 +130,49 @@ void ReadSmBiosFromSysfs(TSmBiosInfo& aInfo, const std::string& aRoot)
                     hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             SetSysInfo(aInfo, "uuid", hex);
         }
-        SetSystemIdentity(aInfo, DmiValue(aRoot, "sys_vendor"), DmiValue(aRoot, "product_name"),
-                          DmiValue(aRoot, "product_version"), DmiValue(aRoot, "product_serial"));
+        SetSystemIdentity(aInfo, DmiValue(facts, "sys_vendor"), DmiValue(facts, "product_name"),
+                          DmiValue(facts, "product_version"), DmiValue(facts, "product_serial"));
         static constexpr std::pair<const char*, const char*> kBoard[] = {
             {"board_vendor", "basemanufacturer"}, {"board_name", "baseproduct"},
             {"board_version", "baseversion"}, {"board_serial", "baseserial"}};
         for (const auto& [file, key] : kBoard)
-            if (const std::string v = DmiValue(aRoot, file); !v.empty())
+            if (const std::string v = DmiValue(facts, file); !v.empty())
                 SetSysInfo(aInfo, key, v);
 
-        const std::string biosVendor = DmiValue(aRoot, "bios_vendor");
-        const std::string biosVersion = DmiValue(aRoot, "bios_version");
+        const std::string biosVendor = DmiValue(facts, "bios_vendor");
+        const std::string biosVersion = DmiValue(facts, "bios_version");
         if (!biosVendor.empty() || !biosVersion.empty()) {
             TBiosInfo bios;
             bios.Vendor = biosVendor;
             bios.Version = biosVersion;
             aInfo.Bios.push_back(std::move(bios));
         }
-        const std::string chassisType = DmiValue(aRoot, "chassis_type");
+        const std::string chassisType = DmiValue(facts, "chassis_type");
         if (!chassisType.empty()) {
             TChassisInfo c;
             const long t = std::strtol(chassisType.c_str(), nullptr, 10);
             c.ChassisType = static_cast<std::uint8_t>(t > 0 && t < 256 ? t : 0);
-            c.Manufacturer = DmiValue(aRoot, "chassis_vendor");
-            c.Version = DmiValue(aRoot, "chassis_version");
-            c.Serial = DmiValue(aRoot, "chassis_serial");
-            c.AssetTag = DmiValue(aRoot, "chassis_asset_tag");
+            c.Manufacturer = DmiValue(facts, "chassis_vendor");
+            c.Version = DmiValue(facts, "chassis_version");
+            c.Serial = DmiValue(facts, "chassis_serial");
+            c.AssetTag = DmiValue(facts, "chassis_asset_tag");
             aInfo.IsLaptop = IsPortableChassis(c.ChassisType);
             aInfo.Chassis.push_back(std::move(c));
         }
-        const bool cpu = ReadCpuInfo(aInfo, aRoot);
-        const bool mem = ReadMemInfo(aInfo, aRoot);
+        const bool cpu = ReadCpuInfo(aInfo, facts);
+        const bool mem = ReadMemInfo(aInfo, facts);
         aInfo.Valid = cpu || mem;
-    } catch (...) {
-        aInfo.Valid = false;
+    } catch (const std::exception& e) {
+        aInfo.Clear();
+        LogFailure(std::string("Unable to read the system's descriptions: ") + e.what());
     }
 }
 
 TSmBiosInfo ReadSystemInfo()
 {
     TSmBiosInfo info;
-    try {
-        ReadSmBiosFromFirmware(info);
-        if (!info.Valid)
-            ReadSmBiosFromSysfs(info);
-    } catch (...) {
-        info.Clear();
-    }
+    ReadSmBiosFromFirmware(info);
+    if (!info.Valid)
+        ReadSmBiosFromSysfs(info);
     return info;
 }

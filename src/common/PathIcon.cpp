@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of drives and folders: the desktop's icon theme first, the program's own SVG pictures
 // when the theme has none.
-#include "platform/PathIcon.h"
+#include "common/PathIcon.h"
 
-#include "platform/Drives.h"
+#include "drives/DriveList.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The user's known folders as the system defines them (Linux: the XDG user directories), the
+// facts the engine's selection needs (folders/KnownFolders.h), and moving one. Backends: linux/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Definition categories.
+inline constexpr std::uint32_t kfcVirtual = 1;
+inline constexpr std::uint32_t kfcFixed = 2;
+inline constexpr std::uint32_t kfcCommon = 3; // all users
+inline constexpr std::uint32_t kfcPerUser = 4;
+
+// Definition flag: the folder is a file stream, not a directory.
+inline constexpr std::uint32_t kffStream = 0x10;
+// Redirection capability: redirectable, with no restriction.
+inline constexpr std::uint32_t krcRedirectable = 1;
+
+// Relocation flags: the system's own interface, copy the contents, delete them at the source.
+inline constexpr std::uint32_t krfWithUi = 0x20;
+inline constexpr std::uint32_t krfCopyContents = 0x200;
+inline constexpr std::uint32_t krfDeleteSourceContents = 0x400;
+
+struct TKnownFolderDef {
+    std::uint32_t Category = 0;
+    std::string Name; // non-localised name, e.g. "Documents"
+    std::string Description;
+    std::string RelativePath;  // relative to the home folder by default
+    std::string ParsingName;   // Linux: the key in user-dirs.dirs, e.g. "XDG_DOCUMENTS_DIR"
+    std::string LocalizedName; // Linux: the English display name (a translation key)
+    std::string Icon;          // Linux: icon-theme name, e.g. "folder-documents"
+    std::uint32_t Attributes = 0;
+    std::uint32_t Flags = 0;
+    std::string TypeID;
+};
+
+struct TKnownFolderInfo {
+    TKnownFolderDef Definition;
+    std::string DisplayName;
+    std::string CurrentPath;
+    std::string GUID; // the folder's identifier; Linux: the XDG name, e.g. "DOCUMENTS"
+};
+
+// What the platform found out about one known folder.
+struct TKnownFolderCandidate {
+    TKnownFolderInfo Folder; // Definition and GUID
+    bool Opens = true;
+    std::uint32_t RedirectionCapabilities = 0;
+    bool PathRead = false; // Folder.CurrentPath holds the path
+};
+
+// Every known folder the system defines, with Definition and GUID (DisplayName, CurrentPath empty).
+std::vector<TKnownFolderInfo> GetAllKnownFolders();
+
+// Whether the process runs with administrator rights (Linux: effective user id 0).
+bool IsUserAdmin();
+
+// What the platform read about each known folder, for the engine's selection. A failure to read
+// the system's list (not a missing list, which gives nothing) gives nothing and its reason in aError.
+std::vector<TKnownFolderCandidate> ReadKnownFolderCandidates(std::string& aError);
+
+// An existing directory whose name marks it hidden.
+bool IsHiddenDirectory(const std::string& aPath);
+// The name the desktop shows for aFolder's current path (Linux: the last path component).
+std::string ShellDisplayName(const TKnownFolderInfo& aFolder);
+
+struct TRelocateResult {
+    bool Success = false;
+    std::string ErrorText;           // the system's text for the failure (may be empty)
+    bool TargetInsideSource = false; // refused: the new place lies inside the folder whose contents move
+};
+
+// Moves the folder aGuid to aNewPath with the relocation flags aFlags (see RelocationFlags in
+// folders/KnownFolders.h). A refusal or failure leaves every file in at least one place.
+TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath);

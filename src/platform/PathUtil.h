@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Paths as strings, without touching the disk (so ".." undoes the name before it even where that
+// name is a link).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// aPath taken as absolute (a relative path as if it began with "/"), with empty and "." components
+// removed and ".." resolved by dropping the name before it (at the root it stays the root); no
+// trailing separator; "/" for the root.
+std::string LexicalCleanPath(std::string_view aPath);
+
+// The current folder; "" if the system cannot tell.
+std::string CurrentFolder();
+
+// aPath with the current folder put before it when it is relative; aPath as given when it is
+// absolute or empty, or when the current folder cannot be found.
+std::string AbsolutePath(const std::string& aPath);
+
+// AbsolutePath, then LexicalCleanPath; "" for an empty aPath or when the current folder cannot be
+// found for a relative one.
+std::string LexicalAbsolutePath(const std::string& aPath);
