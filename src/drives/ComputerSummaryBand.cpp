@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/ComputerSummaryBand.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/SvgPicture.h"
 #include "common/UiThread.h"
 #include "drives/ComputerSummary.h"

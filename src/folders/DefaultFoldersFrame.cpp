@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/DefaultFoldersFrame.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"

@@ -3,7 +3,7 @@
 // one row each, sorted by name, under a path bar that leads back to the drives screen.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 #include "folders/KnownFolderFrame.h"
 #include "folders/KnownFolders.h"
 

@@ -7,7 +7,7 @@
 #include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/KnownFolderPicker.h"
-#include "platform/PathIcon.h"
+#include "common/PathIcon.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

@@ -7,6 +7,8 @@
 #include <string_view>
 
 std::string AddLongPathPrefix(std::string_view aPath);
+// The path without its long-path prefix, as it is shown and handed to the shell.
+std::string RemoveLongPathPrefix(std::string_view aPath);
 
 // Per-thread switch; always used in pairs around file-system work on worker threads.
 void DisableFsRedirection();

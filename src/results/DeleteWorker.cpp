@@ -2,7 +2,7 @@
 #include "results/DeleteWorker.h"
 
 #include "platform/FileDeletion.h"
-#include "scan/LongPath.h"
+#include "platform/LongPath.h"
 
 #include <exception>
 #include <utility>

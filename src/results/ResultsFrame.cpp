@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsFrame.h"
 
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "app/WindowWidgets.h"
 #include "common/CrumbCallout.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
+#include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
 #include "platform/Shell.h"
 #include "results/DeleteDialog.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"
-#include "scan/LongPath.h"
+#include "platform/LongPath.h"
 
 #include <QApplication>
 #include <QChart>

@@ -5,7 +5,7 @@
 // What is shown is computed by TResultsModel; this class shows it and turns input into navigation.
 #pragma once
 
-#include "app/AppTypes.h"
+#include "common/AppTypes.h"
 #include "app/ScreenInterfaces.h"
 #include "common/MessageManager.h"
 #include "platform/Drives.h"

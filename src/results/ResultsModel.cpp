@@ -3,7 +3,7 @@
 
 #include "platform/FolderListing.h"
 #include "platform/Platform.h"
-#include "scan/LongPath.h"
+#include "platform/LongPath.h"
 #include "scan/Scanner.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // widths of the texts, moving a folder with and without its contents (a clash reported and
 // nothing lost), the busy row while a move runs, closing during a move, a cancelled picker, the
 // real picker's extra controls, and the way back.
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/DefaultFoldersFrame.h"

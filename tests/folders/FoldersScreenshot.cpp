@@ -5,7 +5,7 @@
 // "window": the screen as the main window shows it, reached from the drives screen.
 // "busy": the second row's move is running. "picker" (under a real display): the folder picker
 // of the first row is open with its contents drop-down unfolded, and the whole screen is saved.
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "folders/DefaultFoldersFrame.h"

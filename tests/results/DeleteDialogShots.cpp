@@ -4,7 +4,7 @@
 // Writes delete_<state>_<language>.png for the three states in English and German, and the
 // whole screen with the dialog over the main window. It deletes
 // only files of its own temporary folder.
-#include "app/AppRuntime.h"
+#include "common/AppRuntime.h"
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "results/DeleteDialog.h"

@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 using scantest::MakeDirs;
-using scantest::TTempDir;
+using testsupport::TTempFolder;
 
 namespace {
 
@@ -174,7 +174,7 @@ void ChownTree(const std::string& aPath)
 class DeleteWorkerTest : public ::testing::Test {
 protected:
     std::string P(const std::string& aRelative) const { return FTree / aRelative; }
-    TTempDir FTree;
+    TTempFolder FTree;
 };
 
 } // namespace

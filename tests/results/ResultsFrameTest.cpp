@@ -2,7 +2,7 @@
 // The results screen offscreen on a scanned temporary tree: drilling down by slice and row, the
 // path bar, collecting by drag and drop, returning rows, the collected total, the hand-over to
 // deletion and the way back to the drives screen.
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "app/MainForm.h"
 #include "app/WindowWidgets.h"
 #include "drives/DrivesWidgets.h"

@@ -9,7 +9,7 @@
 #include <map>
 
 using scantest::MakeFile;
-using scantest::TTempDir;
+using testsupport::TTempFolder;
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(ResultsModel, ExtractTopValuesTakingRules)
     };
     for (const TLevelCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TTempDir tree;
+        TTempFolder tree;
         for (std::size_t i = 0; i < c.Subfolders.size(); ++i)
             MakeFile(tree.Fd(), "d" + std::to_string(i) + "/f", c.Subfolders[i]);
         if (c.DirectFiles > 0)
@@ -82,7 +82,7 @@ TEST(ResultsModel, ExtractTopValuesTakingRules)
 
 TEST(ResultsModel, AnyFormOfThePathFindsTheFolder)
 {
-    TTempDir tree;
+    TTempFolder tree;
     MakeFile(tree.Fd(), "a/b/f", 300);
     MakeFile(tree.Fd(), "a/c/f", 200);
     TResultsModel model;
@@ -99,7 +99,7 @@ TEST(ResultsModel, AnyFormOfThePathFindsTheFolder)
 
 TEST(ResultsModel, ShowFilesListsWhatTheScanCounted)
 {
-    TTempDir tree;
+    TTempFolder tree;
     const std::int64_t limit = 1000;
     MakeFile(tree.Fd(), "at-limit", limit);
     MakeFile(tree.Fd(), "above", limit + 1);
@@ -166,7 +166,7 @@ TEST(ResultsModel, CollectedTotalCountsNothingTwice)
 
 TEST(ResultsModel, ColoursAreRememberedAcrossNavigation)
 {
-    TTempDir tree;
+    TTempFolder tree;
     MakeFile(tree.Fd(), "big/x/f", 600);
     MakeFile(tree.Fd(), "big/y/f", 300);
     MakeFile(tree.Fd(), "mid/f", 500);
@@ -201,13 +201,13 @@ TEST(ResultsModel, ColoursAreRememberedAcrossNavigation)
 
 TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
 {
-    TTempDir tree;
+    TTempFolder tree;
     MakeFile(tree.Fd(), "gone/a/f", 400);
     MakeFile(tree.Fd(), "gone/big", 300);
     MakeFile(tree.Fd(), "kept/f", 100);
     TResultsModel model;
     model.SetScan(ScanOf(tree.Path()), tree.Path());
-    scantest::RemoveContents(tree.Fd());
+    testsupport::RemoveContents(tree.Fd());
     MakeFile(tree.Fd(), "kept/f", 100);
 
     model.ShowFolder(tree / "gone");

@@ -4,7 +4,7 @@
 // root: the root of a whole-drive scan; deep: a folder six levels down (long path bar);
 // collected: the root with three rows in the collected area; full: six rows (the area scrolls)
 // with the mouse over one of them.
-#include "app/AppMessages.h"
+#include "common/AppMessages.h"
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "platform/Drives.h"

@@ -3,5 +3,7 @@
 
 std::string AddLongPathPrefix(std::string_view aPath) { return std::string(aPath); }
 
+std::string RemoveLongPathPrefix(std::string_view aPath) { return std::string(aPath); }
+
 void DisableFsRedirection() {}
 void RestoreFsRedirection() {}
