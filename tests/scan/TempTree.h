@@ -23,6 +23,21 @@
 
 namespace scantest {
 
+// Folder key -> total, ordered, so that a failing comparison prints readably.
+using TFolderList = std::map<std::string, std::int64_t>;
+
+// Every total of a scan result, through the enumeration that callers use.
+inline TFolderList ToMap(const TFolderTree& aFolders)
+{
+    TFolderList list;
+    aFolders.VisitFolders([&list, &aFolders](std::string_view aKey, std::int64_t aTotal) {
+        EXPECT_TRUE(list.emplace(std::string(aKey), aTotal).second) << "key visited twice: " << aKey;
+        EXPECT_EQ(aFolders.FolderSize(aKey), aTotal) << "look-up disagrees with the enumeration: " << aKey;
+    });
+    EXPECT_EQ(list.size(), aFolders.FolderCount());
+    return list;
+}
+
 // The names in the open folder aDir, without "." and ".."; empty if it cannot be listed.
 inline std::vector<std::string> ListNames(int aDir)
 {
@@ -219,13 +234,9 @@ inline TFolderList ScanToEnd(const std::string& aPath, std::int64_t aLimit)
     scanner->Scan(aPath, aLimit);
     EXPECT_TRUE(scanner->Wait()) << aPath;
     EXPECT_TRUE(scanner->ScanDone());
-    return scanner->FolderList();
+    return ToMap(scanner->Folders());
 }
 
-// Ordered copy, so that a failing comparison prints readably.
-inline std::map<std::string, std::int64_t> Sorted(const TFolderList& aList)
-{
-    return {aList.begin(), aList.end()};
-}
+inline const TFolderList& Sorted(const TFolderList& aList) { return aList; }
 
 } // namespace scantest
