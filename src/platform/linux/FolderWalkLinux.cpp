@@ -36,6 +36,9 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kListBufferSize = 64 * 1024;
 // How far below a closed folder the walk looks for an open one to climb back from.
 constexpr int kMaxClimb = 64;
+// A folder whose listing takes more than one read hands its files out in shares of this many, so
+// that the threads size a very large folder together.
+constexpr std::size_t kBatchFiles = 2048;
 // The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
 constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
 
@@ -171,6 +174,21 @@ struct TNode {
     TNode* FKeptChild = nullptr;
 };
 
+// The files of one very large folder that other threads help to size (guarded by the walk's lock).
+struct TBatchSet {
+    int FPending = 0; // shares handed out and not yet sized
+    std::int64_t FBytes = 0;
+    bool FCounted = false;
+    bool FUnreadable = false;
+};
+
+// One share: the folder stays open until its lister has seen every share sized.
+struct TFileBatch {
+    TBatchSet* FSet = nullptr;
+    int FFd = -1;
+    std::string FNames; // NUL-separated
+};
+
 class TWalk {
 public:
     TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, unsigned aMaxOpen, const TWalkHook& aHook)
@@ -201,6 +219,8 @@ public:
         FBudget.Opened();
         FStack.push_back(&root);
 
+        // Set before the helpers start; if fewer start, a lister sizes its shares itself.
+        FThreads = aThreads;
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < aThreads; ++i) {
             try {
@@ -239,24 +259,32 @@ private:
         return FStopped.load(std::memory_order_relaxed) || FFailed.load(std::memory_order_relaxed);
     }
 
-    // Next folder to list, or nullptr when the walk is over (or stopped).
-    TNode* Pop()
+    // Next share of files to size (preferred: a lister waits for it) or folder to list; false
+    // when the walk is over (or stopped).
+    bool Pop(TNode*& aNode, TFileBatch& aBatch)
     {
         std::unique_lock lock(FLock);
         for (;;) {
+            if (!FBatches.empty()) {
+                aBatch = std::move(FBatches.front());
+                FBatches.pop_front();
+                aNode = nullptr;
+                ++FBusy;
+                return true;
+            }
             if (Stopped()) {
                 FIdle.notify_all();
-                return nullptr;
+                return false;
             }
             if (!FStack.empty()) {
-                TNode* node = FStack.back();
+                aNode = FStack.back();
                 FStack.pop_back();
                 ++FBusy;
-                return node;
+                return true;
             }
             if (FBusy == 0) {
                 FIdle.notify_all();
-                return nullptr;
+                return false;
             }
             // A stop request does not notify: look at the flag now and then.
             FIdle.wait_for(lock, std::chrono::milliseconds(20));
@@ -268,12 +296,85 @@ private:
         std::vector<char> buffer(kListBufferSize);
         std::string names;
         std::vector<std::pair<std::size_t, std::size_t>> subFolders;
-        while (TNode* node = Pop()) {
-            List(*node, buffer, names, subFolders);
+        TNode* node = nullptr;
+        TFileBatch batch;
+        while (Pop(node, batch)) {
+            if (node)
+                List(*node, buffer, names, subFolders);
+            else
+                SizeBatch(batch);
             std::lock_guard lock(FLock);
             --FBusy;
             if (FBusy == 0 && FStack.empty())
                 FIdle.notify_all();
+        }
+    }
+
+    // Sizes one share of a large folder's files and adds them to the folder's set.
+    void SizeBatch(TFileBatch& aBatch)
+    {
+        std::int64_t bytes = 0;
+        bool counted = false;
+        bool unreadable = false;
+        for (std::size_t pos = 0; pos < aBatch.FNames.size() && !Stopped();) {
+            const char* name = aBatch.FNames.c_str() + pos;
+            pos += std::strlen(name) + 1;
+            struct stat st {};
+            if (::fstatat(aBatch.FFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                unreadable |= errno != ENOENT;
+                continue;
+            }
+            if (S_ISREG(st.st_mode) && st.st_size > FLimit) {
+                bytes = SaturatedAdd(bytes, st.st_size);
+                counted = true;
+            }
+            // Anything else (replaced by a folder or a link since the listing) counts as empty.
+        }
+        std::lock_guard lock(FLock);
+        TBatchSet& set = *aBatch.FSet;
+        set.FBytes = SaturatedAdd(set.FBytes, bytes);
+        set.FCounted |= counted;
+        set.FUnreadable |= unreadable;
+        if (--set.FPending == 0)
+            FIdle.notify_all();
+    }
+
+    // Hands a share of aNames out to the other threads, or, when they have enough waiting, sizes
+    // it here (so that a huge folder's names are never all held at once).
+    void HandOut(TBatchSet& aSet, int aFd, std::string& aNames)
+    {
+        TFileBatch batch{&aSet, aFd, std::move(aNames)};
+        aNames.clear();
+        {
+            std::lock_guard lock(FLock);
+            ++aSet.FPending;
+            if (static_cast<unsigned>(aSet.FPending) <= FThreads) {
+                FBatches.push_back(std::move(batch));
+                FIdle.notify_one();
+                return;
+            }
+        }
+        SizeBatch(batch);
+    }
+
+    // The lister of a large folder sizes what no other thread has taken and waits for the rest.
+    void FinishBatches(TBatchSet& aSet)
+    {
+        std::unique_lock lock(FLock);
+        for (;;) {
+            auto mine = std::find_if(FBatches.begin(), FBatches.end(),
+                                     [&aSet](const TFileBatch& aBatch) { return aBatch.FSet == &aSet; });
+            if (mine != FBatches.end()) {
+                TFileBatch batch = std::move(*mine);
+                FBatches.erase(mine);
+                lock.unlock();
+                SizeBatch(batch);
+                lock.lock();
+                continue;
+            }
+            if (aSet.FPending == 0)
+                return;
+            FIdle.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
 
@@ -583,12 +684,18 @@ private:
         aNames.clear();
         aSubFolders.clear();
         bool unreadable = false;
+        // From its second read on, a folder's files are sized in shares by all threads.
+        TBatchSet batches;
+        std::string batch;
+        std::size_t batchFiles = 0;
+        int reads = 0;
         for (;;) {
             const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
             if (got < 0 && errno != ENOENT)
                 unreadable = true; // the rest of the folder is not counted
             if (got <= 0)
                 break;
+            const bool share = ++reads > 1 && FThreads > 1;
             for (long pos = 0; pos < got;) {
                 const auto* entry = reinterpret_cast<const struct dirent64*>(aBuffer.data() + pos);
                 pos += entry->d_reclen;
@@ -598,6 +705,14 @@ private:
                 if (Stopped())
                     break;
                 unsigned char type = entry->d_type;
+                if (type == DT_REG && share) {
+                    batch.append(name, std::strlen(name) + 1);
+                    if (++batchFiles == kBatchFiles) {
+                        HandOut(batches, fd, batch);
+                        batchFiles = 0;
+                    }
+                    continue;
+                }
                 std::int64_t size = 0;
                 if (type == DT_REG || type == DT_UNKNOWN) {
                     struct stat st {};
@@ -622,6 +737,16 @@ private:
             }
             if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
                 break;
+        }
+        if (batchFiles > 0)
+            HandOut(batches, fd, batch);
+        if (reads > 1 && FThreads > 1) {
+            FinishBatches(batches);
+            if (batches.FCounted) {
+                aNode.FBytes = SaturatedAdd(aNode.FBytes, batches.FBytes);
+                aNode.FCounted = true;
+            }
+            unreadable |= batches.FUnreadable;
         }
         if (unreadable && aNode.FParent)
             NoteUnreadable();
@@ -669,6 +794,7 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<std::uint64_t> FUnreadable{0};
     std::atomic<std::uint64_t> FOpens{0};
+    unsigned FThreads = 1;
 
     std::mutex FFdLock;
     int FKept = 0; // folders this walk keeps open for later (FFdLock)
@@ -679,6 +805,7 @@ private:
     std::condition_variable FIdle;
     std::deque<TNode> FNodes;   // every folder found, each after its parent
     std::vector<TNode*> FStack; // folders still to be listed
+    std::deque<TFileBatch> FBatches; // shares of large folders' files still to be sized
     unsigned FBusy = 0;
 };
 
