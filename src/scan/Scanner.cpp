@@ -9,6 +9,7 @@
 #include "scan/LongPath.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -27,23 +28,16 @@ std::int64_t SaturatedAdd(std::int64_t a, std::int64_t b)
 
 namespace {
 
-// FNV-1a, continued name by name: a folder's key hash follows from its parent's without building
-// the key.
-constexpr std::uint64_t kHashStart = 14695981039346656037ULL;
+// A key's hash is built name by name from the start's, so that a folder's follows from its
+// parent's without building the key; each name goes through the library's string hash.
+std::uint64_t StartHash(std::string_view aStartKey) { return std::hash<std::string_view>{}(aStartKey); }
 
-std::uint64_t HashOn(std::uint64_t aHash, std::string_view aBytes)
+std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
 {
-    for (const char c : aBytes) {
-        aHash ^= static_cast<unsigned char>(c);
-        aHash *= 1099511628211ULL;
-    }
-    return aHash;
-}
-
-std::uint64_t ChildHash(std::uint64_t aParentHash, bool aParentIsRoot, std::string_view aName)
-{
-    const std::uint64_t hash = aParentIsRoot ? aParentHash : HashOn(aParentHash, std::string_view(&kPathDelim, 1));
-    return HashOn(hash, aName);
+    std::uint64_t hash = aParentHash ^ (std::hash<std::string_view>{}(aName) + 0x9e3779b97f4a7c15ULL
+                                        + (aParentHash << 6) + (aParentHash >> 2));
+    hash ^= hash >> 31;
+    return hash * 0xbf58476d1ce4e5b9ULL;
 }
 
 } // namespace
@@ -80,7 +74,6 @@ TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
     tree.FAbove = aKeysAbove;
     tree.FEntries.reserve(entries);
     std::vector<std::uint32_t> entryOf(count, TFolderTree::kNone);
-    const bool startIsRoot = aStartKey.size() == 1 && aStartKey[0] == kPathDelim;
     for (std::size_t i = 0; i < count; ++i) {
         if (!counted[i])
             continue;
@@ -89,14 +82,14 @@ TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
         entry.FTotal = totals[i];
         tree.FSaturated |= totals[i] == std::numeric_limits<std::int64_t>::max();
         if (i == 0) {
-            entry.FHash = HashOn(kHashStart, aStartKey);
+            entry.FHash = StartHash(aStartKey);
             continue;
         }
         const std::uint32_t parent = entryOf[folders[i].FParent];
         TFolderTree::TEntry& parentEntry = tree.FEntries[parent];
         entry.FParent = parent;
         entry.FName = std::move(folders[i].FName);
-        entry.FHash = ChildHash(parentEntry.FHash, parent == 0 && startIsRoot, entry.FName);
+        entry.FHash = ChildHash(parentEntry.FHash, entry.FName);
         entry.FNextSibling = parentEntry.FFirstChild;
         parentEntry.FFirstChild = entryOf[i];
     }
@@ -135,9 +128,21 @@ bool TFolderTree::KeyIs(std::uint32_t aIndex, std::string_view aKey) const
 
 std::uint32_t TFolderTree::Find(std::string_view aKey) const
 {
-    if (FSlots.empty())
+    if (FSlots.empty() || !aKey.starts_with(FStartKey))
         return kNone;
-    const std::uint64_t hash = HashOn(kHashStart, aKey);
+    // The start's key, then one name after each separator.
+    std::uint64_t hash = StartHash(FStartKey);
+    std::string_view rest = aKey.substr(FStartKey.size());
+    if (!rest.empty() && FStartKey.back() != kPathDelim) {
+        if (rest.front() != kPathDelim)
+            return kNone; // "/a/bc" does not lie below "/a/b"
+        rest.remove_prefix(1);
+    }
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(kPathDelim), rest.size());
+        hash = ChildHash(hash, rest.substr(0, end));
+        rest.remove_prefix(end == rest.size() ? end : end + 1);
+    }
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t slot = hash & mask; FSlots[slot] != kNone; slot = (slot + 1) & mask) {
         const std::uint32_t index = FSlots[slot];

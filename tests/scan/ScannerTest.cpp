@@ -316,9 +316,19 @@ TEST(ScannerKeys, RelativeStartIsKeyedAbsolutelyAndRootKeysHaveOneSlash)
     walk.FStart = TWalkStart::wsFolder;
     walk.FFolders = {{TWalkFolder::kNoParent, "", 1, true}, {0, "usr", 0, false}, {1, "lib", 5, true},
                      {0, "tmp", 0, false}, {0, "huge", INT64_MAX, true}};
-    EXPECT_EQ(ToMap(BuildFolderTree(walk, "/", {})),
-              (std::map<std::string, std::int64_t>{{"/", INT64_MAX}, {"/usr", 5}, {"/usr/lib", 5},
-                                                   {"/huge", INT64_MAX}}));
+    TFolderWalk copy = walk;
+    const TFolderTree tree = BuildFolderTree(copy, "/", {});
+    EXPECT_EQ(ToMap(tree), (std::map<std::string, std::int64_t>{{"/", INT64_MAX}, {"/usr", 5}, {"/usr/lib", 5},
+                                                                {"/huge", INT64_MAX}}));
+    EXPECT_TRUE(tree.Saturated());
+    for (const char* other : {"", "//usr", "/usr/", "/usrlib", "/usr//lib", "/tmp", "usr", "/usr/lib/x", "/hug"})
+        EXPECT_FALSE(tree.FolderSize(other).has_value()) << other;
+    // The same records below a start that is not the root.
+    const TFolderTree below = BuildFolderTree(walk, "/mnt/disk", {"/mnt"});
+    EXPECT_EQ(below.FolderSize("/mnt/disk/usr/lib"), 5);
+    EXPECT_EQ(below.FolderSize("/mnt"), INT64_MAX);
+    for (const char* other : {"/", "/mnt/diskusr", "/mnt/disk/", "/mnt/disk//usr", "/mnt/dis", "/usr"})
+        EXPECT_FALSE(below.FolderSize(other).has_value()) << other;
 }
 
 // A tree deep and bushy enough that a small budget of open folders forces the walk to open
