@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -300,16 +299,7 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
 
     // Sparse files of 2^62 bytes need a file system that allows them: a memory one.
     TTempDir memory;
-    struct TUnmount {
-        std::string FPath;
-        ~TUnmount()
-        {
-            if (!FPath.empty())
-                ::umount2(FPath.c_str(), MNT_DETACH);
-        }
-    } unmount;
-    if (::geteuid() == 0 && ::mount("quarvel-test", memory.Path().c_str(), "tmpfs", 0, "size=1m") == 0)
-        unmount.FPath = memory.Path();
+    const TUnmount unmount(MountMemory(memory.Path(), "1m"));
     const int fs = ::open(memory.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ::close(MakeDirs(fs, "huge"));
     const int huge = ::openat(fs, "huge", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -365,13 +365,10 @@ TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
     ::close(MakeDirs(temp.Fd(), "bind"));
     if (::mount("quarvel-test", (temp / "tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "mount not permitted: " << std::strerror(errno);
-    struct TUnmount {
-        std::string FPath;
-        ~TUnmount() { ::umount2(FPath.c_str(), MNT_DETACH); }
-    } unmountTmpfs{temp / "tmpfs"};
+    const TUnmount unmountTmpfs(temp / "tmpfs");
     MakeFile(temp.Fd(), "tmpfs/sub/inside", 50);
     ASSERT_EQ(::mount((temp / "own").c_str(), (temp / "bind").c_str(), nullptr, MS_BIND, nullptr), 0);
-    TUnmount unmountBind{temp / "bind"};
+    const TUnmount unmountBind(temp / "bind");
 
     EXPECT_EQ(Sorted(ScanToEnd(temp.Path(), 0)), Sorted(Expected(temp, {{".", 100}, {"own", 100}})));
     // A scan inside the mount stops its keys above at the mount point.
@@ -635,17 +632,8 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
     TTempDir temp;
     // Removing thousands of nested folders takes a disk many seconds; a memory file system
     // (mounted when the tests run as root) drops them at once.
-    struct TUnmount {
-        std::string FPath;
-        ~TUnmount()
-        {
-            if (!FPath.empty())
-                ::umount2(FPath.c_str(), MNT_DETACH);
-        }
-    } unmount;
     ::close(MakeDirs(temp.Fd(), "fs"));
-    if (::geteuid() == 0 && ::mount("quarvel-test", (temp / "fs").c_str(), "tmpfs", 0, "size=64m") == 0)
-        unmount.FPath = temp / "fs";
+    const TUnmount unmount(MountMemory(temp / "fs", "64m"));
     const int fs = ::openat(temp.Fd(), "fs", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     constexpr int kDepth = 3000;
     int level = MakeDirs(fs, "comb");

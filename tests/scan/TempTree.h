@@ -14,10 +14,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,29 @@ private:
     std::string FPath;
     int FFd = -1;
 };
+
+// Detaches the mount on FPath (if one was made) when the test leaves its scope.
+struct TUnmount {
+    std::string FPath;
+    TUnmount() = default;
+    explicit TUnmount(std::string aPath) : FPath(std::move(aPath)) {}
+    TUnmount(const TUnmount&) = delete;
+    TUnmount& operator=(const TUnmount&) = delete;
+    ~TUnmount()
+    {
+        if (!FPath.empty())
+            ::umount2(FPath.c_str(), MNT_DETACH);
+    }
+};
+
+// A memory file system mounted on aPath when the tests run as root (and may mount); empty when not.
+inline std::string MountMemory(const std::string& aPath, const char* aSize)
+{
+    const std::string options = std::string("size=") + aSize;
+    if (::geteuid() == 0 && ::mount("quarvel-test", aPath.c_str(), "tmpfs", 0, options.c_str()) == 0)
+        return aPath;
+    return {};
+}
 
 // Folder aName in aDir (created if missing), opened.
 inline int MakeDirAt(int aDir, const std::string& aName)
