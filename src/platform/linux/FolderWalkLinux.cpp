@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk on Linux: every folder is opened relative to the open folder that lists it
 // (openat with O_NOFOLLOW), listed once with getdents64, and its files are sized with fstatat
-// relative to it, so no call ever sees a full path and paths of any length work. Several threads
-// share one stack of folders still to be listed; a folder's descriptor stays open only while some
-// of its sub-folders are still to be opened, and at most a fixed number are kept open: past that,
-// a sub-folder is opened again from the nearest ancestor that is still open, one name at a time.
+// relative to it, so no call ever sees a full path and paths of any length work. Every opened
+// folder's mount is checked on its descriptor. Several threads share one stack of folders still to
+// be listed (and the files of very large folders). A folder's descriptor stays open only while some
+// of its sub-folders are still to be opened, and only as many as the budget allows, the least
+// recently used closed first; a closed folder is found again by ".." from an open descendant
+// (checked to be the same folder), which keeps a deep walk's cost proportional to its folders.
 #include "platform/FolderWalk.h"
 
 #include "platform/linux/PosixPath.h"
