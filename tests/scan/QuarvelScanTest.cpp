@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -32,8 +33,9 @@ std::string ReadAll(const std::string& aPath)
 }
 
 // Runs quarvel-scan; with aAsNobody (when the tests run as root) as the user "nobody", for whom
-// permissions bind.
-TRun RunScan(const TTempDir& aScratch, std::vector<std::string> aArgs, bool aAsNobody = false)
+// permissions bind; with aFileLimit, under that descriptor limit (soft and hard, as "ulimit -n").
+TRun RunScan(const TTempDir& aScratch, std::vector<std::string> aArgs, bool aAsNobody = false,
+             rlim_t aFileLimit = 0)
 {
     const std::string program = std::string(QUARVEL_BIN_DIR) + "/quarvel-scan";
     aArgs.insert(aArgs.begin(), program);
@@ -50,6 +52,9 @@ TRun RunScan(const TTempDir& aScratch, std::vector<std::string> aArgs, bool aAsN
             ::_exit(120);
         if (aAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(121);
+        const struct rlimit limit {aFileLimit, aFileLimit};
+        if (aFileLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(123);
         ::execve(program.c_str(), argv.data(), environ);
         ::_exit(122);
     }
@@ -317,4 +322,35 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
     EXPECT_EQ(run.FStatus, 0);
     EXPECT_NE(run.FOut.find("9223372036854775807\t" + memory / "huge\n"), std::string::npos) << run.FOut;
     EXPECT_NE(run.FErr.find("the largest that can be counted"), std::string::npos) << run.FErr;
+}
+
+// Short of file descriptors ("ulimit -n"), the command gives the exact total or fails with a
+// message; it never prints a smaller total as a success.
+TEST_F(QuarvelScanCommand, FewDescriptorsGiveTheExactTotalOrAnError)
+{
+    std::string path;
+    for (int depth = 0; depth < 25; ++depth) {
+        for (const char* side : {"a", "b", "c"})
+            MakeFile(FTree.Fd(), path + side + "/f", 1000 + depth);
+        path += depth % 2 ? "a/" : "c/";
+    }
+    const TRun full = RunScan(FScratch, {"--list", FTree.Path()});
+    ASSERT_EQ(full.FStatus, 0);
+    bool finished = false;
+    for (const rlim_t limit : {4, 5, 6, 7, 8, 10, 16}) {
+        SCOPED_TRACE(limit);
+        const TRun run = RunScan(FScratch, {"--list", FTree.Path()}, false, limit);
+        if (run.FStatus == 0) {
+            EXPECT_EQ(run.FOut, full.FOut);
+            EXPECT_EQ(run.FErr, "");
+            finished = true;
+        } else {
+            EXPECT_EQ(run.FStatus, 1);
+            EXPECT_EQ(run.FOut, "");
+            EXPECT_TRUE(run.FErr.find("file descriptors") != std::string::npos
+                        || run.FErr.find(std::strerror(EMFILE)) != std::string::npos)
+                << run.FErr;
+        }
+    }
+    EXPECT_TRUE(finished) << "16 descriptors are enough for a scan";
 }

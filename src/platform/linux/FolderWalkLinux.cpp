@@ -125,11 +125,18 @@ public:
     }
     void GiveKept() { FKept.fetch_sub(1, std::memory_order_relaxed); }
 
-    // Every descriptor a walk holds, kept or just listing: while some are held, waiting for one
-    // makes sense.
-    void Opened() { FHeld.fetch_add(1, std::memory_order_relaxed); }
-    void Closed() { FHeld.fetch_sub(1, std::memory_order_relaxed); }
-    int Held() const { return FHeld.load(std::memory_order_relaxed); }
+    // Descriptors that walks gave back: while they do, waiting for one makes sense.
+    void Closed() { FReleased.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t Released() const { return FReleased.load(std::memory_order_relaxed); }
+
+    // Walk threads at work on a folder or a share of one, and those of them waiting for a
+    // descriptor: when every one is waiting, none will give one back.
+    void Working(int aDelta) { FWorking.fetch_add(aDelta, std::memory_order_relaxed); }
+    void Waiting(int aDelta) { FWaiting.fetch_add(aDelta, std::memory_order_relaxed); }
+    bool AllWaiting() const
+    {
+        return FWaiting.load(std::memory_order_relaxed) >= FWorking.load(std::memory_order_relaxed);
+    }
 
 private:
     TDescriptorBudget()
@@ -154,7 +161,9 @@ private:
 
     int FKeptLimit = 16;
     std::atomic<int> FKept{0};
-    std::atomic<int> FHeld{0};
+    std::atomic<std::uint64_t> FReleased{0};
+    std::atomic<int> FWorking{0};
+    std::atomic<int> FWaiting{0};
 };
 
 struct TNode {
@@ -218,7 +227,6 @@ public:
         // The start stays open to the end: every other folder can be reached from it.
         root.FFd = aRootFd;
         root.FInode = aRootId.FInode;
-        FBudget.Opened();
         FStack.push_back(&root);
 
         // Set before the helpers start; if fewer start, a lister sizes its shares itself.
@@ -301,10 +309,12 @@ private:
         TNode* node = nullptr;
         TFileBatch batch;
         while (Pop(node, batch)) {
+            FBudget.Working(1);
             if (node)
                 List(*node, buffer, names, subFolders);
             else
                 SizeBatch(batch);
+            FBudget.Working(-1);
             std::lock_guard lock(FLock);
             --FBusy;
             if (FBusy == 0 && FStack.empty())
@@ -383,19 +393,19 @@ private:
     // --- Descriptors (FFdLock held where noted) ---
 
     // openat that waits for a descriptor when the process has none left: first by closing a
-    // folder this walk keeps for later, then, while other walks or threads hold some, by waiting
-    // for one of them; when nothing can free one, the walk fails rather than count less.
+    // folder this walk keeps for later, then, while walks still give descriptors back, by waiting
+    // for one; when none has come back for a while (soon, if no walk holds any but ours), the walk
+    // fails rather than count less.
     int OpenAt(int aDir, const char* aName, int aFlags)
     {
         using namespace std::chrono;
-        const auto deadline = steady_clock::now() + seconds(30);
+        auto quietSince = steady_clock::now();
+        std::uint64_t released = FBudget.Released();
         for (;;) {
             FOpens.fetch_add(1, std::memory_order_relaxed);
             const int fd = ::openat(aDir, aName, aFlags);
-            if (fd >= 0) {
-                FBudget.Opened();
+            if (fd >= 0)
                 return fd;
-            }
             if (!::OutOfDescriptors(errno))
                 return -1;
             const int error = errno;
@@ -404,13 +414,22 @@ private:
                 if (EvictOne())
                     continue;
             }
-            // This thread holds aDir (and the walk's start): more than that means others hold some.
-            if (FBudget.Held() <= 2 || steady_clock::now() > deadline || Stopped()) {
+            const auto now = steady_clock::now();
+            if (FBudget.Released() != released) {
+                released = FBudget.Released();
+                quietSince = now;
+            }
+            FBudget.Waiting(1);
+            const bool allWaiting = FBudget.AllWaiting();
+            const auto patience = allWaiting ? milliseconds(20) : milliseconds(5000);
+            if (now - quietSince > patience || Stopped()) {
+                FBudget.Waiting(-1);
                 FFailed.store(true, std::memory_order_relaxed);
                 errno = error;
                 return -1;
             }
             std::this_thread::sleep_for(milliseconds(1));
+            FBudget.Waiting(-1);
         }
     }
 
@@ -491,7 +510,6 @@ private:
             const int up = ::openat(aFd, "..", kDirFlags);
             FOpens.fetch_add(1, std::memory_order_relaxed);
             if (up >= 0) {
-                FBudget.Opened();
                 const TMountIdentity id = IdentityOf(up);
                 if (id.FValid && id.FInode == parent->FInode && id.SameAs(FRootId) && TakeKeptPlace()) {
                     parent->FFd = up;
@@ -856,8 +874,13 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
     result.FStart = TWalkStart::wsFolder;
 
     TWalk walk(aFileSizeLimit, aStopped, aMaxOpenDirs, aBeforeOpen);
-    // The walk owns the start's descriptor from here and closes it when it ends.
-    walk.Run(root.Release(), rootId, aThreads == 0 ? DefaultThreads() : aThreads);
+    // The walk owns the start's descriptor from here and closes it when it ends. A thread may
+    // need three descriptors at once: under a tiny limit, fewer threads get further.
+    unsigned threads = aThreads == 0 ? DefaultThreads() : aThreads;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<rlim_t>(limit.rlim_cur / 16, 1)));
+    walk.Run(root.Release(), rootId, threads);
     result.FFolders = walk.TakeFolders();
     result.FUnreadable = walk.Unreadable();
     result.FOutOfDescriptors = walk.OutOfDescriptors();
