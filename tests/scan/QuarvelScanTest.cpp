@@ -52,6 +52,9 @@ TRun RunScan(const TTempDir& aScratch, std::vector<std::string> aArgs, bool aAsN
             ::_exit(120);
         if (aAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(121);
+        // Only the three standard streams, whatever the test runner left open.
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
         const struct rlimit limit {aFileLimit, aFileLimit};
         if (aFileLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             ::_exit(123);
