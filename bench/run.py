@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Benchmark quarvel-scan against du, ncdu and gdu on generated trees.
+"""Benchmark quarvel-scan against du, ncdu, gdu and a minimal reference walker on generated trees.
 
-    python3 bench/run.py [--trees 200k,1m] [--rounds 7] [--base /tmp/quarvel-bench]
+    python3 bench/run.py [--trees 1m,flat,comb,chain] [--rounds 7] [--base /tmp/quarvel-bench]
                          [--binary build/bin/quarvel-scan] [--mktree PATH]
+
+Trees (made once and kept under --base): 200k and 1m (mixed shape, below); flat (one folder of
+1,000,000 files); comb (10,000 levels, each with a file, a leaf folder holding a file and the
+next level, so that every level has a folder waiting while the walk is deep); chain (10,000
+nested folders of 20-byte names, one file at the bottom).
 
 For every tree (N files, seed 42, shape mixed, made once by mktree.py and kept under --base):
   1. checks quarvel-scan's result against the generator's figures: every folder's total from the
@@ -15,10 +20,13 @@ For every tree (N files, seed 42, shape mixed, made once by mktree.py and kept u
      to each peer's, the median of the per-round ratios, and the load average around the runs.
 
 What the peers count: du --apparent-size adds the sizes of folders and links as well; ncdu and
-gdu print no exact total here. Their numbers are shown, not checked. Targets: quarvel-scan's
-median at most 0.6 times each peer's, peak memory at most 80 MiB (on the 1M tree). quarvel-scan
-walks with one thread per core (two at least): on a busy machine its wall time says less than on
-a quiet one, which is why the load average is printed with each table.
+gdu print no exact total here. Their numbers are shown, not checked. refwalk (bench/refwalk.cpp,
+built here) is the least a two-thread scan must do: openat, getdents64 and fstatat, no totals.
+Targets (median of the paired ratios): on the 1m tree at most 0.55 times du's and ncdu's wall time
+and 1.15 times refwalk's, peak memory at most 40 MiB; on flat at most 0.75 times du's; on comb at
+most 2 times du's; on chain peak memory at most 64 MiB. quarvel-scan walks with one thread per
+core (two at least): on a busy machine its wall time says less than on a quiet one, which is why
+the load average is printed with each table.
 Missing peers are installed with apt-get when run as root.
 """
 
@@ -33,10 +41,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 TREES = {"200k": 200_000, "1m": 1_000_000}
+SHAPES = ("flat", "comb", "chain")
 SEED = "42"
 SHAPE = "mixed"
-RATIO_TARGET = 0.6
-MEMORY_TARGET_MIB = 80
+FLAT_FILES = 1_000_000
+DEPTH = 10_000
+# (tree, what, limit): what is "du", "ncdu", "refwalk" (ratio of medians' paired ratios) or "peak".
+TARGETS = [("1m", "du", 0.55), ("1m", "ncdu", 0.55), ("1m", "refwalk", 1.15), ("1m", "peak", 40),
+           ("flat", "du", 0.75), ("comb", "du", 2.0), ("chain", "peak", 64)]
 
 
 def default_mktree():
@@ -81,6 +93,81 @@ def make_tree(base, name, files, mktree):
                         "--shape", SHAPE, "--manifest", manifest], stdout=out, check=True)
     os.rename(figures_path + ".part", figures_path)
     return tree, read_figures(figures_path), manifest
+
+
+def make_shape(base, name):
+    """The flat, comb and chain trees, with their exact total (sum of the files' lengths)."""
+    tree = os.path.join(base, f"t{name}")
+    done = os.path.join(base, f"t{name}.total")
+    if os.path.exists(done):
+        with open(done) as f:
+            return tree, int(f.read())
+    if os.path.exists(tree):
+        shutil.rmtree(tree)
+    print(f"bench: building {tree} ...", flush=True)
+    os.makedirs(tree)
+    total = 0
+
+    def make_file(dfd, fname, size):
+        fd = os.open(fname, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o644, dir_fd=dfd)
+        os.ftruncate(fd, size)
+        os.close(fd)
+        return size
+
+    fd = os.open(tree, os.O_RDONLY | os.O_DIRECTORY)
+    if name == "flat":
+        for i in range(FLAT_FILES):
+            total += make_file(fd, f"file-{i:07d}.dat", (i * 7919) % 100_000 + 1)
+    else:
+        for level in range(DEPTH):
+            sub = "next" if name == "comb" else f"level-{level:014d}"  # 20 bytes
+            if name == "comb":
+                total += make_file(fd, "f", 1000)
+                os.mkdir("leaf", dir_fd=fd)
+                leaf = os.open("leaf", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                total += make_file(leaf, "g", 10)
+                os.close(leaf)
+            os.mkdir(sub, dir_fd=fd)
+            nxt = os.open(sub, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = nxt
+        if name == "chain":
+            total += make_file(fd, "bottom", 12345)
+    os.close(fd)
+    with open(done, "w") as f:
+        f.write(str(total))
+    return tree, total
+
+
+def start_total(binary, tree):
+    """quarvel-scan's exact total of tree: its --list record, read without taking in the keys of
+    the whole tree (they come after it)."""
+    root = os.path.abspath(tree).encode()
+    proc = subprocess.Popen([binary, "--list", "--null", tree], stdout=subprocess.PIPE)
+    pending = b""
+    total = None
+    while total is None:
+        chunk = proc.stdout.read(65536)
+        if not chunk:
+            break
+        pending += chunk
+        *records, pending = pending.split(b"\0")
+        for record in records:
+            size, _, key = record.partition(b"\t")
+            if key == root:
+                total = int(size)
+                break
+    proc.kill()
+    proc.wait()
+    return total
+
+
+def build_refwalk(base):
+    out = os.path.join(base, "refwalk")
+    source = os.path.join(HERE, "refwalk.cpp")
+    if not os.path.exists(out) or os.path.getmtime(out) < os.path.getmtime(source):
+        subprocess.run(["c++", "-O2", "-std=c++20", "-pthread", source, "-o", out], check=True)
+    return out
 
 
 TIME = "/usr/bin/time"
@@ -150,9 +237,45 @@ def check_totals(binary, tree, figures, manifest):
     return len(got), problems
 
 
+def measure(tools, rounds, scratch):
+    """Paired rounds: every tool once per round, in an order that rotates."""
+    names = list(tools)
+    for argv in tools.values():  # warm the cache
+        run_once(argv, scratch)
+    walls = {n: [] for n in names}
+    rss = {n: [] for n in names}
+    cpu = {n: [] for n in names}
+    load_before = os.getloadavg()
+    for r in range(rounds):
+        order = names[r % len(names):] + names[:r % len(names)]
+        for n in order:
+            wall, peak, seconds = run_once(tools[n], scratch)
+            walls[n].append(wall)
+            rss[n].append(peak)
+            cpu[n].append(seconds)
+    load_after = os.getloadavg()
+    print(f"{rounds} paired rounds, load average before {load_before[0]:.2f}, after {load_after[0]:.2f} "
+          f"({os.cpu_count()} CPUs)")
+    print(f"{'tool':<14}{'median s':>10}{'min s':>9}{'cpu s':>8}{'peak MiB':>10}{'q/tool':>9}{'paired':>9}")
+    q = statistics.median(walls["quarvel-scan"])
+    paired = {}
+    for n in names:
+        med = statistics.median(walls[n])
+        if n == "quarvel-scan":
+            ratio = pair = ""
+        else:
+            paired[n] = statistics.median(x / y for x, y in zip(walls["quarvel-scan"], walls[n]))
+            ratio, pair = f"{q / med:.2f}", f"{paired[n]:.2f}"
+        print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{statistics.median(cpu[n]):>8.2f}"
+              f"{max(rss[n]) / 1024:>10.1f}{ratio:>9}{pair:>9}")
+    paired["peak"] = max(rss["quarvel-scan"]) / 1024
+    paired["load"] = (load_before[0] + load_after[0]) / 2
+    return paired
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--trees", default="200k,1m")
+    ap.add_argument("--trees", default="1m,flat,comb,chain")
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--base", default="/tmp/quarvel-bench")
     ap.add_argument("--binary", default=os.path.join(REPO, "build", "bin", "quarvel-scan"))
@@ -163,9 +286,24 @@ def main():
         sys.exit(f"bench: {a.binary} not found; build it first (cmake --build build --target quarvel-scan)")
     ensure_peers()
     os.makedirs(a.base, exist_ok=True)
+    refwalk = build_refwalk(a.base)
     failed = False
+    figures_by_tree = {}
 
     for name in a.trees.split(","):
+        if name in SHAPES:
+            tree, total = make_shape(a.base, name)
+            got = start_total(a.binary, tree)
+            print(f"\n== tree {tree}: shape {name}, {total} bytes in files")
+            print("totals: " + ("quarvel-scan's total agrees" if got == total else f"MISMATCH: {got} against {total}"))
+            failed |= got != total
+            tools = {"quarvel-scan": [a.binary, "--top", "0", tree],
+                     "du": ["du", "-s", "--apparent-size", "-B1", "-x", tree]}
+            if name == "flat":
+                tools["ncdu"] = ["ncdu", "-0", "-x", "-o", "/dev/null", tree]
+                tools["refwalk"] = [refwalk, tree]
+            figures_by_tree[name] = measure(tools, a.rounds, a.base)
+            continue
         files = TREES[name]
         tree, figures, manifest = make_tree(a.base, name, files, a.mktree)
         keys, problems = check_totals(a.binary, tree, figures, manifest)
@@ -178,47 +316,26 @@ def main():
         du_total = subprocess.run(["du", "-s", "--apparent-size", "-B1", "-x", tree], stdout=subprocess.PIPE,
                                   text=True, check=True).stdout.split()[0]
         print(f"du's total (folders and links included): {du_total}")
-
         tools = {
             "quarvel-scan": [a.binary, tree],
             "du": ["du", "-s", "--apparent-size", "-B1", "-x", tree],
             "ncdu": ["ncdu", "-0", "-x", "-o", "/dev/null", tree],
             "gdu": ["gdu", "-n", "-x", "-p", "-s", "-a", tree],
+            "refwalk": [refwalk, tree],
         }
-        names = list(tools)
-        for argv in tools.values():  # warm the cache
-            run_once(argv, a.base)
-        walls = {n: [] for n in names}
-        rss = {n: [] for n in names}
-        cpu = {n: [] for n in names}
-        load_before = os.getloadavg()
-        for r in range(a.rounds):
-            order = names[r % len(names):] + names[:r % len(names)]
-            for n in order:
-                wall, peak, seconds = run_once(tools[n], a.base)
-                walls[n].append(wall)
-                rss[n].append(peak)
-                cpu[n].append(seconds)
-        load_after = os.getloadavg()
+        figures_by_tree[name] = measure(tools, a.rounds, a.base)
 
-        print(f"{a.rounds} paired rounds, load average before {load_before[0]:.2f}, after {load_after[0]:.2f} "
-              f"({os.cpu_count()} CPUs)")
-        print(f"{'tool':<14}{'median s':>10}{'min s':>9}{'cpu s':>8}{'peak MiB':>10}{'q/tool':>9}{'paired':>9}")
-        q = statistics.median(walls["quarvel-scan"])
-        for n in names:
-            med = statistics.median(walls[n])
-            peak = max(rss[n]) / 1024
-            if n == "quarvel-scan":
-                ratio = paired = ""
-            else:
-                ratio = f"{q / med:.2f}"
-                paired = f"{statistics.median(x / y for x, y in zip(walls['quarvel-scan'], walls[n])):.2f}"
-                failed |= q / med > RATIO_TARGET
-            print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{statistics.median(cpu[n]):>8.2f}{peak:>10.1f}"
-                  f"{ratio:>9}{paired:>9}")
-        q_peak = max(rss["quarvel-scan"]) / 1024
-        failed |= q_peak > MEMORY_TARGET_MIB
-        print(f"targets: median ratio <= {RATIO_TARGET} to each peer, peak memory <= {MEMORY_TARGET_MIB} MiB")
+    print("\ntargets (quarvel-scan; ratios are medians of the paired per-round ratios):")
+    for tree, what, limit in TARGETS:
+        got = figures_by_tree.get(tree, {}).get(what)
+        if got is None:
+            print(f"  {tree:<6}{what:<9} target {'<=':>2} {limit:<6} not measured (tree not run)")
+            continue
+        ok = got <= limit
+        failed |= not ok
+        unit = " MiB" if what == "peak" else " x"
+        print(f"  {tree:<6}{what:<9} {got:8.2f}{unit}  target <= {limit}{unit}  {'met' if ok else 'NOT met'}"
+              f"  (load {figures_by_tree[tree]['load']:.2f})")
 
     print("\nresult:", "targets NOT met or totals wrong" if failed else "all targets met, totals agree")
     return 1 if failed else 0

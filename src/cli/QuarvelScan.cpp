@@ -32,8 +32,9 @@ constexpr const char* kUsage =
     "  --min-size BYTES  count only files bigger than BYTES (default 0: empty files do not count)\n"
     "  --top N           how many subfolders to show (default 10; 0 shows only the total)\n"
     "  --list            print every folder that holds a counted file, one per line, as\n"
-    "                    BYTES<TAB>FOLDER, sorted by folder; the folders above PATH up to its\n"
-    "                    mount point are included and carry PATH's total\n"
+    "                    BYTES<TAB>FOLDER: the folders above PATH up to its mount point first\n"
+    "                    (they carry PATH's total), then PATH and every folder below it, each\n"
+    "                    before the folders in it, sub-folders sorted by name\n"
     "  --null            with --list (implies it): end each line with a NUL byte instead of a\n"
     "                    newline, for names that hold newlines\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
@@ -41,8 +42,15 @@ constexpr const char* kUsage =
     "  --                end of options (for a PATH that begins with a dash)\n"
     "  -h, --help        print this help\n"
     "\n"
-    "Exit status: 0 on success, 1 when PATH does not exist, is not a folder or cannot be read,\n"
-    "2 for bad arguments.\n";
+    "PATH is resolved as the system resolves it: 'link/..' is the parent of the link's target,\n"
+    "and a PATH that ends in '/' or '/.' is the folder a link there points to; only a last\n"
+    "name without a trailing '/' is taken as a link and not followed.\n"
+    "\n"
+    "Folders below PATH that cannot be read are left out and counted in a note on stderr (the\n"
+    "total is then a lower bound).\n"
+    "\n"
+    "Exit status: 0 on success, 1 when PATH does not exist, is not a folder or cannot be read\n"
+    "(or the scan cannot finish), 2 for bad arguments.\n";
 
 struct TOptions {
     std::int64_t FMinSize = 0;
@@ -137,64 +145,102 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
     return std::nullopt;
 }
 
+// The length of the valid UTF-8 sequence at aText[aPos], or 0 if none starts there.
+std::size_t Utf8Length(const std::string& aText, std::size_t aPos)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(aText[i]); };
+    const unsigned char lead = byte(aPos);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80; // no overlong forms
+        high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (aPos + length > aText.size() || byte(aPos + 1) < low || byte(aPos + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(aPos + i) < 0x80 || byte(aPos + i) > 0xbf)
+            return 0;
+    return length;
+}
+
 // A folder name for the terminal: control characters (which could move the cursor or change
-// colours) are written as \xNN; everything else, invalid UTF-8 included, as it is.
+// colours), C1 ones included, whether as UTF-8 or as stray bytes that some terminals take for
+// them, are written as \xNN byte by byte; everything else, other invalid UTF-8 included, as it is.
 std::string Printable(const std::string& aText)
 {
     std::string out;
     out.reserve(aText.size());
-    for (const char c : aText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || byte == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, byte == '\\' ? "\\\\" : "\\x%02x", byte);
-            out += escaped;
+    const auto escape = [&out](unsigned char aByte) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, aByte == '\\' ? "\\\\" : "\\x%02x", aByte);
+        out += escaped;
+    };
+    for (std::size_t i = 0; i < aText.size();) {
+        const auto byte = static_cast<unsigned char>(aText[i]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7f || byte == '\\')
+                escape(byte);
+            else
+                out += aText[i];
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8Length(aText, i);
+        if (length == 0) {
+            if (byte <= 0x9f)
+                escape(byte); // a stray C1 byte
+            else
+                out += aText[i];
+            ++i;
+        } else if (length == 2 && byte == 0xc2 && static_cast<unsigned char>(aText[i + 1]) <= 0x9f) {
+            escape(byte); // U+0080 to U+009F
+            escape(static_cast<unsigned char>(aText[i + 1]));
+            i += 2;
         } else {
-            out += c;
+            out.append(aText, i, length);
+            i += length;
         }
     }
     return out;
 }
 
-void PrintList(const TFolderList& aList, bool aNull)
+// Every folder with its total, streamed in the tree's order: no list of all keys is built.
+void PrintList(const TFolderTree& aFolders, bool aNull)
 {
-    std::vector<const TFolderList::value_type*> entries;
-    entries.reserve(aList.size());
-    for (const auto& entry : aList)
-        entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
     const char end = aNull ? '\0' : '\n';
-    for (const auto* entry : entries) {
-        std::fprintf(stdout, "%lld\t", static_cast<long long>(entry->second));
-        std::fwrite(entry->first.data(), 1, entry->first.size(), stdout);
+    aFolders.VisitFolders([end](std::string_view aKey, std::int64_t aTotal) {
+        std::fprintf(stdout, "%lld\t", static_cast<long long>(aTotal));
+        std::fwrite(aKey.data(), 1, aKey.size(), stdout);
         std::fputc(end, stdout);
-    }
+    });
 }
 
-void PrintSummary(const TFolderList& aList, const std::string& aStartKey, const std::string& aShownPath,
+void PrintSummary(const TFolderTree& aFolders, const std::string& aStartKey, const std::string& aShownPath,
                   std::size_t aTop)
 {
-    const auto found = aList.find(aStartKey);
-    const std::int64_t total = found == aList.end() ? 0 : found->second;
-
-    // Direct subfolders: keys one separator below the start.
-    const std::string prefix = !aStartKey.empty() && aStartKey.back() == kPathDelim ? aStartKey : aStartKey + kPathDelim;
-    std::vector<std::pair<std::int64_t, std::string_view>> subFolders;
-    for (const auto& [key, size] : aList) {
-        if (key.size() > prefix.size() && key.starts_with(prefix)
-            && key.find(kPathDelim, prefix.size()) == std::string::npos)
-            subFolders.emplace_back(size, std::string_view(key).substr(prefix.size()));
-    }
+    const std::int64_t total = aFolders.FolderSize(aStartKey).value_or(0);
+    std::vector<std::pair<std::string_view, std::int64_t>> subFolders = aFolders.SubFolders(aStartKey);
     const std::size_t shown = std::min(aTop, subFolders.size());
     std::partial_sort(subFolders.begin(), subFolders.begin() + static_cast<std::ptrdiff_t>(shown),
                       subFolders.end(), [](const auto& a, const auto& b) {
-                          return a.first != b.first ? a.first > b.first : a.second < b.second;
+                          return a.second != b.second ? a.second > b.second : a.first < b.first;
                       });
     subFolders.resize(shown);
 
     std::vector<std::string> sizes{FormatSize(total)};
     for (const auto& folder : subFolders)
-        sizes.push_back(FormatSize(folder.first));
+        sizes.push_back(FormatSize(folder.second));
     std::size_t width = 0;
     for (const std::string& size : sizes)
         width = std::max(width, size.size());
@@ -202,7 +248,22 @@ void PrintSummary(const TFolderList& aList, const std::string& aStartKey, const 
     std::fprintf(stdout, "%*s  %s\n", column, sizes[0].c_str(), Printable(aShownPath).c_str());
     for (std::size_t i = 0; i < subFolders.size(); ++i)
         std::fprintf(stdout, "%*s    %s\n", column, sizes[i + 1].c_str(),
-                     Printable(std::string(subFolders[i].second)).c_str());
+                     Printable(std::string(subFolders[i].first)).c_str());
+}
+
+// What the totals leave out, said once at the end.
+void PrintNotes(const TScanner& aScanner)
+{
+    const std::uint64_t unreadable = aScanner.UnreadableFolders();
+    if (unreadable == 1)
+        std::fputs("quarvel-scan: 1 folder could not be read; the total is a lower bound\n", stderr);
+    else if (unreadable > 1)
+        std::fprintf(stderr, "quarvel-scan: %llu folders could not be read; the total is a lower bound\n",
+                     static_cast<unsigned long long>(unreadable));
+    if (aScanner.Folders().Saturated())
+        std::fputs("quarvel-scan: a total reached 9223372036854775807 bytes, the largest that can be counted; "
+                   "the true size is larger\n",
+                   stderr);
 }
 
 } // namespace
@@ -224,7 +285,7 @@ int main(int argc, char** argv)
     const std::string& path = *options.FPath;
     const std::string startKey = FolderKeyOf(path);
     std::string reason;
-    switch (ExamineStartFolder(startKey, reason)) {
+    switch (ExamineStartFolder(StartPathOf(path), reason)) {
     case TStartKind::skFolder:
         break;
     case TStartKind::skLink:
@@ -238,6 +299,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quarvel-scan: cannot scan '%s': it is not a folder\n", Printable(path).c_str());
         return 1;
     case TStartKind::skUnreadable:
+    case TStartKind::skNoSearch:
         std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", Printable(path).c_str(),
                      reason.c_str());
         return 1;
@@ -246,13 +308,18 @@ int main(int argc, char** argv)
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     scanner->Scan(path, options.FMinSize);
     if (!scanner->Wait()) {
-        std::fprintf(stderr, "quarvel-scan: the scan of '%s' did not finish\n", Printable(path).c_str());
+        if (scanner->Failed())
+            std::fprintf(stderr, "quarvel-scan: the scan of '%s' ran out of file descriptors; no total is given\n",
+                         Printable(path).c_str());
+        else
+            std::fprintf(stderr, "quarvel-scan: the scan of '%s' did not finish\n", Printable(path).c_str());
         return 1;
     }
     if (options.FList)
-        PrintList(scanner->FolderList(), options.FNull);
+        PrintList(scanner->Folders(), options.FNull);
     else
-        PrintSummary(scanner->FolderList(), startKey, path, options.FTop);
+        PrintSummary(scanner->Folders(), startKey, path, options.FTop);
+    PrintNotes(*scanner);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("quarvel-scan: cannot write the result\n", stderr);
         return 1;

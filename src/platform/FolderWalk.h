@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,29 +31,53 @@ struct TFolderWalk {
     // Every folder entered, each after the folder that lists it (index 0 is the start when
     // FStart is wsFolder). Folders the walk cannot list stay in with nothing counted.
     std::vector<TWalkFolder> FFolders;
+    // Folders below the start that could not be opened or listed, or whose entries could not be
+    // examined (no search permission): the totals above them are lower bounds.
+    std::uint64_t FUnreadable = 0;
+    // The walk ran out of file descriptors and could not wait for one: the result is incomplete
+    // and must not be shown as a total.
+    bool FOutOfDescriptors = false;
+    // How many times the walk opened a folder (a measure of its work that does not depend on
+    // the machine's speed).
+    std::uint64_t FOpenCalls = 0;
 };
 
+// Called on the walking thread with a folder's name just before the walk opens it (not for the
+// start); lets a test change the tree at a chosen moment.
+using TWalkHook = std::function<void(const std::string& aName)>;
+
 // Walks the tree below aPath. A file (any entry that is not a folder; links and special files have
-// size 0) counts if its size is greater than aFileSizeLimit. Symbolic links are never followed and
-// folders on another mounted file system are never entered. Folders that vanish or cannot be read
-// contribute nothing. aStopped is polled for every entry; once it is set the walk returns soon with a
-// partial result. aThreads > 1 lets that many threads share the walk; 0 picks a number that suits
-// the machine. aMaxOpenDirs bounds the directories held open at once (at least a few per thread).
+// size 0) counts if its size is greater than aFileSizeLimit. Symbolic links are never followed
+// (except a start path that ends in a separator, which the system resolves through a link) and
+// folders on another mounted file system are never entered, whenever that mount was made. Folders
+// that vanish or cannot be read contribute nothing and are counted in FUnreadable. aStopped is
+// polled for every entry; once it is set the walk returns soon with a partial result. aThreads > 1
+// lets that many threads share the walk; 0 picks a number that suits the machine. aMaxOpenDirs
+// bounds the folders this walk keeps open for later; all walks of the process also share one
+// budget that follows the descriptor limit (raised to the hard limit on first use).
 TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit,
                            const std::atomic<bool>& aStopped, unsigned aThreads = 0,
-                           unsigned aMaxOpenDirs = 128);
+                           unsigned aMaxOpenDirs = 128, const TWalkHook& aBeforeOpen = {});
 
-// What a walk of aPath finds at its start; for the last three kinds aReason gets the system's
-// text for the failure (or a short one of our own).
-enum class TStartKind { skFolder, skLink, skMissing, skNotFolder, skUnreadable };
+// What a walk of aPath finds at its start; for the last four kinds aReason gets the system's
+// text for the failure (or a short one of our own). skNoSearch: the folder can be listed but its
+// entries cannot be examined (read without search permission).
+enum class TStartKind { skFolder, skLink, skMissing, skNotFolder, skUnreadable, skNoSearch };
 TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason);
 
-// The folder key of aPath: absolute (a relative path is taken from the current folder), without
-// empty or "." components, ".." resolved by dropping the name before it, no trailing separator;
-// "/" for the root.
+// The folder key of aPath, resolved as the system resolves the path: absolute (a relative path is
+// taken from the current folder), without empty or "." components, no trailing separator; "/" for
+// the root. A ".." after a symbolic link leads to the parent of the link's target (the key then
+// names that folder's real path); elsewhere ".." drops the name before it.
 std::string FolderKeyOf(const std::string& aPath);
 
-// The folders above aStartKey, nearest first, up to and including the root of the file system
-// that holds aStartKey (its mount point, which stands for the drive root). Empty for a mount point
-// itself, or when the start cannot be examined.
-std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartKey);
+// The path that a walk of aPath must open: its key, with a trailing separator when the system
+// follows a link in aPath's last component (a path ending in "/" or "/.").
+std::string StartPathOf(const std::string& aPath);
+
+// The folders above the start, nearest first, up to and including the root of the file system
+// that holds it (its mount point, which stands for the drive root). Folders that may be
+// searched but not listed count. Empty for a mount point itself, or when the start cannot be
+// examined.
+// aStartPath is the start as StartPathOf gives it.
+std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartPath);

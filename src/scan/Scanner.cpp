@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner's thread and the folder totals. The file-system walk itself is the platform's
-// (platform/FolderWalk.h); here its per-folder records are summed bottom-up, so that every folder
-// key is built and inserted once.
+// (platform/FolderWalk.h); here its per-folder records are summed bottom-up into a tree of names
+// whose keys are built only when a caller asks for them.
 #include "scan/Scanner.h"
 
 #include "platform/FolderWalk.h"
@@ -9,17 +9,35 @@
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
 
-TFolderList BuildFolderList(TFolderWalk& aWalk, const std::string& aStartKey,
+namespace {
+
+// A key's hash is built name by name from the start's, so that a folder's follows from its
+// parent's without building the key; each name goes through the library's string hash.
+std::uint64_t StartHash(std::string_view aStartKey) { return std::hash<std::string_view>{}(aStartKey); }
+
+std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
+{
+    std::uint64_t hash = aParentHash ^ (std::hash<std::string_view>{}(aName) + 0x9e3779b97f4a7c15ULL
+                                        + (aParentHash << 6) + (aParentHash >> 2));
+    hash ^= hash >> 31;
+    return hash * 0xbf58476d1ce4e5b9ULL;
+}
+
+} // namespace
+
+TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
                             const std::vector<std::string>& aKeysAbove)
 {
-    TFolderList list;
+    TFolderTree tree;
     std::vector<TWalkFolder>& folders = aWalk.FFolders;
     if (aWalk.FStart != TWalkStart::wsFolder || folders.empty())
-        return list;
+        return tree;
 
     // Every folder comes after its parent, so one backward pass gives every total.
     const std::size_t count = folders.size();
@@ -35,44 +53,161 @@ TFolderList BuildFolderList(TFolderWalk& aWalk, const std::string& aStartKey,
         counted[parent] |= counted[i];
     }
     if (!counted[0])
-        return list;
+        return tree;
 
-    // Keys only for folders with a counted file; their parents have one as well.
-    std::vector<std::string> keys(count);
-    std::size_t keyCount = 0;
+    // Entries only for folders with a counted file; their parents have one as well.
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        entries += counted[i] ? 1 : 0;
+    tree.FStartKey = aStartKey;
+    tree.FAbove = aKeysAbove;
+    tree.FEntries.reserve(entries);
+    std::vector<std::uint32_t> entryOf(count, TFolderTree::kNone);
     for (std::size_t i = 0; i < count; ++i) {
         if (!counted[i])
             continue;
-        ++keyCount;
+        entryOf[i] = static_cast<std::uint32_t>(tree.FEntries.size());
+        TFolderTree::TEntry& entry = tree.FEntries.emplace_back();
+        entry.FTotal = totals[i];
+        tree.FSaturated |= totals[i] == std::numeric_limits<std::int64_t>::max();
         if (i == 0) {
-            keys[i] = aStartKey;
+            entry.FHash = StartHash(aStartKey);
             continue;
         }
-        const std::string& parentKey = keys[folders[i].FParent];
-        std::string& key = keys[i];
-        key.reserve(parentKey.size() + 1 + folders[i].FName.size());
-        key = parentKey;
-        if (key.empty() || key.back() != kPathDelim)
-            key += kPathDelim;
-        key += folders[i].FName;
+        const std::uint32_t parent = entryOf[folders[i].FParent];
+        TFolderTree::TEntry& parentEntry = tree.FEntries[parent];
+        entry.FParent = parent;
+        entry.FName = std::move(folders[i].FName);
+        entry.FHash = ChildHash(parentEntry.FHash, entry.FName);
+        entry.FNextSibling = parentEntry.FFirstChild;
+        parentEntry.FFirstChild = entryOf[i];
     }
-    list.reserve(keyCount + aKeysAbove.size());
-    for (std::size_t i = 0; i < count; ++i)
-        if (counted[i])
-            list.emplace(std::move(keys[i]), totals[i]);
-    for (const std::string& key : aKeysAbove)
-        list.emplace(key, totals[0]);
-    return list;
+    folders.clear();
+    folders.shrink_to_fit();
+
+    std::size_t slots = 16;
+    while (slots < entries * 2)
+        slots *= 2;
+    tree.FSlots.assign(slots, TFolderTree::kNone);
+    for (std::uint32_t i = 0; i < tree.FEntries.size(); ++i) {
+        std::size_t slot = tree.FEntries[i].FHash & (slots - 1);
+        while (tree.FSlots[slot] != TFolderTree::kNone)
+            slot = (slot + 1) & (slots - 1);
+        tree.FSlots[slot] = i;
+    }
+    return tree;
+}
+
+bool TFolderTree::KeyIs(std::uint32_t aIndex, std::string_view aKey) const
+{
+    // From the folder up to the start, each name must end what is left of the key.
+    while (aIndex != 0) {
+        const TEntry& entry = FEntries[aIndex];
+        if (!aKey.ends_with(entry.FName))
+            return false;
+        aKey.remove_suffix(entry.FName.size());
+        if (aKey.empty() || aKey.back() != kPathDelim)
+            return false;
+        if (aKey.size() > 1)
+            aKey.remove_suffix(1); // the root's key keeps its one separator
+        aIndex = entry.FParent;
+    }
+    return aKey == FStartKey;
+}
+
+std::uint32_t TFolderTree::Find(std::string_view aKey) const
+{
+    if (FSlots.empty() || !aKey.starts_with(FStartKey))
+        return kNone;
+    // The start's key, then one name after each separator.
+    std::uint64_t hash = StartHash(FStartKey);
+    std::string_view rest = aKey.substr(FStartKey.size());
+    if (!rest.empty() && FStartKey.back() != kPathDelim) {
+        if (rest.front() != kPathDelim)
+            return kNone; // "/a/bc" does not lie below "/a/b"
+        rest.remove_prefix(1);
+    }
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(kPathDelim), rest.size());
+        hash = ChildHash(hash, rest.substr(0, end));
+        rest.remove_prefix(end == rest.size() ? end : end + 1);
+    }
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t slot = hash & mask; FSlots[slot] != kNone; slot = (slot + 1) & mask) {
+        const std::uint32_t index = FSlots[slot];
+        if (FEntries[index].FHash == hash && KeyIs(index, aKey))
+            return index;
+    }
+    return kNone;
+}
+
+std::optional<std::int64_t> TFolderTree::FolderSize(std::string_view aKey) const
+{
+    if (const std::uint32_t index = Find(aKey); index != kNone)
+        return FEntries[index].FTotal;
+    for (const std::string& key : FAbove)
+        if (key == aKey)
+            return FEntries[0].FTotal;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string_view, std::int64_t>> TFolderTree::SubFolders(std::string_view aKey) const
+{
+    std::vector<std::pair<std::string_view, std::int64_t>> subFolders;
+    const std::uint32_t index = Find(aKey);
+    if (index == kNone)
+        return subFolders;
+    for (std::uint32_t child = FEntries[index].FFirstChild; child != kNone; child = FEntries[child].FNextSibling)
+        subFolders.emplace_back(FEntries[child].FName, FEntries[child].FTotal);
+    return subFolders;
+}
+
+void TFolderTree::VisitFolders(const TVisitor& aVisit) const
+{
+    if (FEntries.empty())
+        return;
+    for (std::size_t i = FAbove.size(); i-- > 0;)
+        aVisit(FAbove[i], FEntries[0].FTotal);
+    // Depth-first without recursion (trees may be thousands of levels deep); aKey grows and
+    // shrinks by one name at a time.
+    std::string key = FStartKey;
+    aVisit(key, FEntries[0].FTotal);
+    struct TLevel {
+        std::vector<std::uint32_t> FChildren; // sorted by name, taken from the back
+        std::size_t FKeyLength;
+    };
+    std::vector<TLevel> levels;
+    const auto push = [&](std::uint32_t aIndex) {
+        TLevel level{{}, key.size()};
+        for (std::uint32_t child = FEntries[aIndex].FFirstChild; child != kNone; child = FEntries[child].FNextSibling)
+            level.FChildren.push_back(child);
+        std::sort(level.FChildren.begin(), level.FChildren.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return FEntries[a].FName > FEntries[b].FName; });
+        levels.push_back(std::move(level));
+    };
+    push(0);
+    while (!levels.empty()) {
+        TLevel& level = levels.back();
+        if (level.FChildren.empty()) {
+            levels.pop_back();
+            continue;
+        }
+        const std::uint32_t child = level.FChildren.back();
+        level.FChildren.pop_back();
+        key.resize(level.FKeyLength);
+        if (key.back() != kPathDelim)
+            key += kPathDelim;
+        key += FEntries[child].FName;
+        aVisit(key, FEntries[child].FTotal);
+        push(child);
+    }
 }
 
 std::optional<std::int64_t> TScanner::FolderSize(std::string_view aKey) const
 {
     if (!ScanDone())
         return std::nullopt;
-    const auto it = FFolderList.find(std::string(aKey));
-    if (it == FFolderList.end())
-        return std::nullopt;
-    return it->second;
+    return FFolders.FolderSize(aKey);
 }
 
 std::shared_ptr<TScanner> TScanner::Create() { return std::shared_ptr<TScanner>(new TScanner()); }
@@ -114,16 +249,25 @@ void TScanner::Run(const std::string& aPath)
 {
     try {
         DisableFsRedirection();
-        FFolderList.clear();
         if (!FStopped.load(std::memory_order_relaxed)) {
-            // The walk opens the path that its keys name.
-            const std::string startKey = FolderKeyOf(AddLongPathPrefix(aPath));
-            TFolderWalk walk = WalkFolderTree(startKey, FFileSizeLimit, FStopped);
+            // The walk opens the path that its keys name (with a trailing separator where the
+            // system follows a link in the last name).
+            const std::string path = AddLongPathPrefix(aPath);
+            const std::string startPath = StartPathOf(path);
+            TFolderWalk walk = WalkFolderTree(startPath, FFileSizeLimit, FStopped);
+            if (walk.FOutOfDescriptors) {
+                // A short total must not pass for the size of the folder.
+                FFailed.store(true, std::memory_order_release);
+                RestoreFsRedirection();
+                Finish();
+                return;
+            }
             if (!FStopped.load(std::memory_order_relaxed)) {
                 std::vector<std::string> above;
                 if (walk.FStart == TWalkStart::wsFolder)
-                    above = FolderKeysAboveUpToMount(startKey);
-                FFolderList = BuildFolderList(walk, startKey, above);
+                    above = FolderKeysAboveUpToMount(startPath);
+                FUnreadable = walk.FUnreadable;
+                FFolders = BuildFolderTree(walk, FolderKeyOf(path), above);
             }
         }
         RestoreFsRedirection();

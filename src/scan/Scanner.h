@@ -1,21 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TScanner: walks one folder tree on its own thread into a map from folder key to the bytes that
-// lie in and below it. See Scan() for the contract.
+// TScanner: walks one folder tree on its own thread into the bytes that lie in and below every
+// folder, answered by folder key. See Scan() for the contract.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct TFolderWalk;
 
-// Folder key (the folder's path, no trailing separator; "/" for the root) -> byte total.
-using TFolderList = std::unordered_map<std::string, std::int64_t>;
+// The folder totals of a walk, kept as a tree of names (a folder's key is built only when asked
+// for), with a hash index so that a total is found from its key in one probe and a comparison
+// of the key's names. Folder key: the folder's path, no trailing separator; "/" for the root.
+class TFolderTree {
+public:
+    using TVisitor = std::function<void(std::string_view aKey, std::int64_t aTotal)>;
+
+    // The total of aKey, or nothing when no counted file lies in or below that folder.
+    std::optional<std::int64_t> FolderSize(std::string_view aKey) const;
+    // How many folders have a total (those above the start included).
+    std::size_t FolderCount() const { return FEntries.size() + FAbove.size(); }
+    bool Empty() const { return FEntries.empty(); }
+    // Every folder with its total: the folders above the start from the top down, then the start
+    // and the folders below it depth-first, each before the folders in it, sub-folders in the byte
+    // order of their names.
+    void VisitFolders(const TVisitor& aVisit) const;
+    // The folders directly in aKey that have a total, as (name, total), in no particular order.
+    std::vector<std::pair<std::string_view, std::int64_t>> SubFolders(std::string_view aKey) const;
+    // Some total reached the largest signed 64-bit value and stopped there.
+    bool Saturated() const { return FSaturated; }
+
+private:
+    friend TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
+                                       const std::vector<std::string>& aKeysAbove);
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct TEntry {
+        std::uint64_t FHash = 0;
+        std::int64_t FTotal = 0;
+        std::uint32_t FParent = kNone;
+        std::uint32_t FFirstChild = kNone;
+        std::uint32_t FNextSibling = kNone;
+        std::string FName;
+    };
+    std::uint32_t Find(std::string_view aKey) const;
+    bool KeyIs(std::uint32_t aIndex, std::string_view aKey) const;
+
+    std::string FStartKey;
+    std::vector<std::string> FAbove; // nearest first; they carry the start's total
+    std::vector<TEntry> FEntries;    // folders with a total, each after its parent; [0] is the start
+    std::vector<std::uint32_t> FSlots; // open-addressed hash index into FEntries (size a power of 2)
+    bool FSaturated = false;
+};
 
 class TScanner : public std::enable_shared_from_this<TScanner> {
 public:
@@ -31,19 +72,28 @@ public:
     // When the walk is over, every folder in or below aPath that holds a counted file has a key
     // whose value is the sum of its own counted files and its sub-folders' values; every folder
     // above aPath up to the mount point that holds it carries aPath's total. Links are not
-    // followed and other mounted file systems are not entered; a start that is a link, or is no
-    // folder, gives an empty map. A relative aPath is keyed as an absolute one.
+    // followed (the path itself is resolved as the system resolves it: a trailing separator
+    // follows a link) and other mounted file systems are not entered; a start that is a link, or
+    // is no folder, gives no totals. A relative aPath is keyed as an absolute one.
     void Scan(const std::string& aPath, std::int64_t aFileSizeLimit);
     // Requests a stop and returns at once; ScanDone() then never becomes true, also when the stop
     // comes before Scan. A stop that meets the very end of a walk finds it finished.
     void Stop();
-    // True once the walk ended without a stop request (acquire); only then read FolderList().
+    // True once the walk ended without a stop request (acquire); only then read the result.
     bool ScanDone() const { return FScanDone.load(std::memory_order_acquire); }
-    const TFolderList& FolderList() const { return FFolderList; }
+    // True once a walk ended without its result because the process ran out of file descriptors;
+    // ScanDone() then never becomes true.
+    bool Failed() const { return FFailed.load(std::memory_order_acquire); }
+
     // The total of one folder key of a finished scan, or nothing when the scan counted nothing in
-    // that folder. This is the look-up that views use; it stays a hash look-up whatever form the
-    // result takes inside the scanner.
+    // that folder. This is the look-up that views use.
     std::optional<std::int64_t> FolderSize(std::string_view aKey) const;
+    // The whole result of a finished scan (empty before).
+    const TFolderTree& Folders() const { return FFolders; }
+    std::size_t FolderCount() const { return FFolders.FolderCount(); }
+    // Folders below the start that could not be read (wholly or in part) in a finished scan: the
+    // totals are lower bounds when this is not 0.
+    std::uint64_t UnreadableFolders() const { return FUnreadable; }
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
 
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
@@ -58,12 +108,14 @@ private:
     std::int64_t FFileSizeLimit = 0;
     std::atomic<bool> FScanDone{false};
     std::atomic<bool> FStopped{false};
+    std::atomic<bool> FFailed{false};
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{true}; // no walk running
-    TFolderList FFolderList;
+    TFolderTree FFolders;
+    std::uint64_t FUnreadable = 0;
 };
 
 // The folder totals of a finished walk (engine half of the scan, apart for testing): aStartKey is
 // the key of the walk's start, aKeysAbove the folders above it that carry its total.
-TFolderList BuildFolderList(TFolderWalk& aWalk, const std::string& aStartKey,
+TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
                             const std::vector<std::string>& aKeysAbove);

@@ -494,7 +494,7 @@ private slots:
         QVERIFY(QDir(QString::fromStdString(gone)).removeRecursively());
         frame.ScanItem(frame.EntryInfo(2));
         QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(2).Status == TScanItemStatus::isScanDone, 10000);
-        QVERIFY(frame.EntryInfo(2).Scanner->FolderList().empty());
+        QVERIFY(frame.EntryInfo(2).Scanner->FolderCount() == 0);
         QCOMPARE(frame.EntryWidget(2)->ScanButton()->text(), QStringLiteral("View"));
     }
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -32,32 +32,45 @@ std::string ReadAll(const std::string& aPath)
     return all.str();
 }
 
-TRun RunScan(const TTempFolder& aScratch, std::vector<std::string> aArgs)
+// Runs quarvel-scan; with aAsNobody (when the tests run as root) as the user "nobody", for whom
+// permissions bind; with aFileLimit, under that descriptor limit (soft and hard, as "ulimit -n").
+TRun RunScan(const TTempFolder& aScratch, std::vector<std::string> aArgs, bool aAsNobody = false,
+             rlim_t aFileLimit = 0)
 {
     const std::string program = std::string(QUARVEL_BIN_DIR) + "/quarvel-scan";
-    const std::string outPath = aScratch / "stdout";
-    const std::string errPath = aScratch / "stderr";
     aArgs.insert(aArgs.begin(), program);
     std::vector<char*> argv;
     for (std::string& arg : aArgs)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     TRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << program;
-    if (spawned != 0)
+    const int out = ::open((aScratch / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open((aScratch / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(120);
+        if (aAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(121);
+        // Only the three standard streams, whatever the test runner left open.
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        const struct rlimit limit {aFileLimit, aFileLimit};
+        if (aFileLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(123);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(122);
+    }
+    ::close(out);
+    ::close(err);
+    EXPECT_GT(pid, 0) << program;
+    if (pid <= 0)
         return run;
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.FOut = ReadAll(outPath);
-    run.FErr = ReadAll(errPath);
+    run.FOut = ReadAll(aScratch / "stdout");
+    run.FErr = ReadAll(aScratch / "stderr");
     return run;
 }
 
@@ -214,11 +227,133 @@ TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
         EXPECT_NE(help.FOut.find(option), std::string::npos) << option;
 }
 
-TEST_F(QuarvelScanCommand, StartLinkIsNotFollowed)
+TEST_F(QuarvelScanCommand, StartPathIsResolvedAsTheSystemResolvesIt)
 {
-    ASSERT_EQ(::symlinkat(FTree.Path().c_str(), FScratch.Fd(), "link"), 0);
-    const TRun run = RunScan(FScratch, {FScratch / "link"});
+    const std::int64_t total = 6 * 1048576 + 1000 + 10 + 5 + 7;
+    ASSERT_EQ(::symlinkat((FTree / "big/inner").c_str(), FScratch.Fd(), "link"), 0);
+    TRun run = RunScan(FScratch, {"--top", "0", FScratch / "link"});
     EXPECT_EQ(run.FStatus, 0);
     EXPECT_EQ(run.FOut, "0 B  " + FScratch / "link" + "\n");
     EXPECT_NE(run.FErr.find("symbolic link"), std::string::npos);
+
+    for (const std::string& followed : {FScratch / "link/", FScratch / "link/."}) {
+        run = RunScan(FScratch, {"--top", "0", followed});
+        EXPECT_EQ(run.FStatus, 0) << run.FErr;
+        EXPECT_EQ(run.FOut, FormatSize(1048576) + "  " + followed + "\n");
+        EXPECT_EQ(run.FErr, "");
+    }
+    // ".." after the link is the parent of its target, not the folder that holds the link.
+    run = RunScan(FScratch, {"--top", "1", FScratch / "link/../.."});
+    EXPECT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(Records(run.FOut, '\n').at(0), FormatSize(total) + "  " + FScratch / "link/../..");
+    run = RunScan(FScratch, {"--list", FScratch / "link/.."});
+    EXPECT_NE(run.FOut.find(std::to_string(4 * 1048576) + "\t" + FTree / "big\n"), std::string::npos) << run.FOut;
+}
+
+// Names that would reach the terminal as control characters: C0, DEL, C1 as UTF-8 and as stray
+// bytes. Other UTF-8 and other invalid bytes pass as they are.
+TEST_F(QuarvelScanCommand, ControlCharactersInNamesAreEscaped)
+{
+    TTempFolder tree;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"csi-\xc2\x9b[31m", "csi-\\xc2\\x9b[31m"}, // U+009B, a CSI of its own
+        {"nel-\xc2\x85", "nel-\\xc2\\x85"},
+        {"raw-\x9b[2J", "raw-\\x9b[2J"},           // a lone byte that some terminals take for CSI
+        {"esc-\x1b[0m\x7f", "esc-\\x1b[0m\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"latin1-\xe9\xff", "latin1-\xe9\xff"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    std::int64_t size = 1;
+    for (const auto& [name, shown] : cases)
+        MakeFile(tree.Fd(), name + "/f", size++);
+    const TRun run = RunScan(FScratch, {"--top", "20", tree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    for (const auto& [name, shown] : cases)
+        EXPECT_NE(run.FOut.find("    " + shown + "\n"), std::string::npos) << shown << " in\n" << run.FOut;
+    for (const char raw : {'\x1b', '\x7f', '\x85', '\x9b'})
+        EXPECT_EQ(run.FOut.find(raw), std::string::npos) << static_cast<int>(static_cast<unsigned char>(raw));
+}
+
+// What the total leaves out is said: a start that cannot be searched is an error; unreadable
+// folders below it and a sum that stopped at the largest number give a note on stderr.
+TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
+{
+    TTempFolder tree;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::fchown(tree.Fd(), 65534, 65534), 0);
+    }
+    MakeFile(tree.Fd(), "open/f", 10);
+    MakeFile(tree.Fd(), "closed/g", 20);
+    MakeFile(tree.Fd(), "closed too/h", 40);
+    MakeFile(tree.Fd(), "search only/i", 80);
+    for (const char* name : {"open", "closed", "closed too", "search only", "open/f", "closed/g", "closed too/h",
+                             "search only/i"})
+        ASSERT_EQ(::fchownat(tree.Fd(), name, ::geteuid() == 0 ? 65534 : ::geteuid(), ::getegid(), 0), 0);
+    ::fchmodat(tree.Fd(), "closed", 0, 0);
+    ::fchmodat(tree.Fd(), "closed too", 0, 0);
+    ::fchmodat(tree.Fd(), "search only", 0644, 0);
+    TRun run = RunScan(FScratch, {"--top", "0", tree.Path()}, true);
+    EXPECT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FOut, FormatSize(10) + "  " + tree.Path() + "\n");
+    EXPECT_EQ(run.FErr, "quarvel-scan: 3 folders could not be read; the total is a lower bound\n");
+
+    run = RunScan(FScratch, {tree / "search only"}, true);
+    EXPECT_EQ(run.FStatus, 1);
+    EXPECT_EQ(run.FErr, "quarvel-scan: cannot read the folder '" + tree / "search only" + "': Permission denied\n");
+    EXPECT_EQ(run.FOut, "");
+    for (const char* name : {"closed", "closed too", "search only"})
+        ::fchmodat(tree.Fd(), name, 0755, 0);
+
+    // Sparse files of 2^62 bytes need a file system that allows them: a memory one.
+    TTempFolder memory;
+    const TUnmount unmount(MountMemory(memory.Path(), "1m"));
+    const int fs = ::open(memory.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(MakeDirs(fs, "huge"));
+    const int huge = ::openat(fs, "huge", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool sparse = true;
+    for (const char* name : {"a", "b"}) {
+        const int fd = ::openat(huge, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        sparse = sparse && fd >= 0 && ::ftruncate(fd, std::int64_t{1} << 62) == 0;
+        ::close(fd);
+    }
+    ::close(huge);
+    ::close(fs);
+    if (!sparse)
+        GTEST_SKIP() << "no file system here takes files of 2^62 bytes: " << std::strerror(errno);
+    run = RunScan(FScratch, {"--list", memory.Path()});
+    EXPECT_EQ(run.FStatus, 0);
+    EXPECT_NE(run.FOut.find("9223372036854775807\t" + memory / "huge\n"), std::string::npos) << run.FOut;
+    EXPECT_NE(run.FErr.find("the largest that can be counted"), std::string::npos) << run.FErr;
+}
+
+// Short of file descriptors ("ulimit -n"), the command gives the exact total or fails with a
+// message; it never prints a smaller total as a success.
+TEST_F(QuarvelScanCommand, FewDescriptorsGiveTheExactTotalOrAnError)
+{
+    std::string path;
+    for (int depth = 0; depth < 25; ++depth) {
+        for (const char* side : {"a", "b", "c"})
+            MakeFile(FTree.Fd(), path + side + "/f", 1000 + depth);
+        path += depth % 2 ? "a/" : "c/";
+    }
+    const TRun full = RunScan(FScratch, {"--list", FTree.Path()});
+    ASSERT_EQ(full.FStatus, 0);
+    bool finished = false;
+    for (const rlim_t limit : {4, 5, 6, 7, 8, 10, 16}) {
+        SCOPED_TRACE(limit);
+        const TRun run = RunScan(FScratch, {"--list", FTree.Path()}, false, limit);
+        if (run.FStatus == 0) {
+            EXPECT_EQ(run.FOut, full.FOut);
+            EXPECT_EQ(run.FErr, "");
+            finished = true;
+        } else {
+            EXPECT_EQ(run.FStatus, 1);
+            EXPECT_EQ(run.FOut, "");
+            EXPECT_TRUE(run.FErr.find("file descriptors") != std::string::npos
+                        || run.FErr.find(std::strerror(EMFILE)) != std::string::npos)
+                << run.FErr;
+        }
+    }
+    EXPECT_TRUE(finished) << "16 descriptors are enough for a scan";
 }

@@ -11,10 +11,12 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace scantest;
@@ -34,6 +36,29 @@ std::vector<std::string> KeysAbove(const std::string& aKey)
         keys.push_back(key);
     }
     return keys;
+}
+
+// Permissions do not bind root: as root, aCheck runs in a child process as "nobody", to whom
+// aTemp is handed. Its expectations count there; the child's exit status carries them back.
+bool RunUnprivileged(const TTempFolder& aTemp, const std::function<void()>& aCheck)
+{
+    if (::geteuid() != 0) {
+        aCheck();
+        return true;
+    }
+    if (::fchown(aTemp.Fd(), 65534, 65534) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        aCheck();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Expected map for a tree in aTemp given as (relative folder, total) pairs plus the keys above.
@@ -167,8 +192,7 @@ TEST(ScannerStart, LinkMissingOrFileGiveAnEmptyFinishedScan)
     MakeFile(temp.Fd(), "real/file", 100);
     ASSERT_EQ(::symlinkat("real", temp.Fd(), "link"), 0);
     MakeFile(temp.Fd(), "plain file", 100);
-    for (const std::string& start : {temp / "link", temp / "link/", temp / "missing", temp / "plain file",
-                                     std::string()}) {
+    for (const std::string& start : {temp / "link", temp / "missing", temp / "plain file", std::string()}) {
         SCOPED_TRACE(start);
         EXPECT_TRUE(ScanToEnd(start, 0).empty());
     }
@@ -178,6 +202,33 @@ TEST(ScannerStart, LinkMissingOrFileGiveAnEmptyFinishedScan)
     EXPECT_EQ(inner.at(temp / "link/inner"), 7);
     EXPECT_EQ(inner.at(temp / "link"), 7);
     EXPECT_EQ(inner.at("/"), 7);
+}
+
+// The start path means what it means to the system: ".." after a link is the parent of its
+// target, and a trailing "/" or "/." follows a link in the last name.
+TEST(ScannerStart, PathIsResolvedAsTheSystemResolvesIt)
+{
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "deep/real/file", 100);
+    MakeFile(temp.Fd(), "deep/beside", 7);
+    MakeFile(temp.Fd(), "decoy", 1000); // what a lexical "link/.." would wrongly count
+    ASSERT_EQ(::symlinkat((temp / "deep/real").c_str(), temp.Fd(), "link"), 0);
+
+    for (const char* followed : {"link/", "link/.", "link//", "link/./"}) {
+        SCOPED_TRACE(followed);
+        const TFolderList list = ScanToEnd(temp / followed, 0);
+        EXPECT_EQ(list.at(temp / "link"), 100);
+        EXPECT_EQ(list.at(temp.Path()), 100);
+        EXPECT_EQ(list.size(), 1 + KeysAbove(temp / "link").size());
+    }
+    for (const char* up : {"link/..", "link/../", "link/../real/.."}) {
+        SCOPED_TRACE(up);
+        const TFolderList list = ScanToEnd(temp / up, 0);
+        EXPECT_EQ(list.at(temp / "deep"), 107);
+        EXPECT_EQ(list.at(temp / "deep/real"), 100);
+        EXPECT_EQ(list.at(temp.Path()), 107) << "keys above follow the resolved folder";
+    }
+    EXPECT_TRUE(ScanToEnd(temp / "link", 0).empty()) << "a last name without a trailing slash is not followed";
 }
 
 TEST(ScannerEntries, LinksAndSpecialFilesCountAsEmptyHardLinksOncePerName)
@@ -265,9 +316,19 @@ TEST(ScannerKeys, RelativeStartIsKeyedAbsolutelyAndRootKeysHaveOneSlash)
     walk.FStart = TWalkStart::wsFolder;
     walk.FFolders = {{TWalkFolder::kNoParent, "", 1, true}, {0, "usr", 0, false}, {1, "lib", 5, true},
                      {0, "tmp", 0, false}, {0, "huge", INT64_MAX, true}};
-    EXPECT_EQ(Sorted(BuildFolderList(walk, "/", {})),
-              (std::map<std::string, std::int64_t>{{"/", INT64_MAX}, {"/usr", 5}, {"/usr/lib", 5},
-                                                   {"/huge", INT64_MAX}}));
+    TFolderWalk copy = walk;
+    const TFolderTree tree = BuildFolderTree(copy, "/", {});
+    EXPECT_EQ(ToMap(tree), (std::map<std::string, std::int64_t>{{"/", INT64_MAX}, {"/usr", 5}, {"/usr/lib", 5},
+                                                                {"/huge", INT64_MAX}}));
+    EXPECT_TRUE(tree.Saturated());
+    for (const char* other : {"", "//usr", "/usr/", "/usrlib", "/usr//lib", "/tmp", "usr", "/usr/lib/x", "/hug"})
+        EXPECT_FALSE(tree.FolderSize(other).has_value()) << other;
+    // The same records below a start that is not the root.
+    const TFolderTree below = BuildFolderTree(walk, "/mnt/disk", {"/mnt"});
+    EXPECT_EQ(below.FolderSize("/mnt/disk/usr/lib"), 5);
+    EXPECT_EQ(below.FolderSize("/mnt"), INT64_MAX);
+    for (const char* other : {"/", "/mnt/diskusr", "/mnt/disk/", "/mnt/disk//usr", "/mnt/dis", "/usr"})
+        EXPECT_FALSE(below.FolderSize(other).has_value()) << other;
 }
 
 // A tree deep and bushy enough that a small budget of open folders forces the walk to open
@@ -289,7 +350,7 @@ TEST(ScannerWalk, FewOpenFoldersAndManyThreadsGiveTheSameTotals)
             SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(maxOpen) + " open");
             std::atomic<bool> stop{false};
             TFolderWalk walk = WalkFolderTree(temp.Path(), 0, stop, threads, maxOpen);
-            EXPECT_EQ(Sorted(BuildFolderList(walk, temp.Path(), above)), Sorted(expected));
+            EXPECT_EQ(ToMap(BuildFolderTree(walk, temp.Path(), above)), Sorted(expected));
         }
     }
 }
@@ -304,13 +365,10 @@ TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
     ::close(MakeDirs(temp.Fd(), "bind"));
     if (::mount("quarvel-test", (temp / "tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "mount not permitted: " << std::strerror(errno);
-    struct TUnmount {
-        std::string FPath;
-        ~TUnmount() { ::umount2(FPath.c_str(), MNT_DETACH); }
-    } unmountTmpfs{temp / "tmpfs"};
+    const TUnmount unmountTmpfs(temp / "tmpfs");
     MakeFile(temp.Fd(), "tmpfs/sub/inside", 50);
     ASSERT_EQ(::mount((temp / "own").c_str(), (temp / "bind").c_str(), nullptr, MS_BIND, nullptr), 0);
-    TUnmount unmountBind{temp / "bind"};
+    const TUnmount unmountBind(temp / "bind");
 
     EXPECT_EQ(Sorted(ScanToEnd(temp.Path(), 0)), Sorted(Expected(temp, {{".", 100}, {"own", 100}})));
     // A scan inside the mount stops its keys above at the mount point.
@@ -321,39 +379,114 @@ TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
               (std::map<std::string, std::int64_t>{{temp / "tmpfs/sub", 50}, {temp / "tmpfs", 50}}));
 }
 
-TEST(ScannerErrors, UnreadableFolderContributesNothing)
+// A file system mounted on a folder after the walk found it, just before the walk opens it: the
+// walk never enters it, whatever the number of threads or of folders kept open.
+TEST(ScannerMounts, MountMadeWhileTheWalkIsPausedIsNotEntered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "a/f", 100);
+    MakeFile(temp.Fd(), "a/target/under the mount", 5); // hidden once the mount is made
+    MakeFile(temp.Fd(), "b/g", 20);
+    MakeFile(temp.Fd(), "elsewhere/big", 3000); // a bind mount of it lies on the same device
+    const std::string target = temp / "a/target";
+    const TFolderList expected{{temp.Path(), 3120}, {temp / "a", 100}, {temp / "b", 20}, {temp / "elsewhere", 3000}};
+    for (const bool bind : {false, true}) {
+        for (const unsigned threads : {1u, 2u}) {
+            for (const unsigned maxOpen : {1u, 128u}) {
+                SCOPED_TRACE(std::string(bind ? "bind" : "tmpfs") + ", " + std::to_string(threads) + " threads, "
+                             + std::to_string(maxOpen) + " open");
+                std::atomic<bool> mounted{false};
+                std::atomic<int> mountError{0};
+                const TWalkHook pause = [&](const std::string& aName) {
+                    if (aName != "target" || mounted.exchange(true))
+                        return;
+                    const int made = bind ? ::mount((temp / "elsewhere").c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
+                                          : ::mount("quarvel-test", target.c_str(), "tmpfs", 0, "size=1m");
+                    if (made != 0) {
+                        mountError = errno;
+                        return;
+                    }
+                    if (!bind) {
+                        const int fd = ::open((target + "/huge").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                        if (fd >= 0) {
+                            [[maybe_unused]] const int sized = ::ftruncate(fd, std::int64_t{1} << 40);
+                            ::close(fd);
+                        }
+                    }
+                };
+                std::atomic<bool> stop{false};
+                TFolderWalk walk = WalkFolderTree(temp.Path(), 0, stop, threads, maxOpen, pause);
+                ::umount2(target.c_str(), MNT_DETACH);
+                if (mountError != 0)
+                    GTEST_SKIP() << "mount not permitted: " << std::strerror(mountError);
+                EXPECT_TRUE(mounted);
+                EXPECT_EQ(ToMap(BuildFolderTree(walk, temp.Path(), {})), expected);
+            }
+        }
+    }
+}
+
+TEST(ScannerErrors, UnreadableFoldersContributeNothingAndAreCounted)
 {
     TTempFolder temp;
-    // Permissions do not bind root: as root, the walk runs in a child process as "nobody".
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot) {
-        ASSERT_EQ(::fchown(temp.Fd(), 65534, 65534), 0);
-    }
-    const pid_t child = asRoot ? ::fork() : 0;
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+    EXPECT_TRUE(RunUnprivileged(temp, [&temp] {
         MakeFile(temp.Fd(), "open/f", 10);
         MakeFile(temp.Fd(), "closed/g", 20);
         MakeFile(temp.Fd(), "closed/sub/h", 40);
+        MakeFile(temp.Fd(), "listable/k", 160); // may be listed, but its files cannot be sized
         MakeFile(temp.Fd(), "z-after/i", 80);
         ::fchmodat(temp.Fd(), "closed", 0, 0);
+        ::fchmodat(temp.Fd(), "listable", 0444, 0);
         std::shared_ptr<TScanner> scanner = TScanner::Create();
         scanner->Scan(temp.Path(), 0);
-        const bool done = scanner->Wait();
-        const TFolderList& list = scanner->FolderList();
-        const bool right = done && list.count(temp.Path()) && list.at(temp.Path()) == 90 && list.at(temp / "open") == 10
-            && list.at(temp / "z-after") == 80 && !list.count(temp / "closed");
+        EXPECT_TRUE(scanner->Wait());
+        const TFolderList list = ToMap(scanner->Folders());
         ::fchmodat(temp.Fd(), "closed", 0755, 0);
-        EXPECT_TRUE(right);
-        if (asRoot)
-            ::_exit(right ? 0 : 1);
-        return;
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        ::fchmodat(temp.Fd(), "listable", 0755, 0);
+        EXPECT_EQ(list.at(temp.Path()), 90);
+        EXPECT_EQ(list.at(temp / "open"), 10);
+        EXPECT_EQ(list.at(temp / "z-after"), 80);
+        EXPECT_FALSE(list.count(temp / "closed"));
+        EXPECT_FALSE(list.count(temp / "listable"));
+        EXPECT_EQ(scanner->UnreadableFolders(), 2u);
+
+        // A start that may be read but not searched cannot be sized at all.
+        ::fchmodat(temp.Fd(), "listable", 0444, 0);
+        std::string reason;
+        EXPECT_EQ(ExamineStartFolder(temp / "listable", reason), TStartKind::skNoSearch);
+        EXPECT_FALSE(reason.empty());
+        ::fchmodat(temp.Fd(), "listable", 0755, 0);
+    })) << "the check as an unprivileged user failed";
+}
+
+// Home folders are often mode 711 (or 111): they may be searched, not listed. A folder below one
+// is scanned, and the folders above it, that one included, carry its total.
+TEST(ScannerStart, FoldersAboveThatMayOnlyBeSearched)
+{
+    TTempFolder temp;
+    EXPECT_TRUE(RunUnprivileged(temp, [&temp] {
+        MakeFile(temp.Fd(), "home/ann/Photos/p", 10);
+        MakeFile(temp.Fd(), "home/ann/notes", 5);
+        MakeFile(temp.Fd(), "home/bob/secret", 1000);
+        char cwd[PATH_MAX];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        for (const mode_t mode : {0711, 0111}) {
+            SCOPED_TRACE(mode);
+            ASSERT_EQ(::fchmodat(temp.Fd(), "home", mode, 0), 0);
+            const TFolderList list = ScanToEnd(temp / "home/ann", 0);
+            EXPECT_EQ(list.at(temp / "home/ann"), 15);
+            EXPECT_EQ(list.at(temp / "home/ann/Photos"), 10);
+            EXPECT_EQ(list.at(temp / "home"), 15);
+            EXPECT_EQ(list.at(temp.Path()), 15);
+            // The same from inside, as ".".
+            ASSERT_EQ(::chdir((temp / "home/ann").c_str()), 0);
+            EXPECT_EQ(ScanToEnd(".", 0), list);
+            ASSERT_EQ(::chdir(cwd), 0);
+        }
+        ::fchmodat(temp.Fd(), "home", 0755, 0);
+    })) << "the check as an unprivileged user failed";
 }
 
 TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
@@ -375,7 +508,7 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     before->Stop();
     before->Scan(temp.Path(), 0);
     EXPECT_FALSE(before->Wait());
-    EXPECT_TRUE(before->FolderList().empty());
+    EXPECT_EQ(before->FolderCount(), 0u);
     EXPECT_FALSE(before->FolderSize(temp.Path()).has_value()) << "a stopped scan answers no look-up";
 
     // Stop after the end changes nothing.
@@ -384,7 +517,7 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     EXPECT_TRUE(late->Wait());
     late->Stop();
     EXPECT_TRUE(late->ScanDone());
-    EXPECT_EQ(late->FolderList().at(temp.Path()), 300 * 100);
+    EXPECT_EQ(late->Folders().FolderSize(temp.Path()), 300 * 100);
     EXPECT_EQ(late->FolderSize(temp.Path()), 300 * 100);
     EXPECT_EQ(late->FolderSize(temp / "d0"), 15 * 100);
     EXPECT_FALSE(late->FolderSize(temp / "d0/").has_value()) << "keys have no trailing separator";
@@ -392,7 +525,7 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     // One scan per scanner: a second Scan leaves the finished result alone.
     late->Scan(temp / "d0", 0);
     EXPECT_TRUE(late->Wait());
-    EXPECT_EQ(late->FolderList().at(temp.Path()), 300 * 100);
+    EXPECT_EQ(late->Folders().FolderSize(temp.Path()), 300 * 100);
 
     // Stopped at some point during the walk, or not at all: never done after the stop.
     for (int delayUs : {0, 50, 200, 1000}) {
@@ -439,7 +572,128 @@ TEST(ScannerConcurrency, SeveralScannersAtOnceAgreeWithTheReference)
         while (!scanners[i]->ScanDone())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         TReferenceScan reference;
-        EXPECT_EQ(Sorted(scanners[i]->FolderList()), Sorted(reference.Scan(temp.Path(), limits[i])));
+        EXPECT_EQ(ToMap(scanners[i]->Folders()), Sorted(reference.Scan(temp.Path(), limits[i])));
         EXPECT_EQ(scanners[i]->FileSizeLimit(), limits[i]);
+    }
+}
+
+// Under a descriptor limit far below what the walk would like to keep open, the totals stay
+// exact; with no descriptor left at all, the scan fails and says so instead of counting less.
+TEST(ScannerDescriptors, LowLimitGivesExactTotalsOrAVisibleFailure)
+{
+    TTempFolder temp;
+    std::string path;
+    for (int depth = 0; depth < 40; ++depth) {
+        for (const char* side : {"left", "right", "third", "fourth"})
+            MakeFile(temp.Fd(), path + side + "/file", depth + 1);
+        path += depth % 2 ? "left/" : "fourth/";
+    }
+    TReferenceScan reference;
+    const TFolderList expected = reference.Scan(temp.Path(), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int highest = 2;
+        for (int fd = 3; fd < 4096; ++fd)
+            if (::fcntl(fd, F_GETFD) >= 0)
+                highest = fd;
+        // The start, a listing per thread, one step of a reopening: a handful is enough.
+        for (const rlim_t spare : {10, 6, 4}) { // lowered step by step: raising needs privilege
+            const struct rlimit limit {static_cast<rlim_t>(highest + 1) + spare, static_cast<rlim_t>(highest + 1) + spare};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(4);
+            std::shared_ptr<TScanner> scanner = TScanner::Create();
+            scanner->Scan(temp.Path(), 0);
+            const bool done = scanner->Wait();
+            if (done ? ToMap(scanner->Folders()) != expected : !scanner->Failed())
+                ::_exit(1); // a wrong total, or no word of the failure
+            if (spare >= 6 && !done)
+                ::_exit(2); // enough to finish
+        }
+        while (::dup(0) >= 0) {
+        }
+        std::shared_ptr<TScanner> starved = TScanner::Create();
+        starved->Scan(temp.Path(), 0);
+        const bool done = starved->Wait();
+        ::_exit(!done && starved->Failed() && !starved->ScanDone() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+        << " (1 wrong total, 2 did not finish, 3 starved scan not reported as failed)";
+}
+
+// A comb (every level holds a file, a leaf folder and the next level, so that while the walk is
+// deep every level still has a folder waiting) and a chain of 20-byte names: exact totals, and
+// a number of folder opens that grows with the number of folders, not with depth times folders.
+TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
+{
+    TTempFolder temp;
+    // Removing thousands of nested folders takes a disk many seconds; a memory file system
+    // (mounted when the tests run as root) drops them at once.
+    ::close(MakeDirs(temp.Fd(), "fs"));
+    const TUnmount unmount(MountMemory(temp / "fs", "64m"));
+    const int fs = ::openat(temp.Fd(), "fs", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    constexpr int kDepth = 3000;
+    int level = MakeDirs(fs, "comb");
+    for (int i = 0; i < kDepth; ++i) {
+        MakeFileAt(level, "f", 1);
+        const int leaf = MakeDirAt(level, "leaf");
+        MakeFileAt(leaf, "g", 2);
+        ::close(leaf);
+        const int next = MakeDirAt(level, "next");
+        ::close(level);
+        level = next;
+    }
+    ::close(level);
+    level = MakeDirs(fs, "chain");
+    for (int i = 0; i < kDepth; ++i) {
+        const int next = MakeDirAt(level, "twenty-byte-name-" + std::to_string(100 + i % 900));
+        ::close(level);
+        level = next;
+    }
+    MakeFileAt(level, "bottom", 9);
+    ::close(level);
+    ::close(fs);
+
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        for (const unsigned maxOpen : {8u, 128u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(maxOpen) + " open");
+            std::atomic<bool> stop{false};
+            TFolderWalk comb = WalkFolderTree(temp / "fs/comb", 0, stop, threads, maxOpen);
+            const std::size_t combFolders = comb.FFolders.size();
+            EXPECT_EQ(combFolders, 2u * kDepth + 1);
+            EXPECT_LE(comb.FOpenCalls, 4 * combFolders) << "reopening depends on depth";
+            const TFolderTree combTree = BuildFolderTree(comb, temp / "fs/comb", {});
+            std::string key = temp / "fs/comb";
+            for (int i = 0; i < kDepth; ++i, key += "/next") {
+                if (i % 250 != 0 && i != kDepth - 1)
+                    continue;
+                EXPECT_EQ(combTree.FolderSize(key), 3 * (kDepth - i)) << "level " << i;
+                EXPECT_EQ(combTree.FolderSize(key + "/leaf"), 2) << "level " << i;
+            }
+            EXPECT_EQ(combTree.FolderCount(), 2u * kDepth);
+            EXPECT_FALSE(combTree.FolderSize(key).has_value()) << "the empty last level has no total";
+
+            TFolderWalk chain = WalkFolderTree(temp / "fs/chain", 0, stop, threads, maxOpen);
+            EXPECT_EQ(chain.FFolders.size(), kDepth + 1u);
+            EXPECT_LE(chain.FOpenCalls, 4u * (kDepth + 1));
+            const TFolderTree chainTree = BuildFolderTree(chain, temp / "fs/chain", {});
+            std::size_t visited = 0;
+            std::size_t longest = 0;
+            chainTree.VisitFolders([&](std::string_view aKey, std::int64_t aTotal) {
+                ++visited;
+                longest = std::max(longest, aKey.size());
+                EXPECT_EQ(aTotal, 9);
+            });
+            EXPECT_EQ(visited, kDepth + 1u);
+            EXPECT_EQ(longest, (temp / "fs/chain").size() + kDepth * 21u);
+            std::string deepest = temp / "fs/chain";
+            for (int i = 0; i < kDepth; ++i)
+                deepest += "/twenty-byte-name-" + std::to_string(100 + i % 900);
+            EXPECT_EQ(chainTree.FolderSize(deepest), 9);
+            EXPECT_FALSE(chainTree.FolderSize(deepest + "x").has_value());
+        }
     }
 }

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,44 @@ namespace scantest {
 
 using testsupport::ListNames;
 using testsupport::TTempFolder;
+
+// Folder key -> total, ordered, so that a failing comparison prints readably.
+using TFolderList = std::map<std::string, std::int64_t>;
+
+// Every total of a scan result, through the enumeration that callers use.
+inline TFolderList ToMap(const TFolderTree& aFolders)
+{
+    TFolderList list;
+    aFolders.VisitFolders([&list, &aFolders](std::string_view aKey, std::int64_t aTotal) {
+        EXPECT_TRUE(list.emplace(std::string(aKey), aTotal).second) << "key visited twice: " << aKey;
+        EXPECT_EQ(aFolders.FolderSize(aKey), aTotal) << "look-up disagrees with the enumeration: " << aKey;
+    });
+    EXPECT_EQ(list.size(), aFolders.FolderCount());
+    return list;
+}
+
+// Detaches the mount on FPath (if one was made) when the test leaves its scope.
+struct TUnmount {
+    std::string FPath;
+    TUnmount() = default;
+    explicit TUnmount(std::string aPath) : FPath(std::move(aPath)) {}
+    TUnmount(const TUnmount&) = delete;
+    TUnmount& operator=(const TUnmount&) = delete;
+    ~TUnmount()
+    {
+        if (!FPath.empty())
+            ::umount2(FPath.c_str(), MNT_DETACH);
+    }
+};
+
+// A memory file system mounted on aPath when the tests run as root (and may mount); empty when not.
+inline std::string MountMemory(const std::string& aPath, const char* aSize)
+{
+    const std::string options = std::string("size=") + aSize;
+    if (::geteuid() == 0 && ::mount("quarvel-test", aPath.c_str(), "tmpfs", 0, options.c_str()) == 0)
+        return aPath;
+    return {};
+}
 
 // Folder aName in aDir (created if missing), opened.
 inline int MakeDirAt(int aDir, const std::string& aName)
@@ -148,13 +188,9 @@ inline TFolderList ScanToEnd(const std::string& aPath, std::int64_t aLimit)
     scanner->Scan(aPath, aLimit);
     EXPECT_TRUE(scanner->Wait()) << aPath;
     EXPECT_TRUE(scanner->ScanDone());
-    return scanner->FolderList();
+    return ToMap(scanner->Folders());
 }
 
-// Ordered copy, so that a failing comparison prints readably.
-inline std::map<std::string, std::int64_t> Sorted(const TFolderList& aList)
-{
-    return {aList.begin(), aList.end()};
-}
+inline const TFolderList& Sorted(const TFolderList& aList) { return aList; }
 
 } // namespace scantest

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk on Linux: every folder is opened relative to the open folder that lists it
 // (openat with O_NOFOLLOW), listed once with getdents64, and its files are sized with fstatat
-// relative to it, so no call ever sees a full path and paths of any length work. Several threads
-// share one stack of folders still to be listed; a folder's descriptor stays open only while some
-// of its sub-folders are still to be opened, and at most a fixed number are kept open: past that,
-// a sub-folder is opened again from the nearest ancestor that is still open, one name at a time.
+// relative to it, so no call ever sees a full path and paths of any length work. Every opened
+// folder's mount is checked on its descriptor. Several threads share one stack of folders still to
+// be listed (and the files of very large folders). A folder's descriptor stays open only while some
+// of its sub-folders are still to be opened, and only as many as the budget allows, the least
+// recently used closed first; a closed folder is found again by ".." from an open descendant
+// (checked to be the same folder), which keeps a deep walk's cost proportional to its folders.
 #include "platform/FolderWalk.h"
 
 #include "platform/linux/MountIdentity.h"
-#include "platform/linux/MountTable.h"
 #include "platform/linux/PosixPath.h"
 #include "platform/MathUtil.h"
 #include "platform/PathUtil.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -27,7 +29,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -37,6 +39,11 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kListBufferSize = 64 * 1024;
+// How far below a closed folder the walk looks for an open one to climb back from.
+constexpr int kMaxClimb = 64;
+// A folder whose listing takes more than one read hands its files out in shares of this many, so
+// that the threads size a very large folder together.
+constexpr std::size_t kBatchFiles = 2048;
 // The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
 constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
 
@@ -59,61 +66,68 @@ bool ListsWholeFolderPerCall(int aFd)
     }
 }
 
-// The mount table, kept open during a walk: while no other file system is mounted below the start,
-// the walk need not ask of every folder which mount it is on. The kernel marks the open table when
-// anything is mounted or unmounted, so a mount made during the walk turns the checks back on.
-class TMountWatch {
-public:
-    TMountWatch() : FFd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
-    ~TMountWatch()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TMountWatch(const TMountWatch&) = delete;
-    TMountWatch& operator=(const TMountWatch&) = delete;
+bool OutOfDescriptors(int aError) { return aError == EMFILE || aError == ENFILE; }
 
-    // True if a mount point lies below the folder open as aDirFd, or if that cannot be told.
-    bool MountsBelow(int aDirFd) const
+// The descriptors that all walks of the process hold. Folders kept open for later share one
+// budget that follows the descriptor limit, so that several scans at once cannot starve each other
+// or the rest of the program; the soft limit is raised toward the hard one on first use.
+class TDescriptorBudget {
+public:
+    static TDescriptorBudget& Get()
     {
-        if (FFd < 0)
-            return true;
-        std::string path(4096, '\0');
-        const std::string link = "/proc/self/fd/" + std::to_string(aDirFd);
-        const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/')
-            return true; // too long to tell, or not reachable from our root
-        path.resize(static_cast<std::size_t>(length));
-        if (path.back() != '/')
-            path += '/';
-        std::string text;
-        char chunk[16384];
-        for (;;) {
-            const ssize_t got = ::read(FFd, chunk, sizeof chunk);
-            if (got < 0)
-                return true;
-            if (got == 0)
-                break;
-            text.append(chunk, static_cast<std::size_t>(got));
-        }
-        const std::vector<TMountEntry> mounts = ParseMountInfo(text);
-        if (mounts.empty())
-            return true;
-        for (const TMountEntry& mount : mounts)
-            if (mount.MountPoint.size() > path.size() && mount.MountPoint.starts_with(path))
+        static TDescriptorBudget budget;
+        return budget;
+    }
+
+    bool TakeKept()
+    {
+        int kept = FKept.load(std::memory_order_relaxed);
+        while (kept < FKeptLimit)
+            if (FKept.compare_exchange_weak(kept, kept + 1, std::memory_order_relaxed))
                 return true;
         return false;
     }
+    void GiveKept() { FKept.fetch_sub(1, std::memory_order_relaxed); }
 
-    // True once the mount table has changed since it was opened.
-    bool Changed() const
+    // Descriptors that walks gave back: while they do, waiting for one makes sense.
+    void Closed() { FReleased.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t Released() const { return FReleased.load(std::memory_order_relaxed); }
+
+    // Walk threads at work on a folder or a share of one, and those of them waiting for a
+    // descriptor: when every one is waiting, none will give one back.
+    void Working(int aDelta) { FWorking.fetch_add(aDelta, std::memory_order_relaxed); }
+    void Waiting(int aDelta) { FWaiting.fetch_add(aDelta, std::memory_order_relaxed); }
+    bool AllWaiting() const
     {
-        struct pollfd watch {FFd, POLLPRI, 0};
-        return FFd < 0 || (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0);
+        return FWaiting.load(std::memory_order_relaxed) >= FWorking.load(std::memory_order_relaxed);
     }
 
 private:
-    int FFd;
+    TDescriptorBudget()
+    {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            // select() users elsewhere in a process want descriptors below 1024; a walk's own
+            // share stays modest, so raising costs them nothing.
+            constexpr rlim_t kWanted = 65536;
+            const rlim_t target = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(limit.rlim_max, kWanted);
+            if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < target) {
+                struct rlimit raised = limit;
+                raised.rlim_cur = target;
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                    limit = raised;
+            }
+            const rlim_t soft = limit.rlim_cur == RLIM_INFINITY ? kWanted : limit.rlim_cur;
+            // A quarter of the limit, at most 4096, for folders kept open by all walks together.
+            FKeptLimit = static_cast<int>(std::clamp<rlim_t>(soft / 4, 1, 4096));
+        }
+    }
+
+    int FKeptLimit = 16;
+    std::atomic<int> FKept{0};
+    std::atomic<std::uint64_t> FReleased{0};
+    std::atomic<int> FWorking{0};
+    std::atomic<int> FWaiting{0};
 };
 
 struct TNode {
@@ -122,18 +136,39 @@ struct TNode {
     std::string FName;
     std::int64_t FBytes = 0;
     bool FCounted = false;
-    // Set (before the sub-folders are published) only if the folder is kept open for them.
+    // The rest is guarded by the walk's descriptor lock.
+    std::uint64_t FInode = 0; // set when opened: tells whether ".." of a sub-folder leads back here
+    int FFd = -1;             // open for sub-folders still to be opened; may be dropped and reopened
+    int FUsers = 0;           // sub-folders not yet opened
+    int FPins = 0;            // threads opening something through FFd right now
+    TNode* FOlder = nullptr;  // the folders kept open, least recently used first
+    TNode* FNewer = nullptr;
+    bool FInList = false;
+    // The sub-folder most recently kept open for its own sub-folders, while it still has some:
+    // the way down to an open descendant from which ".." leads back here.
+    TNode* FKeptChild = nullptr;
+};
+
+// The files of one very large folder that other threads help to size (guarded by the walk's lock).
+struct TBatchSet {
+    int FPending = 0; // shares handed out and not yet sized
+    std::int64_t FBytes = 0;
+    bool FCounted = false;
+    bool FUnreadable = false;
+};
+
+// One share: the folder stays open until its lister has seen every share sized.
+struct TFileBatch {
+    TBatchSet* FSet = nullptr;
     int FFd = -1;
-    // Sub-folders that still need this folder's descriptor, directly or, through a folder that was
-    // not kept open, indirectly. The last one to let go closes the descriptor, or, for a folder
-    // that was not kept open, lets go of its own parent in turn.
-    std::atomic<int> FUsers{0};
+    std::string FNames; // NUL-separated
 };
 
 class TWalk {
 public:
-    TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, unsigned aMaxOpen)
-        : FLimit(aLimit), FStopped(aStopped), FMaxOpen(static_cast<int>(std::max(aMaxOpen, 1u)))
+    TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, unsigned aMaxOpen, const TWalkHook& aHook)
+        : FLimit(aLimit), FStopped(aStopped), FMaxOpen(static_cast<int>(std::max(aMaxOpen, 1u))),
+          FBudget(TDescriptorBudget::Get()), FBeforeOpen(aHook)
     {
     }
 
@@ -145,20 +180,21 @@ public:
         // After a stop some folders may still be held open for sub-folders never reached.
         for (TNode& node : FNodes)
             if (node.FFd >= 0)
-                ::close(node.FFd);
-        if (!FRootListed && FRootFd >= 0)
-            ::close(FRootFd); // stopped before the start was listed
+                CloseKept(node);
     }
 
     void Run(int aRootFd, const TMountIdentity& aRootId, unsigned aThreads)
     {
         FRootId = aRootId;
-        FRootFd = aRootFd;
         FWholeListings = ListsWholeFolderPerCall(aRootFd);
-        FCheckMounts.store(FMounts.MountsBelow(aRootFd), std::memory_order_relaxed);
-        FNodes.emplace_back();
-        FStack.push_back(&FNodes.back());
+        TNode& root = FNodes.emplace_back();
+        // The start stays open to the end: every other folder can be reached from it.
+        root.FFd = aRootFd;
+        root.FInode = aRootId.FInode;
+        FStack.push_back(&root);
 
+        // Set before the helpers start; if fewer start, a lister sizes its shares itself.
+        FThreads = aThreads;
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < aThreads; ++i) {
             try {
@@ -171,6 +207,11 @@ public:
         for (std::thread& helper : helpers)
             helper.join();
     }
+
+    bool OutOfDescriptors() const { return FFailed.load(std::memory_order_relaxed); }
+    std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
+    // Opens of a folder (system calls), for tests of how the walk scales.
+    std::uint64_t Opens() const { return FOpens.load(std::memory_order_relaxed); }
 
     std::vector<TWalkFolder> TakeFolders()
     {
@@ -187,28 +228,37 @@ public:
     }
 
 private:
-    bool Stopped() const { return FStopped.load(std::memory_order_relaxed); }
+    bool Stopped() const
+    {
+        return FStopped.load(std::memory_order_relaxed) || FFailed.load(std::memory_order_relaxed);
+    }
 
-    // Next folder to list, or nullptr when the walk is over (or stopped).
-    TNode* Pop()
+    // Next share of files to size (preferred: a lister waits for it) or folder to list; false
+    // when the walk is over (or stopped).
+    bool Pop(TNode*& aNode, TFileBatch& aBatch)
     {
         std::unique_lock lock(FLock);
         for (;;) {
+            if (!FBatches.empty()) {
+                aBatch = std::move(FBatches.front());
+                FBatches.pop_front();
+                aNode = nullptr;
+                ++FBusy;
+                return true;
+            }
             if (Stopped()) {
                 FIdle.notify_all();
-                return nullptr;
+                return false;
             }
             if (!FStack.empty()) {
-                TNode* node = FStack.back();
+                aNode = FStack.back();
                 FStack.pop_back();
                 ++FBusy;
-                if (++FPopped % 64 == 0 && !FCheckMounts.load(std::memory_order_relaxed) && FMounts.Changed())
-                    FCheckMounts.store(true, std::memory_order_relaxed);
-                return node;
+                return true;
             }
             if (FBusy == 0) {
                 FIdle.notify_all();
-                return nullptr;
+                return false;
             }
             // A stop request does not notify: look at the flag now and then.
             FIdle.wait_for(lock, std::chrono::milliseconds(20));
@@ -220,8 +270,15 @@ private:
         std::vector<char> buffer(kListBufferSize);
         std::string names;
         std::vector<std::pair<std::size_t, std::size_t>> subFolders;
-        while (TNode* node = Pop()) {
-            List(*node, buffer, names, subFolders);
+        TNode* node = nullptr;
+        TFileBatch batch;
+        while (Pop(node, batch)) {
+            FBudget.Working(1);
+            if (node)
+                List(*node, buffer, names, subFolders);
+            else
+                SizeBatch(batch);
+            FBudget.Working(-1);
             std::lock_guard lock(FLock);
             --FBusy;
             if (FBusy == 0 && FStack.empty())
@@ -229,49 +286,344 @@ private:
         }
     }
 
-    // One user of aNode's descriptor is done with it.
-    void Release(TNode* aNode)
+    // Sizes one share of a large folder's files and adds them to the folder's set.
+    void SizeBatch(TFileBatch& aBatch)
     {
-        while (aNode && aNode->FUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            if (aNode->FFd >= 0) {
-                ::close(aNode->FFd);
-                aNode->FFd = -1;
-                FOpen.fetch_sub(1, std::memory_order_relaxed);
+        std::int64_t bytes = 0;
+        bool counted = false;
+        bool unreadable = false;
+        for (std::size_t pos = 0; pos < aBatch.FNames.size() && !Stopped();) {
+            const char* name = aBatch.FNames.c_str() + pos;
+            pos += std::strlen(name) + 1;
+            struct stat st {};
+            if (::fstatat(aBatch.FFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                unreadable |= errno != ENOENT;
+                continue;
+            }
+            if (S_ISREG(st.st_mode) && st.st_size > FLimit) {
+                bytes = SaturatedAdd(bytes, st.st_size);
+                counted = true;
+            }
+            // Anything else (replaced by a folder or a link since the listing) counts as empty.
+        }
+        std::lock_guard lock(FLock);
+        TBatchSet& set = *aBatch.FSet;
+        set.FBytes = SaturatedAdd(set.FBytes, bytes);
+        set.FCounted |= counted;
+        set.FUnreadable |= unreadable;
+        if (--set.FPending == 0)
+            FIdle.notify_all();
+    }
+
+    // Hands a share of aNames out to the other threads, or, when they have enough waiting, sizes
+    // it here (so that a huge folder's names are never all held at once).
+    void HandOut(TBatchSet& aSet, int aFd, std::string& aNames)
+    {
+        TFileBatch batch{&aSet, aFd, std::move(aNames)};
+        aNames.clear();
+        {
+            std::lock_guard lock(FLock);
+            ++aSet.FPending;
+            if (static_cast<unsigned>(aSet.FPending) <= FThreads) {
+                FBatches.push_back(std::move(batch));
+                FIdle.notify_one();
                 return;
             }
-            aNode = aNode->FParent;
+        }
+        SizeBatch(batch);
+    }
+
+    // The lister of a large folder sizes what no other thread has taken and waits for the rest.
+    void FinishBatches(TBatchSet& aSet)
+    {
+        std::unique_lock lock(FLock);
+        for (;;) {
+            auto mine = std::find_if(FBatches.begin(), FBatches.end(),
+                                     [&aSet](const TFileBatch& aBatch) { return aBatch.FSet == &aSet; });
+            if (mine != FBatches.end()) {
+                TFileBatch batch = std::move(*mine);
+                FBatches.erase(mine);
+                lock.unlock();
+                SizeBatch(batch);
+                lock.lock();
+                continue;
+            }
+            if (aSet.FPending == 0)
+                return;
+            FIdle.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
 
-    // Opens aNode relative to its parent, or, if the parent was not kept open, relative to the
-    // nearest ancestor that was (the chain of users keeps that one open until we are done).
-    int Open(const TNode& aNode)
+    // --- Descriptors (FFdLock held where noted) ---
+
+    // openat that waits for a descriptor when the process has none left: first by closing a
+    // folder this walk keeps for later, then, while walks still give descriptors back, by waiting
+    // for one; when none has come back for a while (soon, if no walk holds any but ours), the walk
+    // fails rather than count less.
+    int OpenAt(int aDir, const char* aName, int aFlags)
     {
-        const TNode* parent = aNode.FParent;
-        if (parent->FFd >= 0)
-            return ::openat(parent->FFd, aNode.FName.c_str(), kDirFlags);
-        std::vector<const TNode*> chain{&aNode};
-        const TNode* anchor = parent;
-        while (anchor->FFd < 0) {
-            chain.push_back(anchor);
-            anchor = anchor->FParent;
-        }
-        int current = anchor->FFd;
-        bool own = false;
-        for (std::size_t i = chain.size(); i-- > 0;) {
-            const int next = ::openat(current, chain[i]->FName.c_str(), kDirFlags);
-            if (own)
-                ::close(current);
-            if (next < 0)
+        using namespace std::chrono;
+        auto quietSince = steady_clock::now();
+        std::uint64_t released = FBudget.Released();
+        for (;;) {
+            FOpens.fetch_add(1, std::memory_order_relaxed);
+            const int fd = ::openat(aDir, aName, aFlags);
+            if (fd >= 0)
+                return fd;
+            if (!::OutOfDescriptors(errno))
                 return -1;
-            current = next;
+            const int error = errno;
+            {
+                std::lock_guard lock(FFdLock);
+                if (EvictOne())
+                    continue;
+            }
+            const auto now = steady_clock::now();
+            if (FBudget.Released() != released) {
+                released = FBudget.Released();
+                quietSince = now;
+            }
+            FBudget.Waiting(1);
+            const bool allWaiting = FBudget.AllWaiting();
+            const auto patience = allWaiting ? milliseconds(20) : milliseconds(5000);
+            if (now - quietSince > patience || Stopped()) {
+                FBudget.Waiting(-1);
+                FFailed.store(true, std::memory_order_relaxed);
+                errno = error;
+                return -1;
+            }
+            std::this_thread::sleep_for(milliseconds(1));
+            FBudget.Waiting(-1);
+        }
+    }
+
+    void CloseFd(int aFd)
+    {
+        ::close(aFd);
+        FBudget.Closed();
+    }
+
+    // FFdLock held. Closes the least recently used folder kept open that nobody is opening
+    // through right now.
+    bool EvictOne()
+    {
+        for (TNode* node = FOldest; node; node = node->FNewer) {
+            if (node->FPins == 0) {
+                CloseKept(*node);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Unlink(TNode& aNode)
+    {
+        if (!aNode.FInList)
+            return;
+        (aNode.FOlder ? aNode.FOlder->FNewer : FOldest) = aNode.FNewer;
+        (aNode.FNewer ? aNode.FNewer->FOlder : FNewest) = aNode.FOlder;
+        aNode.FOlder = aNode.FNewer = nullptr;
+        aNode.FInList = false;
+    }
+
+    void Append(TNode& aNode)
+    {
+        aNode.FOlder = FNewest;
+        aNode.FNewer = nullptr;
+        (FNewest ? FNewest->FNewer : FOldest) = &aNode;
+        FNewest = &aNode;
+        aNode.FInList = true;
+    }
+
+    // FFdLock held. Closes a kept folder's descriptor and gives back its place in the budget.
+    void CloseKept(TNode& aNode)
+    {
+        if (aNode.FInList) {
+            Unlink(aNode);
+            FKept -= 1;
+            FBudget.GiveKept();
+        }
+        CloseFd(aNode.FFd);
+        aNode.FFd = -1;
+    }
+
+    // FFdLock held. Makes room in the budget, closing the least recently used folder if need be.
+    bool TakeKeptPlace()
+    {
+        if (FKept < FMaxOpen && FBudget.TakeKept()) {
+            FKept += 1;
+            return true;
+        }
+        if (!EvictOne())
+            return false;
+        if (FBudget.TakeKept()) {
+            FKept += 1;
+            return true;
+        }
+        return false;
+    }
+
+    // FFdLock held. aFd (of aNode, which no longer needs it) is about to close. If aNode's parent
+    // still has sub-folders to open but was closed to save descriptors, it is reopened from here
+    // through "..", checked to be that very folder, so that climbing back out of a deep tree costs
+    // one call per level instead of a walk down from the nearest open ancestor.
+    void CloseLeaving(TNode& aNode, int aFd)
+    {
+        TNode* parent = aNode.FParent;
+        if (parent && parent->FFd < 0 && parent->FUsers > 0 && parent->FInode != 0) {
+            const int up = ::openat(aFd, "..", kDirFlags);
+            FOpens.fetch_add(1, std::memory_order_relaxed);
+            if (up >= 0) {
+                const TMountIdentity id = IdentityOf(up);
+                if (id.FValid && id.FInode == parent->FInode && id.SameAs(FRootId) && TakeKeptPlace()) {
+                    parent->FFd = up;
+                    Append(*parent);
+                } else {
+                    CloseFd(up);
+                }
+            }
+        }
+        CloseFd(aFd);
+    }
+
+    // FFdLock held. aNode's descriptor is closed once no sub-folder needs it and nobody is using it;
+    // the start stays open.
+    void CloseIfDone(TNode& aNode)
+    {
+        if (aNode.FParent && aNode.FUsers == 0 && aNode.FParent->FKeptChild == &aNode)
+            aNode.FParent->FKeptChild = nullptr;
+        if (aNode.FParent && aNode.FUsers == 0 && aNode.FPins == 0 && aNode.FFd >= 0) {
+            const int fd = aNode.FFd;
+            if (aNode.FInList) {
+                Unlink(aNode);
+                FKept -= 1;
+                FBudget.GiveKept();
+            }
+            aNode.FFd = -1;
+            CloseLeaving(aNode, fd);
+        }
+    }
+
+    // Opens aNode relative to its parent. If the parent's descriptor was closed to save
+    // descriptors, it is found again in a number of steps that does not grow with depth: by ".."
+    // from an open descendant on the way that the walk went down (checked to be the same folders),
+    // or else by names from the nearest open ancestor, checking at every step that no other file
+    // system was mounted there since. The parent is then kept open again for its other sub-folders.
+    int Open(TNode& aNode, int& aError)
+    {
+        TNode* const parent = aNode.FParent;
+        TNode* anchor = parent;
+        std::vector<TNode*> climb; // from the open descendant's parent up to our parent
+        {
+            std::lock_guard lock(FFdLock);
+            if (parent->FFd < 0) {
+                TNode* below = parent->FKeptChild;
+                for (int steps = 0; below && below->FFd < 0 && steps < kMaxClimb; ++steps)
+                    below = below->FKeptChild;
+                if (below && below->FFd >= 0) {
+                    for (TNode* node = below->FParent; node != parent; node = node->FParent)
+                        climb.push_back(node);
+                    climb.push_back(parent);
+                    anchor = below;
+                } else {
+                    while (anchor->FFd < 0)
+                        anchor = anchor->FParent; // the start is always open
+                }
+            }
+            anchor->FPins += 1;
+            if (anchor->FInList) {
+                Unlink(*anchor);
+                Append(*anchor);
+            }
+        }
+        int fd = -1;
+        int parentFd = -1;
+        aError = 0;
+        if (anchor == parent) {
+            fd = OpenAt(parent->FFd, aNode.FName.c_str(), kDirFlags);
+            aError = errno;
+        } else {
+            int current = climb.empty() ? -1 : ClimbTo(anchor->FFd, climb);
+            if (current < 0)
+                current = DescendTo(climb.empty() ? anchor : &Root(), *parent, aError);
+            if (current >= 0) {
+                fd = OpenAt(current, aNode.FName.c_str(), kDirFlags);
+                aError = errno;
+                parentFd = current;
+            }
+        }
+        std::lock_guard lock(FFdLock);
+        anchor->FPins -= 1;
+        parent->FUsers -= 1;
+        if (parentFd >= 0) {
+            if (parent->FFd < 0 && parent->FUsers > 0 && TakeKeptPlace()) {
+                parent->FFd = parentFd;
+                Append(*parent);
+            } else {
+                CloseLeaving(*parent, parentFd); // its own parent may be waiting for a way back
+            }
+        }
+        CloseIfDone(*anchor);
+        CloseIfDone(*parent);
+        return fd;
+    }
+
+    TNode& Root() { return FNodes.front(); }
+
+    // From the open folder aFrom up through aPath (nearest first) with "..", each step checked
+    // against the folder that the walk found there. Returns the last one's descriptor, or -1.
+    int ClimbTo(int aFrom, const std::vector<TNode*>& aPath)
+    {
+        int current = aFrom;
+        bool own = false;
+        for (TNode* node : aPath) {
+            const int up = OpenAt(current, "..", kDirFlags);
+            if (own)
+                CloseFd(current);
+            if (up < 0)
+                return -1;
+            current = up;
             own = true;
-            // Something mounted on an ancestor since it was listed must not lead the walk away.
-            if (i > 0 && !IdentityOf(current).SameAs(FRootId)) {
-                ::close(current);
+            std::uint64_t inode = 0;
+            {
+                std::lock_guard lock(FFdLock);
+                inode = node->FInode;
+            }
+            const TMountIdentity id = IdentityOf(current);
+            if (!id.FValid || inode == 0 || id.FInode != inode || !id.SameAs(FRootId)) {
+                CloseFd(current);
                 return -1;
             }
         }
+        return current;
+    }
+
+    // From the open ancestor aFrom down to aTarget by names. aFrom is pinned by the caller, or is
+    // the start, which stays open.
+    int DescendTo(TNode* aFrom, TNode& aTarget, int& aError)
+    {
+        std::vector<TNode*> chain;
+        TNode* anchor = aFrom;
+        for (TNode* node = &aTarget; node != anchor && node; node = node->FParent)
+            chain.push_back(node);
+        int current = anchor->FFd;
+        bool own = false;
+        for (std::size_t i = chain.size(); i-- > 0 && current >= 0;) {
+            const int next = OpenAt(current, chain[i]->FName.c_str(), kDirFlags);
+            aError = errno;
+            if (own)
+                CloseFd(current);
+            current = next;
+            own = true;
+            // Something mounted on an ancestor since it was listed must not lead the walk away.
+            if (current >= 0 && !IdentityOf(current).SameAs(FRootId)) {
+                CloseFd(current);
+                current = -1;
+                aError = EXDEV;
+            }
+        }
+        if (!own && current >= 0)
+            current = OpenAt(current, ".", kDirFlags); // aFrom is aTarget: a descriptor of our own
         return current;
     }
 
@@ -283,33 +635,51 @@ private:
         }
     }
 
+    void NoteUnreadable() { FUnreadable.fetch_add(1, std::memory_order_relaxed); }
+
     void List(TNode& aNode, std::vector<char>& aBuffer, std::string& aNames,
               std::vector<std::pair<std::size_t, std::size_t>>& aSubFolders)
     {
         int fd = -1;
         if (!aNode.FParent) {
-            fd = FRootFd;
-            FRootListed = true;
+            fd = aNode.FFd;
         } else {
-            fd = Open(aNode);
-            // A folder that vanished, became a link or cannot be opened contributes nothing; one on
-            // another mounted file system is not entered.
-            if (fd >= 0 && FCheckMounts.load(std::memory_order_relaxed) && !IdentityOf(fd).SameAs(FRootId)) {
-                ::close(fd);
-                fd = -1;
-            }
+            if (FBeforeOpen)
+                FBeforeOpen(aNode.FName);
+            int error = 0;
+            fd = Open(aNode, error);
             if (fd < 0) {
-                Release(aNode.FParent);
+                // Vanished, or turned into a link or a file since it was listed: nothing to count.
+                // Anything else (no permission, an I/O error) leaves the totals short.
+                if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FFailed)
+                    NoteUnreadable();
                 return;
             }
+            // One check per folder, on the open descriptor: a folder that belongs to another mount
+            // is not entered, whenever that mount was made.
+            const TMountIdentity id = IdentityOf(fd);
+            if (!id.FValid || !id.SameAs(FRootId)) {
+                CloseFd(fd);
+                return;
+            }
+            aNode.FInode = id.FInode; // read by others only under FFdLock, after it is published
         }
 
         aNames.clear();
         aSubFolders.clear();
+        bool unreadable = false;
+        // From its second read on, a folder's files are sized in shares by all threads.
+        TBatchSet batches;
+        std::string batch;
+        std::size_t batchFiles = 0;
+        int reads = 0;
         for (;;) {
             const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
+            if (got < 0 && errno != ENOENT)
+                unreadable = true; // the rest of the folder is not counted
             if (got <= 0)
-                break; // end of the listing, or the folder became unreadable: keep what we have
+                break;
+            const bool share = ++reads > 1 && FThreads > 1;
             for (long pos = 0; pos < got;) {
                 const auto* entry = reinterpret_cast<const struct dirent64*>(aBuffer.data() + pos);
                 pos += entry->d_reclen;
@@ -319,11 +689,22 @@ private:
                 if (Stopped())
                     break;
                 unsigned char type = entry->d_type;
+                if (type == DT_REG && share) {
+                    batch.append(name, std::strlen(name) + 1);
+                    if (++batchFiles == kBatchFiles) {
+                        HandOut(batches, fd, batch);
+                        batchFiles = 0;
+                    }
+                    continue;
+                }
                 std::int64_t size = 0;
                 if (type == DT_REG || type == DT_UNKNOWN) {
                     struct stat st {};
-                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                        continue; // gone since the listing
+                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                        if (errno != ENOENT)
+                            unreadable = true; // e.g. a folder that may be read but not searched
+                        continue;
+                    }
                     if (S_ISDIR(st.st_mode))
                         type = DT_DIR;
                     else if (S_ISREG(st.st_mode))
@@ -341,28 +722,38 @@ private:
             if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
                 break;
         }
-
-        if (aSubFolders.empty() || Stopped()) {
-            ::close(fd);
-            if (aNode.FParent)
-                Release(aNode.FParent);
-            return;
+        if (batchFiles > 0)
+            HandOut(batches, fd, batch);
+        if (reads > 1 && FThreads > 1) {
+            FinishBatches(batches);
+            if (batches.FCounted) {
+                aNode.FBytes = SaturatedAdd(aNode.FBytes, batches.FBytes);
+                aNode.FCounted = true;
+            }
+            unreadable |= batches.FUnreadable;
         }
+        if (unreadable && aNode.FParent)
+            NoteUnreadable();
 
-        // Keep this folder open for its sub-folders unless too many are open already; the start
-        // is always kept.
-        bool keep = true;
-        if (FOpen.fetch_add(1, std::memory_order_relaxed) >= FMaxOpen && aNode.FParent) {
-            keep = false;
-            FOpen.fetch_sub(1, std::memory_order_relaxed);
-        }
-        aNode.FUsers.store(static_cast<int>(aSubFolders.size()), std::memory_order_relaxed);
-        if (keep) {
-            aNode.FFd = fd;
-            if (aNode.FParent)
-                Release(aNode.FParent);
-        } else {
-            ::close(fd); // sub-folders reopen through an ancestor; we hold on to our parent for them
+        {
+            std::lock_guard lock(FFdLock);
+            if (aSubFolders.empty() || Stopped()) {
+                if (aNode.FParent)
+                    CloseLeaving(aNode, fd);
+                return;
+            }
+            aNode.FUsers = static_cast<int>(aSubFolders.size());
+            // Keep this folder open for its sub-folders, if need be in place of the least recently
+            // used one: a depth-first walk needs the newest folders soonest.
+            if (aNode.FParent) {
+                if (TakeKeptPlace()) {
+                    aNode.FFd = fd;
+                    Append(aNode);
+                    aNode.FParent->FKeptChild = &aNode;
+                } else {
+                    CloseLeaving(aNode, fd); // its sub-folders open it again through an ancestor
+                }
+            }
         }
 
         std::lock_guard lock(FLock);
@@ -380,19 +771,25 @@ private:
     const std::int64_t FLimit;
     const std::atomic<bool>& FStopped;
     const int FMaxOpen;
+    TDescriptorBudget& FBudget;
+    const TWalkHook& FBeforeOpen;
     TMountIdentity FRootId;
-    int FRootFd = -1;
-    bool FRootListed = false; // from then on the start's descriptor is handled like any other
     bool FWholeListings = false;
-    TMountWatch FMounts;
-    std::atomic<bool> FCheckMounts{true}; // ask every folder which mount it is on
-    unsigned FPopped = 0;
-    std::atomic<int> FOpen{0};
+    std::atomic<bool> FFailed{false};
+    std::atomic<std::uint64_t> FUnreadable{0};
+    std::atomic<std::uint64_t> FOpens{0};
+    unsigned FThreads = 1;
+
+    std::mutex FFdLock;
+    int FKept = 0; // folders this walk keeps open for later (FFdLock)
+    TNode* FOldest = nullptr;
+    TNode* FNewest = nullptr;
 
     std::mutex FLock;
     std::condition_variable FIdle;
     std::deque<TNode> FNodes;   // every folder found, each after its parent
     std::vector<TNode*> FStack; // folders still to be listed
+    std::deque<TFileBatch> FBatches; // shares of large folders' files still to be sized
     unsigned FBusy = 0;
 };
 
@@ -402,14 +799,31 @@ unsigned DefaultThreads()
     return std::clamp(cores, 2u, 8u);
 }
 
+// A start path that ends in a separator names what a link there points to, as the system
+// resolves it: only then is the last component followed.
+bool FollowsLast(const std::string& aPath) { return aPath.size() > 1 && aPath.back() == '/'; }
+
+// The lexical parent of a key ("/" for a name right below the root).
+std::string ParentKey(const std::string& aKey)
+{
+    const std::size_t cut = aKey.rfind('/');
+    return cut == 0 || cut == std::string::npos ? std::string("/") : aKey.substr(0, cut);
+}
+
 } // namespace
 
 TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit,
-                           const std::atomic<bool>& aStopped, unsigned aThreads, unsigned aMaxOpenDirs)
+                           const std::atomic<bool>& aStopped, unsigned aThreads, unsigned aMaxOpenDirs,
+                           const TWalkHook& aBeforeOpen)
 {
     TFolderWalk result;
-    TFd root = OpenDirectory(aPath, O_NOFOLLOW);
+    TDescriptorBudget::Get(); // raises the descriptor limit before the first open
+    TFd root = OpenDirectory(aPath, FollowsLast(aPath) ? 0 : O_NOFOLLOW);
     if (!root.Valid()) {
+        if (OutOfDescriptors(errno)) {
+            result.FOutOfDescriptors = true;
+            return result;
+        }
         TParentDir parent = OpenParentDir(aPath);
         struct stat st {};
         if (parent.Valid() && parent.Name() != "/"
@@ -423,10 +837,18 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
         return result;
     result.FStart = TWalkStart::wsFolder;
 
-    TWalk walk(aFileSizeLimit, aStopped, aMaxOpenDirs);
-    // The walk owns the start's descriptor from here and closes it with the folder's last user.
-    walk.Run(root.Release(), rootId, aThreads == 0 ? DefaultThreads() : aThreads);
+    TWalk walk(aFileSizeLimit, aStopped, aMaxOpenDirs, aBeforeOpen);
+    // The walk owns the start's descriptor from here and closes it when it ends. A thread may
+    // need three descriptors at once: under a tiny limit, fewer threads get further.
+    unsigned threads = aThreads == 0 ? DefaultThreads() : aThreads;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<rlim_t>(limit.rlim_cur / 16, 1)));
+    walk.Run(root.Release(), rootId, threads);
     result.FFolders = walk.TakeFolders();
+    result.FUnreadable = walk.Unreadable();
+    result.FOutOfDescriptors = walk.OutOfDescriptors();
+    result.FOpenCalls = walk.Opens();
     return result;
 }
 
@@ -437,9 +859,11 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
         aReason = std::strerror(ENOENT);
         return TStartKind::skMissing;
     }
+    const bool follow = FollowsLast(aPath);
     TParentDir parent = OpenParentDir(aPath);
     struct stat st {};
-    if (!parent.Valid() || ::fstatat(parent.Fd(), parent.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!parent.Valid()
+        || ::fstatat(parent.Fd(), parent.Name().c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         aReason = std::strerror(errno);
         return TStartKind::skMissing;
     }
@@ -449,40 +873,91 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
         aReason = std::strerror(ENOTDIR);
         return TStartKind::skNotFolder;
     }
-    TFd dir = OpenDirectory(aPath, O_NOFOLLOW);
+    TFd dir = OpenDirectory(aPath, follow ? 0 : O_NOFOLLOW);
     if (!dir.Valid()) {
         aReason = std::strerror(errno);
         return TStartKind::skUnreadable;
+    }
+    // Looking up "." in it needs the same search permission as sizing its files.
+    if (::fstatat(dir.Get(), ".", &st, 0) != 0) {
+        aReason = std::strerror(errno);
+        return TStartKind::skNoSearch;
     }
     return TStartKind::skFolder;
 }
 
 std::string FolderKeyOf(const std::string& aPath)
 {
-    const std::string key = LexicalAbsolutePath(aPath);
-    return key.empty() ? aPath : key; // no way to make it absolute: keep it as given
+    if (aPath.empty())
+        return aPath;
+    std::string absolute;
+    if (aPath[0] != '/') {
+        absolute = CurrentFolder();
+        if (absolute.empty())
+            return aPath; // no way to make it absolute: keep it as given
+        absolute += '/';
+    }
+    absolute += aPath;
+
+    // Empty and "." components go. ".." leads to the parent of the folder the path has reached so
+    // far as the system finds it: if a link led there, that is the link target's parent.
+    std::string key;
+    std::size_t pos = 0;
+    while (pos < absolute.size()) {
+        std::size_t end = absolute.find('/', pos);
+        if (end == std::string::npos)
+            end = absolute.size();
+        const std::string_view part(absolute.data() + pos, end - pos);
+        if (part == "..") {
+            if (!key.empty()) {
+                if (char* real = ::realpath(key.c_str(), nullptr)) {
+                    key = real;
+                    std::free(real);
+                }
+                key = ParentKey(key);
+                if (key == "/")
+                    key.clear();
+            }
+        } else if (!part.empty() && part != ".") {
+            key += '/';
+            key += part;
+        }
+        pos = end + 1;
+    }
+    return key.empty() ? "/" : key;
 }
 
-std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartKey)
+std::string StartPathOf(const std::string& aPath)
+{
+    std::string path = FolderKeyOf(aPath);
+    std::size_t end = aPath.size();
+    while (end > 1 && aPath[end - 1] == '/')
+        --end;
+    const std::string_view last = std::string_view(aPath).substr(0, end);
+    const bool follows = (end < aPath.size() || last == "." || last.ends_with("/.")) && !last.ends_with("/..")
+        && last != "..";
+    if (follows && path != "/")
+        path += '/';
+    return path;
+}
+
+std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartPath)
 {
     std::vector<std::string> keys;
-    TFd start = OpenDirectory(aStartKey, O_NOFOLLOW);
+    TFd start = OpenDirectory(aStartPath, O_PATH | (FollowsLast(aStartPath) ? 0 : O_NOFOLLOW));
     if (!start.Valid())
         return keys;
     const TMountIdentity startId = IdentityOf(start.Get());
     if (!startId.FValid)
         return keys;
-    std::string current = aStartKey;
-    while (current != "/" && !current.empty()) {
-        std::size_t cut = current.rfind('/');
-        if (cut == std::string::npos)
-            break;
-        std::string parent = current.substr(0, cut);
-        while (parent.size() > 1 && parent.back() == '/')
-            parent.pop_back();
-        if (parent.empty())
-            parent = "/";
-        TFd dir = OpenDirectory(parent);
+    std::string current = aStartPath;
+    while (current.size() > 1 && current.back() == '/')
+        current.pop_back();
+    while (current != "/" && !current.empty() && current.find('/') != std::string::npos) {
+        std::string parent = ParentKey(current);
+        // Search permission is all that finding a folder's mount takes: one that may not be listed
+        // (mode 711, as home folders often are) still counts.
+        TFd dir = OpenDirectory(parent, O_PATH);
         if (!dir.Valid() || !IdentityOf(dir.Get()).SameAs(startId))
             break;
         keys.push_back(parent);

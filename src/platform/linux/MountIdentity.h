@@ -11,6 +11,7 @@
 struct TMountIdentity {
     std::uint64_t FMount = 0;
     std::uint64_t FDevice = 0;
+    std::uint64_t FInode = 0;
     bool FHasMount = false;
     bool FValid = false;
 
@@ -27,10 +28,11 @@ inline TMountIdentity IdentityOf(int aFd)
 {
     TMountIdentity id;
     struct statx stx {};
-    if (statx(aFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MNT_ID, &stx) == 0) {
+    if (statx(aFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx) == 0) {
         id.FDevice = (std::uint64_t{stx.stx_dev_major} << 32) | stx.stx_dev_minor;
         id.FHasMount = (stx.stx_mask & STATX_MNT_ID) != 0;
         id.FMount = stx.stx_mnt_id;
+        id.FInode = stx.stx_ino;
         id.FValid = true;
     }
     return id;

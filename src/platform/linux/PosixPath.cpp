@@ -26,11 +26,15 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+// Leading folders are only passed through: search permission is all they need (a home folder of
+// mode 711 cannot be listed, but a path through it works).
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
 // Opens the directory that holds everything of aPath before aEnd, component by component.
 TFd OpenPrefix(const std::string& aPath, std::size_t aEnd)
 {
     const bool absolute = !aPath.empty() && aPath[0] == '/';
-    TFd dir(::open(absolute ? "/" : ".", kDirFlags));
+    TFd dir(::open(absolute ? "/" : ".", kPassFlags));
     std::size_t pos = absolute ? 1 : 0;
     while (dir.Valid() && pos < aEnd) {
         std::size_t next = aPath.find('/', pos);
@@ -38,7 +42,7 @@ TFd OpenPrefix(const std::string& aPath, std::size_t aEnd)
             next = aEnd;
         if (next > pos) {
             const std::string name = aPath.substr(pos, next - pos);
-            dir = TFd(::openat(dir.Get(), name.c_str(), kDirFlags));
+            dir = TFd(::openat(dir.Get(), name.c_str(), kPassFlags));
         }
         pos = next + 1;
     }
