@@ -58,6 +58,12 @@ TTickResult TickEntry(TScanItemInfo& aItem)
     }
     if (aItem.Status != TScanItemStatus::isScanInProgress)
         return TTickResult::trNothing;
+    // A scan that failed never becomes done: without this the entry would stay busy for good.
+    if (aItem.Scanner && aItem.Scanner->Failed()) {
+        aItem.Status = TScanItemStatus::isReadyForScan;
+        ResetProgress(aItem);
+        return TTickResult::trScanFailed;
+    }
     aItem.ProgressIndex += aItem.ProgressDirection;
     if (aItem.ProgressIndex > kProgressIndexMax) {
         aItem.ProgressIndex = kProgressIndexMax;

@@ -41,6 +41,7 @@ enum class TTickResult : std::uint8_t {
     trNothing,        // neither scanning nor just finished
     trScanFinished,   // the scanner reported done: the entry is now isScanDone
     trBusyMoved,      // still scanning: the busy index moved one step
+    trScanFailed,     // the scan could not finish (no file handles left): the entry is ready again
 };
 
 // One tick of the progress timer for one entry. A finished scanner wins over a cancel that came

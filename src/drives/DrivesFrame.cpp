@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/DrivesFrame.h"
 
+#include "common/AppDialog.h"
 #include "common/AppMessages.h"
 #include "common/TranslationSupport.h"
 #include "common/Tr.h"
@@ -411,6 +412,7 @@ void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
 
 void TfrDrivesFrame::ProgressTimerTimer()
 {
+    bool failed = false;
     for (const auto& e : FEntries) {
         switch (TickEntry(e->Info)) {
         case TTickResult::trScanFinished:
@@ -420,10 +422,21 @@ void TfrDrivesFrame::ProgressTimerTimer()
         case TTickResult::trBusyMoved:
             DrawScanProgress(*e);
             break;
+        case TTickResult::trScanFailed:
+            ApplyItemStyle(*e);
+            UpdateFileSizeLock();
+            failed = true;
+            break;
         case TTickResult::trNothing:
             break;
         }
     }
+    // Said once the list is up to date; the dialog's own event loop lets the other scans go on.
+    if (failed)
+        TAppDialog::ShowMsgDialog(TMsgDlgType::mtError,
+                                  "A scan could not be finished because the system had no file handles left. "
+                                  "Please close some programs and scan again.",
+                                  {"OK"}, 1, false);
 }
 
 // ---- Entry look -------------------------------------------------------------------------------

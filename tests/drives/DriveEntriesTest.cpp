@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +108,37 @@ TEST(EntryState, ScanCancelAndFinish)
     EXPECT_TRUE(CanRemove(item));
     EXPECT_EQ(GetEntryLook(item).ButtonCaption, "View");
     EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
+}
+
+// A scan that cannot finish (here: no file handle left for it, in a child process) turns the entry
+// back to "Scan" once, instead of leaving it busy for good.
+TEST(DriveEntries, FailedScanEndsTheBusyStateOnce)
+{
+    testsupport::TTempFolder temp;
+    testsupport::WriteFile(temp / "sub/file", "12345");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_max = limit.rlim_cur; // so that the scan cannot raise it again
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        while (::dup(0) >= 0) {
+        }
+        TScanItemInfo item;
+        item.Path = temp.Path();
+        auto scanner = TScanner::Create();
+        BeginScan(item, scanner);
+        scanner->Scan(temp.Path(), 0);
+        scanner->Wait();
+        const TTickResult first = TickEntry(item);
+        const bool ready = item.Status == TScanItemStatus::isReadyForScan && GetEntryLook(item).ButtonCaption == "Scan";
+        const TTickResult second = TickEntry(item);
+        ::_exit(first == TTickResult::trScanFailed && ready && second == TTickResult::trNothing ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(EntryState, CancelAfterTheScannerFinishedIsOverriddenAtTheNextTick)

@@ -53,8 +53,9 @@ def source_keys():
         found = [decode(m.group(1)) for m in CALL.finditer(text)]
         found += [constants[m.group(1)] for m in NAMED.finditer(text) if m.group(1) in constants]
         for m in DIALOG.finditer(text):
-            found += [decode(lit) for lit in re.findall(LITERAL, m.group(1))]
-            found += [decode(lit) for lit in re.findall(LITERAL, m.group(2))]
+            # adjacent literals are one string
+            found += [decode(lit) for lit in re.findall(rf'(?:{LITERAL}\s*)+', m.group(1))]
+            found += [decode(lit) for lit in re.findall(rf'(?:{LITERAL}\s*)+', m.group(2))]
         found += [decode(m.group(1)) for m in MARKED.finditer(text)]
         for key in found:
             if re.search(r'[A-Za-z]', key):
