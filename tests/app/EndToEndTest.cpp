@@ -183,6 +183,19 @@ struct TJourney {
         return it == German.end() ? QStringLiteral("<%1 not in de.lng>").arg(aKey) : it->second;
     }
 
+    // With QUARVEL_E2E_SHOTS set to a folder, a picture of every step goes there (for looking at
+    // the screens in every language; not part of the test).
+    void Shot(const char* aName, QWidget* aWidget = nullptr) const
+    {
+        static int number = 0;
+        const QString folder = qEnvironmentVariable("QUARVEL_E2E_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(50); // pending layouts
+        if (QWidget* w = aWidget ? aWidget : Main())
+            w->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(folder).arg(++number, 2, 10, QLatin1Char('0')).arg(Language, QLatin1String(aName)));
+    }
+
     static TfmMain* Main()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -269,6 +282,7 @@ struct TJourney {
         QVERIFY2(ReadUtf(ConfigHome + "/Quarvel/Quarvel.appsettings").contains(QStringLiteral("Language=") + Language),
                  qPrintable(ReadUtf(ConfigHome + "/Quarvel/Quarvel.appsettings")));
         ExpectTranslated(Main(), "welcome screen");
+        Shot("welcome");
     }
 
     TDriveListItem* TreeEntry() const
@@ -389,6 +403,8 @@ struct TJourney {
         QVERIFY2(sizeCaption->text().contains(De("Tiny (>64Kb)").toHtmlEscaped()), qPrintable(sizeCaption->text()));
 
         QTest::mouseClick(entry->ScanButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(TreeInfo()->Status == TScanItemStatus::isScanDone, 20000);
+        Shot("drives");
         ViewTree();
     }
 
@@ -409,6 +425,7 @@ struct TJourney {
             slices << s->label();
         QCOMPARE(slices, (QStringList{"video", "photos", "docs", De("Smaller objects...")}));
         ExpectTranslated(Main(), "results screen");
+        Shot("results");
 
         // Down by the "docs" slice, then by the "letters" row; back by the "docs" crumb.
         QTest::mouseClick(frame->SpaceChart->viewport(), Qt::LeftButton, {}, SlicePoint(frame->SpaceChart, frame->PieSeries->slices()[2]));
@@ -431,6 +448,7 @@ struct TJourney {
         const QString dropText = QTextDocumentFragment::fromHtml(frame->txtDropHere->text()).toPlainText();
         QCOMPARE(dropText, Size(kCollectedCounted) + " " + De("selected"));
         ExpectTranslated(Main(), "results screen with collected items");
+        Shot("collected");
     }
 
     void DeleteAndRescan()
@@ -455,6 +473,7 @@ struct TJourney {
             QCOMPARE(aDialog->txtNote()->text(), De("NOTE: This operation cannot be undone"));
             QCOMPARE(aDialog->txtDelete()->text(), De("Delete permanently"));
             ExpectTranslated(aDialog, "deletion dialog");
+            Shot("delete-question", aDialog);
             QVERIFY(!aDialog->btnDelete()->isEnabled());
             QTest::mouseClick(aDialog->chkConfirm(), Qt::LeftButton);
             QVERIFY(aDialog->chkConfirm()->isChecked());
@@ -464,6 +483,7 @@ struct TJourney {
             QCOMPARE(aDialog->txtOperation()->text(), De("Operation completed"));
             QCOMPARE(aDialog->txtContinue()->text(), De("Rescan"));
             ExpectTranslated(aDialog, "completed deletion dialog");
+            Shot("delete-done", aDialog);
             answered = true;
         });
         QTest::mouseClick(frame->btnDelete, Qt::LeftButton);
@@ -498,6 +518,7 @@ struct TJourney {
         QCOMPARE(RowTexts(frame->FolderList).mid(0, 2), (QStringList{"video", "docs"}));
         QCOMPARE(frame->FolderList->Item(1).Detail, Size(160'000));
         QVERIFY(frame->CollectedListBox->Count() == 0);
+        Shot("rescanned");
     }
 
     // ---- One pass through every screen in a language ----------------------------------------
@@ -508,6 +529,7 @@ struct TJourney {
         auto* drives = Current<TfrDrivesFrame>();
         QVERIFY(drives);
         ExpectTranslated(Main(), "drives screen");
+        Shot("drives");
         // Every step of the size limit, and the entry's drop-down menu.
         auto* sizeBar = drives->findChild<QSlider*>(QStringLiteral("tbFileSize"));
         const int chosen = sizeBar->value();
@@ -532,6 +554,7 @@ struct TJourney {
         auto* frame = Current<TfrResultsFrame>();
         QVERIFY(frame);
         ExpectTranslated(Main(), "results screen");
+        Shot("results");
         TFolderListBox* list = frame->FolderList;
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->RowRect(0).center(), list->viewport()->mapToGlobal(list->RowRect(0).center()));
         QApplication::sendEvent(list->viewport(), &menuEvent);
@@ -541,6 +564,7 @@ struct TJourney {
         Collect(frame, "video");
         WhenModal<TfmDeleteDialog>([this](TfmDeleteDialog* aDialog) {
             ExpectTranslated(aDialog, "deletion dialog");
+            Shot("delete-question", aDialog);
             aDialog->btnCloseClick();
         });
         QTest::mouseClick(frame->btnDelete, Qt::LeftButton);
@@ -555,6 +579,7 @@ struct TJourney {
         QVERIFY(folders);
         QVERIFY(!folders->Frames().empty());
         ExpectTranslated(Main(), "default folders screen");
+        Shot("folders");
         QTest::mouseClick(folders->btnGoBack(), Qt::LeftButton);
         QCOMPARE(Main()->CurrentStep(), TCurrentStep::csDrives);
     }
@@ -677,6 +702,7 @@ private slots:
         QVERIFY2(startup >= 0, qPrintable(log));
         QVERIFY2(log.indexOf(QStringLiteral("[Info]: Application shutdown"), startup) > startup, qPrintable(log));
         QVERIFY2(log.trimmed().endsWith(QStringLiteral("[Info]: Application shutdown")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("[Error]")), qPrintable(log));
     }
 
 private:
