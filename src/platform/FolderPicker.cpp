@@ -25,8 +25,10 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
     dialog.setDirectory(aInitialFolder.empty() ? QDir::homePath()
                                                : QFile::decodeName(QByteArray::fromStdString(aInitialFolder)));
     const std::pair<QFileDialog::DialogLabel, const std::string*> labels[] = {
-        {QFileDialog::LookIn, &aLabels.LookIn}, {QFileDialog::FileName, &aLabels.FileName},
-        {QFileDialog::Accept, &aLabels.Accept}, {QFileDialog::Reject, &aLabels.Reject}};
+        {QFileDialog::LookIn, &aLabels.LookIn},
+        {QFileDialog::FileName, &aLabels.FileName},
+        {QFileDialog::Accept, &aLabels.Accept},
+        {QFileDialog::Reject, &aLabels.Reject}};
     for (const auto& [label, text] : labels)
         if (!text->empty())
             dialog.setLabelText(label, QString::fromStdString(*text));

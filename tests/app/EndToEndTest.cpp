@@ -61,13 +61,22 @@ struct TTreeFile {
     qint64 Size;
 };
 constexpr TTreeFile kTree[] = {
-    {"video/movie.mkv", 600'000},   {"video/clip.mp4", 250'000},    {"docs/report.pdf", 180'000},
-    {"docs/letters/one.doc", 90'000}, {"docs/letters/two.doc", 70'000}, {"docs/tiny.txt", 2'000},
-    {"photos/a.jpg", 300'000},      {"photos/b.jpg", 200'000},      {"photos/small.txt", 3'000},
-    {"photos/raw/c.raw", 120'000},  {"top.iso", 400'000},           {"readme.txt", 10},
+    {"video/movie.mkv", 600'000},
+    {"video/clip.mp4", 250'000},
+    {"docs/report.pdf", 180'000},
+    {"docs/letters/one.doc", 90'000},
+    {"docs/letters/two.doc", 70'000},
+    {"docs/tiny.txt", 2'000},
+    {"photos/a.jpg", 300'000},
+    {"photos/b.jpg", 200'000},
+    {"photos/small.txt", 3'000},
+    {"photos/raw/c.raw", 120'000},
+    {"top.iso", 400'000},
+    {"readme.txt", 10},
 };
 // What the journey collects, and what the scan counts of it.
-const QStringList kCollectedFiles = {"docs/report.pdf", "photos/a.jpg", "photos/b.jpg", "photos/small.txt", "photos/raw/c.raw"};
+const QStringList kCollectedFiles = {"docs/report.pdf", "photos/a.jpg", "photos/b.jpg", "photos/small.txt",
+                                     "photos/raw/c.raw"};
 constexpr qint64 kCountedBefore = 2'210'000;
 constexpr qint64 kCollectedCounted = 180'000 + 620'000;
 constexpr qint64 kTinyLimit = 65'536;
@@ -116,7 +125,8 @@ QStringList VisibleTexts(QWidget* aRoot)
         if (!w->isVisibleTo(aRoot) && w != aRoot)
             continue;
         if (auto* label = qobject_cast<QLabel*>(w))
-            add(Qt::mightBeRichText(label->text()) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text());
+            add(Qt::mightBeRichText(label->text()) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                                   : label->text());
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             add(button->text());
         else if (auto* crumb = qobject_cast<TCrumbCallout*>(w))
@@ -146,7 +156,10 @@ QStringList RowTexts(const TFolderListBox* aList)
     return texts;
 }
 
-int RowOf(const TFolderListBox* aList, const QString& aText) { return static_cast<int>(RowTexts(aList).indexOf(aText)); }
+int RowOf(const TFolderListBox* aList, const QString& aText)
+{
+    return static_cast<int>(RowTexts(aList).indexOf(aText));
+}
 
 // Runs aAction on the first modal dialog of type T once it is open (polled from the event loop,
 // since the dialog's own loop runs inside the click that opened it).
@@ -168,13 +181,13 @@ void WhenModal(std::function<void(T*)> aAction)
 // The state of one run of the program, driven from its own event loop.
 struct TJourney {
     QString Home;
-    QString Tree;            // the scanned folder
-    QString Decoy;           // outside the tree, reached from inside it only by a link
+    QString Tree;  // the scanned folder
+    QString Decoy; // outside the tree, reached from inside it only by a link
     QString ConfigHome;
     std::map<QString, std::set<QString>> Missing; // language -> keys its file lacks
-    QString Language;        // the language being walked
+    QString Language;                             // the language being walked
     std::map<QString, QString> German;
-    bool Finished = false;   // the journey came to its end
+    bool Finished = false; // the journey came to its end
 
     std::string T(const char* aRelative) const { return (Tree + "/" + aRelative).toStdString(); }
     QString De(const char* aKey) const
@@ -193,7 +206,10 @@ struct TJourney {
             return;
         QTest::qWait(50); // pending layouts
         if (QWidget* w = aWidget ? aWidget : Main())
-            w->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(folder).arg(++number, 2, 10, QLatin1Char('0')).arg(Language, QLatin1String(aName)));
+            w->grab().save(QStringLiteral("%1/%2-%3-%4.png")
+                               .arg(folder)
+                               .arg(++number, 2, 10, QLatin1Char('0'))
+                               .arg(Language, QLatin1String(aName)));
     }
 
     static TfmMain* Main()
@@ -244,8 +260,9 @@ struct TJourney {
         for (const QString& text : VisibleTexts(aRoot))
             if (const QString expected = Expected(text); !expected.isEmpty() && expected != text)
                 wrong << text + " (" + expected + ")";
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 in %2 shows other languages: %3")
-                                                 .arg(QLatin1String(aWhere), Language, wrong.join(QStringLiteral(" | ")))));
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QStringLiteral("%1 in %2 shows other languages: %3")
+                                .arg(QLatin1String(aWhere), Language, wrong.join(QStringLiteral(" | ")))));
     }
     void ExpectTranslated(const QList<QAction*>& aItems, const char* aWhere) const
     {
@@ -331,14 +348,16 @@ struct TJourney {
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
         for (int step = 1; step <= 3; ++step) {
             const QPoint at = start + QPoint(0, 12 * step);
-            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(list->viewport(), &move);
         }
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, start + QPoint(0, 36));
         std::unique_ptr<QMimeData> data(list->MimeDataFor(row));
         QVERIFY(aFrame->ltBin->OnDragOver(data.get(), list));
         aFrame->ltBin->OnDrop(data.get(), list);
-        QVERIFY2(RowTexts(aFrame->CollectedListBox).contains(aRow), qPrintable(RowTexts(aFrame->CollectedListBox).join(',')));
+        QVERIFY2(RowTexts(aFrame->CollectedListBox).contains(aRow),
+                 qPrintable(RowTexts(aFrame->CollectedListBox).join(',')));
     }
 
     // ---- The road in German ----------------------------------------------------------------
@@ -381,8 +400,9 @@ struct TJourney {
         QStringList pickerLabels;
         WhenModal<QFileDialog>([&](QFileDialog* aPicker) {
             pickerTitle = aPicker->windowTitle();
-            pickerLabels = QStringList{aPicker->labelText(QFileDialog::LookIn), aPicker->labelText(QFileDialog::FileName),
-                                       aPicker->labelText(QFileDialog::Accept), aPicker->labelText(QFileDialog::Reject)};
+            pickerLabels =
+                QStringList{aPicker->labelText(QFileDialog::LookIn), aPicker->labelText(QFileDialog::FileName),
+                            aPicker->labelText(QFileDialog::Accept), aPicker->labelText(QFileDialog::Reject)};
             aPicker->setDirectory(Tree);
             QMetaObject::invokeMethod(aPicker, "accept");
         });
@@ -428,10 +448,12 @@ struct TJourney {
         Shot("results");
 
         // Down by the "docs" slice, then by the "letters" row; back by the "docs" crumb.
-        QTest::mouseClick(frame->SpaceChart->viewport(), Qt::LeftButton, {}, SlicePoint(frame->SpaceChart, frame->PieSeries->slices()[2]));
+        QTest::mouseClick(frame->SpaceChart->viewport(), Qt::LeftButton, {},
+                          SlicePoint(frame->SpaceChart, frame->PieSeries->slices()[2]));
         QCOMPARE(frame->CurrentPath(), T("docs"));
         QCOMPARE(RowTexts(frame->FolderList), (QStringList{"letters", "report.pdf"}));
-        QTest::mouseClick(frame->FolderList->viewport(), Qt::LeftButton, {}, frame->FolderList->RowRect(RowOf(frame->FolderList, "letters")).center());
+        QTest::mouseClick(frame->FolderList->viewport(), Qt::LeftButton, {},
+                          frame->FolderList->RowRect(RowOf(frame->FolderList, "letters")).center());
         QCOMPARE(frame->CurrentPath(), T("docs/letters"));
         QCOMPARE(RowTexts(frame->FolderList), (QStringList{"one.doc", "two.doc"}));
         QCOMPARE(frame->Crumbs().size(), std::size_t(2));
@@ -556,7 +578,8 @@ struct TJourney {
         ExpectTranslated(Main(), "results screen");
         Shot("results");
         TFolderListBox* list = frame->FolderList;
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->RowRect(0).center(), list->viewport()->mapToGlobal(list->RowRect(0).center()));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->RowRect(0).center(),
+                                    list->viewport()->mapToGlobal(list->RowRect(0).center()));
         QApplication::sendEvent(list->viewport(), &menuEvent);
         QVERIFY(frame->ItemMenu()->isVisible());
         ExpectTranslated(frame->ItemMenu()->actions(), "item menu");
@@ -569,12 +592,14 @@ struct TJourney {
         });
         QTest::mouseClick(frame->btnDelete, Qt::LeftButton);
         QVERIFY(QFileInfo::exists(Tree + "/video/movie.mkv"));
-        QTest::mouseClick(frame->CollectedListBox->viewport(), Qt::LeftButton, {}, frame->CollectedListBox->CircleRect(0).center());
+        QTest::mouseClick(frame->CollectedListBox->viewport(), Qt::LeftButton, {},
+                          frame->CollectedListBox->CircleRect(0).center());
         QCOMPARE(frame->CollectedListBox->Count(), 0);
 
         // The default folders screen and back.
         QTest::mouseClick(frame->crDisksAndFolders, Qt::LeftButton);
-        QTest::mouseClick(Current<TfrDrivesFrame>()->findChild<TGradientButton*>(QStringLiteral("btnManageFolders")), Qt::LeftButton);
+        QTest::mouseClick(Current<TfrDrivesFrame>()->findChild<TGradientButton*>(QStringLiteral("btnManageFolders")),
+                          Qt::LeftButton);
         auto* folders = Current<TfrDefaultFoldersFrame>();
         QVERIFY(folders);
         QVERIFY(!folders->Frames().empty());
@@ -604,7 +629,8 @@ struct TJourney {
         QTest::mouseClick(welcome->btnContinue(), Qt::LeftButton);
         auto* drives = Current<TfrDrivesFrame>();
         QVERIFY(drives);
-        QCOMPARE(drives->findChild<TGradientButton*>(QStringLiteral("btnScanFolder"))->text(), QStringLiteral("Scan Folder..."));
+        QCOMPARE(drives->findChild<TGradientButton*>(QStringLiteral("btnScanFolder"))->text(),
+                 QStringLiteral("Scan Folder..."));
         QCOMPARE(TreeEntry()->ScanButton()->text(), QStringLiteral("View"));
     }
 
@@ -678,7 +704,8 @@ private slots:
             QVERIFY(QDir().mkpath(FTemp.path() + "/home/" + dir));
         QFile dirs(journey.ConfigHome + "/user-dirs.dirs");
         QVERIFY(dirs.open(QIODevice::WriteOnly));
-        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_PICTURES_DIR=\"$HOME/"
+                   "Pictures\"\n");
         dirs.close();
 
         gJourney = &journey;
@@ -697,7 +724,8 @@ private slots:
         QVERIFY(journey.Finished);
 
         // The run is framed in the day's log.
-        const QString log = ReadUtf(journey.ConfigHome + "/Quarvel/Logs/qrv" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+        const QString log =
+            ReadUtf(journey.ConfigHome + "/Quarvel/Logs/qrv" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
         const qsizetype startup = log.indexOf(QStringLiteral("[Info]: Application startup"));
         QVERIFY2(startup >= 0, qPrintable(log));
         QVERIFY2(log.indexOf(QStringLiteral("[Info]: Application shutdown"), startup) > startup, qPrintable(log));
