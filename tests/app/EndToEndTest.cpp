@@ -645,12 +645,17 @@ struct TJourney {
             if (!IsData(Q(aKey)))
                 Missing[Q(LanguageController().CurrentLanguage())].insert(Q(aKey));
         });
-        German = ReadLanguage(QStringLiteral("de"));
-        for (auto step : {&TJourney::Welcome, &TJourney::AddFolderAndScan, &TJourney::DrillDownAndCollect,
-                          &TJourney::DeleteAndRescan, &TJourney::OtherLanguages}) {
-            (this->*step)();
-            if (QTest::currentTestFailed())
-                return;
+        // An exception must not pass through Qt's event loop: it fails the test here.
+        try {
+            German = ReadLanguage(QStringLiteral("de"));
+            for (auto step : {&TJourney::Welcome, &TJourney::AddFolderAndScan, &TJourney::DrillDownAndCollect,
+                              &TJourney::DeleteAndRescan, &TJourney::OtherLanguages}) {
+                (this->*step)();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
         }
         Finished = true;
     }
@@ -708,6 +713,9 @@ private slots:
                    "Pictures\"\n");
         dirs.close();
 
+        for (const char* code : {"de", "es", "fr", "ru"})
+            QVERIFY2(QFileInfo::exists(QStringLiteral(QUARVEL_BIN_DIR "/Languages/%1.lng").arg(QLatin1String(code))),
+                     code);
         gJourney = &journey;
         const auto clear = qScopeGuard([] { gJourney = nullptr; });
         char name[] = "quarvel";
