@@ -139,6 +139,8 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
 
     FtxtFooter = MakeText(this, "txtFooter", PixelFont(kArial, 12));
     FtxtFooter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // It shows its key with the year filled in: UpdateTranslation sets it, the label pass must not.
+    SetNoTranslate(FtxtFooter, true);
 
     FlBottom = new QWidget(this);
     FlBottom->setObjectName(QStringLiteral("lBottom"));

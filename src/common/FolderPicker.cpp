@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include <utility>
+
 bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::string& aInitialFolder,
-                   std::vector<std::string>& aFolders, bool aMultiSelect)
+                   std::vector<std::string>& aFolders, bool aMultiSelect, const TFolderPickerLabels& aLabels)
 {
     aFolders.clear();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
@@ -22,6 +24,14 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
     // Without a starting folder, start at home rather than wherever the program was launched from.
     dialog.setDirectory(aInitialFolder.empty() ? QDir::homePath()
                                                : QFile::decodeName(QByteArray::fromStdString(aInitialFolder)));
+    const std::pair<QFileDialog::DialogLabel, const std::string*> labels[] = {
+        {QFileDialog::LookIn, &aLabels.LookIn},
+        {QFileDialog::FileName, &aLabels.FileName},
+        {QFileDialog::Accept, &aLabels.Accept},
+        {QFileDialog::Reject, &aLabels.Reject}};
+    for (const auto& [label, text] : labels)
+        if (!text->empty())
+            dialog.setLabelText(label, QString::fromStdString(*text));
     if (aMultiSelect) {
         // The file views only: the sidebar is a list view too.
         for (const char* name : {"listView", "treeView"})

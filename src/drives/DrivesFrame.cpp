@@ -102,7 +102,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         FSources.OsDescription = [] { return FormatOsDescription(GetOsVersion()); };
     if (!FSources.PickFolders)
         FSources.PickFolders = [](QWidget* aOwner, const std::string& aTitle, std::vector<std::string>& aFolders) {
-            return SelectFolders(aOwner, aTitle, std::string(), aFolders, true);
+            const TFolderPickerLabels labels{Translate("Look in:"), Translate("Folder:"), Translate("OK"), Translate("Cancel")};
+            return SelectFolders(aOwner, aTitle, std::string(), aFolders, true, labels);
         };
     if (!FSources.StartScanner)
         FSources.StartScanner = [](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
@@ -256,6 +257,17 @@ void TfrDrivesFrame::UpdateTranslation()
     };
     caption(btnScanFolder, "Scan Folder...");
     caption(btnManageFolders, "Manage Default Folders...");
+    // The entries and the size caption change language at once too, not on their next change.
+    // A drive's kind was translated when it was read; the translation finds its key again.
+    for (const auto& e : FEntries) {
+        if (e->Info.DriveInfo)
+            e->Detail = FromUtf8(FormatSize(e->Info.DriveInfo->TotalSpace) + " " + Translate(e->Info.DriveInfo->Details));
+        else
+            e->Caption = Tr("Folder");
+        e->Widget->SetTexts(e->Caption, e->Detail);
+        ApplyItemStyle(*e);
+    }
+    tbFileSizeChange();
 }
 
 // ---- The list ---------------------------------------------------------------------------------

@@ -169,6 +169,12 @@ int TfrKnownFolderFrame::LabelColumnWidth() const
 void TfrKnownFolderFrame::UpdateTranslation(int aLabelWidth)
 {
     FLabelWidth = aLabelWidth;
+    // The folder's name was read in the language of that moment; the translation finds its key
+    // again, so the row and the picker's title follow the language like the labels.
+    if (!FFolderInfo.DisplayName.empty()) {
+        FFolderInfo.DisplayName = Translate(FFolderInfo.DisplayName);
+        FtxtDisplayName->setText(FromUtf8(KnownFolderCaption(FFolderInfo)));
+    }
     FtxtFolderName->setText(Tr("Folder Name:"));
     FtxtCurrentLocation->setText(Tr("Current Location:"));
     Fbtntext->setText(Tr("Change"));

@@ -550,11 +550,12 @@ private slots:
         QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtFileSize"))->text().contains(QStringLiteral(">AUS<")));
         QCOMPARE(MenuItem(0, "miRemove")->text(), QStringLiteral("Aus der Liste entfernen"));
 
-        // Back in English: the bottom buttons at once, the menu when it opens, an entry's button
-        // the next time its look is applied.
+        // Back in English: the buttons, entries and size caption at once, the menu when it opens.
         LanguageController().SetCurrentLanguage("en");
         frame.UpdateTranslation();
         QCOMPARE(scanFolder->text(), QStringLiteral("Scan Folder..."));
+        QCOMPARE(frame.EntryWidget(0)->ScanButton()->text(), QStringLiteral("Scan"));
+        QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtFileSize"))->text().contains(QStringLiteral(">OFF<")));
         QCOMPARE(MenuItem(0, "miRemove")->text(), QStringLiteral("Remove from list"));
         frame.ScanItem(frame.EntryInfo(0));
         QCOMPARE(frame.EntryWidget(0)->CancelButton()->text(), QStringLiteral("Cancel"));

@@ -2,8 +2,8 @@
 """Every text that the program's code hands to the translation must be in every language file.
 
 Finds the English keys in the sources: string literals (and named string constants) passed to
-Translate, Tr and to the program's message dialogs, and the captions of the menus and tables that
-the screens translate; then checks that each shipped language file translates every one of them.
+Translate, Tr and to the program's message dialogs, the captions of the menus and tables that
+the screens translate, and the English captions of menu items and self-translating controls; then checks that each shipped language file translates every one of them.
 Prints the missing keys per file and exits 1 when any is missing."""
 import pathlib
 import re
@@ -16,6 +16,9 @@ CALL = re.compile(rf'\b(?:Translate|Tr|TrText)\(\s*{LITERALS}\s*[,)]')
 NAMED = re.compile(r'\b(?:Translate|Tr|TrText)\(\s*(k[A-Z]\w*)\s*\)')
 CONSTANT = re.compile(rf'\b(k[A-Z]\w*)\s*(?:\[\])?\s*=\s*((?:{LITERAL}\s*)+);')
 DIALOG = re.compile(r'\bShow(?:MsgDialog|DialogEx)\(\s*TMsgDlgType::\w+\s*,([^{;]*)\{([^}]*)\}')
+# English captions given to menu items and controls that translate themselves later
+# (TranslateMenuItems, SetAutoTranslate), e.g. addAction(QStringLiteral("Rescan")).
+CAPTION = re.compile(rf'\b(?:addAction|QCheckBox)\(\s*QStringLiteral\(\s*({LITERAL})\s*\)')
 # Marks a literal in a table or a menu that is translated where it is used: // shown text
 MARKED = re.compile(rf'({LITERAL})\s*,?\s*//\s*shown text')
 
@@ -57,6 +60,7 @@ def source_keys():
             found += [decode(lit) for lit in re.findall(rf'(?:{LITERAL}\s*)+', m.group(1))]
             found += [decode(lit) for lit in re.findall(rf'(?:{LITERAL}\s*)+', m.group(2))]
         found += [decode(m.group(1)) for m in MARKED.finditer(text)]
+        found += [decode(m.group(1)) for m in CAPTION.finditer(text)]
         for key in found:
             if re.search(r'[A-Za-z]', key):
                 keys.setdefault(key, str(path.relative_to(ROOT)))
