@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -138,9 +140,10 @@ TEST_F(ShellLinux, MissingProgramsAndSlowProgramsDoNotBlock)
     fs::remove(FBin + "/gdbus");
     fs::remove(FBin + "/xdg-open");
     EXPECT_EQ(RunProgram({"xdg-open", "/"}, 1s), kSpawnFailed);
-    OpenInExplorerNow(FDir);
-    ShowPropertiesNow(FDir);
-    OpenFileNow(FDir);
+    for (const TShellResult& r : {OpenInExplorerNow(FDir), ShowPropertiesNow(FDir), OpenFileNow(FDir)}) {
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Reason.find("xdg-open was not found"), std::string::npos) << r.Reason;
+    }
     EXPECT_TRUE(Calls().empty());
 
     const std::string slow = FBin + "/slow";
@@ -152,4 +155,63 @@ TEST_F(ShellLinux, MissingProgramsAndSlowProgramsDoNotBlock)
     EXPECT_EQ(RunProgram({"slow"}, 200ms), kStillRunning);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(RunProgram({}, 1s), kSpawnFailed);
+}
+
+TEST_F(ShellLinux, FindsProgramsOnThePath)
+{
+    EXPECT_EQ(FindProgram("xdg-open"), FBin + "/xdg-open");
+    EXPECT_EQ(FindProgram(FBin + "/gdbus"), FBin + "/gdbus");
+    std::ofstream(FBin + "/not-runnable") << "#!/bin/sh\n";
+    fs::create_directories(FBin + "/a-folder");
+    for (const char* name : {"not-runnable", "a-folder", "missing", ""})
+        EXPECT_EQ(FindProgram(name), "") << name;
+    // Empty entries of PATH stand for the current folder, as for the program starter.
+    testsupport::TScopedEnv path("PATH", "/nonexistent::" + FBin);
+    EXPECT_EQ(FindProgram("gdbus"), FBin + "/gdbus");
+}
+
+// The public calls: what is known at once comes back at once, the rest through the callback.
+TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
+{
+    using TCall = TShellResult (*)(const std::string&, TShellDone);
+    const TCall calls[] = {&OpenInExplorer, &ShowProperties, &OpenFile};
+
+    // A helper that works: Ok now and Ok in the end.
+    for (const TCall call : calls) {
+        std::promise<TShellResult> done;
+        const TShellResult now = call(FDir, [&](const TShellResult& r) { done.set_value(r); });
+        EXPECT_TRUE(now.Ok);
+        EXPECT_TRUE(now.Reason.empty());
+        auto later = done.get_future();
+        ASSERT_EQ(later.wait_for(20s), std::future_status::ready);
+        EXPECT_TRUE(later.get().Ok);
+    }
+
+    // Every helper answers with a failure: Ok now (something started), the reasons in the end.
+    FGdbusRc.Set("1");
+    FXdgOpenRc.Set("4");
+    for (const TCall call : calls) {
+        std::promise<TShellResult> done;
+        EXPECT_TRUE(call(FDir, [&](const TShellResult& r) { done.set_value(r); }).Ok);
+        auto later = done.get_future();
+        ASSERT_EQ(later.wait_for(20s), std::future_status::ready);
+        const TShellResult end = later.get();
+        EXPECT_FALSE(end.Ok);
+        EXPECT_NE(end.Reason.find("xdg-open ended with status 4"), std::string::npos) << end.Reason;
+    }
+
+    // No helper installed, or no path: a failure at once, nothing run, the callback never called.
+    const std::size_t runs = Calls().size();
+    fs::remove(FBin + "/gdbus");
+    fs::remove(FBin + "/xdg-open");
+    for (const TCall call : calls) {
+        bool called = false;
+        const TShellResult none = call(FDir, [&](const TShellResult&) { called = true; });
+        EXPECT_FALSE(none.Ok);
+        EXPECT_NE(none.Reason.find("xdg-open"), std::string::npos) << none.Reason;
+        EXPECT_FALSE(call("", {}).Ok);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(called);
+    }
+    EXPECT_EQ(Calls().size(), runs);
 }
