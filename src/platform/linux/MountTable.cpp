@@ -85,18 +85,34 @@ bool ParseUnsigned(std::string_view aText, unsigned& aOut)
     return true;
 }
 
-bool HasOption(std::string_view aOptions, std::string_view aName)
+// The comma-separated options of a mount ("rw,subvol=/@home").
+std::vector<std::string_view> SplitOptions(std::string_view aOptions)
 {
+    std::vector<std::string_view> options;
     std::size_t pos = 0;
     while (pos <= aOptions.size()) {
         std::size_t comma = aOptions.find(',', pos);
         if (comma == std::string_view::npos)
             comma = aOptions.size();
-        if (aOptions.substr(pos, comma - pos) == aName)
-            return true;
+        options.push_back(aOptions.substr(pos, comma - pos));
         pos = comma + 1;
     }
-    return false;
+    return options;
+}
+
+bool HasOption(std::string_view aOptions, std::string_view aName)
+{
+    const std::vector<std::string_view> options = SplitOptions(aOptions);
+    return std::find(options.begin(), options.end(), aName) != options.end();
+}
+
+// The value of option aName ("/@home" for "subvol" in "rw,subvol=/@home"); "" if not set.
+std::string OptionValue(std::string_view aOptions, std::string_view aName)
+{
+    for (const std::string_view option : SplitOptions(aOptions))
+        if (option.size() > aName.size() && option.substr(0, aName.size()) == aName && option[aName.size()] == '=')
+            return std::string(option.substr(aName.size() + 1));
+    return {};
 }
 
 // File systems that describe the kernel, devices or processes, never user data.
@@ -188,22 +204,6 @@ TDriveKind KindOf(const TMountEntry& aEntry, bool aRemovableDevice)
         return aEntry.ReadOnly() ? TDriveKind::dkUnknown : TDriveKind::dkRamDisk;
     }
     return OneOf(type, kLocalTypes) ? TDriveKind::dkFixed : TDriveKind::dkUnknown;
-}
-
-// The value of option aName ("subvol" of "rw,subvol=/@home"); "" if not set.
-std::string OptionValue(std::string_view aOptions, std::string_view aName)
-{
-    std::size_t pos = 0;
-    while (pos < aOptions.size()) {
-        std::size_t comma = aOptions.find(',', pos);
-        if (comma == std::string_view::npos)
-            comma = aOptions.size();
-        const std::string_view option = aOptions.substr(pos, comma - pos);
-        if (option.size() > aName.size() && option.substr(0, aName.size()) == aName && option[aName.size()] == '=')
-            return std::string(option.substr(aName.size() + 1));
-        pos = comma + 1;
-    }
-    return {};
 }
 
 } // namespace
