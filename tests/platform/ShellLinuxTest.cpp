@@ -200,10 +200,31 @@ TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
         EXPECT_NE(end.Reason.find("xdg-open ended with status 4"), std::string::npos) << end.Reason;
     }
 
+    // gdbus without xdg-open: only worth starting when there is a session bus to call.
+    fs::remove(FBin + "/xdg-open");
+    {
+        testsupport::TScopedEnv runtime("XDG_RUNTIME_DIR", FDir); // holds no bus socket
+        testsupport::TScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        const std::size_t runs = Calls().size();
+        for (const TCall call : calls) {
+            const TShellResult none = call(FDir, {});
+            EXPECT_FALSE(none.Ok);
+            EXPECT_NE(none.Reason.find("no session bus"), std::string::npos) << none.Reason;
+        }
+        EXPECT_EQ(Calls().size(), runs);
+        testsupport::TScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        std::promise<TShellResult> done;
+        EXPECT_TRUE(OpenFile(FDir, [&](const TShellResult& r) { done.set_value(r); }).Ok);
+        auto later = done.get_future();
+        ASSERT_EQ(later.wait_for(20s), std::future_status::ready);
+        const TShellResult end = later.get();
+        EXPECT_FALSE(end.Ok);
+        EXPECT_NE(end.Reason.find("xdg-open was not found"), std::string::npos) << end.Reason;
+    }
+
     // No helper installed, or no path: a failure at once, nothing run, the callback never called.
     const std::size_t runs = Calls().size();
     fs::remove(FBin + "/gdbus");
-    fs::remove(FBin + "/xdg-open");
     for (const TCall call : calls) {
         bool called = false;
         const TShellResult none = call(FDir, [&](const TShellResult&) { called = true; });

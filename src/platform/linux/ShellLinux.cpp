@@ -103,14 +103,29 @@ bool PortalOpenWith(const std::string& aUri, TAttempts& aAttempts)
     return rc == 0;
 }
 
-// Every hand-off tries xdg-open and gdbus (in its own order): with neither installed nothing
-// can be started, which is known at once.
+// Whether a session bus is there to call: its address is given, or the usual socket exists.
+bool SessionBusKnown()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime != nullptr && *runtime == '/' && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
+}
+
+// Every hand-off tries xdg-open and a D-Bus service through gdbus (in its own order): without
+// xdg-open, and without gdbus or a session bus, nothing can be started, which is known at once.
 TShellResult CanStart(const std::string& aPath)
 {
     if (aPath.empty())
         return TShellResult{false, "no path was given"};
-    if (FindProgram("xdg-open").empty() && FindProgram("gdbus").empty())
+    if (!FindProgram("xdg-open").empty())
+        return TShellResult{true, {}};
+    if (FindProgram("gdbus").empty())
         return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)"};
+    if (!SessionBusKnown())
+        return TShellResult{false, "no helper program was found (xdg-open is not installed, and there is no session bus)"};
     return TShellResult{true, {}};
 }
 
