@@ -170,32 +170,35 @@ TEST_F(ShellLinux, FindsProgramsOnThePath)
     EXPECT_EQ(FindProgram("gdbus"), FBin + "/gdbus");
 }
 
+using TCall = TShellResult (*)(const std::string&, TShellDone);
+
+// Runs a public call on aPath: its immediate result must be Ok; gives its final outcome.
+static TShellResult FinalOutcome(TCall aCall, const std::string& aPath)
+{
+    std::promise<TShellResult> done;
+    auto later = done.get_future();
+    const TShellResult now = aCall(aPath, [&](const TShellResult& r) { done.set_value(r); });
+    EXPECT_TRUE(now.Ok) << now.Reason;
+    EXPECT_TRUE(now.Reason.empty());
+    if (!now.Ok || later.wait_for(20s) != std::future_status::ready)
+        return TShellResult{false, "no outcome"};
+    return later.get();
+}
+
 // The public calls: what is known at once comes back at once, the rest through the callback.
 TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
 {
-    using TCall = TShellResult (*)(const std::string&, TShellDone);
     const TCall calls[] = {&OpenInExplorer, &ShowProperties, &OpenFile};
 
     // A helper that works: Ok now and Ok in the end.
-    for (const TCall call : calls) {
-        std::promise<TShellResult> done;
-        const TShellResult now = call(FDir, [&](const TShellResult& r) { done.set_value(r); });
-        EXPECT_TRUE(now.Ok);
-        EXPECT_TRUE(now.Reason.empty());
-        auto later = done.get_future();
-        ASSERT_EQ(later.wait_for(20s), std::future_status::ready);
-        EXPECT_TRUE(later.get().Ok);
-    }
+    for (const TCall call : calls)
+        EXPECT_TRUE(FinalOutcome(call, FDir).Ok);
 
     // Every helper answers with a failure: Ok now (something started), the reasons in the end.
     FGdbusRc.Set("1");
     FXdgOpenRc.Set("4");
     for (const TCall call : calls) {
-        std::promise<TShellResult> done;
-        EXPECT_TRUE(call(FDir, [&](const TShellResult& r) { done.set_value(r); }).Ok);
-        auto later = done.get_future();
-        ASSERT_EQ(later.wait_for(20s), std::future_status::ready);
-        const TShellResult end = later.get();
+        const TShellResult end = FinalOutcome(call, FDir);
         EXPECT_FALSE(end.Ok);
         EXPECT_NE(end.Reason.find("xdg-open ended with status 4"), std::string::npos) << end.Reason;
     }
@@ -213,11 +216,7 @@ TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
         }
         EXPECT_EQ(Calls().size(), runs);
         testsupport::TScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        std::promise<TShellResult> done;
-        EXPECT_TRUE(OpenFile(FDir, [&](const TShellResult& r) { done.set_value(r); }).Ok);
-        auto later = done.get_future();
-        ASSERT_EQ(later.wait_for(20s), std::future_status::ready);
-        const TShellResult end = later.get();
+        const TShellResult end = FinalOutcome(&OpenFile, FDir);
         EXPECT_FALSE(end.Ok);
         EXPECT_NE(end.Reason.find("xdg-open was not found"), std::string::npos) << end.Reason;
     }
