@@ -88,8 +88,8 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
     setObjectName(QStringLiteral("ResultsFrame"));
     setFocusPolicy(Qt::StrongFocus);
     DeleteStep = &TfmDeleteDialog::ShowDeleteDialog;
-    OpenPath = &OpenFile;
-    ShowInFileManager = &OpenInExplorer;
+    OpenPath = [](const std::string& aPath) { OpenFile(aPath); };
+    ShowInFileManager = [](const std::string& aPath) { OpenInExplorer(aPath); };
     BuildControls();
     FDragDropMessage = TMessageManager::DefaultManager().Subscribe<TDragDropMessage>(
         [this](const TDragDropMessage& aMessage) { DragDropMessageHandler(aMessage.Value()); });

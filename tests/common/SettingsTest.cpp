@@ -265,15 +265,26 @@ TEST_F(SettingsTest, SaveThroughALinkKeepsTheLinkAndTheTargetsMode)
 {
     // A settings file kept elsewhere (dotfiles) and linked in: the link stays, its target changes.
     WriteFile(FDir / "dotfiles/quarvel.ini", "[Preferences]\nLanguage=ru\n");
-    fs::permissions(FDir / "dotfiles/quarvel.ini", fs::perms::owner_read | fs::perms::owner_write);
+    // A mode that is neither a temporary file's (0600) nor a new file's, so that a writer that
+    // drops it cannot pass by chance.
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(FDir / "dotfiles/quarvel.ini", mode, fs::perm_options::replace);
     fs::create_directories(fs::path(SettingsFile()).parent_path());
     fs::create_symlink("../../dotfiles/quarvel.ini", SettingsFile());
     LanguageController().SetCurrentLanguage("de");
     FSettings.SaveSettings();
     EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+    EXPECT_EQ(fs::read_symlink(SettingsFile()), "../../dotfiles/quarvel.ini");
     EXPECT_EQ(ReadFile(FDir / "dotfiles/quarvel.ini"), std::string(kBom) + "[Preferences]\r\nLanguage=de\r\n\r\n");
-    EXPECT_EQ(fs::status(FDir / "dotfiles/quarvel.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(FDir / "dotfiles/quarvel.ini").permissions(), mode);
     EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "dotfiles"), fs::directory_iterator()), 1);
+
+    // A link whose target is not there yet: the target is created, the link stays a link.
+    fs::remove(FDir / "dotfiles/quarvel.ini");
+    LanguageController().SetCurrentLanguage("ru");
+    FSettings.SaveSettings();
+    EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+    EXPECT_EQ(ReadFile(FDir / "dotfiles/quarvel.ini"), std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\n\r\n");
 }
 
 TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)

@@ -251,6 +251,55 @@ TEST_F(KnownFoldersHome, ListsTheUserDirectories)
     EXPECT_EQ(GetAllKnownFolders().size(), 8U);
 }
 
+// The desktop's defaults ($HOME/Documents, ...) stand in for a missing file and for missing
+// entries, for the folders that exist.
+TEST_F(KnownFoldersHome, DefaultsApplyWithoutAnEntry)
+{
+    const auto paths = [] {
+        std::map<std::string, std::string> byGuid;
+        for (const auto& f : GetRedirectableFolders())
+            byGuid[f.GUID] = f.CurrentPath;
+        return byGuid;
+    };
+    for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Public", "Templates", "Videos"})
+        fs::create_directories(FHome + "/" + name);
+    Write(FHome + "/Pictures", "a file, not a folder");
+    EXPECT_EQ(paths(), (std::map<std::string, std::string>{{"DESKTOP", FHome + "/Desktop"},
+                                                           {"DOCUMENTS", FHome + "/Documents"},
+                                                           {"DOWNLOAD", FHome + "/Downloads"},
+                                                           {"MUSIC", FHome + "/Music"},
+                                                           {"PUBLICSHARE", FHome + "/Public"},
+                                                           {"TEMPLATES", FHome + "/Templates"},
+                                                           {"VIDEOS", FHome + "/Videos"}}));
+
+    // An entry wins over the default; an entry of the home folder itself still switches it off.
+    fs::remove_all(FHome + "/Desktop");
+    fs::remove_all(FHome + "/Public");
+    fs::remove_all(FHome + "/Templates");
+    fs::create_directories(FHome + "/Docs");
+    Write(Config(), "# mine\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n");
+    EXPECT_EQ(paths(), (std::map<std::string, std::string>{
+                           {"DOCUMENTS", FHome + "/Docs"}, {"MUSIC", FHome + "/Music"}, {"VIDEOS", FHome + "/Videos"}}));
+
+    // Moving a folder that is there by default takes its contents along, and the file keeps every
+    // entry, names the defaults that were in effect, and gets the moved one.
+    Write(FHome + "/Music/song.ogg", "la la");
+    const TRelocateResult r = RelocateUserDir("MUSIC", RelocationFlags(true), FHome + "/Tunes", TMoveOptions());
+    ASSERT_TRUE(r.Success) << r.ErrorText;
+    EXPECT_EQ(Read(Config()), "# mine\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+                              "XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    EXPECT_EQ(Read(FHome + "/Tunes/song.ogg"), "la la");
+    EXPECT_FALSE(fs::exists(FHome + "/Music"));
+    EXPECT_EQ(paths(), (std::map<std::string, std::string>{
+                           {"DOCUMENTS", FHome + "/Docs"}, {"MUSIC", FHome + "/Tunes"}, {"VIDEOS", FHome + "/Videos"}}));
+
+    // Without any file, the move writes one with the defaults in effect and the moved folder.
+    fs::remove(Config());
+    ASSERT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Papers").Success);
+    EXPECT_EQ(Read(Config()), "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
+                              "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+}
+
 TEST_F(KnownFoldersHome, RewriteThroughALinkKeepsTheLinkAndTheTargetsMode)
 {
     // user-dirs.dirs kept with the user's dotfiles and linked in.

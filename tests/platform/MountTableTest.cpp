@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -53,6 +54,8 @@ constexpr const char* kContainer =
 constexpr const char* kDuplicates =
     "30 1 0:27 /@ / rw - btrfs /dev/nvme0n1p2 rw,subvol=/@\n"
     "31 30 0:27 /@home /home rw - btrfs /dev/nvme0n1p2 rw,subvol=/@home\n"
+    "38 30 0:27 /@home /srv/home-again rw - btrfs /dev/nvme0n1p2 rw,subvol=/@home\n"
+    "39 30 0:27 /@home/ann/music /srv/music rw - btrfs /dev/nvme0n1p2 rw,subvol=/@home\n"
     "32 30 8:17 / /mnt/b rw - ext4 /dev/sdb1 rw\n"
     "33 30 8:17 / /mnt/a rw - ext4 /dev/sdb1 rw\n"
     "34 30 8:33 / /mnt/c rw - ext4 /dev/sdc1 rw\n"
@@ -119,6 +122,7 @@ TEST(MountTable, DesktopDrives)
 {
     const std::vector<std::pair<std::string, TDriveKind>> want = {
         {"/", K::dkFixed},
+        {"/boot/efi", K::dkFixed},
         {"/home", K::dkFixed},
         {"/home/ann/remote", K::dkNetwork},
         {"/media/ann/My Stick", K::dkRemovable},
@@ -133,16 +137,98 @@ TEST(MountTable, DesktopDrives)
     EXPECT_EQ(Drives(kDesktop), want);
 }
 
+// One mount of each kind, each alone under an ext4 root: whether it is listed, and as what.
+TEST(MountTable, EachKindOfMount)
+{
+    struct TCase {
+        const char* Line; // mountinfo fields from the mount point on
+        TDriveKind Kind;  // dkUnknown: not listed
+    };
+    const TCase cases[] = {
+        // Block devices, wherever they are mounted.
+        {"/boot rw - ext4 /dev/sda1 rw", K::dkFixed},
+        {"/boot/efi rw - vfat /dev/nvme0n1p1 rw,fmask=0077", K::dkFixed},
+        {"/run/timeshift/backup rw - btrfs /dev/sda2 rw,subvol=/", K::dkFixed},
+        {"/srv/data rw - xfs /dev/mapper/vg-data rw", K::dkFixed},
+        {"/mnt/pool rw - bcachefs /dev/sdb:/dev/sdc rw", K::dkFixed},
+        // Local storage named without a device.
+        {"/home rw - zfs rpool/USERDATA/home rw,xattr,posixacl", K::dkFixed},
+        {"/srv/tank rw - zfs tank/media rw", K::dkFixed},
+        {"/mnt/bcache rw - bcachefs 8c1e5fd2-0ab4-4cc4-8d3c-7b5a5a4c3a12 rw", K::dkFixed},
+        {"/home/ann rw - ecryptfs /home/.ecryptfs/ann/.Private rw,ecryptfs_sig=0123", K::dkFixed},
+        // Other computers.
+        {"/mnt/nas rw - nfs nas:/export rw,vers=3", K::dkNetwork},
+        {"/mnt/nas4 rw - nfs4 nas:/export rw,vers=4.2", K::dkNetwork},
+        {"/mnt/win rw - cifs //server/share rw", K::dkNetwork},
+        {"/mnt/smb rw - smb3 //server/share rw", K::dkNetwork},
+        {"/home/ann/remote rw - fuse.sshfs ann@host:/srv rw,user_id=1000", K::dkNetwork},
+        {"/home/ann/old-sshfs rw - fuse ann@host:/srv rw,user_id=1000", K::dkNetwork},
+        {"/home/ann/gdrive rw - fuse.rclone gdrive: rw,user_id=1000", K::dkNetwork},
+        // Pseudo file systems, images and what the system and its managers mount for themselves.
+        {"/proc rw - proc proc rw", K::dkUnknown},
+        {"/sys/fs/cgroup rw - cgroup2 cgroup2 rw", K::dkUnknown},
+        {"/dev/shm rw - tmpfs tmpfs rw", K::dkUnknown},
+        {"/run/user/1000 rw - tmpfs tmpfs rw,mode=700", K::dkUnknown},
+        {"/run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw", K::dkUnknown},
+        {"/run/user/1000/doc rw - fuse.portal portal rw", K::dkUnknown},
+        {"/var/lib/lxcfs rw - fuse.lxcfs lxcfs rw", K::dkUnknown},
+        {"/mnt/merged rw - fuse.mergerfs /mnt/a:/mnt/b rw", K::dkUnknown},
+        {"/var/lib/docker/overlay2/abc/merged rw - overlay overlay rw,lowerdir=/a", K::dkUnknown},
+        {"/var/lib/docker/devicemapper/mnt/abc rw - xfs /dev/mapper/docker-253:0-1-abc rw", K::dkUnknown},
+        {"/snap/core22/1033 ro - squashfs /dev/loop3 ro", K::dkUnknown},
+        {"/media/cdrom ro - iso9660 /dev/sr0 ro", K::dkUnknown},
+        {"/mnt/tmpfs-mask ro - tmpfs none ro,size=4k", K::dkUnknown},
+    };
+    for (const TCase& c : cases) {
+        const std::string table = std::string("1 0 8:2 / / rw - ext4 /dev/sda2 rw\n2 1 0:99 / ") + c.Line + "\n";
+        const auto drives = SelectDriveMounts(ParseMountInfo(table), Probe());
+        ASSERT_FALSE(drives.empty()) << c.Line;
+        EXPECT_EQ(drives[0].Entry.MountPoint, "/") << c.Line;
+        const std::string point(c.Line, std::string_view(c.Line).find(' '));
+        const auto it = std::find_if(drives.begin(), drives.end(),
+                                     [&](const TDriveMount& d) { return d.Entry.MountPoint == point; });
+        if (c.Kind == K::dkUnknown) {
+            EXPECT_EQ(it, drives.end()) << c.Line;
+        } else {
+            ASSERT_NE(it, drives.end()) << c.Line;
+            EXPECT_EQ(it->Kind, c.Kind) << c.Line;
+        }
+    }
+}
+
+// "/" is listed whatever it is: a container's overlay, a rootless container, a live system, a
+// diskless machine, a root that is missing from the table.
+TEST(MountTable, RootIsNeverMissing)
+{
+    const std::pair<const char*, TDriveKind> cases[] = {
+        {"1 0 0:120 / / rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w\n", K::dkFixed},
+        {"1 0 0:40 / / rw - fuse.fuse-overlayfs fuse-overlayfs rw,user_id=0\n", K::dkFixed},
+        {"1 0 0:41 / / ro - tmpfs tmpfs ro\n", K::dkFixed},
+        {"1 0 0:42 / / rw - zfs rpool/ROOT/ubuntu rw\n", K::dkFixed},
+        {"1 0 0:43 / / rw - nfs4 server:/roots/pc7 rw\n", K::dkNetwork},
+        {"1 0 0:44 / / rw - virtiofs myfs rw\n", K::dkFixed},
+        {"2 1 0:21 / /proc rw - proc proc rw\n", K::dkFixed},
+        {"", K::dkFixed},
+    };
+    for (const auto& [table, kind] : cases) {
+        const auto drives = SelectDriveMounts(ParseMountInfo(table), Probe());
+        ASSERT_EQ(drives.size(), 1U) << table;
+        EXPECT_EQ(drives[0].Entry.MountPoint, "/") << table;
+        EXPECT_EQ(drives[0].Kind, kind) << table;
+    }
+}
+
 TEST(MountTable, ContainerAndDuplicateDrives)
 {
     EXPECT_EQ(Drives(kContainer),
               (std::vector<std::pair<std::string, TDriveKind>>{{"/", K::dkFixed}, {"/data", K::dkFixed}}));
+    // Each btrfs subvolume is a drive; a second mount of a subvolume is not.
     EXPECT_EQ(Drives(kDuplicates), (std::vector<std::pair<std::string, TDriveKind>>{
-                                       {"/", K::dkFixed}, {"/mnt/a", K::dkFixed}, {"/mnt/c", K::dkFixed},
-                                       {"/mnt/whole", K::dkFixed}}));
+                                       {"/", K::dkFixed}, {"/home", K::dkFixed}, {"/mnt/a", K::dkFixed},
+                                       {"/mnt/c", K::dkFixed}, {"/mnt/whole", K::dkFixed}}));
     const auto entries = ParseMountInfo(kDuplicates);
     const auto drives = SelectDriveMounts(entries, Probe());
-    EXPECT_EQ(drives[2].Entry.FsType, "xfs"); // the mount on top
+    EXPECT_EQ(drives[3].Entry.FsType, "xfs"); // the mount on top
 }
 
 TEST(MountTable, FindsTheMountThatHoldsAPath)
@@ -222,8 +308,8 @@ TEST(MountTable, ThisMachine)
         EXPECT_FALSE(d.Details.empty()) << d.Path;
         EXPECT_EQ(GetDriveInfo(d.Path).Path, d.Path);
     }
-    // "/" is always mounted; whether its file system counts as a drive depends on the machine
-    // (a container's overlay does not), but the look-up never depends on how the path is written.
+    // "/" is a drive whatever its file system (a container's overlay too), and the look-up never
+    // depends on how the path is written.
     std::ifstream in("/proc/self/mountinfo");
     const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<TMountEntry> entries = ParseMountInfo(table);
@@ -232,7 +318,8 @@ TEST(MountTable, ThisMachine)
     ASSERT_NE(rootMount, nullptr);
     EXPECT_EQ(rootMount->MountPoint, "/");
     const TDriveInfo root = GetDriveInfo("/");
-    EXPECT_TRUE(root.Path.empty() || root.Path == "/");
+    EXPECT_EQ(root.Path, "/");
+    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(), [](const TDriveInfo& d) { return d.Path == "/"; }));
     EXPECT_EQ(GetDriveInfo("/./usr/../").Path, root.Path);
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

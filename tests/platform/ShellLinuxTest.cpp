@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -138,9 +140,10 @@ TEST_F(ShellLinux, MissingProgramsAndSlowProgramsDoNotBlock)
     fs::remove(FBin + "/gdbus");
     fs::remove(FBin + "/xdg-open");
     EXPECT_EQ(RunProgram({"xdg-open", "/"}, 1s), kSpawnFailed);
-    OpenInExplorerNow(FDir);
-    ShowPropertiesNow(FDir);
-    OpenFileNow(FDir);
+    for (const TShellResult& r : {OpenInExplorerNow(FDir), ShowPropertiesNow(FDir), OpenFileNow(FDir)}) {
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Reason.find("xdg-open was not found"), std::string::npos) << r.Reason;
+    }
     EXPECT_TRUE(Calls().empty());
 
     const std::string slow = FBin + "/slow";
@@ -152,4 +155,83 @@ TEST_F(ShellLinux, MissingProgramsAndSlowProgramsDoNotBlock)
     EXPECT_EQ(RunProgram({"slow"}, 200ms), kStillRunning);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(RunProgram({}, 1s), kSpawnFailed);
+}
+
+TEST_F(ShellLinux, FindsProgramsOnThePath)
+{
+    EXPECT_EQ(FindProgram("xdg-open"), FBin + "/xdg-open");
+    EXPECT_EQ(FindProgram(FBin + "/gdbus"), FBin + "/gdbus");
+    std::ofstream(FBin + "/not-runnable") << "#!/bin/sh\n";
+    fs::create_directories(FBin + "/a-folder");
+    for (const char* name : {"not-runnable", "a-folder", "missing", ""})
+        EXPECT_EQ(FindProgram(name), "") << name;
+    // Empty entries of PATH stand for the current folder, as for the program starter.
+    testsupport::TScopedEnv path("PATH", "/nonexistent::" + FBin);
+    EXPECT_EQ(FindProgram("gdbus"), FBin + "/gdbus");
+}
+
+using TCall = TShellResult (*)(const std::string&, TShellDone);
+
+// Runs a public call on aPath: its immediate result must be Ok; gives its final outcome.
+static TShellResult FinalOutcome(TCall aCall, const std::string& aPath)
+{
+    std::promise<TShellResult> done;
+    auto later = done.get_future();
+    const TShellResult now = aCall(aPath, [&](const TShellResult& r) { done.set_value(r); });
+    EXPECT_TRUE(now.Ok) << now.Reason;
+    EXPECT_TRUE(now.Reason.empty());
+    if (!now.Ok || later.wait_for(20s) != std::future_status::ready)
+        return TShellResult{false, "no outcome"};
+    return later.get();
+}
+
+// The public calls: what is known at once comes back at once, the rest through the callback.
+TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
+{
+    const TCall calls[] = {&OpenInExplorer, &ShowProperties, &OpenFile};
+
+    // A helper that works: Ok now and Ok in the end.
+    for (const TCall call : calls)
+        EXPECT_TRUE(FinalOutcome(call, FDir).Ok);
+
+    // Every helper answers with a failure: Ok now (something started), the reasons in the end.
+    FGdbusRc.Set("1");
+    FXdgOpenRc.Set("4");
+    for (const TCall call : calls) {
+        const TShellResult end = FinalOutcome(call, FDir);
+        EXPECT_FALSE(end.Ok);
+        EXPECT_NE(end.Reason.find("xdg-open ended with status 4"), std::string::npos) << end.Reason;
+    }
+
+    // gdbus without xdg-open: only worth starting when there is a session bus to call.
+    fs::remove(FBin + "/xdg-open");
+    {
+        testsupport::TScopedEnv runtime("XDG_RUNTIME_DIR", FDir); // holds no bus socket
+        testsupport::TScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        const std::size_t runs = Calls().size();
+        for (const TCall call : calls) {
+            const TShellResult none = call(FDir, {});
+            EXPECT_FALSE(none.Ok);
+            EXPECT_NE(none.Reason.find("no session bus"), std::string::npos) << none.Reason;
+        }
+        EXPECT_EQ(Calls().size(), runs);
+        testsupport::TScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        const TShellResult end = FinalOutcome(&OpenFile, FDir);
+        EXPECT_FALSE(end.Ok);
+        EXPECT_NE(end.Reason.find("xdg-open was not found"), std::string::npos) << end.Reason;
+    }
+
+    // No helper installed, or no path: a failure at once, nothing run, the callback never called.
+    const std::size_t runs = Calls().size();
+    fs::remove(FBin + "/gdbus");
+    for (const TCall call : calls) {
+        bool called = false;
+        const TShellResult none = call(FDir, [&](const TShellResult&) { called = true; });
+        EXPECT_FALSE(none.Ok);
+        EXPECT_NE(none.Reason.find("xdg-open"), std::string::npos) << none.Reason;
+        EXPECT_FALSE(call("", {}).Ok);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(called);
+    }
+    EXPECT_EQ(Calls().size(), runs);
 }

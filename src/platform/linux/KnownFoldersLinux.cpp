@@ -8,6 +8,7 @@
 #include "platform/linux/PosixPath.h"
 #include "platform/linux/UserDirs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -45,6 +46,36 @@ TKnownFolderInfo MakeInfo(const TXdgDir& aDir)
     info.Definition.LocalizedName = aDir.Name;
     info.Definition.Icon = aDir.Icon;
     return info;
+}
+
+bool IsDirectory(const std::string& aPath)
+{
+    struct stat st {};
+    return ::stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder a user directory is in: the file's entry, else the desktop's default ($HOME/Music,
+// ...) when that folder exists, else "".
+std::string PathInEffect(const std::vector<TUserDirsEntry>& aEntries, const TXdgDir& aDir, const std::string& aHome)
+{
+    for (const TUserDirsEntry& e : aEntries)
+        if (e.Name == aDir.Guid)
+            return UserDirPath(aEntries, aDir.Guid);
+    const std::string fallback = aHome + "/" + aDir.Name;
+    return IsDirectory(fallback) ? fallback : std::string();
+}
+
+// The file text with every folder that is in effect by default written out, so that the file
+// names what the program showed (other programs do not apply the defaults to a file that exists).
+std::string WithDefaultsInEffect(std::string aText, const std::string& aHome)
+{
+    const std::vector<TUserDirsEntry> entries = ParseUserDirs(aText, aHome);
+    for (const TXdgDir& d : kXdgDirs) {
+        const bool named = std::any_of(entries.begin(), entries.end(), [&](const TUserDirsEntry& e) { return e.Name == d.Guid; });
+        if (const std::string path = PathInEffect(entries, d, aHome); !named && !path.empty())
+            aText = SetUserDirInText(aText, d.Guid, path, aHome);
+    }
+    return aText;
 }
 
 TRelocateResult Failure(int aError, const std::string& aPath = {})
@@ -92,19 +123,19 @@ std::vector<TKnownFolderCandidate> ReadKnownFolderCandidates(std::string& aError
         const std::string file = UserDirsFilePath();
         if (home.empty() || file.empty())
             return {};
+        // Without the file, or without a folder's entry, the desktop's defaults apply.
         std::string text;
-        if (const TFileError e = ReadSmallFile(file, text, kUserDirsLimit)) {
-            if (e.Code != ENOENT)
-                aError = e.Text();
+        if (const TFileError e = ReadSmallFile(file, text, kUserDirsLimit); e && e.Code != ENOENT) {
+            aError = e.Text();
             return {};
         }
         const std::vector<TUserDirsEntry> entries = ParseUserDirs(text, home);
         std::vector<TKnownFolderCandidate> candidates;
-        for (const TKnownFolderInfo& folder : GetAllKnownFolders()) {
+        for (const TXdgDir& d : kXdgDirs) {
             TKnownFolderCandidate c;
-            c.Folder = folder;
+            c.Folder = MakeInfo(d);
             c.RedirectionCapabilities = krcRedirectable;
-            c.Folder.CurrentPath = UserDirPath(entries, folder.GUID);
+            c.Folder.CurrentPath = PathInEffect(entries, d, home);
             // A folder set to the home folder itself is switched off by the desktop's convention.
             c.PathRead = !c.Folder.CurrentPath.empty() && c.Folder.CurrentPath != home;
             candidates.push_back(std::move(c));
@@ -142,7 +173,11 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         std::string text;
         if (const TFileError e = ReadSmallFile(file, text, kUserDirsLimit); e && e.Code != ENOENT)
             return Failure(e.Code, file);
-        const std::string current = UserDirPath(ParseUserDirs(text, home), aGuid);
+        const std::vector<TUserDirsEntry> entries = ParseUserDirs(text, home);
+        std::string current;
+        for (const TXdgDir& d : kXdgDirs)
+            if (aGuid == d.Guid)
+                current = PathInEffect(entries, d, home);
 
         const bool copy = (aFlags & krfCopyContents) != 0;
         TMoveOptions options = aMoveOptions;
@@ -166,7 +201,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         // The new file is written and flushed first and put in place last, so that a failed
         // move leaves the old definition.
         TPendingFile pending;
-        if (const TFileError e = pending.Prepare(file, SetUserDirInText(text, aGuid, target, home)))
+        if (const TFileError e = pending.Prepare(file, SetUserDirInText(WithDefaultsInEffect(text, home), aGuid, target, home)))
             return Failure(e.Code, e.Path);
         if (const TFileError e = CreateFolders(target))
             return Failure(e.Code, target);

@@ -20,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -84,32 +85,52 @@ bool ParseUnsigned(std::string_view aText, unsigned& aOut)
     return true;
 }
 
-bool HasOption(std::string_view aOptions, std::string_view aName)
+// The comma-separated options of a mount ("rw,subvol=/@home").
+std::vector<std::string_view> SplitOptions(std::string_view aOptions)
 {
+    std::vector<std::string_view> options;
     std::size_t pos = 0;
     while (pos <= aOptions.size()) {
         std::size_t comma = aOptions.find(',', pos);
         if (comma == std::string_view::npos)
             comma = aOptions.size();
-        if (aOptions.substr(pos, comma - pos) == aName)
-            return true;
+        options.push_back(aOptions.substr(pos, comma - pos));
         pos = comma + 1;
     }
-    return false;
+    return options;
+}
+
+bool HasOption(std::string_view aOptions, std::string_view aName)
+{
+    const std::vector<std::string_view> options = SplitOptions(aOptions);
+    return std::find(options.begin(), options.end(), aName) != options.end();
+}
+
+// The value of option aName ("/@home" for "subvol" in "rw,subvol=/@home"); "" if not set.
+std::string OptionValue(std::string_view aOptions, std::string_view aName)
+{
+    for (const std::string_view option : SplitOptions(aOptions))
+        if (option.size() > aName.size() && option.substr(0, aName.size()) == aName && option[aName.size()] == '=')
+            return std::string(option.substr(aName.size() + 1));
+    return {};
 }
 
 // File systems that describe the kernel, devices or processes, never user data.
-constexpr std::array<std::string_view, 25> kPseudoTypes = {
+constexpr std::array<std::string_view, 27> kPseudoTypes = {
     "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs", "tracefs",
     "configfs", "fusectl", "mqueue", "hugetlbfs", "pstore", "bpf", "binfmt_misc", "autofs",
-    "rpc_pipefs", "nsfs", "efivarfs", "selinuxfs", "nfsd", "overlay", "aufs", "fuse"};
+    "rpc_pipefs", "nsfs", "efivarfs", "selinuxfs", "nfsd", "overlay", "aufs", "fuse", "tmpfs", "ramfs"};
 // Disc and image file systems: an optical drive or a mounted image is not a drive to scan.
 constexpr std::array<std::string_view, 6> kImageTypes = {"iso9660", "udf", "squashfs", "erofs", "cramfs", "romfs"};
 constexpr std::array<std::string_view, 11> kNetworkTypes = {
     "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "davfs", "9p"};
 // FUSE file systems that reach another computer.
-constexpr std::array<std::string_view, 10> kNetworkFuse = {
-    "sshfs", "rclone", "s3fs", "davfs2", "curlftpfs", "gcsfuse", "glusterfs", "ceph-fuse", "smbnetfs", "goofys"};
+constexpr std::array<std::string_view, 14> kNetworkFuse = {
+    "sshfs", "rclone", "s3fs", "davfs2", "curlftpfs", "gcsfuse", "glusterfs", "ceph-fuse", "smbnetfs", "goofys",
+    "afpfs", "webdavfs", "juicefs", "gvfs-smb"};
+// Local storage whose source names no device: a ZFS dataset ("pool/home"), a multi-device
+// bcachefs or btrfs, an encrypted folder stacked on a local disk.
+constexpr std::array<std::string_view, 4> kLocalTypes = {"zfs", "btrfs", "bcachefs", "ecryptfs"};
 
 template <std::size_t N>
 bool OneOf(std::string_view aValue, const std::array<std::string_view, N>& aSet)
@@ -117,13 +138,23 @@ bool OneOf(std::string_view aValue, const std::array<std::string_view, N>& aSet)
     return std::find(aSet.begin(), aSet.end(), aValue) != aSet.end();
 }
 
-// Where the system keeps its own mounts: nothing there is a user's drive (the removable-media
-// folder under /run excepted).
+// Where the system keeps its own mounts: no file system there that is not on a block device is
+// a user's drive (the removable-media folder under /run excepted).
 bool IsSystemLocation(const std::string& aMountPoint)
 {
     if (IsUnder(aMountPoint, "/run/media"))
         return false;
-    for (const char* dir : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap", "/var/lib/docker", "/var/snap"})
+    for (const char* dir : {"/proc", "/sys", "/dev", "/run"})
+        if (IsUnder(aMountPoint, dir))
+            return true;
+    return false;
+}
+
+// Trees that package and container managers fill with mounts of their own (one per snap, image
+// or container), even from block devices.
+bool IsManagedStore(const std::string& aMountPoint)
+{
+    for (const char* dir : {"/snap", "/var/snap", "/var/lib/docker", "/var/lib/containers", "/var/lib/kubelet"})
         if (IsUnder(aMountPoint, dir))
             return true;
     return false;
@@ -132,6 +163,47 @@ bool IsSystemLocation(const std::string& aMountPoint)
 bool IsMediaLocation(const std::string& aMountPoint)
 {
     return IsUnder(aMountPoint, "/media") || IsUnder(aMountPoint, "/run/media");
+}
+
+// A FUSE source of the form [user@]host:path names another computer (sshfs, and the like).
+bool IsRemoteSource(std::string_view aSource)
+{
+    const std::size_t colon = aSource.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const std::string_view host = aSource.substr(0, colon);
+    return host.find_first_of("/=") == std::string_view::npos;
+}
+
+// The kind by file system and source alone; "/" is settled by the caller.
+TDriveKind KindOf(const TMountEntry& aEntry, bool aRemovableDevice)
+{
+    const std::string& type = aEntry.FsType;
+    if (OneOf(type, kImageTypes))
+        return TDriveKind::dkUnknown;
+    // A mount backed by a block device is a drive wherever it is mounted (/boot, /boot/efi, ...).
+    if (StartsWith(aEntry.Source, "/dev/") && !OneOf(type, kPseudoTypes) && !StartsWith(type, "fuse.")) {
+        if (IsManagedStore(aEntry.MountPoint))
+            return TDriveKind::dkUnknown;
+        if (StartsWith(aEntry.Source, "/dev/loop") && aEntry.ReadOnly())
+            return TDriveKind::dkUnknown; // a read-only image
+        if (StartsWith(aEntry.Source, "/dev/zram") || StartsWith(aEntry.Source, "/dev/ram"))
+            return TDriveKind::dkRamDisk;
+        return aRemovableDevice || IsMediaLocation(aEntry.MountPoint) ? TDriveKind::dkRemovable : TDriveKind::dkFixed;
+    }
+    if (IsSystemLocation(aEntry.MountPoint) || IsManagedStore(aEntry.MountPoint))
+        return TDriveKind::dkUnknown;
+    if (OneOf(type, kNetworkTypes))
+        return TDriveKind::dkNetwork;
+    if (type == "fuse" || StartsWith(type, "fuse.")) {
+        const bool networkType = StartsWith(type, "fuse.") && OneOf(std::string_view(type).substr(5), kNetworkFuse);
+        return networkType || IsRemoteSource(aEntry.Source) ? TDriveKind::dkNetwork : TDriveKind::dkUnknown;
+    }
+    if (type == "tmpfs" || type == "ramfs") {
+        // A read-only tmpfs only masks a folder (containers, sandboxes); nobody keeps files there.
+        return aEntry.ReadOnly() ? TDriveKind::dkUnknown : TDriveKind::dkRamDisk;
+    }
+    return OneOf(type, kLocalTypes) ? TDriveKind::dkFixed : TDriveKind::dkUnknown;
 }
 
 } // namespace
@@ -176,27 +248,11 @@ std::vector<TMountEntry> ParseMountInfo(std::string_view aText)
 
 TDriveKind ClassifyMount(const TMountEntry& aEntry, bool aRemovableDevice)
 {
-    const std::string& type = aEntry.FsType;
-    // The root of a container is an overlay over the host's disk: the container's fixed disk.
-    if (aEntry.MountPoint == "/" && (type == "overlay" || type == "aufs"))
+    const TDriveKind kind = KindOf(aEntry, aRemovableDevice);
+    // The root is always a drive: a container's overlay, a live system's tmpfs, a ZFS or NFS root.
+    if (aEntry.MountPoint == "/" && kind == TDriveKind::dkUnknown)
         return TDriveKind::dkFixed;
-    if (IsSystemLocation(aEntry.MountPoint))
-        return TDriveKind::dkUnknown;
-    if (OneOf(type, kNetworkTypes) || (StartsWith(type, "fuse.") && OneOf(std::string_view(type).substr(5), kNetworkFuse)))
-        return TDriveKind::dkNetwork;
-    if (type == "tmpfs" || type == "ramfs") {
-        // A read-only tmpfs only masks a folder (containers, sandboxes); nobody keeps files there.
-        return aEntry.ReadOnly() ? TDriveKind::dkUnknown : TDriveKind::dkRamDisk;
-    }
-    if (OneOf(type, kPseudoTypes) || OneOf(type, kImageTypes) || StartsWith(type, "fuse."))
-        return TDriveKind::dkUnknown;
-    if (!StartsWith(aEntry.Source, "/dev/"))
-        return TDriveKind::dkUnknown;
-    if (StartsWith(aEntry.Source, "/dev/zram") || StartsWith(aEntry.Source, "/dev/ram"))
-        return TDriveKind::dkRamDisk;
-    if (StartsWith(aEntry.Source, "/dev/loop") && aEntry.ReadOnly())
-        return TDriveKind::dkUnknown; // a read-only image
-    return aRemovableDevice || IsMediaLocation(aEntry.MountPoint) ? TDriveKind::dkRemovable : TDriveKind::dkFixed;
+    return kind;
 }
 
 std::vector<TDriveMount> SelectDriveMounts(const std::vector<TMountEntry>& aEntries, const TMountProbe& aProbe)
@@ -205,27 +261,35 @@ std::vector<TDriveMount> SelectDriveMounts(const std::vector<TMountEntry>& aEntr
     std::map<std::string, const TMountEntry*> visible;
     for (const TMountEntry& e : aEntries)
         visible[e.MountPoint] = &e;
+    // A table without "/" (a process in a chroot) still has a root to list.
+    TMountEntry root;
+    root.MountPoint = "/";
+    root.Root = "/";
+    visible.emplace("/", &root);
 
     struct TCandidate {
         const TMountEntry* Entry;
         TDriveKind Kind;
     };
-    std::map<std::pair<unsigned, unsigned>, TCandidate> byDevice;
+    // A file system is one entry, whatever it is mounted as; each btrfs subvolume is one of its own.
+    using TKey = std::tuple<unsigned, unsigned, std::string>;
+    std::map<TKey, TCandidate> byDevice;
     for (const auto& [point, e] : visible) {
         const bool removable = StartsWith(e->Source, "/dev/") && aProbe.IsRemovable && aProbe.IsRemovable(*e);
         const TDriveKind kind = ClassifyMount(*e, removable);
         if (kind == TDriveKind::dkUnknown)
             continue;
         // (A share's mount point is always a folder; asking could block on a server that is gone.)
-        if (kind != TDriveKind::dkNetwork && aProbe.IsDirectory && !aProbe.IsDirectory(e->MountPoint))
+        if (kind != TDriveKind::dkNetwork && point != "/" && aProbe.IsDirectory && !aProbe.IsDirectory(point))
             continue;
         // One entry per device: the mount of the whole file system if there is one, else the
-        // shortest mount point (the map is in mount-point order, so the first wins a tie).
-        const auto key = std::make_pair(e->Major, e->Minor);
+        // shortest mount point (the map is in mount-point order, so the first wins a tie); "/"
+        // stays whatever else mounts its device.
+        const TKey key{e->Major, e->Minor, e->FsType == "btrfs" ? OptionValue(e->SuperOptions, "subvol") : std::string()};
         auto it = byDevice.find(key);
         if (it == byDevice.end()) {
             byDevice.emplace(key, TCandidate{e, kind});
-        } else if (it->second.Entry->Root != "/" && e->Root == "/") {
+        } else if (it->second.Entry->MountPoint != "/" && it->second.Entry->Root != "/" && e->Root == "/") {
             it->second = TCandidate{e, kind};
         }
     }

@@ -28,7 +28,10 @@ struct TMountEntry {
 std::vector<TMountEntry> ParseMountInfo(std::string_view aText);
 
 // The kind of drive a mount is, or dkUnknown for what is not a drive (pseudo and system file
-// systems, images, optical discs). aRemovableDevice: the device is removable media.
+// systems, images, optical discs, the mounts of package and container managers). Every mount
+// backed by a block device is a drive, and so is local storage named without a device (ZFS
+// datasets, btrfs, bcachefs); network file systems and FUSE mounts of another computer are
+// network shares; "/" is always a drive. aRemovableDevice: the device is removable media.
 TDriveKind ClassifyMount(const TMountEntry& aEntry, bool aRemovableDevice);
 
 // What the selection needs from the running system.
@@ -44,7 +47,8 @@ struct TDriveMount {
 
 // The mounts that are listed as drives, in mount-point order: a mount hidden by a later mount on
 // the same point is gone, bind mounts of a sub-tree and further mounts of a device already listed
-// are left out, as are non-directories.
+// are left out (each btrfs subvolume counts as a device of its own), as are non-directories.
+// "/" is always there, even when the table lacks it.
 std::vector<TDriveMount> SelectDriveMounts(const std::vector<TMountEntry>& aEntries, const TMountProbe& aProbe);
 
 // The visible mount that holds aAbsolutePath (longest mount point that is a whole-component

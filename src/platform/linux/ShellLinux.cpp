@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -47,7 +48,25 @@ std::string FolderOf(const std::string& aPath)
 // A GVariant text literal of a string made of URI characters only (no quote or backslash).
 std::string Quoted(const std::string& aUri) { return "'" + aUri + "'"; }
 
-bool CallFileManager(const char* aMethod, const std::string& aUri)
+// What became of one helper: its exit status in words.
+std::string Outcome(const std::string& aName, int aStatus)
+{
+    if (aStatus == kSpawnFailed)
+        return aName + " was not found or could not be started";
+    return aName + " ended with status " + std::to_string(aStatus);
+}
+
+// Collects the reasons of the helpers that failed, in the order tried.
+class TAttempts {
+public:
+    void Failed(const std::string& aWhat) { FReason += (FReason.empty() ? "" : "; ") + aWhat; }
+    TShellResult Result() const { return TShellResult{false, FReason}; }
+
+private:
+    std::string FReason;
+};
+
+bool CallFileManager(const char* aMethod, const std::string& aUri, TAttempts& aAttempts)
 {
     const std::vector<std::string> argv = {
         "gdbus", "call", "--session", "--timeout", "5",
@@ -55,16 +74,22 @@ bool CallFileManager(const char* aMethod, const std::string& aUri)
         "--object-path", "/org/freedesktop/FileManager1",
         "--method", std::string("org.freedesktop.FileManager1.") + aMethod,
         "[" + Quoted(aUri) + "]", "''"};
-    return RunProgram(argv, kDbusTimeout) == 0;
+    const int rc = RunProgram(argv, kDbusTimeout);
+    if (rc != 0)
+        aAttempts.Failed(rc == kSpawnFailed ? Outcome("gdbus", rc) : "no file manager answered on the session bus");
+    return rc == 0;
 }
 
-bool XdgOpen(const std::string& aPath)
+bool XdgOpen(const std::string& aPath, TAttempts& aAttempts)
 {
     const int rc = RunProgram({"xdg-open", aPath}, kOpenTimeout);
-    return rc == 0 || rc == kStillRunning;
+    if (rc == 0 || rc == kStillRunning)
+        return true;
+    aAttempts.Failed(Outcome("xdg-open", rc));
+    return false;
 }
 
-bool PortalOpenWith(const std::string& aUri)
+bool PortalOpenWith(const std::string& aUri, TAttempts& aAttempts)
 {
     const std::vector<std::string> argv = {
         "gdbus", "call", "--session", "--timeout", "5",
@@ -72,23 +97,63 @@ bool PortalOpenWith(const std::string& aUri)
         "--object-path", "/org/freedesktop/portal/desktop",
         "--method", "org.freedesktop.portal.OpenURI.OpenURI",
         "''", Quoted(aUri), "{'ask': <true>}"};
-    return RunProgram(argv, kDbusTimeout) == 0;
+    const int rc = RunProgram(argv, kDbusTimeout);
+    if (rc != 0)
+        aAttempts.Failed(rc == kSpawnFailed ? Outcome("gdbus", rc) : "the desktop portal did not offer a program");
+    return rc == 0;
+}
+
+// Whether a session bus is there to call: its address is given, or the usual socket exists.
+bool SessionBusKnown()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime != nullptr && *runtime == '/' && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
+}
+
+// Every hand-off tries xdg-open and a D-Bus service through gdbus (in its own order): without
+// xdg-open, and without gdbus or a session bus, nothing can be started, which is known at once.
+TShellResult CanStart(const std::string& aPath)
+{
+    if (aPath.empty())
+        return TShellResult{false, "no path was given"};
+    if (!FindProgram("xdg-open").empty())
+        return TShellResult{true, {}};
+    if (FindProgram("gdbus").empty())
+        return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)"};
+    if (!SessionBusKnown())
+        return TShellResult{false, "no helper program was found (xdg-open is not installed, and there is no session bus)"};
+    return TShellResult{true, {}};
 }
 
 template <typename TFn>
-void InBackground(TFn aFn)
+TShellResult InBackground(const std::string& aPath, TFn aFn, TShellDone aDone)
 {
+    TShellResult now = CanStart(aPath);
+    if (!now.Ok)
+        return now;
     try {
-        std::thread([fn = std::move(aFn)] {
+        std::thread([fn = std::move(aFn), done = std::move(aDone)] {
+            TShellResult result;
             try {
-                fn();
+                result = fn();
+            } catch (const std::exception& e) {
+                result = TShellResult{false, e.what()};
+            }
+            try {
+                if (done)
+                    done(result);
             } catch (const std::exception&) {
-                // A hand-off that fails is ignored (platform/Shell.h: none of these reports).
+                // The receiver's own failure ends with it; this thread has nobody to tell.
             }
         }).detach();
     } catch (const std::system_error&) {
-        // No thread: nothing is handed off.
+        return TShellResult{false, "no thread could be started for the hand-off"};
     }
+    return now;
 }
 
 } // namespace
@@ -163,37 +228,78 @@ std::string FileUri(const std::string& aPath)
     return uri;
 }
 
-void OpenInExplorerNow(const std::string& aPath)
+std::string FindProgram(const std::string& aName)
+{
+    const auto runnable = [](const std::string& aPath) {
+        struct stat st {};
+        return ::stat(aPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(aPath.c_str(), X_OK) == 0;
+    };
+    if (aName.empty())
+        return {};
+    if (aName.find('/') != std::string::npos)
+        return runnable(aName) ? aName : std::string();
+    // posix_spawnp searches the same list, with the same default when PATH is not set.
+    const char* env = std::getenv("PATH");
+    const std::string list = env != nullptr ? env : "/bin:/usr/bin";
+    for (std::size_t pos = 0; pos <= list.size();) {
+        std::size_t colon = list.find(':', pos);
+        if (colon == std::string::npos)
+            colon = list.size();
+        const std::string dir = colon == pos ? "." : list.substr(pos, colon - pos);
+        const std::string candidate = dir + "/" + aName;
+        if (runnable(candidate))
+            return candidate;
+        pos = colon + 1;
+    }
+    return {};
+}
+
+TShellResult OpenInExplorerNow(const std::string& aPath)
 {
     if (aPath.empty())
-        return;
+        return TShellResult{false, "no path was given"};
     const std::string path = AbsolutePath(aPath);
     const bool folder = IsDirectory(path);
-    if (CallFileManager(folder ? "ShowFolders" : "ShowItems", FileUri(path)))
-        return;
-    XdgOpen(FolderOf(path));
+    TAttempts attempts;
+    if (CallFileManager(folder ? "ShowFolders" : "ShowItems", FileUri(path), attempts) ||
+        XdgOpen(FolderOf(path), attempts))
+        return TShellResult{true, {}};
+    return attempts.Result();
 }
 
-void ShowPropertiesNow(const std::string& aPath)
+TShellResult ShowPropertiesNow(const std::string& aPath)
 {
     if (aPath.empty())
-        return;
+        return TShellResult{false, "no path was given"};
     const std::string path = AbsolutePath(aPath);
-    if (CallFileManager("ShowItemProperties", FileUri(path)))
-        return;
-    XdgOpen(FolderOf(path));
+    TAttempts attempts;
+    if (CallFileManager("ShowItemProperties", FileUri(path), attempts) || XdgOpen(FolderOf(path), attempts))
+        return TShellResult{true, {}};
+    return attempts.Result();
 }
 
-void OpenFileNow(const std::string& aPath)
+TShellResult OpenFileNow(const std::string& aPath)
 {
     if (aPath.empty())
-        return;
+        return TShellResult{false, "no path was given"};
     const std::string path = AbsolutePath(aPath);
-    if (XdgOpen(path))
-        return;
-    PortalOpenWith(FileUri(path));
+    TAttempts attempts;
+    if (XdgOpen(path, attempts) || PortalOpenWith(FileUri(path), attempts))
+        return TShellResult{true, {}};
+    return attempts.Result();
 }
 
-void OpenInExplorer(const std::string& aPath) { InBackground([p = aPath] { OpenInExplorerNow(p); }); }
-void ShowProperties(const std::string& aPath) { InBackground([p = aPath] { ShowPropertiesNow(p); }); }
-void OpenFile(const std::string& aPath) { InBackground([p = aPath] { OpenFileNow(p); }); }
+TShellResult OpenInExplorer(const std::string& aPath, TShellDone aDone)
+{
+    return InBackground(aPath, [p = aPath] { return OpenInExplorerNow(p); }, std::move(aDone));
+}
+
+TShellResult ShowProperties(const std::string& aPath, TShellDone aDone)
+{
+    return InBackground(aPath, [p = aPath] { return ShowPropertiesNow(p); }, std::move(aDone));
+}
+
+TShellResult OpenFile(const std::string& aPath, TShellDone aDone)
+{
+    return InBackground(aPath, [p = aPath] { return OpenFileNow(p); }, std::move(aDone));
+}

@@ -3,6 +3,8 @@
 // background thread). Every program is started with an argument vector, never through a shell.
 #pragma once
 
+#include "platform/Shell.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,7 +18,12 @@ int RunProgram(const std::vector<std::string>& aArgv, std::chrono::milliseconds 
 // "file://" and the absolute path, percent-encoded byte by byte (any bytes, ASCII result).
 std::string FileUri(const std::string& aPath);
 
-// The hand-offs themselves; they return when the last program tried has answered or timed out.
-void OpenInExplorerNow(const std::string& aPath);
-void ShowPropertiesNow(const std::string& aPath);
-void OpenFileNow(const std::string& aPath);
+// The full path of the executable file aName on PATH (aName itself if it holds a slash); "" if
+// there is none.
+std::string FindProgram(const std::string& aName);
+
+// The hand-offs themselves; they return when the last program tried has answered or timed out,
+// with the outcome (the reasons of every helper that failed when none worked).
+TShellResult OpenInExplorerNow(const std::string& aPath);
+TShellResult ShowPropertiesNow(const std::string& aPath);
+TShellResult OpenFileNow(const std::string& aPath);
