@@ -314,7 +314,7 @@ int TfrWelcomeFrame::LayOut(int aWidth, int aOffset)
     QFont greeting = PixelFont(kArial, 64);
     const int textW = QFontMetrics(greeting).horizontalAdvance(FtxtWelcome->text());
     if (textW > colW && textW > 0)
-        greeting.setPixelSize(std::max(24, 64 * colW / textW));
+        greeting.setPixelSize(std::max(16, 64 * colW / textW));
     FtxtWelcome->setFont(greeting);
 
     // The design's roomy block where the height allows it, else the texts' own heights.
