@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -308,7 +309,7 @@ void TWindowHeaderHelper::BeginDrag(THitArea aArea, const QPoint& aGlobalPos)
     if (aArea == THitArea::haCaption) {
         if (IsMaximized())
             return; // a maximised window stays put; double click restores it
-        if (handle && handle->startSystemMove())
+        if (handle && StartSystemMove && StartSystemMove(handle))
             return;
     } else if (handle && handle->startSystemResize(EdgesOf(aArea))) {
         return;
@@ -347,6 +348,19 @@ bool TWindowHeaderHelper::HandleMouse(QWidget* aWidget, QEvent* aEvent)
     const QPoint global = me->globalPosition().toPoint();
     switch (aEvent->type()) {
     case QEvent::MouseMove:
+        if (FCaptionPressed) {
+            if (!(me->buttons() & Qt::LeftButton)) {
+                FCaptionPressed = false;
+            } else if ((global - FPressGlobal).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+                FCaptionPressed = false;
+                BeginDrag(THitArea::haCaption, FPressGlobal);
+                if (FDragging)
+                    DragTo(global);
+                return true;
+            } else {
+                return true;
+            }
+        }
         if (FDragging) {
             if (me->buttons() & Qt::LeftButton) {
                 DragTo(global);
@@ -363,10 +377,20 @@ bool TWindowHeaderHelper::HandleMouse(QWidget* aWidget, QEvent* aEvent)
         const THitArea area = HitTest(global);
         if (area == THitArea::haClient || area == THitArea::haSysMenu)
             return false;
+        if (area == THitArea::haCaption) {
+            // The move starts once the mouse has travelled the drag distance (see MouseMove).
+            FCaptionPressed = true;
+            FPressGlobal = global;
+            return true;
+        }
         BeginDrag(area, global);
         return true;
     }
     case QEvent::MouseButtonRelease:
+        if (FCaptionPressed && me->button() == Qt::LeftButton) {
+            FCaptionPressed = false;
+            return true;
+        }
         if (FDragging && me->button() == Qt::LeftButton) {
             FDragging = false;
             return true;
@@ -374,6 +398,7 @@ bool TWindowHeaderHelper::HandleMouse(QWidget* aWidget, QEvent* aEvent)
         return false;
     case QEvent::MouseButtonDblClick:
         if (me->button() == Qt::LeftButton && HitTest(global) == THitArea::haCaption) {
+            FCaptionPressed = false;
             if (IsMaximized())
                 DoResClick();
             else

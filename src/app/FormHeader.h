@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWindow>
+#include <functional>
 
 class QAbstractButton;
 class QWidget;
@@ -49,6 +51,11 @@ public:
 
     // Maximised by the window system, or by this helper where no window manager answered.
     bool IsMaximized() const;
+
+    // Hands the window to the window system's own move; false when nobody took it (no window
+    // manager), and the helper then moves the window itself. Replaceable so that tests can see
+    // when a move starts.
+    std::function<bool(QWindow*)> StartSystemMove = [](QWindow* aWindow) { return aWindow->startSystemMove(); };
 
     QWidget* Control() const { return FControl; }
     QWidget* Form() const { return FForm; }
@@ -85,4 +92,8 @@ private:
     QPoint FDragStartGlobal;
     QRect FDragStartGeometry;
     bool FCursorOverridden = false;
+    // A press on the caption that has not moved the mouse far enough to be a drag yet: the system
+    // move takes the pointer away, so it must not start before a double click could have come.
+    bool FCaptionPressed = false;
+    QPoint FPressGlobal;
 };

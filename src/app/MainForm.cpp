@@ -111,12 +111,8 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     // FormCreate
     FHeader = new TWindowHeaderHelper(FpnHeader);
     FHeader->SetTitle(QString::fromStdString(BuildWindowTitle("Quarvel", GetAppVersion(), OsTitleText())));
-    if (QScreen* s = screen()) {
-        const TPointI p = CenterInArea({s->availableGeometry().x(), s->availableGeometry().y(),
-                                        s->availableGeometry().width(), s->availableGeometry().height()},
-                                       width(), height());
-        move(p.X, p.Y);
-    }
+    // Starts in the middle of the work area, at the design size or the largest size that fits.
+    CenterOnWorkArea();
     SetCurrentStep(TCurrentStep::csWelcome);
 
     auto& mm = TMessageManager::DefaultManager();
@@ -232,10 +228,12 @@ void TfmMain::CenterOnWorkArea()
         s = QGuiApplication::primaryScreen();
     if (!s)
         return;
+    // Never outside the work area: a window larger than the area (a small or high-DPI display)
+    // shrinks to it, so that its title bar and buttons stay on the screen.
     const QRect a = s->availableGeometry();
-    const QRect frame = frameGeometry();
-    const TPointI p = CenterInArea({a.x(), a.y(), a.width(), a.height()}, frame.width(), frame.height());
-    move(p.X, p.Y);
+    const TRectI r = PlaceInArea({a.x(), a.y(), a.width(), a.height()}, width(), height(), minimumWidth(),
+                                 minimumHeight());
+    setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
 void TfmMain::ApplyTranslation()

@@ -37,7 +37,8 @@ public:
     std::size_t FadeStackSize() const { return FFadeStack.size(); }
     // The shade; its parent is the window it covers while visible.
     QWidget* FadeRect() const { return FFadeRect; }
-    // Puts the window in the middle of its display's work area (halves to even).
+    // Puts the window in the middle of its display's work area (halves to even), shrunk to the
+    // area when it is larger.
     void CenterOnWorkArea();
 
 protected:

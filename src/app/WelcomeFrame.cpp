@@ -12,6 +12,7 @@
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -19,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -39,6 +42,16 @@ const char* const kFooter = "Copyright © %d Quarvel developers. Free software u
 const char* const kFlagCodes[] = {"de", "en", "es", "fr", "ru"};
 constexpr int kFlagBox = 22;
 constexpr int kFlagGap = 10;
+// The greeting block of the design: greeting, info text, gap, button.
+constexpr int kGreetingHeight = 121;
+constexpr int kInfoHeight = 50;
+constexpr int kButtonGap = 12;
+constexpr int kBlockTopMin = 30;
+// Narrower than this, the greeting column drops the illustration rather than squeeze the button.
+constexpr int kMinColumnWidth = 240;
+// The scroll bar keeps clear of the window's 5-pixel resize edge.
+constexpr int kScrollBarWidth = 10;
+constexpr int kScrollBarEdgeGap = 5;
 
 QFont PixelFont(const QStringList& aFamilies, double aPixels, bool aBold = false)
 {
@@ -141,6 +154,7 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
     FtxtFooter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // It shows its key with the year filled in: UpdateTranslation sets it, the label pass must not.
     SetNoTranslate(FtxtFooter, true);
+    FtxtFooter->setWordWrap(true);
 
     FlBottom = new QWidget(this);
     FlBottom->setObjectName(QStringLiteral("lBottom"));
@@ -151,6 +165,11 @@ TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
     FtxtWeRecommend->setObjectName(QStringLiteral("txtWeRecommend"));
     FtxtWeRecommend->setFont(PixelFont(kArial, 13.5));
     FtxtWeRecommend->OnLinkClick = [this] { txtWeRecommendClick(); };
+
+    FsbWelcome = new QScrollBar(Qt::Vertical, this);
+    FsbWelcome->setObjectName(QStringLiteral("sbWelcome"));
+    FsbWelcome->hide();
+    connect(FsbWelcome, &QScrollBar::valueChanged, this, &TfrWelcomeFrame::FrameResized);
 
     resize(790, 488);
     UpdateTranslation();
@@ -179,7 +198,12 @@ void TfrWelcomeFrame::UpdateTranslation()
     // A translation without its link words shows the sentence without a link.
     FRangeStart = link.isEmpty() ? -1 : static_cast<int>(sentence.indexOf(link));
     FRangeLength = FRangeStart >= 0 ? static_cast<int>(link.size()) : 0;
-    FtxtWeRecommend->SetLinkRange(FRangeStart, FRangeLength, FAttrColor);
+    // Without a disk utility on this desktop the words would promise what a click cannot do: they
+    // stay plain text, with no hand cursor.
+    if (FindDiskUtility().empty())
+        FtxtWeRecommend->SetLinkRange(-1, 0, FAttrColor);
+    else
+        FtxtWeRecommend->SetLinkRange(FRangeStart, FRangeLength, FAttrColor);
 
     // Each flag names its language in that language (the names come from the language files).
     for (QWidget* f : FFlags) {
@@ -239,28 +263,82 @@ void TfrWelcomeFrame::resizeEvent(QResizeEvent* aEvent)
     FrameResized();
 }
 
+void TfrWelcomeFrame::wheelEvent(QWheelEvent* aEvent)
+{
+    if (FsbWelcome->isVisible())
+        QCoreApplication::sendEvent(FsbWelcome, aEvent);
+    else
+        QWidget::wheelEvent(aEvent);
+}
+
+// Below the design size the parts never lie over each other: the greeting block closes up, the
+// illustration gives way to the column, and what still does not fit scrolls.
 void TfrWelcomeFrame::FrameResized()
 {
     const int w = width();
     const int h = height();
+    int needed = LayOut(w, 0);
+    const bool scroll = needed > h;
+    if (scroll) {
+        const int columnW = std::max(0, w - kScrollBarWidth - 2 * kScrollBarEdgeGap);
+        needed = LayOut(columnW, 0); // wrapped texts grow a little in the narrower column
+        const QSignalBlocker block(FsbWelcome);
+        FsbWelcome->setRange(0, needed - h);
+        FsbWelcome->setPageStep(h);
+        FsbWelcome->setSingleStep(20);
+        FsbWelcome->setGeometry(w - kScrollBarWidth - kScrollBarEdgeGap, 0, kScrollBarWidth, h);
+        LayOut(columnW, FsbWelcome->value());
+        FsbWelcome->raise();
+    } else {
+        const QSignalBlocker block(FsbWelcome);
+        FsbWelcome->setValue(0);
+    }
+    FsbWelcome->setVisible(scroll);
+}
 
-    // Footer, from the bottom up: the sentence, the separator line, the maker's notice.
+int TfrWelcomeFrame::LayOut(int aWidth, int aOffset)
+{
+    const int w = aWidth;
+
+    // The footer block, from the top down: the maker's notice, the separator line, the sentence.
     const int sentenceW = std::max(0, w - 21 - 20);
     const int sentenceH = FtxtWeRecommend->heightForWidth(sentenceW);
-    const int sentenceTop = h - 10 - sentenceH;
-    FtxtWeRecommend->setGeometry(21, sentenceTop, sentenceW, sentenceH);
-    FlBottom->setGeometry(20, sentenceTop - 8, std::max(0, w - 40), 1);
-    const int footerH = FtxtFooter->sizeHint().height();
-    FtxtFooter->setGeometry(21, sentenceTop - 8 - 6 - footerH, sentenceW, footerH);
-    const int footerTop = sentenceTop - 8 - 6 - footerH;
+    const int footerH = std::max(FtxtFooter->heightForWidth(sentenceW), 0);
+    const int footerBlockH = footerH + 6 + 8 + sentenceH + 10;
+
+    // The illustration's width follows the screen's; the greeting column takes the rest.
+    const int illW = IllustrationWidth(width());
+    const bool showIllustration = w - illW - 60 >= kMinColumnWidth;
+    const int colLeft = 20;
+    const int colW = std::max(0, showIllustration ? w - illW - 40 - colLeft : w - 2 * colLeft);
+
+    // A long greeting (some languages need twice the letters) shrinks rather than being cut off.
+    QFont greeting = PixelFont(kArial, 64);
+    const int textW = QFontMetrics(greeting).horizontalAdvance(FtxtWelcome->text());
+    if (textW > colW && textW > 0)
+        greeting.setPixelSize(std::max(16, 64 * colW / textW));
+    FtxtWelcome->setFont(greeting);
+
+    // The design's roomy block where the height allows it, else the texts' own heights.
+    const int designBlockH = kGreetingHeight + kInfoHeight + kButtonGap + FbtnContinue->height();
+    const bool roomy = height() >= kBlockTopMin + designBlockH + kButtonGap + footerBlockH;
+    const int greetingH = roomy ? kGreetingHeight : QFontMetrics(greeting).height() + 8;
+    const int infoH = roomy ? kInfoHeight : FtxtInfo->heightForWidth(colW);
+    const int blockH = greetingH + infoH + kButtonGap + FbtnContinue->height();
+    const int contentH = std::max(height(), kBlockTopMin + blockH + kButtonGap + footerBlockH);
+    const int footerTop = contentH - footerBlockH - aOffset;
+
+    FtxtFooter->setGeometry(21, footerTop, sentenceW, footerH);
+    FlBottom->setGeometry(20, footerTop + footerH + 6, std::max(0, w - 40), 1);
+    FtxtWeRecommend->setGeometry(21, footerTop + footerH + 6 + 8, sentenceW, sentenceH);
 
     // The illustration: 20 below the top, down to the footer, its width by the rule.
-    const int illW = IllustrationWidth(w);
-    const int illTop = 20;
+    const int illTop = 20 - aOffset;
     FimgBackground->setGeometry(w - illW - 20, illTop, illW, std::max(0, footerTop - 12 - illTop));
+    FimgBackground->setVisible(showIllustration);
 
     // Language row: 22 high, 2 below the top, the flags right-aligned with 10 to their right.
-    FltLang->setGeometry(0, 2, w, kFlagBox);
+    FltLang->setGeometry(0, 2 - aOffset, w, kFlagBox);
     int x = w;
     for (auto it = FFlags.rbegin(); it != FFlags.rend(); ++it) {
         x -= kFlagGap + kFlagBox;
@@ -268,18 +346,10 @@ void TfrWelcomeFrame::FrameResized()
     }
     FltLang->raise();
 
-    // The greeting block in the space left of the illustration, vertically centred above the footer.
-    const int colLeft = 20;
-    const int colW = std::max(0, w - illW - 40 - colLeft);
-    const int blockH = 121 + 50 + 12 + 42;
-    const int blockTop = std::max(30, (footerTop - blockH) / 2);
-    FtxtWelcome->setGeometry(colLeft, blockTop, colW, 121);
-    // A long greeting (some languages need twice the letters) shrinks rather than being cut off.
-    QFont greeting = PixelFont(kArial, 64);
-    const int textW = QFontMetrics(greeting).horizontalAdvance(FtxtWelcome->text());
-    if (textW > colW && textW > 0)
-        greeting.setPixelSize(std::max(24, 64 * colW / textW));
-    FtxtWelcome->setFont(greeting);
-    FtxtInfo->setGeometry(colLeft, blockTop + 121, colW, 50);
-    FbtnContinue->move(colLeft + (colW - FbtnContinue->width()) / 2, blockTop + 121 + 50 + 12);
+    // The greeting block in the column, vertically centred above the footer where there is room.
+    const int blockTop = (roomy ? std::max(kBlockTopMin, (footerTop + aOffset - blockH) / 2) : kBlockTopMin) - aOffset;
+    FtxtWelcome->setGeometry(colLeft, blockTop, colW, greetingH);
+    FtxtInfo->setGeometry(colLeft, blockTop + greetingH, colW, infoH);
+    FbtnContinue->move(colLeft + std::max(0, colW - FbtnContinue->width()) / 2, blockTop + greetingH + infoH + kButtonGap);
+    return contentH;
 }

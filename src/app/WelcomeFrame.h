@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollBar;
 class TGradientButton;
 class TLinkText;
 class TSvgPicture;
@@ -46,12 +47,17 @@ public:
     TGradientButton* btnContinue() const { return FbtnContinue; }
     QWidget* imgBackground() const { return FimgBackground; }
     QWidget* Flag(const QString& aCode) const;
+    // Shown when the screen is too small for its content, which then scrolls.
+    QScrollBar* sbWelcome() const { return FsbWelcome; }
 
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
+    void wheelEvent(QWheelEvent* aEvent) override;
 
 private:
     void FrameResized();
+    // Lays the parts out in a column aWidth wide, moved up by aOffset; returns the content's height.
+    int LayOut(int aWidth, int aOffset);
 
     QWidget* FimgBackground = nullptr;
     QWidget* FltLang = nullptr;
@@ -63,6 +69,7 @@ private:
     TLinkText* FtxtWeRecommend = nullptr;
     QWidget* FlBottom = nullptr;
     QLabel* FtxtFooter = nullptr;
+    QScrollBar* FsbWelcome = nullptr;
     // The look of the link words and where they lie in the sentence.
     QColor FAttrColor{0x00, 0xBF, 0xFF};
     int FRangeStart = -1;

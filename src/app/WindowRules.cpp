@@ -22,6 +22,14 @@ TPointI CenterInArea(const TRectI& aArea, int aWidth, int aHeight)
             aArea.Top + RoundHalfEven((aArea.Height - aHeight) / 2.0)};
 }
 
+TRectI PlaceInArea(const TRectI& aArea, int aWidth, int aHeight, int aMinWidth, int aMinHeight)
+{
+    const int w = std::max(std::min(aWidth, aArea.Width), aMinWidth);
+    const int h = std::max(std::min(aHeight, aArea.Height), aMinHeight);
+    const TPointI p = CenterInArea(aArea, w, h);
+    return {std::max(p.X, aArea.Left), std::max(p.Y, aArea.Top), w, h};
+}
+
 int IllustrationWidth(int aScreenWidth)
 {
     return RoundHalfEven(aScreenWidth / 2.0 * 0.9);

@@ -25,6 +25,12 @@ struct TPointI {
 // Top-left corner that centres a aWidth x aHeight window in aArea (halves to even).
 TPointI CenterInArea(const TRectI& aArea, int aWidth, int aHeight);
 
+// Where a window of aWidth x aHeight goes in the work area aArea: centred (halves to even), but
+// never larger than the area and never beyond its top or left edge, so that the title bar stays
+// reachable. A window too large for the area gets the largest size that fits, not below
+// aMinWidth x aMinHeight (the window's size floor).
+TRectI PlaceInArea(const TRectI& aArea, int aWidth, int aHeight, int aMinWidth = 0, int aMinHeight = 0);
+
 // The welcome illustration's width for a screen aScreenWidth wide: width / 2 * 0.9, halves to even.
 int IllustrationWidth(int aScreenWidth);
 

@@ -113,6 +113,30 @@ private slots:
         QCOMPARE(main.pos(), CentredPos(main));
     }
 
+    // Run a second time at QT_SCALE_FACTOR=2 (see CMakeLists.txt), where the design size is larger
+    // than the screen: the window starts at the largest size that fits, inside the work area.
+    void windowStartsAndCentresInsideTheWorkArea()
+    {
+        TfmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QRect area = main.screen()->availableGeometry();
+        QVERIFY2(area.contains(main.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                .arg(main.x()).arg(main.y()).arg(main.width())
+                                                                .arg(main.height()).arg(area.width()).arg(area.height())));
+        QCOMPARE(main.size(), QSize(790, 520).boundedTo(area.size()));
+
+        // Larger than the area and above it (moved by the user, or a smaller display): the next
+        // centring brings it back inside, title bar first.
+        main.setGeometry(area.x() - 50, area.y() - 80, area.width() + 300, area.height() + 200);
+        main.CenterOnWorkArea();
+        QCOMPARE(main.geometry(), area);
+        main.resize(400, 250);
+        main.CenterOnWorkArea();
+        QVERIFY(area.contains(main.geometry()));
+        QCOMPARE(main.pos(), CentredPos(main));
+    }
+
     void changeStepToCurrentScreenDoesNothing()
     {
         TfmMain main;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 
 namespace {
 
@@ -187,6 +188,67 @@ private slots:
         QVERIFY(!main.isMaximized());
         QTRY_VERIFY(max->isVisible());
         QVERIFY(!res->isVisible());
+    }
+
+    // Under a window manager the system move takes the pointer at once, and the second click of a
+    // double click never reaches the window. The move waits for the drag distance.
+    void systemMoveWaitsForTheDragDistanceSoDoubleClickMaximises()
+    {
+        TfmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.move(100, 100);
+        int moves = 0;
+        main.Header()->StartSystemMove = [&](QWindow*) {
+            ++moves;
+            return true; // a window manager took the pointer
+        };
+        const QPoint at(300, 16);
+        QWidget* caption = main.childAt(at);
+        QVERIFY(caption);
+        const auto moveTo = [&](const QPoint& aWindowPos) {
+            const QPoint global = main.mapToGlobal(aWindowPos);
+            QMouseEvent e(QEvent::MouseMove, QPointF(caption->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(caption, &e);
+        };
+        const int distance = QGuiApplication::styleHints()->startDragDistance();
+
+        // A click, and a press that moves less than the drag distance, start no move.
+        SendMouse(&main, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(&main, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        SendMouse(&main, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        moveTo(at + QPoint(distance - 1, 0));
+        QCOMPARE(moves, 0);
+        QCOMPARE(main.pos(), QPoint(100, 100));
+        // Past it, the window system gets the move, once.
+        moveTo(at + QPoint(distance, 0));
+        moveTo(at + QPoint(distance + 20, 0));
+        QCOMPARE(moves, 1);
+        QCOMPARE(main.pos(), QPoint(100, 100)); // the manager moves it, not we
+        SendMouse(&main, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+
+        // Press, release, press + double click: maximised; again: restored; no move started.
+        for (const bool maximised : {true, false}) {
+            SendMouse(&main, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(&main, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            SendMouse(&main, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(&main, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(&main, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            QCOMPARE(main.isMaximized(), maximised);
+        }
+        QCOMPARE(moves, 1);
+
+        // Without a window manager the window follows from the press point, without a jump.
+        main.Header()->StartSystemMove = [&](QWindow*) { return false; };
+        QTRY_COMPARE(main.size(), QSize(790, 520));
+        main.move(100, 100);
+        SendMouse(&main, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        moveTo(at + QPoint(2, 1));
+        QCOMPARE(main.pos(), QPoint(100, 100));
+        moveTo(at + QPoint(40, 30));
+        QCOMPARE(main.pos(), QPoint(140, 130));
+        SendMouse(&main, QEvent::MouseButtonRelease, at + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
     }
 
     void buttonsMaximiseRestoreCloseAndMinimiseOnlyWhenVisible()

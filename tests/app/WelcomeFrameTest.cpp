@@ -15,11 +15,13 @@
 #include <QDate>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -98,6 +100,66 @@ private slots:
         QVERIFY(!w.txtFooter()->text().contains(QStringLiteral("%d")));
     }
 
+    // Below the design size the parts may be clipped or scrolled, never drawn over each other.
+    void partsNeverOverlapBelowTheDesignSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("floor: 320 x 240 window") << QSize(320, 240 - 32);
+        QTest::newRow("scale 2 on 1280 x 800") << QSize(640, 400 - 32);
+        QTest::newRow("low and wide") << QSize(790, 240 - 32);
+        QTest::newRow("narrow and high") << QSize(330, 700);
+        QTest::newRow("design size") << QSize(790, 488);
+    }
+
+    void partsNeverOverlapBelowTheDesignSize()
+    {
+        QFETCH(QSize, size);
+        TfrWelcomeFrame w;
+        w.resize(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QScrollBar* bar = w.sbWelcome();
+        for (const bool scrolledDown : {false, true}) {
+            if (scrolledDown)
+                bar->setValue(bar->maximum());
+            QList<QWidget*> parts;
+            for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisible() && !c->geometry().isEmpty())
+                    parts << c;
+            for (int i = 0; i < parts.size(); ++i) {
+                QWidget* a = parts[i];
+                // Nothing is cut off at the sides.
+                QVERIFY2(a->x() >= 0 && a->geometry().right() < w.width(), qPrintable(a->objectName()));
+                for (int j = i + 1; j < parts.size(); ++j) {
+                    QWidget* b = parts[j];
+                    const QStringList pair{a->objectName(), b->objectName()};
+                    // The flags sit on the illustration's top edge by design.
+                    if (pair.contains(QStringLiteral("ltLang")) && pair.contains(QStringLiteral("imgBackground")))
+                        continue;
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(pair.join(QStringLiteral(" over ")) + QStringLiteral(" scrolled ") +
+                                        QString::number(scrolledDown)));
+                }
+            }
+        }
+        // The greeting fits its line, and the sentence can be scrolled into view.
+        const QLabel* greeting = w.txtWelcome();
+        QVERIFY(QFontMetrics(greeting->font()).horizontalAdvance(greeting->text()) <= greeting->width());
+        QVERIFY(w.txtInfo()->heightForWidth(w.txtInfo()->width()) <= w.txtInfo()->height());
+        QVERIFY(w.txtWeRecommend()->geometry().bottom() < w.height());
+        if (size.height() < 300) {
+            QVERIFY(bar->isVisible());
+            // The wheel scrolls the screen back up.
+            QWheelEvent wheel(QPointF(50, 50), QPointF(w.mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, 240),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&w, &wheel);
+            QVERIFY(bar->value() < bar->maximum());
+        } else if (size == QSize(790, 488)) {
+            QVERIFY(!bar->isVisible());
+            QVERIFY(w.imgBackground()->isVisible());
+        }
+    }
+
     void continueRaisesTheEvent()
     {
         TfrWelcomeFrame w;
@@ -165,7 +227,7 @@ private slots:
         // Beside the end of the last line there is no text position.
         QCOMPARE(s->PositionAt(QPoint(s->width() - 2, s->height() - 3)), -1);
 
-        // No utility on this desktop: the click is ignored.
+        // The utility gone while the screen is open: the click is ignored.
         qputenv("PATH", QByteArray("/nonexistent"));
         QVERIFY(FindDiskUtility().empty());
         QFile::remove(marker);
@@ -173,6 +235,39 @@ private slots:
         QTest::mouseClick(s, Qt::LeftButton, {}, over);
         QTest::qWait(200);
         QVERIFY(!QFile::exists(marker));
+        qputenv("PATH", oldPath);
+    }
+
+    // No disk utility on this desktop: the words are plain text, with no hand and no action.
+    void linkWordsArePlainWithoutADiskUtility()
+    {
+        QTemporaryDir bin;
+        const QString marker = bin.path() + QStringLiteral("/started");
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        QVERIFY(FindDiskUtility().empty());
+
+        TfrWelcomeFrame w;
+        w.resize(790, 488);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TLinkText* s = w.txtWeRecommend();
+        QCOMPARE(s->LinkStart(), -1);
+        QCOMPARE(s->LinkLength(), 0);
+        const int start = static_cast<int>(s->Text().indexOf(QStringLiteral("click here")));
+        const QPoint over = PointOver(s, start + 2, start + 7);
+        QVERIFY(over.x() >= 0);
+        MoveMouse(s, over);
+        QVERIFY(!s->OverLink());
+        QVERIFY(s->cursor().shape() != Qt::PointingHandCursor);
+        // Installed afterwards: still no action until the screen is set up again.
+        QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), marker));
+        QTest::mouseClick(s, Qt::LeftButton, {}, over);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker));
+        // The next translation pass finds it and shows the link.
+        w.UpdateTranslation();
+        QCOMPARE(s->LinkStart(), start);
         qputenv("PATH", oldPath);
     }
 
@@ -194,6 +289,12 @@ private slots:
                                     "we strongly recommend that you optimize and defragment them regularly. Please "
                                     "click here to do it right now.=Une phrase sans le lien.\r\n"));
         LanguageController().SetLanguagesPath(langs.path().toStdString());
+        // The link words are a link only where a disk utility exists.
+        QTemporaryDir bin;
+        QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), bin.path() + QStringLiteral("/started")));
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
 
         TfmMain main;
         main.show();

@@ -28,6 +28,36 @@ TEST(WindowRules, CenterInAreaRoundsHalvesToEven)
     EXPECT_EQ(CenterInArea({0, 0, 800, 600}, 1003, 601).X, -102); // -101.5 -> -102
 }
 
+// A window never starts, and is never centred, outside the work area: too large a window shrinks
+// to the area, down to its floor, and its top-left corner stays inside.
+TEST(WindowRules, PlaceInAreaKeepsTheWindowInsideTheWorkArea)
+{
+    const struct {
+        const char* Name;
+        TRectI Area;
+        int W, H, MinW, MinH;
+        TRectI Out;
+    } cases[] = {
+        {"fits: centred as before", {0, 0, 1280, 800}, 790, 520, 320, 240, {245, 140, 790, 520}},
+        {"fits with a bar at the top", {0, 27, 1280, 773}, 790, 520, 320, 240, {245, 27 + 126, 790, 520}},
+        {"exactly the area", {10, 20, 790, 520}, 790, 520, 320, 240, {10, 20, 790, 520}},
+        {"scale 2 on 1280 x 800", {0, 0, 640, 400}, 790, 520, 160, 120, {0, 0, 640, 400}},
+        {"too wide only", {0, 0, 700, 800}, 790, 520, 320, 240, {0, 140, 700, 520}},
+        {"too high only, area offset", {100, 50, 1280, 400}, 790, 520, 320, 240, {100 + 245, 50, 790, 400}},
+        {"area below the floor: floor, top-left", {-200, 30, 300, 200}, 790, 520, 320, 240, {-200, 30, 320, 240}},
+        {"one pixel too large", {0, 0, 789, 519}, 790, 520, 0, 0, {0, 0, 789, 519}},
+    };
+    for (const auto& c : cases) {
+        const TRectI r = PlaceInArea(c.Area, c.W, c.H, c.MinW, c.MinH);
+        EXPECT_EQ(r.Left, c.Out.Left) << c.Name;
+        EXPECT_EQ(r.Top, c.Out.Top) << c.Name;
+        EXPECT_EQ(r.Width, c.Out.Width) << c.Name;
+        EXPECT_EQ(r.Height, c.Out.Height) << c.Name;
+        EXPECT_GE(r.Left, c.Area.Left) << c.Name;
+        EXPECT_GE(r.Top, c.Area.Top) << c.Name;
+    }
+}
+
 TEST(WindowRules, IllustrationWidthIsNinetyPercentOfHalfTheScreen)
 {
     EXPECT_EQ(IllustrationWidth(1000), 450);
