@@ -123,12 +123,19 @@ TEST(DriveEntries, FailedScanEndsTheBusyStateOnce)
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_max = limit.rlim_cur; // so that the scan cannot raise it again
         ::setrlimit(RLIMIT_NOFILE, &limit);
-        while (::dup(0) >= 0) {
+        // Everything but the scan is set up first, and one scan runs before: with no descriptor
+        // left, the sanitizers' own first look-up of a type (they read /proc) would fail too.
+        {
+            auto warmUp = TScanner::Create();
+            warmUp->Scan(temp.Path(), 0);
+            warmUp->Wait();
         }
         TScanItemInfo item;
         item.Path = temp.Path();
         auto scanner = TScanner::Create();
         BeginScan(item, scanner);
+        while (::dup(0) >= 0) {
+        }
         scanner->Scan(temp.Path(), 0);
         scanner->Wait();
         const TTickResult first = TickEntry(item);
