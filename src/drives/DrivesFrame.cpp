@@ -346,7 +346,11 @@ void TfrDrivesFrame::ShowNotice(const QString& aText)
     lbNotice->setText(aText);
     const QRect list(DriveList->mapTo(this, QPoint(0, 0)), DriveList->size());
     const QRect visible = list.intersected(rect());
-    const int width = std::max(0, std::min(lbNotice->sizeHint().width(), visible.width() - 2 * kNoticeMargin));
+    // One line where there is room for it, wrapped where there is not.
+    lbNotice->setWordWrap(false);
+    const int oneLine = lbNotice->sizeHint().width();
+    lbNotice->setWordWrap(true);
+    const int width = std::max(0, std::min(oneLine, visible.width() - 2 * kNoticeMargin));
     const int height = lbNotice->heightForWidth(width) > 0 ? lbNotice->heightForWidth(width) : lbNotice->sizeHint().height();
     lbNotice->setGeometry(visible.center().x() - width / 2, visible.bottom() - kNoticeMargin - height, width, height);
     lbNotice->raise();

@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     parent.setStyleSheet(QStringLiteral("background: #1E2024;"));
     auto* layout = new QVBoxLayout(&parent);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);   // as the main window: the size given, even below the design
     auto* frame = new TfrDrivesFrame(&parent, sources);
     layout->addWidget(frame);
     parent.resize(size);
