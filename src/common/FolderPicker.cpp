@@ -2,11 +2,69 @@
 // The folder picker: Qt's own dialog, the only one that lets the user pick several folders.
 #include "common/FolderPicker.h"
 
+#include "common/AppDialog.h"
+#include "platform/FolderListing.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+
+namespace {
+
+bool IsShownLossily(const QString& aPath) { return aPath.contains(QChar::ReplacementCharacter); }
+
+std::string Bytes(const QString& aText) { return QFile::encodeName(aText).toStdString(); }
+
+// Qt's dialog checks that the first chosen folder exists through its shown name, which fails for a
+// name that is not UTF-8. Such a folder is accepted when its own bytes name a folder.
+class TFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && IsShownLossily(files.first())) {
+            const std::optional<std::string> path = PickedFolderPath(files.first());
+            if (path && ListFolder(*path, TListWhat::lwFolders, [](std::string_view, std::int64_t) {})) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+std::optional<std::string> PickedFolderPath(const QString& aShown)
+{
+    // A name without replacement characters is valid UTF-8 and comes back as it was.
+    if (!IsShownLossily(aShown))
+        return Bytes(aShown);
+    std::string path;
+    for (const QString& part : aShown.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!IsShownLossily(part)) {
+            path += '/' + Bytes(part);
+            continue;
+        }
+        std::vector<std::string> matches;
+        const auto collect = [&matches, &part](std::string_view aName, std::int64_t) {
+            if (QFile::decodeName(QByteArray(aName.data(), static_cast<qsizetype>(aName.size()))) == part)
+                matches.emplace_back(aName);
+        };
+        const std::string parent = path.empty() ? std::string("/") : path;
+        ListFolder(parent, TListWhat::lwFolders, collect);
+        ListFolder(parent, TListWhat::lwFiles, collect);   // links to folders
+        if (matches.size() > 1)
+            return std::nullopt;
+        path += '/' + (matches.empty() ? Bytes(part) : matches.front());
+    }
+    return path.empty() ? std::string("/") : path;
+}
 
 #include <utility>
 
@@ -16,7 +74,7 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
     aFolders.clear();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return false; // no widget application: no dialog to show
-    QFileDialog dialog(aParent, QString::fromStdString(aTitle));
+    TFolderDialog dialog(aParent, QString::fromStdString(aTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
@@ -40,7 +98,17 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    for (const QString& file : dialog.selectedFiles())
-        aFolders.push_back(QFile::encodeName(file).toStdString());
+    bool unresolved = false;
+    for (const QString& file : dialog.selectedFiles()) {
+        if (const std::optional<std::string> path = PickedFolderPath(file))
+            aFolders.push_back(*path);
+        else
+            unresolved = true;
+    }
+    if (unresolved)
+        TAppDialog::ShowMsgDialog(TMsgDlgType::mtWarning,
+                                  "A chosen folder's name cannot be told apart from another name in the same "
+                                  "folder. Please rename it and choose it again.",
+                                  {"OK"}, 1, false);
     return !aFolders.empty();
 }

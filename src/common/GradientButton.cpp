@@ -2,6 +2,9 @@
 #include "common/GradientButton.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -147,4 +150,21 @@ void TGradientButton::paintEvent(QPaintEvent*)
     p.setPen(FText);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void TGradientButton::MeaningChanged() { FMeaningChanged.start(); }
+
+bool TGradientButton::IgnoresClicks() const
+{
+    return FMeaningChanged.isValid() && FMeaningChanged.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+void TGradientButton::mousePressEvent(QMouseEvent* aEvent)
+{
+    // A double-click arrives here too (QWidget turns it into a press).
+    if (IgnoresClicks()) {
+        aEvent->accept();
+        return;
+    }
+    QAbstractButton::mousePressEvent(aEvent);
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QElapsedTimer>
 
 #include <cstdint>
 
@@ -36,6 +37,11 @@ public:
     // 0 = resting look, 1 = hover look.
     qreal HoverAmount() const { return FHover; }
     QSize sizeHint() const override;
+    // The button now does something else than a moment ago (its caption changed, or it took the
+    // place of another button under the cursor). For the platform's double-click interval it
+    // ignores presses: the second click of a double-click was meant for the old meaning.
+    void MeaningChanged();
+    bool IgnoresClicks() const;
 
 signals:
     void LookChanged();
@@ -46,6 +52,7 @@ protected:
     void leaveEvent(QEvent* aEvent) override;
     void hideEvent(QHideEvent* aEvent) override;
     void resizeEvent(QResizeEvent* aEvent) override;
+    void mousePressEvent(QMouseEvent* aEvent) override;
 
 private:
     void AnimateTo(qreal aTarget);
@@ -63,4 +70,5 @@ private:
     QSvgRenderer* FIcon = nullptr;
     QSize FIconSize;
     QLabel* FCaption = nullptr;
+    QElapsedTimer FMeaningChanged;   // invalid: the meaning never changed
 };

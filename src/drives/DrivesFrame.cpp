@@ -11,12 +11,14 @@
 #include "drives/DrivesWidgets.h"
 #include "common/FolderPicker.h"
 #include "common/PathIcon.h"
+#include "platform/PathUtil.h"
 #include "platform/Shell.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -24,7 +26,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QSlider>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,26 +34,6 @@
 namespace {
 
 QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
-
-bool IsValidUtf8(const std::string& aText)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    // The decoding runs when its result is turned into a QString.
-    const QString decoded = decoder.decode(QByteArrayView(aText.data(), static_cast<qsizetype>(aText.size())));
-    return !decoder.hasError();
-}
-
-// Two paths name the same list entry when their bytes are equal or, for readable names, when
-// they differ only in letter case. Names that are not UTF-8 are compared byte for byte, so that
-// two different undecodable names are never taken for one.
-bool SamePathIgnoringCase(const std::string& aLeft, const std::string& aRight)
-{
-    if (aLeft == aRight)
-        return true;
-    if (!IsValidUtf8(aLeft) || !IsValidUtf8(aRight))
-        return false;
-    return FromUtf8(aLeft).compare(FromUtf8(aRight), Qt::CaseInsensitive) == 0;
-}
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
@@ -73,6 +54,8 @@ constexpr int kSliderHeight = 19;
 constexpr int kEntryButtonPadding = 60;         // widest entry caption plus the drop-down part
 constexpr qreal kLockedCaptionOpacity = 0.45;
 constexpr int kProgressIntervalMs = 25;
+constexpr int kNoticeMs = 3000;
+constexpr int kNoticeMargin = 12;
 
 } // namespace
 
@@ -117,7 +100,20 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     setObjectName(QStringLiteral("TfrDrivesFrame"));
     setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
 
-    auto* root = new QVBoxLayout(this);
+    // Below its design width (and below room for one entry) the screen scrolls as a whole rather
+    // than drawing its bands and entries over each other.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    ltScreen = new QScrollArea(this);
+    ltScreen->setObjectName(QStringLiteral("ltScreen"));
+    ltScreen->setWidgetResizable(true);
+    ltScreen->setFrameShape(QFrame::NoFrame);
+    ltScreen->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(ltScreen);
+    content->setObjectName(QStringLiteral("ltScreenContent"));
+    outer->addWidget(ltScreen);
+
+    auto* root = new QVBoxLayout(content);
     // The screen's minimum is its design size (GetMinSize): a long translation is cut at the
     // right edge rather than making the window grow.
     root->setSizeConstraint(QLayout::SetNoConstraint);
@@ -125,11 +121,11 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->setSpacing(0);
 
     // Top band: the computer summary.
-    FSummaryBand = new TComputerSummaryBand({FSources.SystemInfo, FSources.ComputerName, FSources.OsDescription}, this);
+    FSummaryBand = new TComputerSummaryBand({FSources.SystemInfo, FSources.ComputerName, FSources.OsDescription}, content);
     root->addWidget(FSummaryBand);
 
     // Middle: the list.
-    DriveList = new QScrollArea(this);
+    DriveList = new QScrollArea(content);
     DriveList->setObjectName(QStringLiteral("DriveList"));
     DriveList->setWidgetResizable(true);
     DriveList->setFrameShape(QFrame::NoFrame);
@@ -145,7 +141,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->addWidget(DriveList, 1);
 
     // Bottom band.
-    auto* ltBottom = new QWidget(this);
+    auto* ltBottom = new QWidget(content);
     ltBottom->setObjectName(QStringLiteral("ltBottom"));
     ltBottom->setFixedHeight(kBottomBandHeight);
     auto* bottom = new QHBoxLayout(ltBottom);
@@ -197,6 +193,22 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     fileSize->addWidget(tbFileSize);
     bottom->addWidget(ltFileSize);
     root->addWidget(ltBottom);
+    content->setMinimumSize(kScreenMinSize.X, FSummaryBand->minimumHeight() +
+                                                  std::max(TDriveListItem::kHeight, DriveList->minimumSizeHint().height()) +
+                                                  kBottomBandHeight);
+    ltScreen->setWidget(content);
+
+    // Says briefly why a chosen folder was not added, over the foot of the list.
+    lbNotice = new QLabel(this);
+    lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setAlignment(Qt::AlignCenter);
+    lbNotice->setWordWrap(true);
+    lbNotice->hide();
+    NoticeTimer = new QTimer(this);
+    NoticeTimer->setObjectName(QStringLiteral("NoticeTimer"));
+    NoticeTimer->setSingleShot(true);
+    NoticeTimer->setInterval(kNoticeMs);
+    connect(NoticeTimer, &QTimer::timeout, lbNotice, &QWidget::hide);
 
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName(QStringLiteral("DrivePopupMenu"));
@@ -275,7 +287,7 @@ void TfrDrivesFrame::UpdateTranslation()
 bool TfrDrivesFrame::IsListed(const std::string& aPath) const
 {
     return std::any_of(FFolders.begin(), FFolders.end(),
-                       [&aPath](const std::string& aListed) { return SamePathIgnoringCase(aListed, aPath); });
+                       [&aPath](const std::string& aListed) { return IsSamePath(aListed, aPath); });
 }
 
 TfrDrivesFrame::TEntry* TfrDrivesFrame::FindEntry(const TDriveListItem* aItem) const
@@ -303,6 +315,7 @@ TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEnt
     for (QLabel* label : item->findChildren<QLabel*>())
         SetNoTranslate(label, true);
     FListLayout->insertWidget(FListLayout->count() - 1, item); // before the closing stretch
+    item->show();   // now, not on the layout's next pass: a new entry is scrolled to at once
     FEntries.push_back(std::move(aEntry));
     TEntry& entry = *FEntries.back();
     ApplyItemStyle(entry);
@@ -332,23 +345,67 @@ void TfrDrivesFrame::FillDriveList()
     }
 }
 
+TfrDrivesFrame::TEntry* TfrDrivesFrame::FindListed(const std::string& aPath) const
+{
+    for (const auto& e : FEntries)
+        if (IsSamePath(e->Info.Path, aPath))
+            return e.get();
+    return nullptr;
+}
+
+void TfrDrivesFrame::ShowNotice(const QString& aText)
+{
+    lbNotice->setText(aText);
+    const QRect list(DriveList->mapTo(this, QPoint(0, 0)), DriveList->size());
+    const QRect visible = list.intersected(rect());
+    // One line where there is room for it, wrapped where there is not.
+    lbNotice->setWordWrap(false);
+    const int oneLine = lbNotice->sizeHint().width();
+    lbNotice->setWordWrap(true);
+    const int width = std::max(0, std::min(oneLine, visible.width() - 2 * kNoticeMargin));
+    const int height = lbNotice->heightForWidth(width) > 0 ? lbNotice->heightForWidth(width) : lbNotice->sizeHint().height();
+    lbNotice->setGeometry(visible.center().x() - width / 2, visible.bottom() - kNoticeMargin - height, width, height);
+    lbNotice->raise();
+    lbNotice->show();
+    NoticeTimer->start();
+}
+
+void TfrDrivesFrame::ScrollToEntry(TDriveListItem* aItem)
+{
+    // A new entry has its place, and the list its scroll range, only after the pending layout
+    // passes: run them first.
+    FListLayout->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(DriveList, &request);   // sizes the list's content to the entries
+    DriveList->ensureWidgetVisible(aItem, 0, 0);
+}
+
 void TfrDrivesFrame::btnScanFolderClick()
 {
     std::vector<std::string> folders;
     if (!FSources.PickFolders(this, Translate("Select one or more folders"), folders))
         return;
+    TDriveListItem* scrollTo = nullptr;
     for (const std::string& path : folders) {
-        if (path.empty() || IsListed(path))
+        if (path.empty())
             continue;
+        if (const TEntry* listed = FindListed(path)) {
+            ShowNotice(listed->Info.DriveInfo ? Tr("This folder is a drive that is already in the list.")
+                                              : Tr("This folder is already in the list."));
+            scrollTo = listed->Widget;
+            continue;
+        }
         auto entry = std::make_unique<TEntry>();
         entry->Info.Path = path;
         entry->Caption = Tr("Folder");
         entry->Detail = FromUtf8(path);
         QPixmap image;
         GetPathIcon(path.back() == '/' ? path : path + "/", image);
-        AppendEntry(std::move(entry), image);
+        scrollTo = AppendEntry(std::move(entry), image).Widget;
         FFolders.push_back(path);
     }
+    if (scrollTo)
+        ScrollToEntry(scrollTo);
 }
 
 void TfrDrivesFrame::btnManageFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDefaultFolders); }
@@ -364,9 +421,14 @@ void TfrDrivesFrame::tbFileSizeChange()
     txtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
                              .arg(Tr("Min file size limit:").toHtmlEscaped(),
                                   Argb(step.Colour).name(QColor::HexRgb), Tr(step.Caption).toHtmlEscaped()));
-    // A long translation takes room from the free middle of the band instead of being cut.
-    const int textWidth = QFontMetrics(txtFileSize->font()).horizontalAdvance(
-        Tr("Min file size limit:") + QLatin1Char(' ') + Tr(step.Caption));
+    // A long translation takes room from the free middle of the band instead of being cut. The
+    // width fits the widest caption of all steps, so that the track bar stays where it is while
+    // it is dragged.
+    const QFontMetrics metrics(txtFileSize->font());
+    int textWidth = 0;
+    for (int position = 0; position < kFileSizeStepCount; ++position)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(Tr("Min file size limit:") + QLatin1Char(' ') +
+                                                                  Tr(GetFileSizeStep(position).Caption)));
     ltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
 }
 

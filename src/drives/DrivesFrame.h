@@ -88,6 +88,9 @@ private:
     void FillDriveList();
     TEntry& AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage);
     bool IsListed(const std::string& aPath) const;
+    TEntry* FindListed(const std::string& aPath) const;
+    void ShowNotice(const QString& aText);
+    void ScrollToEntry(TDriveListItem* aItem);
     TEntry* FindEntry(const TDriveListItem* aItem) const;
     void StartScan(TEntry& aEntry);
     void ApplyItemStyle(TEntry& aEntry);
@@ -97,9 +100,10 @@ private:
 
     TDrivesFrameSources FSources;
     std::vector<std::unique_ptr<TEntry>> FEntries;
-    std::vector<std::string> FFolders;   // paths in the list; duplicates refused ignoring case
+    std::vector<std::string> FFolders;   // paths in the list; duplicates refused by the platform's rule
     QPointer<TDriveListItem> FPopupEntry;
 
+    QScrollArea* ltScreen;
     TComputerSummaryBand* FSummaryBand;
     QScrollArea* DriveList;
     QWidget* FListContent;
@@ -115,4 +119,6 @@ private:
     QAction* miOpen;
     QAction* miInfo;
     QTimer* ProgressTimer;
+    QLabel* lbNotice;
+    QTimer* NoticeTimer;
 };

@@ -184,11 +184,28 @@ void TDriveListItem::SetImage(const QPixmap& aPixmap) { FImage->setPixmap(aPixma
 
 void TDriveListItem::ShowScanAlternative(bool aScan)
 {
+    // The other alternative takes the place under the cursor: a double-click on "Scan" must not
+    // cancel the scan it started, nor a double-click on "Cancel" start a new one.
+    if (FScanGroup->isHidden() == aScan) {
+        if (aScan) {
+            FScanButton->MeaningChanged();
+            FPopupButton->MeaningChanged();
+        } else {
+            FCancelButton->MeaningChanged();
+        }
+    }
     FScanGroup->setVisible(aScan);
     FCancelGroup->setVisible(!aScan);
 }
 
-void TDriveListItem::SetButtonCaption(const QString& aText) { FScanButton->setText(aText); }
+void TDriveListItem::SetButtonCaption(const QString& aText)
+{
+    // "Scan" that turns into "View" under a double-click must not open the results.
+    if (!FScanButton->text().isEmpty() && FScanButton->text() != aText)
+        FScanButton->MeaningChanged();
+    FScanButton->setText(aText);
+}
+
 void TDriveListItem::SetCancelCaption(const QString& aText) { FCancelButton->setText(aText); }
 
 void TDriveListItem::SetButtonWidth(int aWidth)

@@ -21,3 +21,8 @@ std::string AbsolutePath(const std::string& aPath);
 // AbsolutePath, then LexicalCleanPath; "" for an empty aPath or when the current folder cannot be
 // found for a relative one.
 std::string LexicalAbsolutePath(const std::string& aPath);
+
+// Whether two paths name the same entry by this platform's rule for names: byte for byte on Linux,
+// where "Photos" and "photos" are two folders. A Windows backend ignores letter case there, as
+// its file systems do.
+bool IsSamePath(std::string_view aLeft, std::string_view aRight);

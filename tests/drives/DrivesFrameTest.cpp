@@ -2,6 +2,7 @@
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
 #include "app/MainForm.h"
+#include "common/FolderPicker.h"
 #include "common/AppMessages.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
@@ -14,17 +15,24 @@
 #include "support/WideTree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -152,6 +160,8 @@ private slots:
         FInfos.clear();
         FSysInfo = nullptr;
         FRealScanOf.clear();
+        // Most tests click a button right after it changed; the double-click guard has its own test.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
     }
 
     void cleanup() { FFrame.reset(); }
@@ -161,7 +171,7 @@ private slots:
         FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB), Drive("Data (/data)", "/data", 100 * kGB, 15 * kGB),
                    Drive("Full (/full)", "/full", 100 * kGB, 5 * kGB), Drive("Again (/DATA)", "/DATA", 1, 0)};
         TfrDrivesFrame& frame = Make();
-        QCOMPARE(frame.EntryCount(), 3);   // "/DATA" names "/data" again, ignoring case
+        QCOMPARE(frame.EntryCount(), 4);   // "/DATA" and "/data" are two folders here
 
         struct Row { const char* Path; std::uint32_t Text; std::uint32_t From; float Used; };
         const Row rows[] = {{"/", 0xFF939393, 0xFF008000, 0.5f},
@@ -201,22 +211,26 @@ private slots:
         QCOMPARE(frame.EntryWidget(0)->CancelButton()->property("textColor").value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
     }
 
-    void addsFoldersAndRefusesDuplicatesIgnoringCase()
+    void addsFoldersAndSaysWhenOneIsListedAlready()
     {
         TfrDrivesFrame& frame = Make();
+        auto* notice = frame.findChild<QLabel*>(QStringLiteral("lbNotice"));
         const std::string photos = TempPath("Photos");
         const std::string other = TempPath("Other");
         // Two names that are not UTF-8 are different folders even though neither can be shown.
         const std::string raw1 = TempPath("raw") + "\xff";
         const std::string raw2 = TempPath("raw") + "\xfe";
-        FPicked = {photos, TempPath("photos"), "/DATA", photos, other, raw1, raw2, "/"};
+        // Letter case makes a different folder on Linux; a drive root or a path again does not.
+        FPicked = {photos, TempPath("photos"), photos, other, raw1, raw2, "/"};
+        QVERIFY(!notice->isVisible());
         frame.btnScanFolderClick();
         QCOMPARE(FPickTitle, std::string("Select one or more folders"));
-        QCOMPARE(frame.EntryCount(), 6);
-        QCOMPARE(frame.EntryInfo(2).Path, photos);
-        QCOMPARE(frame.EntryInfo(3).Path, other);
-        QCOMPARE(frame.EntryInfo(4).Path, raw1);
-        QCOMPARE(frame.EntryInfo(5).Path, raw2);
+        QCOMPARE(frame.EntryCount(), 7);
+        const std::vector<std::string> added{photos, TempPath("photos"), other, raw1, raw2};
+        for (std::size_t i = 0; i < added.size(); ++i)
+            QCOMPARE(frame.EntryInfo(2 + static_cast<int>(i)).Path, added[i]);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("This folder is a drive that is already in the list."));
 
         const TScanItemInfo& info = frame.EntryInfo(2);
         QVERIFY(!info.DriveInfo);
@@ -226,13 +240,100 @@ private slots:
         QVERIFY(!frame.EntryWidget(2)->Progress()->isVisible()); // folders show no bar while idle
         QVERIFY(FStarts.empty());                                 // nothing scans by itself
 
-        // Again, in other letter case: nothing new. A cancelled picker changes nothing either.
-        FPicked = {TempPath("OTHER")};
+        // An added folder again: nothing new, and the notice says so, then goes by itself.
+        frame.findChild<QTimer*>(QStringLiteral("NoticeTimer"))->setInterval(50);
+        FPicked = {other};
         frame.btnScanFolderClick();
+        QCOMPARE(frame.EntryCount(), 7);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("This folder is already in the list."));
+        QVERIFY(notice->geometry().intersects(frame.findChild<QScrollArea*>(QStringLiteral("DriveList"))->geometry()));
+        QTRY_VERIFY(!notice->isVisible());
+
+        // A cancelled picker changes nothing and says nothing.
         FPickResult = false;
         FPicked = {TempPath("New")};
         frame.btnScanFolderClick();
-        QCOMPARE(frame.EntryCount(), 6);
+        QCOMPARE(frame.EntryCount(), 7);
+        QVERIFY(!notice->isVisible());
+    }
+
+    void aFolderJustAddedIsScrolledIntoView()
+    {
+        TfrDrivesFrame& frame = Make();
+        auto* list = frame.findChild<QScrollArea*>(QStringLiteral("DriveList"));
+        const auto shown = [list](QWidget* aEntry) {
+            const QRect place(aEntry->mapTo(list->viewport(), QPoint(0, 0)), aEntry->size());
+            return list->viewport()->rect().contains(place);
+        };
+        for (int i = 0; i < 12; ++i)
+            FPicked.push_back(TempPath("many") + std::to_string(i));
+        frame.btnScanFolderClick();
+        QCOMPARE(frame.EntryCount(), 14);
+        QVERIFY(shown(frame.EntryWidget(13)) && !shown(frame.EntryWidget(0)));
+        // Choosing a listed one again brings that entry into view.
+        FPicked = {"/"};
+        frame.btnScanFolderClick();
+        QVERIFY(shown(frame.EntryWidget(0)) && !shown(frame.EntryWidget(13)));
+    }
+
+    void aFolderNameThatIsNotUtf8SurvivesThePickerAndTheScan()
+    {
+        namespace fs = std::filesystem;
+        // A folder with a name that is not UTF-8 holding one file of a known size.
+        const std::string parent = TempPath("picker");
+        const std::string raw = parent + "/raw\xff";
+        fs::create_directories(fs::path(raw + "/inner"));
+        std::ofstream(raw + "/inner/data.bin", std::ios::binary) << std::string(1234, 'x');
+        std::ofstream(raw + "/top.bin", std::ios::binary) << std::string(100, 'y');
+        // Names that the dialog shows alike cannot be told apart; a name that is not UTF-8 in the
+        // middle of a path is found too; a readable name comes back as it is.
+        const std::string twins = TempPath("twins");
+        // QTemporaryDir cannot see these names to remove them.
+        const auto removeTrees = qScopeGuard([parent, twins] {
+            std::error_code ignored;
+            fs::remove_all(fs::path(parent), ignored);
+            fs::remove_all(fs::path(twins), ignored);
+        });
+        fs::create_directories(fs::path(twins + "/a\xff"));
+        fs::create_directories(fs::path(twins + "/a\xfe"));
+        fs::create_directories(fs::path(parent + "/mid\xfe/sub"));
+        QCOMPARE(PickedFolderPath(QFile::decodeName(QByteArray::fromStdString(twins + "/a\xff"))), std::nullopt);
+        QCOMPARE(PickedFolderPath(QFile::decodeName(QByteArray::fromStdString(parent + "/mid\xfe/sub"))),
+                 std::optional<std::string>(parent + "/mid\xfe/sub"));
+        QCOMPARE(PickedFolderPath(QString::fromStdString(TempPath("Ünïcode"))), std::optional<std::string>(TempPath("Ünïcode")));
+
+        // The user picks the folder in the real dialog, which shows its name with a replacement
+        // character; the real scanner walks it.
+        TDrivesFrameSources sources = Sources();
+        sources.PickFolders = nullptr;
+        sources.StartScanner = nullptr;
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
+        TfrDrivesFrame& frame = *FFrame;
+        // Qt's own listing leaves such a name out; it can be typed or pasted as Qt would show it.
+        const QString shown = QFile::decodeName(QByteArrayLiteral("raw\xff"));
+        QCOMPARE(shown, QStringLiteral("raw") + QChar(QChar::ReplacementCharacter));
+        bool picked = false;
+        QTimer::singleShot(0, &frame, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(parent)));
+            dialog->selectFile(shown);
+            static_cast<QDialog*>(dialog)->accept();   // the picker's own accept, as "Choose" calls it
+            picked = dialog->result() == QDialog::Accepted;
+        });
+        frame.btnScanFolderClick();
+        QVERIFY(picked);
+        QCOMPARE(frame.EntryCount(), 3);
+        QCOMPARE(frame.EntryInfo(2).Path, raw);
+        QCOMPARE(frame.EntryWidget(2)->Detail(), QFile::decodeName(QByteArray::fromStdString(raw)));
+        QVERIFY(frame.EntryWidget(2)->Detail().contains(QChar(QChar::ReplacementCharacter)));
+        frame.ScanItem(frame.EntryInfo(2));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(2).Status == TScanItemStatus::isScanDone, 10000);
+        QCOMPARE(frame.EntryInfo(2).Scanner->FolderSize(raw), std::optional<std::int64_t>(1334));
+        QCOMPARE(frame.EntryInfo(2).Scanner->FolderSize(raw + "/inner"), std::optional<std::int64_t>(1234));
+        QCOMPARE(frame.EntryInfo(2).Path, raw);   // shown lossily, never changed
     }
 
     void entryStatesFollowTheTable()
@@ -298,6 +399,101 @@ private slots:
         frame.ScanItem(frame.EntryInfo(0));
         QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanInProgress);
         QCOMPARE(FStarts.size(), std::size_t(4));
+    }
+
+    void aButtonThatChangedItsMeaningIgnoresTheRestOfADoubleClick()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(300);
+        TfrDrivesFrame& frame = Make();
+        testsupport::TMessageRecorder<TShowResultsMessage> shown;
+        TDriveListItem* item = frame.EntryWidget(1);
+
+        // "Scan" turns into "Cancel" under the cursor: the second click does not cancel.
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QTest::mouseDClick(item->CancelButton(), Qt::LeftButton);
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
+        QTest::qWait(350);
+        QTest::mouseClick(item->CancelButton(), Qt::LeftButton);   // a click of its own does
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isReadyForScan);
+        // Nor does a double-click on "Cancel" start a new scan.
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(FStarts.size(), std::size_t(1));
+
+        // A small folder is done before the second click: "View" does not open the results yet.
+        QTest::qWait(350);
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(FStarts.size(), std::size_t(2));
+        Finish(FStarts[1]);
+        frame.ProgressTimerTimer();
+        QCOMPARE(item->ScanButton()->text(), QStringLiteral("View"));
+        QTest::mouseDClick(item->ScanButton(), Qt::LeftButton);
+        QVERIFY(shown.Values.empty());
+        QTest::qWait(350);
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(shown.Values.size(), std::size_t(1));
+        // A button whose meaning stays answers at once, the other entries too.
+        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        QCOMPARE(shown.Values.size(), std::size_t(2));
+        QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
+        QCOMPARE(FStarts.size(), std::size_t(3));
+    }
+
+    void theSizeTrackBarStaysInPlaceForEveryStep()
+    {
+        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+        const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
+        for (const char* language : {"en", "de", "ru"}) {
+            LanguageController().SetCurrentLanguage(language);
+            TfrDrivesFrame& frame = Make();
+            auto* slider = frame.findChild<QSlider*>(QStringLiteral("tbFileSize"));
+            QRect first;
+            for (int step = 0; step < kFileSizeStepCount; ++step) {
+                slider->setValue(step);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QRect place(slider->mapTo(&frame, QPoint(0, 0)), slider->size());
+                if (step == 0)
+                    first = place;
+                QVERIFY2(place == first, qPrintable(QStringLiteral("%1 step %2").arg(QLatin1String(language)).arg(step)));
+                QVERIFY(place.right() < frame.width());
+            }
+        }
+    }
+
+    void atTheSizeFloorNothingIsDrawnOverAnythingElse()
+    {
+        FDrives.push_back(Drive("A drive with a rather long label (/media/ann/long)", "/media/ann/long", 64 * kGB, kGB));
+        TfrDrivesFrame& frame = Make();
+        FPicked = {TempPath("Photos")};
+        frame.btnScanFolderClick();
+        frame.ScanItem(frame.EntryInfo(1));
+        for (const QSize size : {QSize(320, 240), QSize(500, 300), QSize(790, 520)}) {
+            frame.resize(size);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            // Every pair of visible siblings, at every level, keeps apart.
+            QList<QWidget*> parents = frame.findChildren<QWidget*>();
+            parents << &frame;
+            for (QWidget* parent : parents) {
+                if (!parent->isVisible())
+                    continue;
+                QList<QWidget*> kids;
+                for (QObject* child : parent->children())
+                    if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && !w->isWindow())
+                        kids << w;
+                for (qsizetype a = 0; a < kids.size(); ++a)
+                    for (qsizetype b = a + 1; b < kids.size(); ++b)
+                        QVERIFY2(!kids[a]->geometry().intersects(kids[b]->geometry()),
+                                 qPrintable(QStringLiteral("%1x%2: %3 over %4 in %5")
+                                                .arg(size.width()).arg(size.height())
+                                                .arg(kids[a]->objectName(), kids[b]->objectName(), parent->objectName())));
+            }
+        }
+        // Small, the screen scrolls to every part of itself.
+        frame.resize(320, 240);
+        QCoreApplication::processEvents();
+        auto* screen = frame.findChild<QScrollArea*>(QStringLiteral("ltScreen"));
+        QVERIFY(screen->horizontalScrollBar()->isVisible());
+        QVERIFY(screen->verticalScrollBar()->isVisible());
     }
 
     void cancelAfterTheScanFinishedIsOverriddenByTheNextTick()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the drives screen at its design size inside a dark parent, with two drives, an added
 // folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
-//   drives_screenshot <out.png> [laptop] [menu] [de|es|fr|ru]
+//   drives_screenshot <out.png> [laptop] [menu] [notice] [picker] [WxH] [de|es|fr|ru]
 // With "menu" (under a real display) the first entry's drop-down menu is open and the whole
-// screen is saved.
+// screen is saved. "notice": the folder is chosen a second time. "picker": the folder picker is
+// saved instead. WxH: the screen at that size instead of its design size.
 #include "app/MainForm.h"
+#include "common/FolderPicker.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
@@ -13,7 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -29,12 +34,23 @@ int main(int argc, char** argv)
     }
     bool laptop = false;
     bool menu = false;
+    bool notice = false;
+    bool picker = false;
+    QSize size(790, 520);
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        const QRegularExpressionMatch sizeArg =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(QString::fromStdString(arg));
         if (arg == "laptop") {
             laptop = true;
         } else if (arg == "menu") {
             menu = true;
+        } else if (arg == "notice") {
+            notice = true;
+        } else if (arg == "picker") {
+            picker = true;
+        } else if (sizeArg.hasMatch()) {
+            size = QSize(sizeArg.captured(1).toInt(), sizeArg.captured(2).toInt());
         } else {
             LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
             LanguageController().SetCurrentLanguage(arg);
@@ -81,12 +97,28 @@ int main(int argc, char** argv)
     parent.setStyleSheet(QStringLiteral("background: #1E2024;"));
     auto* layout = new QVBoxLayout(&parent);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);   // as the main window: the size given, even below the design
     auto* frame = new TfrDrivesFrame(&parent, sources);
     layout->addWidget(frame);
-    parent.resize(790, 520);
+    parent.resize(size);
     parent.show();
 
+    if (picker) {
+        bool saved = false;
+        QTimer::singleShot(500, &app, [&saved, out = QString::fromLocal8Bit(argv[1])] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                saved = dialog->grab().save(out);
+                dialog->reject();
+            }
+        });
+        std::vector<std::string> folders;
+        SelectFolders(frame, "Select one or more folders", temp.path().toStdString(), folders, true);
+        return saved ? 0 : 1;
+    }
+
     frame->btnScanFolderClick();
+    if (notice)
+        frame->btnScanFolderClick();
     frame->ScanItem(frame->EntryInfo(0));
     frame->ScanButtonClick(frame->EntryWidget(2));
     QElapsedTimer clock;

@@ -49,3 +49,5 @@ std::string LexicalAbsolutePath(const std::string& aPath)
     const std::string absolute = AbsolutePath(aPath);
     return absolute.empty() || absolute[0] != '/' ? std::string() : LexicalCleanPath(absolute);
 }
+
+bool IsSamePath(std::string_view aLeft, std::string_view aRight) { return aLeft == aRight; }
