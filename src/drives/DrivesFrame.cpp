@@ -386,9 +386,10 @@ void TfrDrivesFrame::btnScanFolderClick()
     if (!FSources.PickFolders(this, Translate("Select one or more folders"), folders))
         return;
     TDriveListItem* scrollTo = nullptr;
-    for (const std::string& path : folders) {
-        if (path.empty())
+    for (const std::string& picked : folders) {
+        if (picked.empty())
             continue;
+        const std::string path = ResolveLeadingFolders(picked);
         if (const TEntry* listed = FindListed(path)) {
             ShowNotice(listed->Info.DriveInfo ? Tr("This folder is a drive that is already in the list.")
                                               : Tr("This folder is already in the list."));

@@ -22,6 +22,13 @@ std::string AbsolutePath(const std::string& aPath);
 // found for a relative one.
 std::string LexicalAbsolutePath(const std::string& aPath);
 
+// aPath with the folders that lead to its last name resolved as the system resolves them (links
+// followed, "." and ".." gone); the last name is kept as it is, link or not. A folder added to the
+// list is keyed this way, so that its keys, and the paths collected for deletion, never pass
+// through a link (the deleter refuses such paths). aPath cleaned as text when its folders cannot
+// be resolved.
+std::string ResolveLeadingFolders(const std::string& aPath);
+
 // Whether two paths name the same entry by this platform's rule for names: byte for byte on Linux,
 // where "Photos" and "photos" are two folders. A Windows backend ignores letter case there, as
 // its file systems do.

@@ -44,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QStyleHints>
 #include <QtTest>
 
 #include <cmath>
@@ -332,6 +333,9 @@ struct TJourney {
         QTRY_VERIFY_WITH_TIMEOUT(TreeInfo() && TreeInfo()->Status == TScanItemStatus::isScanDone, 20000);
         QVERIFY(entry->ScanAlternative()->isVisible());
         QCOMPARE(entry->ScanButton()->text(), Q(Translate("View")));
+        // A button that just changed its meaning ignores the rest of a double-click: a person's
+        // next click comes later than that.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseClick(entry->ScanButton(), Qt::LeftButton);
         QVERIFY(Current<TfrResultsFrame>());
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -152,6 +154,21 @@ TEST(PathUtil, SamePathComparesBytesOnLinux)
     EXPECT_FALSE(IsSamePath("/home/ann/Photos", "/home/ann/photos"));   // two folders here
     EXPECT_FALSE(IsSamePath("/mnt/raw\xff", "/mnt/raw\xfe"));          // names that are not UTF-8
     EXPECT_FALSE(IsSamePath("/mnt/\xc3\x84", "/mnt/\xc3\xa4"));       // \u00c4 and \u00e4
+}
+
+// Folders added to the list are keyed through their real folders, so that nothing collected
+// later passes through a link; the last name stays as it is, link or not.
+TEST(PathUtil, ResolveLeadingFoldersFollowsLinksBeforeTheLastName)
+{
+    testsupport::TTempFolder temp;
+    std::filesystem::create_directories(temp / "real/sub");
+    std::filesystem::create_directory_symlink("real", temp / "link");
+    const std::string real = std::filesystem::canonical(temp / "real").string();
+    EXPECT_EQ(ResolveLeadingFolders(temp / "link/sub"), real + "/sub");
+    EXPECT_EQ(ResolveLeadingFolders(temp / "link/./sub/"), real + "/sub");
+    EXPECT_EQ(ResolveLeadingFolders(temp / "link"), std::filesystem::canonical(temp.Path()).string() + "/link");
+    EXPECT_EQ(ResolveLeadingFolders("/"), "/");
+    EXPECT_EQ(ResolveLeadingFolders("/no/such/folder"), "/no/such/folder");
 }
 
 TEST(StringUtil, TrimAndReplace)

@@ -2,6 +2,7 @@
 #include "platform/PathUtil.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -51,3 +52,20 @@ std::string LexicalAbsolutePath(const std::string& aPath)
 }
 
 bool IsSamePath(std::string_view aLeft, std::string_view aRight) { return aLeft == aRight; }
+
+std::string ResolveLeadingFolders(const std::string& aPath)
+{
+    const std::string clean = LexicalAbsolutePath(aPath);
+    if (clean.empty() || clean == "/")
+        return clean;
+    const std::size_t slash = clean.rfind('/');
+    const std::string parent = slash == 0 ? std::string("/") : clean.substr(0, slash);
+    char* real = ::realpath(parent.c_str(), nullptr);
+    if (real == nullptr)
+        return clean;
+    std::string resolved = real;
+    std::free(real);
+    if (resolved.back() != '/')
+        resolved += '/';
+    return resolved + clean.substr(slash + 1);
+}
