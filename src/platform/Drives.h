@@ -15,6 +15,7 @@ struct TDriveInfo {
     std::string Path;         // the mount point
     std::int64_t TotalSpace = 0;
     std::int64_t FreeSpace = 0;  // available to the user
+    std::int64_t UsedSpace = 0;  // in use (blocks reserved for the system not counted)
     TDriveKind Kind = TDriveKind::dkUnknown;
 };
 
