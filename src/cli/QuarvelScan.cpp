@@ -356,7 +356,7 @@ void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, st
             std::string text = "quarvel-scan: " + FoundSoFarText(progress) + ", "
                 + ElapsedText(static_cast<std::int64_t>(SecondsSince(aStart)));
             if (const std::optional<int> share = UsedSharePercent(progress.FBytes, aUsed))
-                text += ", " + UsedShareText(*share);
+                text += ", " + std::to_string(*share) + "% of the used space";
             line.Show(text);
             next += std::chrono::milliseconds(250);
         }

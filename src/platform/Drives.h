@@ -15,8 +15,8 @@ struct TDriveInfo {
     std::string Path;         // the mount point
     std::int64_t TotalSpace = 0;
     std::int64_t FreeSpace = 0;  // available to the user
-    std::int64_t UsedSpace = 0;  // in use (blocks reserved for the system not counted)
     TDriveKind Kind = TDriveKind::dkUnknown;
+    std::int64_t UsedSpace = 0;  // in use (blocks reserved for the system not counted); 0: unknown
 };
 
 // Every drive a user would call a drive, in mount-point order; empty entries are left out.

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
-// The template translated, then each "%s" filled from aValues in order.
-std::string Fill(const char* aTemplate, std::initializer_list<std::string> aValues)
+// A translated template with each "%s" filled from aValues in order.
+std::string Fill(std::string aTemplate, std::initializer_list<std::string> aValues)
 {
-    std::string text = Translate(aTemplate);
+    std::string text = std::move(aTemplate);
     std::size_t from = 0;
     for (const std::string& value : aValues) {
         const std::size_t at = text.find("%s", from);
@@ -29,12 +30,12 @@ std::string Fill(const char* aTemplate, std::initializer_list<std::string> aValu
 
 std::string FilesText(std::uint64_t aFiles)
 {
-    return aFiles == 1 ? Translate("1 file") : Fill("%s files", {FormatCount(aFiles)});
+    return aFiles == 1 ? Translate("1 file") : Fill(Translate("%s files"), {FormatCount(aFiles)});
 }
 
 std::string FoldersText(std::uint64_t aFolders)
 {
-    return aFolders == 1 ? Translate("1 folder") : Fill("%s folders", {FormatCount(aFolders)});
+    return aFolders == 1 ? Translate("1 folder") : Fill(Translate("%s folders"), {FormatCount(aFolders)});
 }
 
 std::string FoundSoFarText(const TScanProgress& aProgress)
@@ -48,15 +49,14 @@ std::string UnreadableText(std::uint64_t aUnreadable)
         return {};
     if (aUnreadable == 1)
         return Translate("1 folder could not be read");
-    return Fill("%s folders could not be read", {FormatCount(aUnreadable)});
+    return Fill(Translate("%s folders could not be read"), {FormatCount(aUnreadable)});
 }
 
 std::string ScanCountsText(const TScanProgress& aProgress)
 {
-    std::string text = Fill("%s in %s", {FilesText(aProgress.FFiles), FoldersText(aProgress.FFolders)});
     if (aProgress.FUnreadable != 0)
-        text += ", " + UnreadableText(aProgress.FUnreadable);
-    return text;
+        return FilesText(aProgress.FFiles) + ", " + UnreadableText(aProgress.FUnreadable);
+    return Fill(Translate("%s in %s"), {FilesText(aProgress.FFiles), FoldersText(aProgress.FFolders)});
 }
 
 std::optional<int> UsedSharePercent(std::int64_t aFound, std::int64_t aUsed)
@@ -70,17 +70,17 @@ std::optional<int> UsedSharePercent(std::int64_t aFound, std::int64_t aUsed)
     return static_cast<int>(static_cast<long double>(aFound) * 100 / aUsed);
 }
 
-std::string UsedShareText(int aPercent) { return Fill("%s% of the used space", {std::to_string(aPercent)}); }
+std::string UsedShareText(int aPercent) { return Fill(Translate("%s% found"), {std::to_string(aPercent)}); }
 
 std::string TimeLeftText(std::int64_t aSeconds)
 {
     if (aSeconds < 10)
         return Translate("a few seconds left");
     if (aSeconds < 60) // in steps of five seconds, rounded up
-        return Fill("about %s s left", {std::to_string((aSeconds + 4) / 5 * 5)});
+        return Fill(Translate("about %s s left"), {std::to_string((aSeconds + 4) / 5 * 5)});
     if (aSeconds < 3600)
-        return Fill("about %s min left", {std::to_string((aSeconds + 30) / 60)});
-    return Fill("about %s h left", {std::to_string((aSeconds + 1800) / 3600)});
+        return Fill(Translate("about %s min left"), {std::to_string((aSeconds + 30) / 60)});
+    return Fill(Translate("about %s h left"), {std::to_string((aSeconds + 1800) / 3600)});
 }
 
 std::string ElapsedText(std::int64_t aSeconds)

@@ -16,8 +16,9 @@ std::string FilesText(std::uint64_t aFiles);
 std::string FoldersText(std::uint64_t aFolders);
 // A running scan: "1 234 567 files, 83.2 GB".
 std::string FoundSoFarText(const TScanProgress& aProgress);
-// A finished scan: "1 234 567 files in 81 234 folders", and when some could not be read
-// ", 312 folders could not be read" (the totals are then lower bounds).
+// A finished scan: "1 234 567 files in 81 234 folders"; when some folders could not be read
+// (the totals are then lower bounds) that takes the folders' place: "1 234 567 files, 312
+// folders could not be read", so that the line stays short enough for the drives list.
 std::string ScanCountsText(const TScanProgress& aProgress);
 // "312 folders could not be read"; empty for none.
 std::string UnreadableText(std::uint64_t aUnreadable);
@@ -25,7 +26,7 @@ std::string UnreadableText(std::uint64_t aUnreadable);
 // The whole percent of aUsed that aFound makes, 0 to 100 (the files' lengths may add up to more
 // than the blocks they use); nothing when aUsed is not known (0 or less).
 std::optional<int> UsedSharePercent(std::int64_t aFound, std::int64_t aUsed);
-// "45% of the used space" (translated).
+// "45% found" (translated): the share of a drive's used space that a scan has found.
 std::string UsedShareText(int aPercent);
 // "about 40 s left", "about 3 min left", "about 2 h left", "a few seconds left" (translated).
 std::string TimeLeftText(std::int64_t aSeconds);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the drives screen at its design size inside a dark parent, with two drives, an added
 // folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
-//   drives_screenshot <out.png> [laptop] [menu] [de|es|fr|ru]
+//   drives_screenshot <out.png> [laptop] [menu] [progress] [de|es|fr|ru]
 // With "menu" (under a real display) the first entry's drop-down menu is open and the whole
-// screen is saved.
+// screen is saved. With "progress" the first drive and the folder scan side by side with made-up
+// figures (on a clock four times as fast, so that the drive has an estimate of the time left) and
+// the second drive's scan has finished with some folders unreadable.
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesFrame.h"
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <map>
 
 int main(int argc, char** argv)
 {
@@ -29,12 +32,15 @@ int main(int argc, char** argv)
     }
     bool laptop = false;
     bool menu = false;
+    bool progress = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "laptop") {
             laptop = true;
         } else if (arg == "menu") {
             menu = true;
+        } else if (arg == "progress") {
+            progress = true;
         } else {
             LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
             LanguageController().SetCurrentLanguage(arg);
@@ -70,10 +76,24 @@ int main(int argc, char** argv)
         return true;
     };
     // Drives scan an empty folder and finish at once; the added folder's scan is held running.
-    sources.StartScanner = [empty, folder](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
-        if (aPath != folder)
+    sources.StartScanner = [empty, folder, progress](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+        if (aPath != folder && !(progress && aPath == "/"))
             aScanner.Scan(empty, aLimit);
     };
+    QElapsedTimer clock;
+    clock.start();
+    std::map<const TScanner*, int> order;
+    if (progress) {
+        sources.Seconds = [&clock] { return static_cast<double>(clock.elapsed()) * 4 / 1000; };
+        sources.ScanProgress = [&clock, &order](const TScanner& aScanner) {
+            if (aScanner.ScanDone())
+                return TScanProgress{1'234'567, 81'234, 1'887'998'631'040, 312};
+            const int rank = static_cast<int>(order.emplace(&aScanner, static_cast<int>(order.size())).first->second);
+            const double seconds = static_cast<double>(clock.elapsed()) * 4 / 1000;
+            const auto files = static_cast<std::uint64_t>(seconds * (rank == 0 ? 61'000 : 2'300));
+            return TScanProgress{files, files / 12, static_cast<std::int64_t>(seconds * (rank == 0 ? 9.1e9 : 3.4e8)), 0};
+        };
+    }
 
     if (qEnvironmentVariableIsSet("DRIVES_SCREENSHOT_APP_STYLE"))
         app.setStyleSheet(QString::fromLocal8Bit(qgetenv("DRIVES_SCREENSHOT_APP_STYLE")));
@@ -88,9 +108,10 @@ int main(int argc, char** argv)
 
     frame->btnScanFolderClick();
     frame->ScanItem(frame->EntryInfo(0));
+    if (progress)
+        frame->ScanItem(frame->EntryInfo(1));
     frame->ScanButtonClick(frame->EntryWidget(2));
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     while (clock.elapsed() < 1500)
         app.processEvents(QEventLoop::AllEvents, 20);
     QPixmap shot = parent.grab();

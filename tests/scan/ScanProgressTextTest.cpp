@@ -19,8 +19,8 @@ TEST(ScanProgressText, CountsAndSizes)
         {{1, 1, 10, 0}, "1 file, 10 B", "1 file in 1 folder"},
         {{1234567, 81234, 89335319757, 312},
          "1 234 567 files, 83.2 GB",
-         "1 234 567 files in 81 234 folders, 312 folders could not be read"},
-        {{2, 3, 2048, 1}, "2 files, 2 KB", "2 files in 3 folders, 1 folder could not be read"},
+         "1 234 567 files, 312 folders could not be read"},
+        {{2, 3, 2048, 1}, "2 files, 2 KB", "2 files, 1 folder could not be read"},
         {{5, 2, std::numeric_limits<std::int64_t>::max(), 0}, "5 files, 8 388 608 TB", "5 files in 2 folders"},
     };
     for (const TCase& c : cases) {
@@ -40,7 +40,7 @@ TEST(ScanProgressText, UsedShareAndTimes)
     EXPECT_EQ(UsedSharePercent(5000, 1000), 100) << "lengths beyond the blocks used stop at 100";
     EXPECT_EQ(UsedSharePercent(std::numeric_limits<std::int64_t>::max() - 1, std::numeric_limits<std::int64_t>::max()),
               99);
-    EXPECT_EQ(UsedShareText(45), "45% of the used space");
+    EXPECT_EQ(UsedShareText(45), "45% found");
 
     const std::pair<std::int64_t, const char*> left[] = {
         {0, "a few seconds left"},   {9, "a few seconds left"}, {10, "about 10 s left"},  {11, "about 15 s left"},
