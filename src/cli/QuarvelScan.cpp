@@ -2,26 +2,33 @@
 // quarvel-scan: the folder-size scanner on the command line. Results go to stdout, errors to
 // stderr; exit 0 on success, 1 when PATH cannot be scanned, 2 for bad arguments.
 #include "cli/PlatformReport.h"
+#include "platform/Drives.h"
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
 #include "scan/FormatSize.h"
+#include "scan/ScanProgressText.h"
 #include "scan/Scanner.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <thread>
 #include <vector>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quarvel-scan [--min-size BYTES] [--top N] PATH\n"
-    "       quarvel-scan [--min-size BYTES] --list [--null] PATH\n"
+    "Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --list [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan --drives | --sysinfo | --help\n"
     "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
@@ -37,6 +44,14 @@ constexpr const char* kUsage =
     "                    before the folders in it, sub-folders sorted by name\n"
     "  --null            with --list (implies it): end each line with a NUL byte instead of a\n"
     "                    newline, for names that hold newlines\n"
+    "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
+    "                    time so far and, for a mount point, the share of its used space found),\n"
+    "                    also when stderr is not a terminal; the line is cleared at the end.\n"
+    "                    Without this option it is shown only when stderr is a terminal\n"
+    "  --quiet           no live line, and no notes about what the total leaves out (errors\n"
+    "                    are still reported)\n"
+    "  --stats           at the end, print on stderr how many files and folders were counted,\n"
+    "                    how many folders could not be read, and how long the scan took\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
     "  --sysinfo         print the system information that the program shows\n"
     "  --                end of options (for a PATH that begins with a dash)\n"
@@ -60,6 +75,9 @@ struct TOptions {
     bool FDrives = false;
     bool FSysInfo = false;
     bool FHelp = false;
+    bool FProgress = false;
+    bool FQuiet = false;
+    bool FStats = false;
     std::optional<std::string> FPath;
 };
 
@@ -125,6 +143,12 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             aOptions.FDrives = true;
         } else if (name == "--sysinfo") {
             aOptions.FSysInfo = true;
+        } else if (name == "--progress") {
+            aOptions.FProgress = true;
+        } else if (name == "--quiet") {
+            aOptions.FQuiet = true;
+        } else if (name == "--stats") {
+            aOptions.FStats = true;
         } else if (name == "--help" || name == "-h") {
             aOptions.FHelp = true;
         } else {
@@ -140,6 +164,8 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             return UsageError("--drives and --sysinfo take no PATH");
         return std::nullopt;
     }
+    if (aOptions.FProgress && aOptions.FQuiet)
+        return UsageError("--progress and --quiet exclude each other");
     if (!aOptions.FPath)
         return UsageError("no PATH given");
     return std::nullopt;
@@ -266,6 +292,90 @@ void PrintNotes(const TScanner& aScanner)
                    stderr);
 }
 
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point aStart)
+{
+    return std::chrono::duration<double>(TClock::now() - aStart).count();
+}
+
+// One line on stderr that is written over in place ("\r", then blanks over what is left of the
+// previous text, so that it works on a terminal and in a file alike).
+class TLiveLine {
+public:
+    void Show(std::string aText)
+    {
+        // A line wider than the terminal would wrap, and "\r" would no longer reach its start.
+        winsize size {};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+            aText = FitColumns(aText, size.ws_col - 1u);
+        const std::size_t width = Columns(aText);
+        std::string line = "\r" + aText;
+        if (width < FWidth)
+            line.append(FWidth - width, ' ');
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        FWidth = width;
+    }
+    void Clear()
+    {
+        if (FWidth == 0)
+            return;
+        std::fputs(("\r" + std::string(FWidth, ' ') + "\r").c_str(), stderr);
+        std::fflush(stderr);
+        FWidth = 0;
+    }
+
+private:
+    // Characters, not bytes (the text holds no wide characters: digits, letters and units).
+    static std::size_t Columns(const std::string& aText)
+    {
+        return static_cast<std::size_t>(
+            std::count_if(aText.begin(), aText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+    static std::string FitColumns(const std::string& aText, std::size_t aColumns)
+    {
+        std::size_t columns = 0;
+        for (std::size_t i = 0; i < aText.size(); ++i)
+            if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80 && ++columns > aColumns)
+                return aText.substr(0, i);
+        return aText;
+    }
+    std::size_t FWidth = 0;
+};
+
+// Waits for the scan, showing what it has found so far about four times a second. aUsed: the
+// used space of the drive when PATH is its mount point (else 0).
+void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, std::int64_t aUsed)
+{
+    TLiveLine line;
+    auto next = TClock::now();
+    while (!aScanner.Idle()) {
+        if (TClock::now() >= next) {
+            const TScanProgress progress = aScanner.Progress();
+            std::string text = "quarvel-scan: " + FoundSoFarText(progress) + ", "
+                + ElapsedText(static_cast<std::int64_t>(SecondsSince(aStart)));
+            if (const std::optional<int> share = UsedSharePercent(progress.FBytes, aUsed))
+                text += ", " + std::to_string(*share) + "% of the used space";
+            line.Show(text);
+            next += std::chrono::milliseconds(250);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    line.Clear();
+}
+
+void PrintStats(const TScanner& aScanner, double aSeconds)
+{
+    const TScanProgress counts = aScanner.Progress();
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.2f s", aSeconds);
+    const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + ", " + FoldersText(counts.FFolders)
+        + ", " + FormatCount(counts.FUnreadable) + " unreadable folders, "
+        + (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds))) + "\n";
+    std::fputs(text.c_str(), stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -289,8 +399,10 @@ int main(int argc, char** argv)
     case TStartKind::skFolder:
         break;
     case TStartKind::skLink:
-        std::fprintf(stderr, "quarvel-scan: '%s' is a symbolic link; links are not followed, so nothing is counted\n",
-                     Printable(path).c_str());
+        if (!options.FQuiet)
+            std::fprintf(stderr,
+                         "quarvel-scan: '%s' is a symbolic link; links are not followed, so nothing is counted\n",
+                         Printable(path).c_str());
         break;
     case TStartKind::skMissing:
         std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", Printable(path).c_str(), reason.c_str());
@@ -305,8 +417,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const bool live = options.FProgress || (!options.FQuiet && ::isatty(STDERR_FILENO) == 1);
+    // The share of the used space means something only when every file counts and PATH is a
+    // whole drive.
+    std::int64_t used = 0;
+    if (live && options.FMinSize == 0) {
+        const TDriveInfo drive = FindDrive(startKey);
+        if (drive.Path == startKey)
+            used = drive.UsedSpace;
+    }
+    const TClock::time_point start = TClock::now();
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     scanner->Scan(path, options.FMinSize);
+    if (live)
+        WaitShowingProgress(*scanner, start, used);
     if (!scanner->Wait()) {
         if (scanner->Failed())
             std::fprintf(stderr, "quarvel-scan: the scan of '%s' ran out of file descriptors; no total is given\n",
@@ -319,7 +443,10 @@ int main(int argc, char** argv)
         PrintList(scanner->Folders(), options.FNull);
     else
         PrintSummary(scanner->Folders(), startKey, path, options.FTop);
-    PrintNotes(*scanner);
+    if (!options.FQuiet)
+        PrintNotes(*scanner);
+    if (options.FStats)
+        PrintStats(*scanner, SecondsSince(start));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("quarvel-scan: cannot write the result\n", stderr);
         return 1;

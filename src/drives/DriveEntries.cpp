@@ -75,6 +75,34 @@ TTickResult TickEntry(TScanItemInfo& aItem)
     return TTickResult::trBusyMoved;
 }
 
+std::optional<std::int64_t> UsedSpaceToFind(const TScanItemInfo& aItem, std::int64_t aFileSizeLimit)
+{
+    if (!aItem.DriveInfo || aFileSizeLimit != 0)
+        return std::nullopt;
+    const TDriveInfo& drive = *aItem.DriveInfo;
+    // Without the blocks in use, total less free (which counts the system's reserve as used).
+    const std::int64_t used = drive.UsedSpace > 0 ? drive.UsedSpace : drive.TotalSpace - drive.FreeSpace;
+    if (used <= 0)
+        return std::nullopt;
+    return used;
+}
+
+TScanningTexts ScanningTexts(const TScanProgress& aProgress, std::optional<std::int64_t> aUsedSpace, double aElapsed,
+                             TTimeLeftEstimate& aEstimate)
+{
+    TScanningTexts texts{FoundSoFarText(aProgress), {}};
+    if (!aUsedSpace)
+        return texts;
+    const std::optional<int> percent = UsedSharePercent(aProgress.FBytes, *aUsedSpace);
+    if (!percent)
+        return texts;
+    texts.Detail += ", " + UsedShareText(*percent);
+    aEstimate.Update(aElapsed, static_cast<double>(aProgress.FBytes) / static_cast<double>(*aUsedSpace));
+    if (const std::optional<std::int64_t> left = aEstimate.SecondsLeft())
+        texts.BarText = TimeLeftText(*left);
+    return texts;
+}
+
 bool CanShowResults(const TScanItemInfo& aItem)
 {
     return aItem.Status == TScanItemStatus::isScanDone && aItem.Scanner != nullptr;

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -66,8 +67,13 @@ constexpr int kNoticeMargin = 12;
 struct TfrDrivesFrame::TEntry {
     TScanItemInfo Info;
     QString Caption;
-    QString Detail;
+    QString Detail;                    // what the detail line says when no scan has something to say
     TDriveListItem* Widget = nullptr;  // owned by the list
+    // The running scan's detail line: when it started and was last written, and its estimate.
+    double ScanStart = 0;
+    double DetailWritten = 0;
+    TTimeLeftEstimate Estimate;
+    QString BarText; // under the busy bar in place of "Scanning...", when not empty
 };
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -96,6 +102,12 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         FSources.OpenPath = [](const std::string& aPath) { OpenInExplorer(aPath); };
     if (!FSources.ShowPathInfo)
         FSources.ShowPathInfo = [](const std::string& aPath) { ShowProperties(aPath); };
+    if (!FSources.ScanProgress)
+        FSources.ScanProgress = [](const TScanner& aScanner) { return aScanner.Progress(); };
+    if (!FSources.Seconds)
+        FSources.Seconds = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
 
     setObjectName(QStringLiteral("TfrDrivesFrame"));
     setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
@@ -449,6 +461,10 @@ void TfrDrivesFrame::StartScan(TEntry& aEntry)
 {
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     BeginScan(aEntry.Info, scanner);
+    aEntry.ScanStart = FSources.Seconds();
+    aEntry.DetailWritten = aEntry.ScanStart;
+    aEntry.Estimate = {};
+    aEntry.BarText.clear();
     ApplyItemStyle(aEntry);
     FSources.StartScanner(*scanner, aEntry.Info.Path, GetFileSizeLimit());
     UpdateFileSizeLock();
@@ -495,6 +511,8 @@ void TfrDrivesFrame::ProgressTimerTimer()
             UpdateFileSizeLock();
             break;
         case TTickResult::trBusyMoved:
+            if (FSources.Seconds() - e->DetailWritten >= kDetailRefreshSeconds)
+                DrawDetail(*e);
             DrawScanProgress(*e);
             break;
         case TTickResult::trScanFailed:
@@ -528,6 +546,7 @@ void TfrDrivesFrame::ApplyItemStyle(TEntry& aEntry)
     for (const char* caption : {"Scan", "View", "Cancel"})
         widest = std::max(widest, fm.horizontalAdvance(Tr(caption)));
     item->SetButtonWidth(widest + kEntryButtonPadding);
+    DrawDetail(aEntry);
 
     if (look.Busy) {
         item->SetCancelCaption(Tr(look.ButtonCaption));
@@ -543,10 +562,33 @@ void TfrDrivesFrame::DrawScanProgress(TEntry& aEntry)
 {
     TDriveBar* bar = aEntry.Widget->Progress();
     const TBarColours colours = BusyBarColours();
-    bar->SetText(Tr("Scanning..."), Qt::AlignLeft, Argb(colours.Text));
+    bar->SetText(aEntry.BarText.isEmpty() ? Tr("Scanning...") : aEntry.BarText, Qt::AlignLeft, Argb(colours.Text));
     bar->SetGradient(Argb(colours.From), Argb(colours.To));
     const TBarMargins m = BusyBarMargins(aEntry.Info.ProgressIndex, static_cast<float>(bar->TrackWidth()));
     bar->SetMargins(m.Left, m.Right);
+}
+
+void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
+{
+    const TScanItemInfo& info = aEntry.Info;
+    std::string text;
+    if (info.Scanner && info.Status == TScanItemStatus::isScanInProgress) {
+        const double now = FSources.Seconds();
+        aEntry.DetailWritten = now;
+        const TScanningTexts texts =
+            ScanningTexts(FSources.ScanProgress(*info.Scanner), UsedSpaceToFind(info, info.Scanner->FileSizeLimit()),
+                          now - aEntry.ScanStart, aEntry.Estimate);
+        text = texts.Detail;
+        aEntry.BarText = FromUtf8(texts.BarText);
+    } else if (info.Scanner && info.Status == TScanItemStatus::isScanDone) {
+        text = ScanCountsText(FSources.ScanProgress(*info.Scanner));
+    }
+    QString detail = aEntry.Detail;
+    if (!text.empty())
+        // A folder's path tells it apart, so it stays after what the scan says.
+        detail = info.DriveInfo ? FromUtf8(text) : FromUtf8(text) + QStringLiteral("  \u2014  ") + aEntry.Detail;
+    if (detail != aEntry.Widget->Detail())
+        aEntry.Widget->SetTexts(aEntry.Caption, detail);
 }
 
 void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)

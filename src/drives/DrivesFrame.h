@@ -9,6 +9,7 @@
 #include "drives/SmBiosInfo.h"
 #include "drives/DrivesWidgets.h"
 #include "drives/DriveList.h"
+#include "scan/Scanner.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,6 +42,8 @@ struct TDrivesFrameSources {
     std::function<void(TScanner& aScanner, const std::string& aPath, std::int64_t aLimit)> StartScanner;
     std::function<void(const std::string&)> OpenPath;       // OpenInExplorer
     std::function<void(const std::string&)> ShowPathInfo;   // ShowProperties
+    std::function<TScanProgress(const TScanner&)> ScanProgress; // TScanner::Progress
+    std::function<double()> Seconds;                        // a steady clock, in seconds
 };
 
 class TfrDrivesFrame : public QWidget, public ITranslation, public IMinSize, public IScanHost {
@@ -96,6 +99,7 @@ private:
     void ApplyItemStyle(TEntry& aEntry);
     void DrawScanProgress(TEntry& aEntry);
     void DrawUsedSpace(TEntry& aEntry);
+    void DrawDetail(TEntry& aEntry);
     void UpdateFileSizeLock();
 
     TDrivesFrameSources FSources;

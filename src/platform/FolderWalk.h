@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,41 @@ struct TFolderWalk {
     std::uint64_t FOpenCalls = 0;
 };
 
+// What a running walk has found so far. The walk's threads publish into slots of their own (one
+// cache line each, relaxed atomics, once per folder or share of files, never per file); any
+// thread may read the sums at any time without waiting for the walk. Each figure only grows.
+class TWalkProgress {
+public:
+    struct TCounts {
+        std::uint64_t FFiles = 0;      // entries that are not folders, listed so far
+        std::uint64_t FFolders = 0;    // folders listed so far (the start included)
+        std::int64_t FBytes = 0;       // sizes of the counted files so far, saturated
+        std::uint64_t FUnreadable = 0; // folders that could not be read so far
+    };
+    TCounts Counts() const;
+    // The path of a folder that a walk thread was listing a moment ago (sampled every so many
+    // folders); empty before the first sample.
+    std::string FolderNow() const;
+
+    // --- For the walk ---
+    static constexpr unsigned kSlots = 16;
+    struct alignas(64) TSlot {
+        std::atomic<std::uint64_t> FFiles{0};
+        std::atomic<std::uint64_t> FFolders{0};
+        std::atomic<std::int64_t> FBytes{0};
+        void Add(std::uint64_t aFiles, std::int64_t aBytes);
+    };
+    TSlot& Slot(unsigned aThread) { return FSlots[aThread % kSlots]; }
+    void AddUnreadable() { FUnreadable.fetch_add(1, std::memory_order_relaxed); }
+    void SetFolderNow(std::string aPath);
+
+private:
+    TSlot FSlots[kSlots];
+    alignas(64) std::atomic<std::uint64_t> FUnreadable{0};
+    mutable std::mutex FNameLock;
+    std::string FFolderNow;
+};
+
 // Called on the walking thread with a folder's name just before the walk opens it (not for the
 // start); lets a test change the tree at a chosen moment.
 using TWalkHook = std::function<void(const std::string& aName)>;
@@ -54,10 +90,12 @@ using TWalkHook = std::function<void(const std::string& aName)>;
 // polled for every entry; once it is set the walk returns soon with a partial result. aThreads > 1
 // lets that many threads share the walk; 0 picks a number that suits the machine. aMaxOpenDirs
 // bounds the folders this walk keeps open for later; all walks of the process also share one
-// budget that follows the descriptor limit (raised to the hard limit on first use).
+// budget that follows the descriptor limit (raised to the hard limit on first use). aProgress,
+// when given, receives what the walk finds as it goes.
 TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit,
                            const std::atomic<bool>& aStopped, unsigned aThreads = 0,
-                           unsigned aMaxOpenDirs = 128, const TWalkHook& aBeforeOpen = {});
+                           unsigned aMaxOpenDirs = 128, const TWalkHook& aBeforeOpen = {},
+                           TWalkProgress* aProgress = nullptr);
 
 // What a walk of aPath finds at its start; for the last four kinds aReason gets the system's
 // text for the failure (or a short one of our own). skNoSearch: the folder can be listed but its

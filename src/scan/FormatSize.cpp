@@ -66,6 +66,8 @@ std::string FormatMagnitude(std::uint64_t n, const std::string& aDecimalSeparato
 
 } // namespace
 
+std::string FormatCount(std::uint64_t aCount) { return GroupDigits(aCount); }
+
 const std::string& LocaleDecimalSeparator()
 {
     static const std::string sep = DetectDecimalSeparator();

@@ -9,5 +9,7 @@
 std::string FormatSize(std::int64_t aBytes);
 // Same, with an explicit decimal separator (tests, and callers that know the UI locale).
 std::string FormatSize(std::int64_t aBytes, const std::string& aDecimalSeparator);
+// A count with its digits in groups of three, as sizes show them: "1 234 567".
+std::string FormatCount(std::uint64_t aCount);
 // The decimal separator that FormatSize(aBytes) uses.
 const std::string& LocaleDecimalSeparator();

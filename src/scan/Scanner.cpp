@@ -23,8 +23,8 @@ std::uint64_t StartHash(std::string_view aStartKey) { return std::hash<std::stri
 
 std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
 {
-    std::uint64_t hash = aParentHash ^ (std::hash<std::string_view>{}(aName) + 0x9e3779b97f4a7c15ULL
-                                        + (aParentHash << 6) + (aParentHash >> 2));
+    std::uint64_t hash = aParentHash ^
+        (std::hash<std::string_view>{}(aName) + 0x9e3779b97f4a7c15ULL + (aParentHash << 6) + (aParentHash >> 2));
     hash ^= hash >> 31;
     return hash * 0xbf58476d1ce4e5b9ULL;
 }
@@ -254,7 +254,7 @@ void TScanner::Run(const std::string& aPath)
             // system follows a link in the last name).
             const std::string path = AddLongPathPrefix(aPath);
             const std::string startPath = StartPathOf(path);
-            TFolderWalk walk = WalkFolderTree(startPath, FFileSizeLimit, FStopped);
+            TFolderWalk walk = WalkFolderTree(startPath, FFileSizeLimit, FStopped, 0, 128, {}, &FProgress);
             if (walk.FOutOfDescriptors) {
                 // A short total must not pass for the size of the folder.
                 FFailed.store(true, std::memory_order_release);

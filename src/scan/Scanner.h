@@ -3,6 +3,8 @@
 // folder, answered by folder key. See Scan() for the contract.
 #pragma once
 
+#include "platform/FolderWalk.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,8 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-struct TFolderWalk;
 
 // The folder totals of a walk, kept as a tree of names (a folder's key is built only when asked
 // for), with a hash index so that a total is found from its key in one probe and a comparison
@@ -52,11 +52,14 @@ private:
     bool KeyIs(std::uint32_t aIndex, std::string_view aKey) const;
 
     std::string FStartKey;
-    std::vector<std::string> FAbove; // nearest first; they carry the start's total
-    std::vector<TEntry> FEntries;    // folders with a total, each after its parent; [0] is the start
+    std::vector<std::string> FAbove;   // nearest first; they carry the start's total
+    std::vector<TEntry> FEntries;      // folders with a total, each after its parent; [0] is the start
     std::vector<std::uint32_t> FSlots; // open-addressed hash index into FEntries (size a power of 2)
     bool FSaturated = false;
 };
+
+// What a scan has found so far: files, folders listed, bytes counted, unreadable folders.
+using TScanProgress = TWalkProgress::TCounts;
 
 class TScanner : public std::enable_shared_from_this<TScanner> {
 public:
@@ -96,9 +99,17 @@ public:
     std::uint64_t UnreadableFolders() const { return FUnreadable; }
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
 
+    // What the walk has found so far; any thread may ask at any time, without waiting for the
+    // walk. The figures only grow; once the scan is done they are its final counts.
+    TScanProgress Progress() const { return FProgress.Counts(); }
+    // The path of a folder being listed a moment ago (sampled); empty before the first sample.
+    std::string FolderNow() const { return FProgress.FolderNow(); }
+
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
     // never called), and returns ScanDone(). For callers without an event loop.
     bool Wait() const;
+    // True while no walk runs: before Scan, and once the scanning thread is done with the walk.
+    bool Idle() const { return FFinished.load(std::memory_order_acquire); }
 
 private:
     TScanner() = default;
@@ -113,6 +124,7 @@ private:
     std::atomic<bool> FFinished{true}; // no walk running
     TFolderTree FFolders;
     std::uint64_t FUnreadable = 0;
+    TWalkProgress FProgress;
 };
 
 // The folder totals of a finished walk (engine half of the scan, apart for testing): aStartKey is

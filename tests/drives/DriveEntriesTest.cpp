@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -275,3 +276,49 @@ TEST(UsedSpace, RatioMarginsAndColours)
 }
 
 } // namespace
+
+TEST(ScanDetail, UsedSpaceToFindAndTheRunningLine)
+{
+    constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+    TScanItemInfo drive;
+    drive.DriveInfo = TDriveInfo{" (/)", "fixed disk", "/", 100 * kGiB, 60 * kGiB, TDriveKind::dkFixed};
+    TScanItemInfo blocks = drive;
+    blocks.DriveInfo->UsedSpace = 36 * kGiB; // the blocks in use, without the system's reserve
+    TScanItemInfo full = drive;
+    full.DriveInfo->FreeSpace = 100 * kGiB; // nothing used: nothing to measure against
+    const TScanItemInfo folder;
+
+    struct TCase {
+        const TScanItemInfo* Item;
+        std::int64_t Limit;
+        std::optional<std::int64_t> Used;
+    };
+    const TCase cases[] = {
+        {&drive, 0, 40 * kGiB},  {&blocks, 0, 36 * kGiB},      {&full, 0, std::nullopt},
+        {&folder, 0, std::nullopt}, {&drive, 65536, std::nullopt}, // a limit leaves out small files
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(UsedSpaceToFind(*c.Item, c.Limit), c.Used);
+
+    // A folder: counts only. A drive: its share and, once the estimate has one, the time left.
+    TTimeLeftEstimate estimate;
+    const TScanProgress some{1234567, 100, 10 * kGiB, 0};
+    struct TLine {
+        TScanProgress Progress;
+        std::optional<std::int64_t> Used;
+        double Elapsed;
+        const char* Detail;
+        const char* BarText;
+    };
+    const TLine lines[] = {
+        {some, std::nullopt, 10.0, "1 234 567 files, 10 GB", ""},
+        {some, 40 * kGiB, 1.0, "1 234 567 files, 10 GB, 25% found", ""}, // too early for an estimate
+        {some, 40 * kGiB, 4.0, "1 234 567 files, 10 GB, 25% found", "about 15 s left"},
+        {{2000000, 100, 50 * kGiB, 0}, 40 * kGiB, 60.0, "2 000 000 files, 50 GB, 100% found", "about 15 s left"},
+    };
+    for (const TLine& line : lines) {
+        const TScanningTexts texts = ScanningTexts(line.Progress, line.Used, line.Elapsed, estimate);
+        EXPECT_EQ(texts.Detail, line.Detail);
+        EXPECT_EQ(texts.BarText, line.BarText) << "never rises, never below zero";
+    }
+}

@@ -71,6 +71,8 @@ private:
     std::vector<TStartedScan> FStarts;
     std::vector<std::string> FOpened, FInfos;
     std::function<TSmBiosInfo()> FSysInfo;
+    TScanProgress FProgress;  // what every scan has found, as the screen reads it
+    double FNow = 0;          // the screen's clock, in seconds
     std::unique_ptr<TfrDrivesFrame> FFrame;
 
     std::string TempPath(const char* aName) const { return (FTemp.path() + QLatin1Char('/') + QLatin1String(aName)).toStdString(); }
@@ -94,6 +96,8 @@ private:
         };
         s.OpenPath = [this](const std::string& aPath) { FOpened.push_back(aPath); };
         s.ShowPathInfo = [this](const std::string& aPath) { FInfos.push_back(aPath); };
+        s.ScanProgress = [this](const TScanner&) { return FProgress; };
+        s.Seconds = [this] { return FNow; };
         return s;
     }
 
@@ -162,9 +166,67 @@ private slots:
         FRealScanOf.clear();
         // Most tests click a button right after it changed; the double-click guard has its own test.
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        FProgress = {};
+        FNow = 0;
     }
 
     void cleanup() { FFrame.reset(); }
+
+    QString Detail(int aIndex) const { return FFrame->EntryWidget(aIndex)->Detail(); }
+
+    // The detail line of a scanning drive and folder follows what the scan has found, at most
+    // four times a second; a finished one says what it counted; a cancelled one is as before.
+    void detailLineShowsWhatTheScanFoundAndWhatItCounted()
+    {
+        FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB)};
+        const std::string folder = TempPath("Photos");
+        FPicked = {folder};
+        TfrDrivesFrame& frame = Make();
+        frame.btnScanFolderClick();
+        QCOMPARE(frame.EntryCount(), 2);
+        const QString driveBefore = Detail(0);
+        const QString folderBefore = Detail(1);
+        QCOMPARE(folderBefore, QString::fromStdString(folder));
+
+        FProgress = {0, 1, 0, 0};
+        frame.ScanItem(frame.EntryInfo(0));
+        frame.ScanItem(frame.EntryInfo(1));
+        QCOMPARE(Detail(0), QStringLiteral("0 files, 0 B, 0% found"));
+        QCOMPARE(Detail(1), QStringLiteral("0 files, 0 B  \u2014  ") + folderBefore);
+
+        FProgress = {1234567, 1000, 5 * kGB, 0};
+        FNow = 0.1;
+        frame.ProgressTimerTimer();
+        QCOMPARE(Detail(0), QStringLiteral("0 files, 0 B, 0% found")); // not yet a quarter second
+        FNow = 1.0;
+        frame.ProgressTimerTimer();
+        QCOMPARE(Detail(0), QStringLiteral("1 234 567 files, 4.66 GB, 10% found"));
+        QCOMPARE(frame.EntryWidget(0)->Progress()->Text(), QStringLiteral("Scanning...")); // no estimate yet
+        QCOMPARE(Detail(1), QStringLiteral("1 234 567 files, 4.66 GB  \u2014  ") + folderBefore);
+
+        // After a few seconds the drive has an estimate, under its bar: a quarter in 4 s, 12 s to go.
+        FProgress.FBytes = 12'500'000'000;
+        FNow = 4.0;
+        frame.ProgressTimerTimer();
+        QCOMPARE(Detail(0), QStringLiteral("1 234 567 files, 11.64 GB, 25% found"));
+        QCOMPARE(frame.EntryWidget(0)->Progress()->Text(), QStringLiteral("about 15 s left"));
+        QVERIFY(frame.EntryInfo(0).Status == TScanItemStatus::isScanInProgress);
+
+        // Done, some folders unreadable: the counts, and how many could not be read.
+        FProgress = {1234567, 81234, 40 * kGB, 312};
+        Finish(FStarts.at(0));
+        frame.ProgressTimerTimer();
+        QVERIFY(frame.EntryInfo(0).Status == TScanItemStatus::isScanDone);
+        QCOMPARE(Detail(0), QStringLiteral("1 234 567 files, 312 folders could not be read"));
+        FProgress.FUnreadable = 0;
+        frame.ScanItem(frame.EntryInfo(0)); // a rescan starts without the old estimate
+        QCOMPARE(frame.EntryWidget(0)->Progress()->Text(), QStringLiteral("Scanning..."));
+
+        // The folder's scan is cancelled: its line is as before the scan.
+        frame.CancelButtonClick(frame.EntryWidget(1));
+        QCOMPARE(Detail(1), folderBefore);
+        QCOMPARE(driveBefore.isEmpty(), false);
+    }
 
     void listsEveryDriveOnceWithItsUsedSpace()
     {

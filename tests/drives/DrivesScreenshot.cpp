@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the drives screen at its design size inside a dark parent, with two drives, an added
 // folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
-//   drives_screenshot <out.png> [laptop] [menu] [notice] [picker] [WxH] [de|es|fr|ru]
+//   drives_screenshot <out.png> [laptop] [menu] [notice] [picker] [progress] [WxH] [de|es|fr|ru]
 // With "menu" (under a real display) the first entry's drop-down menu is open and the whole
 // screen is saved. "notice": the folder is chosen a second time. "picker": the folder picker is
-// saved instead. WxH: the screen at that size instead of its design size.
+// saved instead. WxH: the screen at that size instead of its design size. With "progress" the
+// first drive and the folder scan side by side with made-up figures (on a clock four times as
+// fast, so that the drive has an estimate of the time left) and the second drive's scan has
+// finished with some folders unreadable.
 #include "app/MainForm.h"
 #include "common/FolderPicker.h"
 #include "common/TranslationSupport.h"
@@ -23,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <map>
 
 int main(int argc, char** argv)
 {
@@ -37,6 +41,7 @@ int main(int argc, char** argv)
     bool notice = false;
     bool picker = false;
     QSize size(790, 520);
+    bool progress = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const QRegularExpressionMatch sizeArg =
@@ -51,6 +56,8 @@ int main(int argc, char** argv)
             picker = true;
         } else if (sizeArg.hasMatch()) {
             size = QSize(sizeArg.captured(1).toInt(), sizeArg.captured(2).toInt());
+        } else if (arg == "progress") {
+            progress = true;
         } else {
             LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
             LanguageController().SetCurrentLanguage(arg);
@@ -86,10 +93,24 @@ int main(int argc, char** argv)
         return true;
     };
     // Drives scan an empty folder and finish at once; the added folder's scan is held running.
-    sources.StartScanner = [empty, folder](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
-        if (aPath != folder)
+    sources.StartScanner = [empty, folder, progress](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+        if (aPath != folder && !(progress && aPath == "/"))
             aScanner.Scan(empty, aLimit);
     };
+    QElapsedTimer clock;
+    clock.start();
+    std::map<const TScanner*, int> order;
+    if (progress) {
+        sources.Seconds = [&clock] { return static_cast<double>(clock.elapsed()) * 4 / 1000; };
+        sources.ScanProgress = [&clock, &order](const TScanner& aScanner) {
+            if (aScanner.ScanDone())
+                return TScanProgress{1'234'567, 81'234, 1'887'998'631'040, 312};
+            const int rank = static_cast<int>(order.emplace(&aScanner, static_cast<int>(order.size())).first->second);
+            const double seconds = static_cast<double>(clock.elapsed()) * 4 / 1000;
+            const auto files = static_cast<std::uint64_t>(seconds * (rank == 0 ? 61'000 : 2'300));
+            return TScanProgress{files, files / 12, static_cast<std::int64_t>(seconds * (rank == 0 ? 9.1e9 : 3.4e8)), 0};
+        };
+    }
 
     if (qEnvironmentVariableIsSet("DRIVES_SCREENSHOT_APP_STYLE"))
         app.setStyleSheet(QString::fromLocal8Bit(qgetenv("DRIVES_SCREENSHOT_APP_STYLE")));
@@ -120,9 +141,10 @@ int main(int argc, char** argv)
     if (notice)
         frame->btnScanFolderClick();
     frame->ScanItem(frame->EntryInfo(0));
+    if (progress)
+        frame->ScanItem(frame->EntryInfo(1));
     frame->ScanButtonClick(frame->EntryWidget(2));
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     while (clock.elapsed() < 1500)
         app.processEvents(QEventLoop::AllEvents, 20);
     QPixmap shot = parent.grab();

@@ -257,11 +257,12 @@ TEST(MountTable, DescribesAMount)
 {
     const auto entries = ParseMountInfo(kDesktop);
     TDriveFacts facts;
-    facts.Sizes = [](const std::string& aPoint, std::int64_t& aTotal, std::int64_t& aFree) {
+    facts.Sizes = [](const std::string& aPoint, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed) {
         if (aPoint == "/mnt/nas")
             return false; // a share that does not answer
         aTotal = aPoint == "/mnt/ram" ? 0 : 1000;
         aFree = 250;
+        aUsed = 700;
         return true;
     };
     facts.Label = [](const TMountEntry& e) { return e.Source == "/dev/sdb1" ? std::string("My Stick") : std::string(); };
@@ -272,6 +273,7 @@ TEST(MountTable, DescribesAMount)
     EXPECT_EQ(stick.Path, "/media/ann/My Stick");
     EXPECT_EQ(stick.TotalSpace, 1000);
     EXPECT_EQ(stick.FreeSpace, 250);
+    EXPECT_EQ(stick.UsedSpace, 700);
     EXPECT_EQ(stick.Kind, K::dkRemovable);
 
     const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);

@@ -222,8 +222,10 @@ TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
         }
     }
     const TRun help = RunScan(FScratch, {"-h"});
-    EXPECT_NE(help.FOut.find("Usage: quarvel-scan [--min-size BYTES] [--top N] PATH"), std::string::npos);
-    for (const char* option : {"--list", "--null", "--drives", "--sysinfo", "--top", "--min-size"})
+    EXPECT_NE(help.FOut.find("Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH"),
+              std::string::npos);
+    for (const char* option :
+         {"--list", "--null", "--drives", "--sysinfo", "--top", "--min-size", "--progress", "--quiet", "--stats"})
         EXPECT_NE(help.FOut.find(option), std::string::npos) << option;
 }
 
@@ -297,6 +299,15 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
     EXPECT_EQ(run.FStatus, 0) << run.FErr;
     EXPECT_EQ(run.FOut, FormatSize(10) + "  " + tree.Path() + "\n");
     EXPECT_EQ(run.FErr, "quarvel-scan: 3 folders could not be read; the total is a lower bound\n");
+    // --quiet drops the note, not the result; --stats still counts what could not be read.
+    const std::string result = run.FOut;
+    run = RunScan(FScratch, {"--top", "0", "--quiet", tree.Path()}, true);
+    EXPECT_EQ(run.FStatus, 0);
+    EXPECT_EQ(run.FOut, result);
+    EXPECT_EQ(run.FErr, "");
+    run = RunScan(FScratch, {"--top", "0", "--quiet", "--stats", tree.Path()}, true);
+    EXPECT_EQ(run.FOut, result);
+    EXPECT_EQ(run.FErr.rfind("quarvel-scan: 2 files, 3 folders, 3 unreadable folders, ", 0), 0u) << run.FErr;
 
     run = RunScan(FScratch, {tree / "search only"}, true);
     EXPECT_EQ(run.FStatus, 1);
@@ -356,4 +367,40 @@ TEST_F(QuarvelScanCommand, FewDescriptorsGiveTheExactTotalOrAnError)
         }
     }
     EXPECT_TRUE(finished) << "16 descriptors are enough for a scan";
+}
+
+// The live line and the summary go to stderr only; stdout is the same with and without them.
+TEST_F(QuarvelScanCommand, ProgressAndStatsGoToStderrOnly)
+{
+    const TRun plain = RunScan(FScratch, {FTree.Path()});
+    ASSERT_EQ(plain.FStatus, 0);
+    EXPECT_EQ(plain.FErr, "") << "stderr is no terminal here: no live line unless asked for";
+
+    const TRun live = RunScan(FScratch, {"--progress", FTree.Path()});
+    ASSERT_EQ(live.FStatus, 0) << live.FErr;
+    EXPECT_EQ(live.FOut, plain.FOut);
+    // "\r" and a line, written over in place, and blanks over the last one at the end.
+    ASSERT_GE(live.FErr.size(), 2u);
+    EXPECT_EQ(live.FErr.front(), '\r');
+    EXPECT_EQ(live.FErr.back(), '\r');
+    EXPECT_EQ(live.FErr.find('\n'), std::string::npos) << live.FErr;
+    const std::vector<std::string> shown = Records(live.FErr.substr(1), '\r');
+    ASSERT_GE(shown.size(), 2u) << live.FErr;
+    EXPECT_EQ(shown.front().rfind("quarvel-scan: ", 0), 0u) << shown.front();
+    EXPECT_NE(shown.front().find(" s"), std::string::npos) << "the time so far: " << shown.front();
+    EXPECT_EQ(shown.back().find_first_not_of(' '), std::string::npos) << "cleared at the end";
+    EXPECT_EQ(shown.back().size(), shown[shown.size() - 2].size());
+
+    const TRun stats = RunScan(FScratch, {"--list", "--stats", FTree.Path()});
+    const TRun list = RunScan(FScratch, {"--list", FTree.Path()});
+    ASSERT_EQ(stats.FStatus, 0);
+    EXPECT_EQ(stats.FOut, list.FOut);
+    const std::string expected = "quarvel-scan: 7 files, 8 folders, 0 unreadable folders, ";
+    EXPECT_EQ(stats.FErr.rfind(expected, 0), 0u) << stats.FErr;
+    EXPECT_TRUE(stats.FErr.ends_with(" s\n")) << stats.FErr;
+    EXPECT_EQ(std::count(stats.FErr.begin(), stats.FErr.end(), '\n'), 1);
+
+    const TRun both = RunScan(FScratch, {"--progress", "--quiet", FTree.Path()});
+    EXPECT_EQ(both.FStatus, 2);
+    EXPECT_EQ(both.FOut, "");
 }

@@ -451,6 +451,7 @@ TEST(ScannerErrors, UnreadableFoldersContributeNothingAndAreCounted)
         EXPECT_FALSE(list.count(temp / "closed"));
         EXPECT_FALSE(list.count(temp / "listable"));
         EXPECT_EQ(scanner->UnreadableFolders(), 2u);
+        EXPECT_EQ(scanner->Progress().FUnreadable, 2u) << "the live count agrees with the result";
 
         // A start that may be read but not searched cannot be sized at all.
         ::fchmodat(temp.Fd(), "listable", 0444, 0);
@@ -701,4 +702,99 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
             EXPECT_FALSE(chainTree.FolderSize(deepest + "x").has_value());
         }
     }
+}
+
+// A tree of aFolders folders, each with a few files of different sizes, plus one folder whose
+// listing takes several reads (its files are sized in shares by all threads). Returns the files
+// and bytes it holds.
+TScanProgress MakeProgressTree(const TTempFolder& aTemp, int aFolders)
+{
+    TScanProgress made;
+    made.FFolders = 1;
+    for (int i = 0; i < aFolders; ++i) {
+        const std::string folder = "d" + std::to_string(i % 7) + "/e" + std::to_string(i);
+        for (int f = 0; f <= i % 3; ++f) {
+            const std::int64_t size = 100 + i * 10 + f;
+            MakeFile(aTemp.Fd(), folder + "/f" + std::to_string(f), size);
+            made.FBytes += size;
+            ++made.FFiles;
+        }
+    }
+    made.FFolders += 7 + static_cast<std::uint64_t>(aFolders);
+    const int big = MakeDirs(aTemp.Fd(), "big");
+    ++made.FFolders;
+    for (int i = 0; i < 3000; ++i) {
+        MakeFileAt(big, "a-rather-long-file-name-" + std::to_string(i), i % 5 == 0 ? 0 : i);
+        made.FBytes += i % 5 == 0 ? 0 : i;
+        ++made.FFiles;
+    }
+    ::close(big);
+    return made;
+}
+
+// The live figures may be read from any thread while the walk runs: they never go down, show a
+// part of the tree while the walk is under way, and end at the tree's own counts.
+TEST(ScannerProgress, GrowsDuringTheWalkAndEndsAtTheTreesCounts)
+{
+    TTempFolder temp;
+    const TScanProgress made = MakeProgressTree(temp, 120);
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TWalkProgress progress;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> walking{true};
+        std::vector<TScanProgress> seenInWalk;
+        const TWalkHook look = [&](const std::string&) { seenInWalk.push_back(progress.Counts()); };
+        bool monotonic = true;
+        std::uint64_t reads = 0;
+        std::thread reader([&] {
+            TScanProgress last;
+            while (walking.load()) {
+                const TScanProgress now = progress.Counts();
+                monotonic &= now.FFiles >= last.FFiles && now.FFolders >= last.FFolders && now.FBytes >= last.FBytes;
+                last = now;
+                ++reads;
+            }
+        });
+        TFolderWalk walk = WalkFolderTree(temp.Path(), 0, stop, threads, 128, threads == 1 ? look : TWalkHook{},
+                                          &progress);
+        walking = false;
+        reader.join();
+        EXPECT_TRUE(monotonic) << "after " << reads << " reads";
+        const TScanProgress end = progress.Counts();
+        EXPECT_EQ(end.FFiles, made.FFiles);
+        EXPECT_EQ(end.FBytes, made.FBytes);
+        EXPECT_EQ(end.FFolders, made.FFolders);
+        EXPECT_EQ(end.FUnreadable, 0u);
+        EXPECT_EQ(walk.FFolders.size(), made.FFolders);
+        if (threads == 1) {
+            // One thread lists in order: the first look comes before any sub-folder is listed.
+            ASSERT_FALSE(seenInWalk.empty());
+            EXPECT_EQ(seenInWalk.front().FFolders, 1u);
+            EXPECT_LT(seenInWalk.front().FFiles, made.FFiles);
+            for (std::size_t i = 1; i < seenInWalk.size(); ++i)
+                EXPECT_GE(seenInWalk[i].FFolders, seenInWalk[i - 1].FFolders + 1);
+        }
+        const std::string now = progress.FolderNow();
+        EXPECT_EQ(now.rfind(temp.Path(), 0), 0u) << now;
+    }
+}
+
+// The scanner hands the same figures on; after the scan they are its final counts.
+TEST(ScannerProgress, ScannerReportsTheWalksCounts)
+{
+    TTempFolder temp;
+    const TScanProgress made = MakeProgressTree(temp, 30);
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    EXPECT_EQ(scanner->Progress().FFiles, 0u);
+    EXPECT_TRUE(scanner->FolderNow().empty());
+    scanner->Scan(temp.Path() + "/", 0);
+    ASSERT_TRUE(scanner->Wait());
+    const TScanProgress end = scanner->Progress();
+    EXPECT_EQ(end.FFiles, made.FFiles);
+    EXPECT_EQ(end.FFolders, made.FFolders);
+    EXPECT_EQ(end.FBytes, made.FBytes);
+    EXPECT_EQ(scanner->FolderSize(temp.Path()).value_or(-1), made.FBytes);
+    EXPECT_EQ(scanner->FolderNow().rfind(temp.Path() + "/", 0), 0u) << "one separator after a trailing one";
+    EXPECT_EQ(scanner->FolderNow().find("//"), std::string::npos);
 }

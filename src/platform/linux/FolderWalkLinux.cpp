@@ -166,9 +166,10 @@ struct TFileBatch {
 
 class TWalk {
 public:
-    TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, unsigned aMaxOpen, const TWalkHook& aHook)
+    TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, unsigned aMaxOpen, const TWalkHook& aHook,
+          TWalkProgress& aProgress, const std::string& aStartPath)
         : FLimit(aLimit), FStopped(aStopped), FMaxOpen(static_cast<int>(std::max(aMaxOpen, 1u))),
-          FBudget(TDescriptorBudget::Get()), FBeforeOpen(aHook)
+          FBudget(TDescriptorBudget::Get()), FBeforeOpen(aHook), FProgress(aProgress), FStartPath(aStartPath)
     {
     }
 
@@ -198,12 +199,12 @@ public:
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < aThreads; ++i) {
             try {
-                helpers.emplace_back([this] { Work(); });
+                helpers.emplace_back([this, i] { Work(FProgress.Slot(i)); });
             } catch (const std::system_error&) {
                 break; // fewer threads share the walk; the result is the same
             }
         }
-        Work();
+        Work(FProgress.Slot(0));
         for (std::thread& helper : helpers)
             helper.join();
     }
@@ -265,7 +266,7 @@ private:
         }
     }
 
-    void Work()
+    void Work(TWalkProgress::TSlot& aSlot)
     {
         std::vector<char> buffer(kListBufferSize);
         std::string names;
@@ -275,9 +276,9 @@ private:
         while (Pop(node, batch)) {
             FBudget.Working(1);
             if (node)
-                List(*node, buffer, names, subFolders);
+                List(*node, buffer, names, subFolders, aSlot);
             else
-                SizeBatch(batch);
+                SizeBatch(batch, aSlot);
             FBudget.Working(-1);
             std::lock_guard lock(FLock);
             --FBusy;
@@ -287,7 +288,7 @@ private:
     }
 
     // Sizes one share of a large folder's files and adds them to the folder's set.
-    void SizeBatch(TFileBatch& aBatch)
+    void SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot)
     {
         std::int64_t bytes = 0;
         bool counted = false;
@@ -306,6 +307,7 @@ private:
             }
             // Anything else (replaced by a folder or a link since the listing) counts as empty.
         }
+        aSlot.Add(0, bytes);
         std::lock_guard lock(FLock);
         TBatchSet& set = *aBatch.FSet;
         set.FBytes = SaturatedAdd(set.FBytes, bytes);
@@ -317,7 +319,7 @@ private:
 
     // Hands a share of aNames out to the other threads, or, when they have enough waiting, sizes
     // it here (so that a huge folder's names are never all held at once).
-    void HandOut(TBatchSet& aSet, int aFd, std::string& aNames)
+    void HandOut(TBatchSet& aSet, int aFd, std::string& aNames, TWalkProgress::TSlot& aSlot)
     {
         TFileBatch batch{&aSet, aFd, std::move(aNames)};
         aNames.clear();
@@ -330,11 +332,11 @@ private:
                 return;
             }
         }
-        SizeBatch(batch);
+        SizeBatch(batch, aSlot);
     }
 
     // The lister of a large folder sizes what no other thread has taken and waits for the rest.
-    void FinishBatches(TBatchSet& aSet)
+    void FinishBatches(TBatchSet& aSet, TWalkProgress::TSlot& aSlot)
     {
         std::unique_lock lock(FLock);
         for (;;) {
@@ -344,7 +346,7 @@ private:
                 TFileBatch batch = std::move(*mine);
                 FBatches.erase(mine);
                 lock.unlock();
-                SizeBatch(batch);
+                SizeBatch(batch, aSlot);
                 lock.lock();
                 continue;
             }
@@ -635,10 +637,30 @@ private:
         }
     }
 
-    void NoteUnreadable() { FUnreadable.fetch_add(1, std::memory_order_relaxed); }
+    void NoteUnreadable()
+    {
+        FUnreadable.fetch_add(1, std::memory_order_relaxed);
+        FProgress.AddUnreadable();
+    }
+
+    // The path of a folder being listed, for a glance at where the walk is: built only for every
+    // so many folders.
+    void SampleFolder(const TNode& aNode)
+    {
+        std::vector<const std::string*> names;
+        for (const TNode* node = &aNode; node && node->FParent; node = node->FParent)
+            names.push_back(&node->FName);
+        std::string path = FStartPath;
+        for (std::size_t i = names.size(); i-- > 0;) {
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += *names[i];
+        }
+        FProgress.SetFolderNow(std::move(path));
+    }
 
     void List(TNode& aNode, std::vector<char>& aBuffer, std::string& aNames,
-              std::vector<std::pair<std::size_t, std::size_t>>& aSubFolders)
+              std::vector<std::pair<std::size_t, std::size_t>>& aSubFolders, TWalkProgress::TSlot& aSlot)
     {
         int fd = -1;
         if (!aNode.FParent) {
@@ -664,6 +686,9 @@ private:
             }
             aNode.FInode = id.FInode; // read by others only under FFdLock, after it is published
         }
+        constexpr std::uint64_t kSampleEvery = 32;
+        if (aSlot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0)
+            SampleFolder(aNode);
 
         aNames.clear();
         aSubFolders.clear();
@@ -673,6 +698,9 @@ private:
         std::string batch;
         std::size_t batchFiles = 0;
         int reads = 0;
+        // Published once per read of the listing, not per file.
+        std::uint64_t files = 0;
+        std::int64_t published = aNode.FBytes;
         for (;;) {
             const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
             if (got < 0 && errno != ENOENT)
@@ -689,10 +717,12 @@ private:
                 if (Stopped())
                     break;
                 unsigned char type = entry->d_type;
+                if (type != DT_DIR && type != DT_UNKNOWN)
+                    ++files; // a file, whether sized here or in a share
                 if (type == DT_REG && share) {
                     batch.append(name, std::strlen(name) + 1);
                     if (++batchFiles == kBatchFiles) {
-                        HandOut(batches, fd, batch);
+                        HandOut(batches, fd, batch, aSlot);
                         batchFiles = 0;
                     }
                     continue;
@@ -709,6 +739,8 @@ private:
                         type = DT_DIR;
                     else if (S_ISREG(st.st_mode))
                         size = st.st_size;
+                    if (type == DT_UNKNOWN)
+                        ++files;
                 }
                 if (type == DT_DIR) {
                     const std::size_t length = std::strlen(name);
@@ -719,13 +751,16 @@ private:
                     CountFile(aNode, size);
                 }
             }
+            aSlot.Add(files, aNode.FBytes - published);
+            files = 0;
+            published = aNode.FBytes;
             if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
                 break;
         }
         if (batchFiles > 0)
-            HandOut(batches, fd, batch);
+            HandOut(batches, fd, batch, aSlot);
         if (reads > 1 && FThreads > 1) {
-            FinishBatches(batches);
+            FinishBatches(batches, aSlot);
             if (batches.FCounted) {
                 aNode.FBytes = SaturatedAdd(aNode.FBytes, batches.FBytes);
                 aNode.FCounted = true;
@@ -773,6 +808,8 @@ private:
     const int FMaxOpen;
     TDescriptorBudget& FBudget;
     const TWalkHook& FBeforeOpen;
+    TWalkProgress& FProgress;
+    const std::string FStartPath;
     TMountIdentity FRootId;
     bool FWholeListings = false;
     std::atomic<bool> FFailed{false};
@@ -814,7 +851,7 @@ std::string ParentKey(const std::string& aKey)
 
 TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit,
                            const std::atomic<bool>& aStopped, unsigned aThreads, unsigned aMaxOpenDirs,
-                           const TWalkHook& aBeforeOpen)
+                           const TWalkHook& aBeforeOpen, TWalkProgress* aProgress)
 {
     TFolderWalk result;
     TDescriptorBudget::Get(); // raises the descriptor limit before the first open
@@ -837,7 +874,8 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
         return result;
     result.FStart = TWalkStart::wsFolder;
 
-    TWalk walk(aFileSizeLimit, aStopped, aMaxOpenDirs, aBeforeOpen);
+    TWalkProgress ownProgress;
+    TWalk walk(aFileSizeLimit, aStopped, aMaxOpenDirs, aBeforeOpen, aProgress ? *aProgress : ownProgress, aPath);
     // The walk owns the start's descriptor from here and closes it when it ends. A thread may
     // need three descriptors at once: under a tiny limit, fewer threads get further.
     unsigned threads = aThreads == 0 ? DefaultThreads() : aThreads;

@@ -321,13 +321,15 @@ TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDri
         return info;
     std::int64_t total = 0;
     std::int64_t free = 0;
-    if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, total, free) || total <= 0)
+    std::int64_t used = 0;
+    if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, total, free, used) || total <= 0)
         return info;
     const std::string label = aFacts.Label ? aFacts.Label(aEntry) : std::string();
     info.Caption = label + " (" + aEntry.MountPoint + ")";
     info.Path = aEntry.MountPoint;
     info.TotalSpace = total;
     info.FreeSpace = free;
+    info.UsedSpace = used;
     info.Kind = aKind;
     return info;
 }
@@ -420,7 +422,7 @@ std::string SystemLabel(const TMountEntry& aEntry)
 
 // statvfs can block for a long time on a network share whose server is gone; the answer is
 // awaited for a bounded time and the share is left out when it does not come.
-bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int64_t& aFree)
+bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed)
 {
     struct TState {
         std::mutex Lock;
@@ -455,6 +457,7 @@ bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int6
     const unsigned long long unit = state->Vfs.f_frsize != 0 ? state->Vfs.f_frsize : state->Vfs.f_bsize;
     aTotal = clamp(state->Vfs.f_blocks, unit);
     aFree = clamp(state->Vfs.f_bavail, unit);
+    aUsed = clamp(state->Vfs.f_blocks - std::min(state->Vfs.f_bfree, state->Vfs.f_blocks), unit);
     return true;
 }
 

@@ -57,7 +57,9 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& aEntries, const s
 
 // Drive info for a mount, with sizes and label from the running system (or the given helpers).
 struct TDriveFacts {
-    std::function<bool(const std::string& aMountPoint, std::int64_t& aTotal, std::int64_t& aFree)> Sizes;
+    // aFree: available to the user; aUsed: in use (space reserved for the system counts as neither)
+    std::function<bool(const std::string& aMountPoint, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed)>
+        Sizes;
     std::function<std::string(const TMountEntry&)> Label;
 };
 TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDriveFacts& aFacts);

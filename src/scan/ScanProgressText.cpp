@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scan/ScanProgressText.h"
+
+#include "common/TranslationSupport.h"
+#include "scan/FormatSize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// A translated template with each "%s" filled from aValues in order.
+std::string Fill(std::string aTemplate, std::initializer_list<std::string> aValues)
+{
+    std::string text = std::move(aTemplate);
+    std::size_t from = 0;
+    for (const std::string& value : aValues) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string FilesText(std::uint64_t aFiles)
+{
+    return aFiles == 1 ? Translate("1 file") : Fill(Translate("%s files"), {FormatCount(aFiles)});
+}
+
+std::string FoldersText(std::uint64_t aFolders)
+{
+    return aFolders == 1 ? Translate("1 folder") : Fill(Translate("%s folders"), {FormatCount(aFolders)});
+}
+
+std::string FoundSoFarText(const TScanProgress& aProgress)
+{
+    return FilesText(aProgress.FFiles) + ", " + FormatSize(aProgress.FBytes);
+}
+
+std::string UnreadableText(std::uint64_t aUnreadable)
+{
+    if (aUnreadable == 0)
+        return {};
+    if (aUnreadable == 1)
+        return Translate("1 folder could not be read");
+    return Fill(Translate("%s folders could not be read"), {FormatCount(aUnreadable)});
+}
+
+std::string ScanCountsText(const TScanProgress& aProgress)
+{
+    if (aProgress.FUnreadable != 0)
+        return FilesText(aProgress.FFiles) + ", " + UnreadableText(aProgress.FUnreadable);
+    return Fill(Translate("%s in %s"), {FilesText(aProgress.FFiles), FoldersText(aProgress.FFolders)});
+}
+
+std::optional<int> UsedSharePercent(std::int64_t aFound, std::int64_t aUsed)
+{
+    if (aUsed <= 0)
+        return std::nullopt;
+    if (aFound <= 0)
+        return 0;
+    if (aFound >= aUsed)
+        return 100;
+    return static_cast<int>(static_cast<long double>(aFound) * 100 / aUsed);
+}
+
+std::string UsedShareText(int aPercent) { return Fill(Translate("%s% found"), {std::to_string(aPercent)}); }
+
+std::string TimeLeftText(std::int64_t aSeconds)
+{
+    if (aSeconds < 10)
+        return Translate("a few seconds left");
+    if (aSeconds < 60) // in steps of five seconds, rounded up
+        return Fill(Translate("about %s s left"), {std::to_string((aSeconds + 4) / 5 * 5)});
+    if (aSeconds < 3600)
+        return Fill(Translate("about %s min left"), {std::to_string((aSeconds + 30) / 60)});
+    return Fill(Translate("about %s h left"), {std::to_string((aSeconds + 1800) / 3600)});
+}
+
+std::string ElapsedText(std::int64_t aSeconds)
+{
+    aSeconds = std::max<std::int64_t>(aSeconds, 0);
+    char text[48];
+    if (aSeconds < 60)
+        std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(aSeconds));
+    else if (aSeconds < 3600)
+        std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(aSeconds / 60),
+                      static_cast<long long>(aSeconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld h %02lld min", static_cast<long long>(aSeconds / 3600),
+                      static_cast<long long>(aSeconds / 60 % 60));
+    return text;
+}
+
+void TTimeLeftEstimate::Update(double aElapsed, double aShare)
+{
+    if (!(aElapsed >= kFirstAfter) || !(aShare > 0.01) || !std::isfinite(aElapsed) || !std::isfinite(aShare))
+        return;
+    const double share = std::min(aShare, 1.0);
+    // At the rate so far, what is still to be found takes this long.
+    const double raw = aElapsed * (1.0 - share) / share;
+    // An average over the last few seconds of updates (four a second): a burst of small folders
+    // or a slow one moves it gently.
+    constexpr double kWeight = 0.1;
+    FSmoothed = FSmoothed < 0 ? raw : FSmoothed + kWeight * (raw - FSmoothed);
+    FShown = FShown < 0 ? FSmoothed : std::min(FShown, FSmoothed);
+}
+
+std::optional<std::int64_t> TTimeLeftEstimate::SecondsLeft() const
+{
+    if (FShown < 0)
+        return std::nullopt;
+    return std::llround(FShown);
+}
