@@ -7,6 +7,7 @@
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/GradientButton.h"
+#include "common/ShellFeedback.h"
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
@@ -254,7 +255,8 @@ void TfrWelcomeFrame::txtWeRecommendClick()
     const std::string program = FindDiskUtility();
     if (program.empty())
         return; // no disk utility on this desktop: the words start nothing
-    QProcess::startDetached(QString::fromStdString(program), {});
+    if (!QProcess::startDetached(QString::fromStdString(program), {}))
+        ShowHandOffFailure(program + " could not be started.");
 }
 
 void TfrWelcomeFrame::resizeEvent(QResizeEvent* aEvent)

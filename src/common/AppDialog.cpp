@@ -4,6 +4,7 @@
 #include "common/AppMessages.h"
 #include "common/AppLog.h"
 #include "common/BordersRect.h"
+#include "common/ShellFeedback.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "platform/Shell.h"
@@ -371,7 +372,8 @@ void TAppDialog::ButtonMouseDown()
 
 void TAppDialog::txtViewLogClick()
 {
-    OpenFile(AppLog().LogFileName());
+    const std::string log = AppLog().LogFileName();
+    RunHandOff(this, [&log](TShellDone aDone) { return OpenFile(log, std::move(aDone)); });
 }
 
 bool TAppDialog::eventFilter(QObject* aWatched, QEvent* aEvent)

@@ -3,6 +3,7 @@
 
 #include "common/AppDialog.h"
 #include "common/AppMessages.h"
+#include "common/ShellFeedback.h"
 #include "common/TranslationSupport.h"
 #include "common/Tr.h"
 #include "common/UiTranslation.h"
@@ -99,9 +100,13 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
             aScanner.Scan(aPath, aLimit);
         };
     if (!FSources.OpenPath)
-        FSources.OpenPath = [](const std::string& aPath) { OpenInExplorer(aPath); };
+        FSources.OpenPath = [this](const std::string& aPath) {
+            RunHandOff(this, [&aPath](TShellDone aDone) { return OpenInExplorer(aPath, std::move(aDone)); });
+        };
     if (!FSources.ShowPathInfo)
-        FSources.ShowPathInfo = [](const std::string& aPath) { ShowProperties(aPath); };
+        FSources.ShowPathInfo = [this](const std::string& aPath) {
+            RunHandOff(this, [&aPath](TShellDone aDone) { return ShowProperties(aPath, std::move(aDone)); });
+        };
     if (!FSources.ScanProgress)
         FSources.ScanProgress = [](const TScanner& aScanner) { return aScanner.Progress(); };
     if (!FSources.Seconds)

@@ -5,6 +5,7 @@
 #include "app/WindowWidgets.h"
 #include "common/CrumbCallout.h"
 #include "common/GradientButton.h"
+#include "common/ShellFeedback.h"
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
@@ -88,8 +89,12 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
     setObjectName(QStringLiteral("ResultsFrame"));
     setFocusPolicy(Qt::StrongFocus);
     DeleteStep = &TfmDeleteDialog::ShowDeleteDialog;
-    OpenPath = [](const std::string& aPath) { OpenFile(aPath); };
-    ShowInFileManager = [](const std::string& aPath) { OpenInExplorer(aPath); };
+    OpenPath = [this](const std::string& aPath) {
+        RunHandOff(this, [&aPath](TShellDone aDone) { return OpenFile(aPath, std::move(aDone)); });
+    };
+    ShowInFileManager = [this](const std::string& aPath) {
+        RunHandOff(this, [&aPath](TShellDone aDone) { return OpenInExplorer(aPath, std::move(aDone)); });
+    };
     BuildControls();
     FDragDropMessage = TMessageManager::DefaultManager().Subscribe<TDragDropMessage>(
         [this](const TDragDropMessage& aMessage) { DragDropMessageHandler(aMessage.Value()); });

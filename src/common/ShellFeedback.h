@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The UI side of the desktop hand-offs: a hand-off that could not start anything, or whose helpers
+// all failed later, is told to the user in the program's message dialog instead of doing nothing.
+#pragma once
+
+#include "platform/Shell.h"
+
+#include <functional>
+#include <string>
+
+class QObject;
+
+// Runs aHandOff (one of the Shell.h calls, given the completion callback) and shows the failure,
+// at once or when the helpers report back, on the UI thread while aOwner still exists.
+void RunHandOff(QObject* aOwner, const std::function<TShellResult(TShellDone)>& aHandOff);
+
+// Shows that a hand-off failed: a translated heading and the platform's reason.
+void ShowHandOffFailure(const std::string& aReason);
