@@ -91,9 +91,9 @@ int main(int argc, char** argv)
     if (!Exists(tree + ".figures") || !Exists(manifest)) {
         std::printf("building %s (1,000,000 files) ...\n", tree.c_str());
         std::fflush(stdout);
-        const std::string command = "rm -rf '" + tree + "' && python3 '" QUARVEL_SOURCE_DIR "/bench/mktree.py' '" + tree +
-                                    "' --files 1000000 --seed 42 --shape mixed --manifest '" + manifest + "' > '" + tree +
-                                    ".figures.part' && mv '" + tree + ".figures.part' '" + tree + ".figures'";
+        const std::string command = "rm -rf '" + tree + "' && python3 '" QUARVEL_SOURCE_DIR "/bench/mktree.py' '" +
+            tree + "' --files 1000000 --seed 42 --shape mixed --manifest '" + manifest + "' > '" + tree +
+            ".figures.part' && mv '" + tree + ".figures.part' '" + tree + ".figures'";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "results_bench: building the tree failed\n");
             return 1;
@@ -121,8 +121,8 @@ int main(int argc, char** argv)
             down.push_back(deepest.substr(0, pos));
     std::vector<std::string> walk = down;
     walk.insert(walk.end(), down.rbegin() + 1, down.rend());
-    std::printf("walk: %zu folders down to a depth of %zu, %zu openings per round\n", down.size() - 1,
-                down.size() - 1, walk.size());
+    std::printf("walk: %zu folders down to a depth of %zu, %zu openings per round\n", down.size() - 1, down.size() - 1,
+                walk.size());
 
     QWidget parent;
     auto* layout = new QVBoxLayout(&parent);

@@ -54,12 +54,13 @@ Qt::CursorShape CursorOf(THitArea aArea)
 // ---- TWindowHeaderHelper ----
 
 TWindowHeaderHelper::TWindowHeaderHelper(QWidget* aControl)
-    : QObject(aControl), FControl(aControl), FForm(aControl ? aControl->window() : nullptr)
+    : QObject(aControl),
+      FControl(aControl),
+      FForm(aControl ? aControl->window() : nullptr)
 {
     if (FForm) {
         const Qt::WindowFlags wanted = FForm->windowFlags() | Qt::Window | Qt::FramelessWindowHint |
-                                       Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                                       Qt::WindowCloseButtonHint;
+            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
         if (wanted != FForm->windowFlags())
             FForm->setWindowFlags(wanted);
         // Mouse moves without a button pressed are needed for the edge cursors.
@@ -152,10 +153,7 @@ void TWindowHeaderHelper::SetTitle(const QString& aTitle)
         l->setText(FTitle);
 }
 
-QSize TWindowHeaderHelper::Size() const
-{
-    return FControl ? FControl->size() : QSize();
-}
+QSize TWindowHeaderHelper::Size() const { return FControl ? FControl->size() : QSize(); }
 
 void TWindowHeaderHelper::SwapMaxRestore()
 {
@@ -251,9 +249,9 @@ bool TWindowHeaderHelper::TakesMouse(QWidget* aWidget) const
         return true;
     // Plain containers, labels and pictures let the frame act through them; controls keep the mouse.
     return qobject_cast<QAbstractButton*>(aWidget) || qobject_cast<QAbstractSlider*>(aWidget) ||
-           qobject_cast<QAbstractScrollArea*>(aWidget) || qobject_cast<QLineEdit*>(aWidget) ||
-           qobject_cast<QComboBox*>(aWidget) || qobject_cast<QAbstractSpinBox*>(aWidget) ||
-           aWidget->testAttribute(Qt::WA_SetCursor) || (aWidget->focusPolicy() & Qt::ClickFocus) != 0;
+        qobject_cast<QAbstractScrollArea*>(aWidget) || qobject_cast<QLineEdit*>(aWidget) ||
+        qobject_cast<QComboBox*>(aWidget) || qobject_cast<QAbstractSpinBox*>(aWidget) ||
+        aWidget->testAttribute(Qt::WA_SetCursor) || (aWidget->focusPolicy() & Qt::ClickFocus) != 0;
 }
 
 THitArea TWindowHeaderHelper::HitTest(const QPoint& aGlobalPos) const
@@ -351,7 +349,8 @@ bool TWindowHeaderHelper::HandleMouse(QWidget* aWidget, QEvent* aEvent)
         if (FCaptionPressed) {
             if (!(me->buttons() & Qt::LeftButton)) {
                 FCaptionPressed = false;
-            } else if ((global - FPressGlobal).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+            } else if ((global - FPressGlobal).manhattanLength() >=
+                       QGuiApplication::styleHints()->startDragDistance()) {
                 FCaptionPressed = false;
                 BeginDrag(THitArea::haCaption, FPressGlobal);
                 if (FDragging)
@@ -406,9 +405,7 @@ bool TWindowHeaderHelper::HandleMouse(QWidget* aWidget, QEvent* aEvent)
             return true;
         }
         return false;
-    default:
-        (void)aWidget;
-        return false;
+    default: (void)aWidget; return false;
     }
 }
 
@@ -439,7 +436,6 @@ bool TWindowHeaderHelper::eventFilter(QObject* aWatched, QEvent* aEvent)
         if (aWatched == FForm)
             Attach();
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -84,8 +84,8 @@ private:
     QPointer<QWidget> FMaxObject;
     QPointer<QWidget> FResObject;
     QPointer<QWidget> FCaptionObject;
-    QRect FNormalGeometry;          // where "restore" returns to when no window manager does it
-    bool FSelfMaximized = false;    // this helper filled the work area itself (no window manager)
+    QRect FNormalGeometry;       // where "restore" returns to when no window manager does it
+    bool FSelfMaximized = false; // this helper filled the work area itself (no window manager)
     // Manual move/resize (no window manager).
     THitArea FDragArea = THitArea::haClient;
     bool FDragging = false;

@@ -120,9 +120,8 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     FChangeStepMessage = mm.Subscribe<TChangeStepMessage>([this](const auto& m) { ChangeStepHandler(m); });
     FRescanMessage = mm.Subscribe<TRescanMessage>([this](const auto& m) { RescanHandler(m); });
     FFadeRequestId = mm.Subscribe<TFadeRequestMessage>([this](const TFadeRequestMessage& m) { Fade(m.Value()); });
-    FTranslationId = mm.Subscribe<TUpdateTranslationsMessage>([this](const TUpdateTranslationsMessage&) {
-        ApplyTranslation();
-    });
+    FTranslationId =
+        mm.Subscribe<TUpdateTranslationsMessage>([this](const TUpdateTranslationsMessage&) { ApplyTranslation(); });
     ApplyTranslation();
 }
 
@@ -183,8 +182,7 @@ QWidget* TfmMain::GetStepFrame()
         if (!FDefaultFolders)
             FDefaultFolders = CreateDefaultFoldersScreen(FltContent);
         return FDefaultFolders;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -231,15 +229,12 @@ void TfmMain::CenterOnWorkArea()
     // Never outside the work area: a window larger than the area (a small or high-DPI display)
     // shrinks to it, so that its title bar and buttons stay on the screen.
     const QRect a = s->availableGeometry();
-    const TRectI r = PlaceInArea({a.x(), a.y(), a.width(), a.height()}, width(), height(), minimumWidth(),
-                                 minimumHeight());
+    const TRectI r =
+        PlaceInArea({a.x(), a.y(), a.width(), a.height()}, width(), height(), minimumWidth(), minimumHeight());
     setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
-void TfmMain::ApplyTranslation()
-{
-    ShowCurrentStep();
-}
+void TfmMain::ApplyTranslation() { ShowCurrentStep(); }
 
 void TfmMain::ShowResultsHandler(const TShowResultsMessage& aMessage)
 {
@@ -320,8 +315,7 @@ bool TfmMain::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
     // Keeps the shade covering the window it sits in. Should that window be destroyed with the
     // shade inside, the QPointer clears and a new shade is made on the next request.
-    if (FFadeRect && aWatched == FFadeRect->parentWidget() && aWatched != this &&
-        aEvent->type() == QEvent::Resize)
+    if (FFadeRect && aWatched == FFadeRect->parentWidget() && aWatched != this && aEvent->type() == QEvent::Resize)
         FFadeRect->setGeometry(static_cast<QWidget*>(aWatched)->rect());
     return QWidget::eventFilter(aWatched, aEvent);
 }

@@ -6,7 +6,9 @@
 #include "common/TranslationSupport.h"
 
 TPlaceholderScreen::TPlaceholderScreen(QWidget* aParent, const char* aTitle)
-    : QWidget(aParent), FTitle(aTitle), FLabel(new QLabel(this))
+    : QWidget(aParent),
+      FTitle(aTitle),
+      FLabel(new QLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
     FLabel->setAlignment(Qt::AlignCenter);
@@ -14,7 +16,4 @@ TPlaceholderScreen::TPlaceholderScreen(QWidget* aParent, const char* aTitle)
     UpdateTranslation();
 }
 
-void TPlaceholderScreen::UpdateTranslation()
-{
-    FLabel->setText(Tr(FTitle));
-}
+void TPlaceholderScreen::UpdateTranslation() { FLabel->setText(Tr(FTitle)); }

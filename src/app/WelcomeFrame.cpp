@@ -83,7 +83,8 @@ QLabel* MakeText(QWidget* aParent, const char* aName, const QFont& aFont)
 class TFlag : public TSvgPicture {
 public:
     TFlag(const QString& aCode, QWidget* aParent, std::function<void(QObject*)> aOnClick)
-        : TSvgPicture(QStringLiteral(":/flags/%1.svg").arg(aCode), aParent, TMode::Stretch), FOnClick(std::move(aOnClick))
+        : TSvgPicture(QStringLiteral(":/flags/%1.svg").arg(aCode), aParent, TMode::Stretch),
+          FOnClick(std::move(aOnClick))
     {
         setObjectName(aCode);
         setCursor(Qt::PointingHandCursor);
@@ -118,7 +119,7 @@ std::string FindDiskUtility()
 TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
 {
     setObjectName(QStringLiteral("frWelcome"));
-    setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
+    setAttribute(Qt::WA_StyledBackground, true); // the background colour is the style sheet's
 
     FimgBackground = new TSvgPicture(QStringLiteral(":/images/welcome.svg"), this);
     FimgBackground->setObjectName(QStringLiteral("imgBackground"));
@@ -241,8 +242,8 @@ void TfrWelcomeFrame::ChangeLanguage(QObject* aSender)
     } catch (const std::exception& e) {
         AppLog().WriteLogException("Failed to change the language", e);
         TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
-        TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The language could not be changed", e.what(), {"OK"}, 1,
-                                 "", state, false);
+        TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The language could not be changed", e.what(), {"OK"}, 1, "",
+                                 state, false);
         return;
     }
     AppSettings().SaveSettings();
@@ -352,6 +353,7 @@ int TfrWelcomeFrame::LayOut(int aWidth, int aOffset)
     const int blockTop = (roomy ? std::max(kBlockTopMin, (footerTop + aOffset - blockH) / 2) : kBlockTopMin) - aOffset;
     FtxtWelcome->setGeometry(colLeft, blockTop, colW, greetingH);
     FtxtInfo->setGeometry(colLeft, blockTop + greetingH, colW, infoH);
-    FbtnContinue->move(colLeft + std::max(0, colW - FbtnContinue->width()) / 2, blockTop + greetingH + infoH + kButtonGap);
+    FbtnContinue->move(colLeft + std::max(0, colW - FbtnContinue->width()) / 2,
+                       blockTop + greetingH + infoH + kButtonGap);
     return contentH;
 }

@@ -105,15 +105,9 @@ TElidedLabel::TElidedLabel(QWidget* aParent) : QLabel(aParent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-QSize TElidedLabel::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
+QSize TElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
-QSize TElidedLabel::sizeHint() const
-{
-    return {0, QLabel::sizeHint().height()};
-}
+QSize TElidedLabel::sizeHint() const { return {0, QLabel::sizeHint().height()}; }
 
 void TElidedLabel::paintEvent(QPaintEvent*)
 {

@@ -30,10 +30,7 @@ TRectI PlaceInArea(const TRectI& aArea, int aWidth, int aHeight, int aMinWidth, 
     return {std::max(p.X, aArea.Left), std::max(p.Y, aArea.Top), w, h};
 }
 
-int IllustrationWidth(int aScreenWidth)
-{
-    return RoundHalfEven(aScreenWidth / 2.0 * 0.9);
-}
+int IllustrationWidth(int aScreenWidth) { return RoundHalfEven(aScreenWidth / 2.0 * 0.9); }
 
 TPointI MinWindowLogicalSize(double aDevicePixelRatio)
 {
@@ -101,8 +98,7 @@ std::string ApplyWindows11Naming(const std::string& aOsText, int aBuild)
     return out;
 }
 
-std::string BuildWindowTitle(const std::string& aCaption, const std::string& aVersion,
-                             const std::string& aOsText)
+std::string BuildWindowTitle(const std::string& aCaption, const std::string& aVersion, const std::string& aOsText)
 {
     return aCaption + " " + aVersion + " - " + aOsText;
 }

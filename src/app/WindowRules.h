@@ -72,5 +72,4 @@ THitArea HitAreaForPartName(const std::string& aName);
 std::string ApplyWindows11Naming(const std::string& aOsText, int aBuild);
 
 // "<caption> <version> - <os text>"
-std::string BuildWindowTitle(const std::string& aCaption, const std::string& aVersion,
-                             const std::string& aOsText);
+std::string BuildWindowTitle(const std::string& aCaption, const std::string& aVersion, const std::string& aOsText);

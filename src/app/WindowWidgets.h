@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <functional>
 
-
 // A word-wrapped plain text with one range shown as a link (underlined, coloured). The hand cursor
 // shows while the mouse is over the range; a click there (and only there) calls OnLinkClick.
 class TLinkText : public QWidget {

@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
-int main(int argc, char** argv)
-{
-    return RunQuarvel(argc, argv);
-}
+int main(int argc, char** argv) { return RunQuarvel(argc, argv); }

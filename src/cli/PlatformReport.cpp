@@ -68,9 +68,11 @@ int PrintSysInfo(std::FILE* aOut)
         Line(aOut, "max speed", std::to_string(info.Processors.MaxSupportedCPU) + " MHz");
     Line(aOut, "memory", std::to_string(info.Memory.TotalMem) + " MB");
     if (info.Memory.NumSlots != 0)
-        Line(aOut, "slots", std::to_string(info.Memory.NumSlots) + " (max " + std::to_string(info.Memory.MaxMem) + " MB)");
+        Line(aOut, "slots",
+             std::to_string(info.Memory.NumSlots) + " (max " + std::to_string(info.Memory.MaxMem) + " MB)");
     for (const TMemBankInfo& m : info.MemoryBanks)
-        Line(aOut, "bank", std::to_string(m.BankNo) + ": " + std::to_string(m.BankSize) + " MB " + m.Locator + " " + m.Vendor);
+        Line(aOut, "bank",
+             std::to_string(m.BankNo) + ": " + std::to_string(m.BankSize) + " MB " + m.Locator + " " + m.Vendor);
     for (const TChassisInfo& c : info.Chassis)
         Line(aOut, "chassis", std::to_string(c.ChassisType) + " " + c.Manufacturer);
 

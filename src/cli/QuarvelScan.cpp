@@ -130,8 +130,8 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         }
         if (name == "--min-size") {
             if (!ParseNumber(*value, aOptions.FMinSize))
-                return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '"
-                                  + std::string(*value) + "'");
+                return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '" +
+                                  std::string(*value) + "'");
         } else if (name == "--top") {
             if (!ParseNumber(*value, aOptions.FTop))
                 return UsageError("--top needs a whole number from 0, not '" + std::string(*value) + "'");
@@ -183,7 +183,7 @@ std::size_t Utf8Length(const std::string& aText, std::size_t aPos)
         length = 2;
     } else if (lead >= 0xe0 && lead <= 0xef) {
         length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80; // no overlong forms
+        low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
         high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
     } else if (lead >= 0xf0 && lead <= 0xf4) {
         length = 4;
@@ -258,10 +258,9 @@ void PrintSummary(const TFolderTree& aFolders, const std::string& aStartKey, con
     const std::int64_t total = aFolders.FolderSize(aStartKey).value_or(0);
     std::vector<std::pair<std::string_view, std::int64_t>> subFolders = aFolders.SubFolders(aStartKey);
     const std::size_t shown = std::min(aTop, subFolders.size());
-    std::partial_sort(subFolders.begin(), subFolders.begin() + static_cast<std::ptrdiff_t>(shown),
-                      subFolders.end(), [](const auto& a, const auto& b) {
-                          return a.second != b.second ? a.second > b.second : a.first < b.first;
-                      });
+    std::partial_sort(
+        subFolders.begin(), subFolders.begin() + static_cast<std::ptrdiff_t>(shown), subFolders.end(),
+        [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
     subFolders.resize(shown);
 
     std::vector<std::string> sizes{FormatSize(total)};
@@ -294,10 +293,7 @@ void PrintNotes(const TScanner& aScanner)
 
 using TClock = std::chrono::steady_clock;
 
-double SecondsSince(TClock::time_point aStart)
-{
-    return std::chrono::duration<double>(TClock::now() - aStart).count();
-}
+double SecondsSince(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
 
 // One line on stderr that is written over in place ("\r", then blanks over what is left of the
 // previous text, so that it works on a terminal and in a file alike).
@@ -306,7 +302,7 @@ public:
     void Show(std::string aText)
     {
         // A line wider than the terminal would wrap, and "\r" would no longer reach its start.
-        winsize size {};
+        winsize size{};
         if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
             aText = FitColumns(aText, size.ws_col - 1u);
         const std::size_t width = Columns(aText);
@@ -330,8 +326,8 @@ private:
     // Characters, not bytes (the text holds no wide characters: digits, letters and units).
     static std::size_t Columns(const std::string& aText)
     {
-        return static_cast<std::size_t>(
-            std::count_if(aText.begin(), aText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        return static_cast<std::size_t>(std::count_if(
+            aText.begin(), aText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     }
     static std::string FitColumns(const std::string& aText, std::size_t aColumns)
     {
@@ -353,8 +349,8 @@ void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, st
     while (!aScanner.Idle()) {
         if (TClock::now() >= next) {
             const TScanProgress progress = aScanner.Progress();
-            std::string text = "quarvel-scan: " + FoundSoFarText(progress) + ", "
-                + ElapsedText(static_cast<std::int64_t>(SecondsSince(aStart)));
+            std::string text = "quarvel-scan: " + FoundSoFarText(progress) + ", " +
+                ElapsedText(static_cast<std::int64_t>(SecondsSince(aStart)));
             if (const std::optional<int> share = UsedSharePercent(progress.FBytes, aUsed))
                 text += ", " + std::to_string(*share) + "% of the used space";
             line.Show(text);
@@ -370,9 +366,9 @@ void PrintStats(const TScanner& aScanner, double aSeconds)
     const TScanProgress counts = aScanner.Progress();
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2f s", aSeconds);
-    const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + ", " + FoldersText(counts.FFolders)
-        + ", " + FormatCount(counts.FUnreadable) + " unreadable folders, "
-        + (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds))) + "\n";
+    const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + ", " + FoldersText(counts.FFolders) + ", " +
+        FormatCount(counts.FUnreadable) + " unreadable folders, " +
+        (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds))) + "\n";
     std::fputs(text.c_str(), stderr);
 }
 
@@ -396,8 +392,7 @@ int main(int argc, char** argv)
     const std::string startKey = FolderKeyOf(path);
     std::string reason;
     switch (ExamineStartFolder(StartPathOf(path), reason)) {
-    case TStartKind::skFolder:
-        break;
+    case TStartKind::skFolder: break;
     case TStartKind::skLink:
         if (!options.FQuiet)
             std::fprintf(stderr,

@@ -227,8 +227,8 @@ void TAppDialog::AddButton(const QString& aCaption, int aResult, bool aDefault)
 }
 
 int TAppDialog::ShowDialogEx(TMsgDlgType aDlgType, const std::string& aHeader, const std::string& aText,
-                             const std::vector<std::string>& aButtons, int aDefBtn,
-                             const std::string& aCheckText, TAppDialogCheckState& aCheckState, bool aViewLog)
+                             const std::vector<std::string>& aButtons, int aDefBtn, const std::string& aCheckText,
+                             TAppDialogCheckState& aCheckState, bool aViewLog)
 {
     TAppDialog dlg(QApplication::activeWindow() ? QApplication::activeWindow() : MainWindow());
 
@@ -264,13 +264,13 @@ int TAppDialog::ShowDialogEx(TMsgDlgType aDlgType, const std::string& aHeader, c
     if (dlg.FltCheckbox->isHidden())
         aCheckState = TAppDialogCheckState::dcsHidden;
     else
-        aCheckState = dlg.FchkCheckBox->isChecked() ? TAppDialogCheckState::dcsChecked
-                                                   : TAppDialogCheckState::dcsUnchecked;
+        aCheckState =
+            dlg.FchkCheckBox->isChecked() ? TAppDialogCheckState::dcsChecked : TAppDialogCheckState::dcsUnchecked;
     return result;
 }
 
-int TAppDialog::ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText,
-                              const std::vector<std::string>& aButtons, int aDefBtn, bool aViewLog)
+int TAppDialog::ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText, const std::vector<std::string>& aButtons,
+                              int aDefBtn, bool aViewLog)
 {
     TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
     return ShowDialogEx(aDlgType, "", aText, aButtons, aDefBtn, "", state, aViewLog);
@@ -290,8 +290,8 @@ void TAppDialog::FormShow()
     FtxtBody->setText(Tr(FBody));
     FtxtHeader->setVisible(!FtxtHeader->text().isEmpty());
     ensurePolished();
-    for (QWidget* w : {static_cast<QWidget*>(FtxtHeader), static_cast<QWidget*>(FtxtBody),
-                       static_cast<QWidget*>(FchkCheckBox)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(FtxtHeader), static_cast<QWidget*>(FtxtBody), static_cast<QWidget*>(FchkCheckBox)})
         w->ensurePolished();
 
     const bool check = !FltCheckbox->isHidden();
@@ -351,10 +351,7 @@ void TAppDialog::FormShow()
     }
 }
 
-void TAppDialog::btnCloseClick()
-{
-    done(kDialogClosedResult);
-}
+void TAppDialog::btnCloseClick() { done(kDialogClosedResult); }
 
 void TAppDialog::reject()
 {

@@ -29,11 +29,11 @@ class TAppDialog : public QDialog {
 public:
     // All texts are English and translated by the dialog. aDefBtn that matches no button: no default.
     static int ShowDialogEx(TMsgDlgType aDlgType, const std::string& aHeader, const std::string& aText,
-                            const std::vector<std::string>& aButtons, int aDefBtn,
-                            const std::string& aCheckText, TAppDialogCheckState& aCheckState, bool aViewLog);
+                            const std::vector<std::string>& aButtons, int aDefBtn, const std::string& aCheckText,
+                            TAppDialogCheckState& aCheckState, bool aViewLog);
     // The same without heading and check box.
-    static int ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText,
-                             const std::vector<std::string>& aButtons, int aDefBtn, bool aViewLog);
+    static int ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText, const std::vector<std::string>& aButtons,
+                             int aDefBtn, bool aViewLog);
 
     // Fills aTarget with the program's picture of that name (looked up regardless of case). On any
     // failure the failure is logged and aTarget keeps what it showed. Returns whether it loaded.

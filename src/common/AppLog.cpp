@@ -63,8 +63,8 @@ std::int64_t LocalWallMs(std::time_t aSeconds, std::int64_t aMillis)
 {
     std::tm tm{};
     ::localtime_r(&aSeconds, &tm);
-    const std::int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                            static_cast<unsigned>(tm.tm_mday));
+    const std::int64_t days =
+        DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
     return days * kMsPerDay + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * std::int64_t{1000} + aMillis;
 }
 
@@ -141,7 +141,7 @@ std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::syscall(SY
 
 bool IsDirectory(const std::string& aPath)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -167,7 +167,7 @@ bool HeldByOther(int aDirFd, const char* aName)
     const int fd = ::openat(aDirFd, aName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
@@ -178,14 +178,14 @@ bool HeldByOther(int aDirFd, const char* aName)
 // The file's creation time (statx birth time, else the modification time) in local wall ms.
 std::int64_t CreationWallMs(int aDirFd, const char* aName)
 {
-    struct statx sx{};
+    struct statx sx {};
     if (::statx(aDirFd, aName, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0) {
         const statx_timestamp& ts = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
         return LocalWallMs(static_cast<std::time_t>(ts.tv_sec), ts.tv_nsec / 1000000);
     }
     if (errno != ENOSYS)
         throw std::system_error(errno, std::generic_category(), aName);
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(aDirFd, aName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         throw std::system_error(errno, std::generic_category(), aName);
     return LocalWallMs(st.st_mtim.tv_sec, st.st_mtim.tv_nsec / 1000000);
@@ -310,8 +310,8 @@ std::chrono::system_clock::time_point TAppLog::Now() const
     return FHooks.Now ? FHooks.Now() : std::chrono::system_clock::now();
 }
 
-void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNamePrefix,
-                         const std::string& aLogPath, int aAutoCleanPeriod, TLogLevel aLevel)
+void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNamePrefix, const std::string& aLogPath,
+                         int aAutoCleanPeriod, TLogLevel aLevel)
 {
     std::string path = aLogPath.empty() ? GetLogsPath(aAppName) : aLogPath;
     if (path.empty() || path.back() != '/')
@@ -384,8 +384,7 @@ void TAppLog::AppendEntry(const std::string& aMessage, TLogLevel aLevel)
 
 bool TAppLog::TimeCheck()
 {
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count();
     if (now - FLastWrite >= 1 || FLastWrite - now >= 1) {
         FLastWrite = now;
         return true;
@@ -440,7 +439,8 @@ void TAppLog::WriteBuffer()
         FBufferStream.erase(0, written);
         if (FCreatedEmpty && written == 0) {
             // A file this log made holds nothing but its mark: leave no empty file behind.
-            struct stat onDisk{}, open{};
+            struct stat onDisk {
+            }, open{};
             if (::stat(FLogFileName.c_str(), &onDisk) == 0 && ::fstat(FLogStream, &open) == 0 &&
                 onDisk.st_dev == open.st_dev && onDisk.st_ino == open.st_ino)
                 ::unlink(FLogFileName.c_str());
@@ -497,7 +497,8 @@ void TAppLog::OpenLogFile()
     if (FLogPath.empty())
         return;
     if (FLogStream >= 0) {
-        struct stat onDisk{}, open{};
+        struct stat onDisk {
+        }, open{};
         if (::stat(FLogFileName.c_str(), &onDisk) != 0 || ::fstat(FLogStream, &open) != 0 ||
             onDisk.st_dev != open.st_dev || onDisk.st_ino != open.st_ino)
             CloseLogFile();
@@ -509,7 +510,7 @@ void TAppLog::OpenLogFile()
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
         for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
             FLogFileName = FLogPath + FLogFileNamePrefix + date +
-                           (attempt > 1 ? "copy" + std::to_string(attempt) : std::string()) + ".log";
+                (attempt > 1 ? "copy" + std::to_string(attempt) : std::string()) + ".log";
             // No wait between the attempts: a name that is taken now is taken a moment later.
             if (TryOpen(FLogFileName))
                 break;
@@ -530,10 +531,10 @@ bool TAppLog::TryOpen(const std::string& aFileName)
         FOpenError = std::strerror(errno);
         return false;
     }
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    struct stat st{};
+    struct stat st {};
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         FOpenError = S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(errno) : "not a regular file";
         ::close(fd);

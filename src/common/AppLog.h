@@ -45,8 +45,8 @@ public:
 
     // aLogPath empty: GetLogsPath(aAppName). Creates no folder and no file; closes an open file,
     // so that the next commit opens one under the new settings.
-    void Initialize(const std::string& aAppName, const std::string& aFileNamePrefix,
-                    const std::string& aLogPath, int aAutoCleanPeriod, TLogLevel aLevel);
+    void Initialize(const std::string& aAppName, const std::string& aFileNamePrefix, const std::string& aLogPath,
+                    int aAutoCleanPeriod, TLogLevel aLevel);
     // Writes one entry (message UTF-8; a message with line breaks is written unchanged). Errors and
     // warnings are committed at once, information when the time check says so. A log that cannot
     // be written never stops the program: see Commit.
@@ -93,13 +93,13 @@ private:
     int FLogStream = -1; // file descriptor holding the write lock on FLogFileName
     mutable std::recursive_mutex FLoggerCS;
     std::atomic<TLogLevel> FLevel{TLogLevel::None};
-    std::string FBufferStream; // UTF-16 LE bytes
+    std::string FBufferStream;   // UTF-16 LE bytes
     std::int64_t FLastWrite = 0; // milliseconds since the epoch of the last flush decision
     std::string FLogFileNamePrefix;
     TAppLogHooks FHooks;
-    std::string FOpenError;          // why the last attempt to open a file failed
-    bool FCreatedEmpty = false;      // the open file was made by this log and holds only its mark
-    std::string FFailure;            // set from a failed commit to the next one that succeeds
+    std::string FOpenError;                            // why the last attempt to open a file failed
+    bool FCreatedEmpty = false;                        // the open file was made by this log and holds only its mark
+    std::string FFailure;                              // set from a failed commit to the next one that succeeds
     std::chrono::system_clock::time_point FFailedAt{}; // when the back-off began
     std::chrono::milliseconds FBackOff{0};             // 0: no back-off running
 };

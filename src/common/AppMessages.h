@@ -5,11 +5,21 @@
 #include "common/AppTypes.h"
 #include "common/MessageManager.h"
 
-class TShowResultsMessage : public TMessage<TScanItemInfo> { using TMessage::TMessage; };
-class TChangeStepMessage : public TMessage<TCurrentStep> { using TMessage::TMessage; };
-class TRescanMessage : public TMessage<TScanItemInfo> { using TMessage::TMessage; };
-class TDragDropMessage : public TMessage<bool> { using TMessage::TMessage; };
-class TFadeRequestMessage : public TMessage<bool> { using TMessage::TMessage; };
+class TShowResultsMessage : public TMessage<TScanItemInfo> {
+    using TMessage::TMessage;
+};
+class TChangeStepMessage : public TMessage<TCurrentStep> {
+    using TMessage::TMessage;
+};
+class TRescanMessage : public TMessage<TScanItemInfo> {
+    using TMessage::TMessage;
+};
+class TDragDropMessage : public TMessage<bool> {
+    using TMessage::TMessage;
+};
+class TFadeRequestMessage : public TMessage<bool> {
+    using TMessage::TMessage;
+};
 class TSettingsChangedMessage : public TMessageBase {};
 class TUpdateTranslationsMessage : public TMessageBase {};
 // TSysInfoMessage is declared beside TSmBiosInfo in drives/SmBiosInfo.h.

@@ -28,10 +28,7 @@ std::string GetUserDataPath(const std::string& aName)
     return base + kPathDelim + aName + kPathDelim;
 }
 
-std::string GetLogsPath(const std::string& aName)
-{
-    return GetUserDataPath(aName) + kLogsFolderName;
-}
+std::string GetLogsPath(const std::string& aName) { return GetUserDataPath(aName) + kLogsFolderName; }
 
 std::string LanguagesPathFor(const std::string& aAppPath)
 {

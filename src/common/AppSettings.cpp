@@ -29,8 +29,7 @@ void LogFailure(const std::string& aMessage, const std::exception& aError)
 {
     try {
         AppLog().WriteLogException(aMessage, aError);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // The settings file is a few lines; a file far beyond that is not ours to load.
@@ -49,20 +48,11 @@ TAppSettings& AppSettings()
     return *settings;
 }
 
-std::string TAppSettings::CurrentLanguage() const
-{
-    return LanguageController().CurrentLanguage();
-}
+std::string TAppSettings::CurrentLanguage() const { return LanguageController().CurrentLanguage(); }
 
-void TAppSettings::SetCurrentLanguage(const std::string& aCode)
-{
-    LanguageController().SetCurrentLanguage(aCode);
-}
+void TAppSettings::SetCurrentLanguage(const std::string& aCode) { LanguageController().SetCurrentLanguage(aCode); }
 
-std::string TAppSettings::SettingsFileName()
-{
-    return GetUserDataPath(kProductName) + kProductName + ".appsettings";
-}
+std::string TAppSettings::SettingsFileName() { return GetUserDataPath(kProductName) + kProductName + ".appsettings"; }
 
 std::string TAppSettings::LocaleLanguageCode(const std::string& aLocale)
 {
@@ -96,10 +86,7 @@ void TAppSettings::LoadSettings()
         ResetToDefaults();
 }
 
-void TAppSettings::SaveSettings()
-{
-    SaveToFile(SettingsFileName());
-}
+void TAppSettings::SaveSettings() { SaveToFile(SettingsFileName()); }
 
 void TAppSettings::ResetToDefaults()
 {

@@ -19,12 +19,12 @@ enum class TScanItemStatus : std::uint8_t {
 
 // One entry of the drives list. A copy carries its own drive record and shares the scanner.
 struct TScanItemInfo {
-    std::string Path;                     // identity of the entry, compared exactly
-    std::optional<TDriveInfo> DriveInfo;  // empty for an added folder
+    std::string Path;                    // identity of the entry, compared exactly
+    std::optional<TDriveInfo> DriveInfo; // empty for an added folder
     TScanItemStatus Status = TScanItemStatus::isReadyForScan;
-    std::int32_t ProgressIndex = 0;       // 0..125
-    std::int32_t ProgressDirection = 1;   // +1 or -1
-    std::shared_ptr<TScanner> Scanner;    // the latest scan; null until the first one
+    std::int32_t ProgressIndex = 0;     // 0..125
+    std::int32_t ProgressDirection = 1; // +1 or -1
+    std::shared_ptr<TScanner> Scanner;  // the latest scan; null until the first one
 };
 
 enum class TCurrentStep : std::uint8_t {

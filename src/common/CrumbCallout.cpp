@@ -21,7 +21,9 @@ QColor Blend(const QColor& aFrom, const QColor& aTo, double aT)
 } // namespace
 
 TCrumbCallout::TCrumbCallout(TLook aLook, QWidget* aParent)
-    : QWidget(aParent), FLook(aLook), FAnimation(new QVariantAnimation(this))
+    : QWidget(aParent),
+      FLook(aLook),
+      FAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, true);

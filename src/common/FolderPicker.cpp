@@ -58,7 +58,7 @@ std::optional<std::string> PickedFolderPath(const QString& aShown)
         };
         const std::string parent = path.empty() ? std::string("/") : path;
         ListFolder(parent, TListWhat::lwFolders, collect);
-        ListFolder(parent, TListWhat::lwFiles, collect);   // links to folders
+        ListFolder(parent, TListWhat::lwFiles, collect); // links to folders
         if (matches.size() > 1)
             return std::nullopt;
         path += '/' + (matches.empty() ? Bytes(part) : matches.front());

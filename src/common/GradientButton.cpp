@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kHoverBlendMs = 200;
-constexpr qreal kPressedHover = 0.5;     // half-way between the two looks while pressed
+constexpr qreal kPressedHover = 0.5; // half-way between the two looks while pressed
 constexpr qreal kDisabledOpacity = 0.5;
 constexpr int kTextPaddingX = 20;
 constexpr int kTextPaddingY = 10;
@@ -33,7 +33,8 @@ QColor Blend(const QColor& aFrom, const QColor& aTo, qreal aT)
 } // namespace
 
 TGradientButton::TGradientButton(QWidget* aParent)
-    : QAbstractButton(aParent), FHoverAnimation(new QVariantAnimation(this))
+    : QAbstractButton(aParent),
+      FHoverAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -156,7 +157,8 @@ void TGradientButton::MeaningChanged() { FMeaningChanged.start(); }
 
 bool TGradientButton::IgnoresClicks() const
 {
-    return FMeaningChanged.isValid() && FMeaningChanged.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return FMeaningChanged.isValid() &&
+        FMeaningChanged.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void TGradientButton::mousePressEvent(QMouseEvent* aEvent)

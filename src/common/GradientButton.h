@@ -61,7 +61,7 @@ private:
     QColor FBottom{0x43, 0x64, 0xA4};
     QColor FHoverTop{0x43, 0x70, 0xA4};
     QColor FHoverBottom{0x56, 0x8C, 0xD1};
-    QColor FBorder;   // invalid: no border
+    QColor FBorder; // invalid: no border
     QColor FText{Qt::white};
     qreal FRadius = 5;
     TCorners FCorners = bcAll;
@@ -70,5 +70,5 @@ private:
     QSvgRenderer* FIcon = nullptr;
     QSize FIconSize;
     QLabel* FCaption = nullptr;
-    QElapsedTimer FMeaningChanged;   // invalid: the meaning never changed
+    QElapsedTimer FMeaningChanged; // invalid: the meaning never changed
 };

@@ -35,10 +35,7 @@ bool ParseEntry(std::string_view aLine, std::string_view& aKey, std::string_view
     return true;
 }
 
-bool IsBlankLine(std::string_view aLine)
-{
-    return Trim(aLine, kBlanks).empty();
-}
+bool IsBlankLine(std::string_view aLine) { return Trim(aLine, kBlanks).empty(); }
 
 std::string WithoutLineBreaks(std::string_view aText)
 {

@@ -31,9 +31,9 @@ public:
 
 private:
     struct TSection {
-        std::string Name;                 // trimmed, without brackets
-        std::string HeaderLine;           // the line as read ("[" name "]" for new sections)
-        std::vector<std::string> Lines;   // lines after the header, up to the next section
+        std::string Name;               // trimmed, without brackets
+        std::string HeaderLine;         // the line as read ("[" name "]" for new sections)
+        std::vector<std::string> Lines; // lines after the header, up to the next section
     };
 
     TSection* FindSection(std::string_view aSection);

@@ -38,7 +38,10 @@ class TSubscription {
 public:
     TSubscription() = default;
     TSubscription(TMessageManager& aManager, std::type_index aClass, int aId)
-        : FManager(&aManager), FClass(aClass), FId(aId) {}
+        : FManager(&aManager),
+          FClass(aClass),
+          FId(aId)
+    {}
     TSubscription(TSubscription&& aOther) noexcept { *this = std::move(aOther); }
     TSubscription& operator=(TSubscription&& aOther) noexcept;
     TSubscription(const TSubscription&) = delete;

@@ -83,10 +83,10 @@ bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap)
             switch (drive.Kind) {
             case TDriveKind::dkRemovable:
                 return FromTheme({"drive-removable-media-usb", "drive-removable-media"}, aPixmap) ||
-                       FromSvg(":/images/drive-removable.svg", aPixmap);
+                    FromSvg(":/images/drive-removable.svg", aPixmap);
             case TDriveKind::dkNetwork:
                 return FromTheme({"folder-remote", "network-server"}, aPixmap) ||
-                       FromSvg(":/images/drive-network.svg", aPixmap);
+                    FromSvg(":/images/drive-network.svg", aPixmap);
             case TDriveKind::dkRamDisk:
                 return FromTheme({"media-memory"}, aPixmap) || FromSvg(":/images/drive-ram.svg", aPixmap);
             case TDriveKind::dkFixed:
@@ -97,8 +97,8 @@ bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap)
         return LoadStockFolderIcon(aPixmap);
     }
     // A file: the theme's icon of its type, judged by the name alone.
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(aPath)), QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(aPath)),
+                                                           QMimeDatabase::MatchExtension);
     for (const QString& name : {type.iconName(), type.genericIconName()}) {
         const QByteArray latin = name.toLatin1();
         if (!name.isEmpty() && FromTheme({latin.constData()}, aPixmap))

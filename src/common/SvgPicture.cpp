@@ -6,9 +6,10 @@
 #include <QSvgRenderer>
 
 TSvgPicture::TSvgPicture(const QString& aFile, QWidget* aParent, TMode aMode)
-    : QWidget(aParent), FRenderer(new QSvgRenderer(aFile, this)), FMode(aMode)
-{
-}
+    : QWidget(aParent),
+      FRenderer(new QSvgRenderer(aFile, this)),
+      FMode(aMode)
+{}
 
 bool TSvgPicture::IsValid() const { return FRenderer->isValid(); }
 

@@ -19,10 +19,7 @@ TLanguageController& LanguageController()
     return *controller;
 }
 
-std::string Translate(const std::string& aText)
-{
-    return LanguageController().Translate(aText);
-}
+std::string Translate(const std::string& aText) { return LanguageController().Translate(aText); }
 
 void TLanguageController::SetLanguagesPath(const std::string& aPath)
 {
@@ -75,8 +72,8 @@ void TLanguageController::ScanLanguageFiles()
     for (const fs::path& path : files) {
         const std::string code = AsciiLower(path.stem().native());
         // Two files that differ only in letter case name one language; the first one is used.
-        const bool known = std::any_of(FLanguages.begin(), FLanguages.end(),
-                                       [&](const auto& aEntry) { return aEntry.first == code; });
+        const bool known =
+            std::any_of(FLanguages.begin(), FLanguages.end(), [&](const auto& aEntry) { return aEntry.first == code; });
         if (known)
             continue;
         const TLangFile file = ReadLangFile(path.native());

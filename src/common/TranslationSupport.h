@@ -65,12 +65,12 @@ private:
     void ScanLanguageFiles();
 
     std::string FLanguagesPath;
-    std::vector<std::pair<std::string, std::string>> FLangStrings;   // current file's key/value lines
-    std::unordered_map<std::string, std::size_t> FLangIndex;         // key -> first line with it
-    std::vector<std::pair<std::string, std::string>> FLanguages;     // code -> file path, in list order
+    std::vector<std::pair<std::string, std::string>> FLangStrings; // current file's key/value lines
+    std::unordered_map<std::string, std::size_t> FLangIndex;       // key -> first line with it
+    std::vector<std::pair<std::string, std::string>> FLanguages;   // code -> file path, in list order
     std::string FCurrentLanguage;
     TLangNames FLangNames;
-    std::unordered_map<std::string, std::string> FOrigTexts;         // translation -> English key
+    std::unordered_map<std::string, std::string> FOrigTexts; // translation -> English key
     std::function<void()> FRetranslateHook;
     std::function<void(const std::string&)> FMissingTextHook;
     bool FAttached = false; // false: Translate passes every text unchanged

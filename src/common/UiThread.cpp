@@ -79,7 +79,7 @@ bool TUiReceiver::InvokeBlocking(std::function<void()> aWork) const
         aWork();
         return true;
     }
-    auto done = std::make_shared<bool>(false);   // guarded by FState->Lock
+    auto done = std::make_shared<bool>(false); // guarded by FState->Lock
     std::unique_lock lock(FState->Lock);
     if (!FState->Alive)
         return false;

@@ -21,12 +21,9 @@ constexpr const char* kNoTranslate = "NoTranslate";
 bool ShowsRichText(const QLabel* aLabel)
 {
     switch (aLabel->textFormat()) {
-    case Qt::RichText:
-        return true;
-    case Qt::AutoText:
-        return Qt::mightBeRichText(aLabel->text());
-    default:
-        return false;
+    case Qt::RichText: return true;
+    case Qt::AutoText: return Qt::mightBeRichText(aLabel->text());
+    default: return false;
     }
 }
 

@@ -20,7 +20,7 @@ constexpr int kContentMinSideMargin = 10; // what a too-wide content keeps of it
 constexpr int kContentTopMargin = 10;
 constexpr int kPictureWidth = 100;
 constexpr int kLaptopPictureHeight = kContentHeight - 40;
-constexpr int kInfoLeftMargin = 30;       // between the picture and the text
+constexpr int kInfoLeftMargin = 30; // between the picture and the text
 constexpr int kInfoLineSpacing = 10;
 constexpr int kInfoFontPixels = 16;
 constexpr int kInitialContentWidth = 656;
@@ -28,7 +28,9 @@ constexpr int kInitialContentWidth = 656;
 } // namespace
 
 TComputerSummaryBand::TComputerSummaryBand(TComputerSummarySources aSources, QWidget* aParent)
-    : QWidget(aParent), FSources(std::move(aSources)), FContentWidth(kInitialContentWidth)
+    : QWidget(aParent),
+      FSources(std::move(aSources)),
+      FContentWidth(kInitialContentWidth)
 {
     setObjectName(QStringLiteral("ltSystemInfo"));
     setFixedHeight(kBandHeight);
@@ -111,7 +113,8 @@ void TComputerSummaryBand::StartReader()
         }
         // Messages are handled on the UI thread: the record is sent there, and the reader waits
         // until the summary is filled or the band is gone.
-        InvokeOnUiThreadBlocking(receiver, [&info, sender] { SendAppMessage<TSysInfoMessage>(sender, std::move(info)); });
+        InvokeOnUiThreadBlocking(receiver,
+                                 [&info, sender] { SendAppMessage<TSysInfoMessage>(sender, std::move(info)); });
     }).detach();
 }
 
@@ -126,7 +129,8 @@ void TComputerSummaryBand::FillComputerSummary(const TSmBiosInfo& aInfo)
     txtTitle->setText(QString::fromStdString(summary.Title));
     txtSummary->setText(QString::fromStdString(summary.Summary));
     txtSummary->ensurePolished();
-    const int textWidth = QFontMetrics(txtSummary->font()).horizontalAdvance(QString::fromStdString(summary.WidestLine));
+    const int textWidth =
+        QFontMetrics(txtSummary->font()).horizontalAdvance(QString::fromStdString(summary.WidestLine));
     FContentWidth = textWidth + kPictureWidth + kInfoLeftMargin;
     LayoutContent();
 }

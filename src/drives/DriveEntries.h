@@ -16,9 +16,9 @@
 // ---- Minimum file size ------------------------------------------------------------------------
 
 struct TFileSizeStep {
-    std::string_view Caption;   // English text, translated where it is shown
-    std::uint32_t Colour;       // 0xAARRGGBB of the caption
-    std::int64_t Limit;         // bytes; a file counts only if it is larger
+    std::string_view Caption; // English text, translated where it is shown
+    std::uint32_t Colour;     // 0xAARRGGBB of the caption
+    std::int64_t Limit;       // bytes; a file counts only if it is larger
 };
 
 inline constexpr int kFileSizeStepCount = 6;
@@ -40,10 +40,10 @@ void BeginScan(TScanItemInfo& aItem, std::shared_ptr<TScanner> aScanner);
 void CancelScan(TScanItemInfo& aItem);
 
 enum class TTickResult : std::uint8_t {
-    trNothing,        // neither scanning nor just finished
-    trScanFinished,   // the scanner reported done: the entry is now isScanDone
-    trBusyMoved,      // still scanning: the busy index moved one step
-    trScanFailed,     // the scan could not finish (no file handles left): the entry is ready again
+    trNothing,      // neither scanning nor just finished
+    trScanFinished, // the scanner reported done: the entry is now isScanDone
+    trBusyMoved,    // still scanning: the busy index moved one step
+    trScanFailed,   // the scan could not finish (no file handles left): the entry is ready again
 };
 
 // One tick of the progress timer for one entry. A finished scanner wins over a cancel that came
@@ -60,10 +60,10 @@ bool CanRemove(const TScanItemInfo& aItem);
 
 // Which parts of an entry are visible, and the English caption of its button.
 struct TEntryLook {
-    bool ScanVisible = true;       // "Scan"/"View" with the drop-down button
-    bool CancelVisible = false;    // "Cancel"
-    bool ProgressVisible = false;  // the bar and its text
-    bool Busy = false;             // the bar is the busy bar (else the used-space bar)
+    bool ScanVisible = true;        // "Scan"/"View" with the drop-down button
+    bool CancelVisible = false;     // "Cancel"
+    bool ProgressVisible = false;   // the bar and its text
+    bool Busy = false;              // the bar is the busy bar (else the used-space bar)
     std::string_view ButtonCaption; // "Scan", "View" or "Cancel"
 };
 TEntryLook GetEntryLook(const TScanItemInfo& aItem);
@@ -107,9 +107,9 @@ float UsedSpaceRatio(std::int64_t aTotal, std::int64_t aFree);
 TBarMargins UsedSpaceBarMargins(float aRatio, float aTrackWidth);
 
 struct TBarColours {
-    std::uint32_t From;   // first gradient point (bottom)
-    std::uint32_t To;     // last gradient point (top)
-    std::uint32_t Text;   // the text under the bar
+    std::uint32_t From; // first gradient point (bottom)
+    std::uint32_t To;   // last gradient point (top)
+    std::uint32_t Text; // the text under the bar
 };
 
 // Green up to 80 % used, orange above 80 %, red above 90 %.

@@ -35,7 +35,10 @@
 
 namespace {
 
-QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
+QString FromUtf8(const std::string& aText)
+{
+    return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
+}
 
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
@@ -44,8 +47,8 @@ constexpr int kListLeftMargin = 10;
 constexpr int kBottomBandHeight = 60;
 constexpr int kBottomRightMargin = 10;
 constexpr int kBottomButtonHeight = 36;
-constexpr int kBottomButtonSpacing = 20;        // before each bottom button
-constexpr int kBottomButtonTextPadding = 20;    // a bottom button is its caption plus this
+constexpr int kBottomButtonSpacing = 20;     // before each bottom button
+constexpr int kBottomButtonTextPadding = 20; // a bottom button is its caption plus this
 constexpr int kBottomButtonFontPixels = 18;
 constexpr int kFileSizeMinWidth = 202;
 constexpr int kFileSizeTextPadding = 16;
@@ -53,7 +56,7 @@ constexpr int kFileSizeCaptionHeight = 30;
 constexpr int kFileSizeCaptionFontPixels = 13;
 constexpr int kSliderWidth = 192;
 constexpr int kSliderHeight = 19;
-constexpr int kEntryButtonPadding = 60;         // widest entry caption plus the drop-down part
+constexpr int kEntryButtonPadding = 60; // widest entry caption plus the drop-down part
 constexpr qreal kLockedCaptionOpacity = 0.45;
 constexpr int kProgressIntervalMs = 25;
 constexpr int kNoticeMs = 3000;
@@ -68,8 +71,8 @@ constexpr int kNoticeMargin = 12;
 struct TfrDrivesFrame::TEntry {
     TScanItemInfo Info;
     QString Caption;
-    QString Detail;                    // what the detail line says when no scan has something to say
-    TDriveListItem* Widget = nullptr;  // owned by the list
+    QString Detail;                   // what the detail line says when no scan has something to say
+    TDriveListItem* Widget = nullptr; // owned by the list
     // The running scan's detail line: when it started and was last written, and its estimate.
     double ScanStart = 0;
     double DetailWritten = 0;
@@ -80,7 +83,8 @@ struct TfrDrivesFrame::TEntry {
 // ---- Creation ---------------------------------------------------------------------------------
 
 TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
-    : QWidget(aParent), FSources(std::move(aSources))
+    : QWidget(aParent),
+      FSources(std::move(aSources))
 {
     if (!FSources.Drives)
         FSources.Drives = [] { return GetDrives(); };
@@ -92,7 +96,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         FSources.OsDescription = [] { return FormatOsDescription(GetOsVersion()); };
     if (!FSources.PickFolders)
         FSources.PickFolders = [](QWidget* aOwner, const std::string& aTitle, std::vector<std::string>& aFolders) {
-            const TFolderPickerLabels labels{Translate("Look in:"), Translate("Folder:"), Translate("OK"), Translate("Cancel")};
+            const TFolderPickerLabels labels{Translate("Look in:"), Translate("Folder:"), Translate("OK"),
+                                             Translate("Cancel")};
             return SelectFolders(aOwner, aTitle, std::string(), aFolders, true, labels);
         };
     if (!FSources.StartScanner)
@@ -115,7 +120,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         };
 
     setObjectName(QStringLiteral("TfrDrivesFrame"));
-    setAttribute(Qt::WA_StyledBackground, true);   // the background colour is the style sheet's
+    setAttribute(Qt::WA_StyledBackground, true); // the background colour is the style sheet's
 
     // Below its design width (and below room for one entry) the screen scrolls as a whole rather
     // than drawing its bands and entries over each other.
@@ -138,7 +143,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->setSpacing(0);
 
     // Top band: the computer summary.
-    FSummaryBand = new TComputerSummaryBand({FSources.SystemInfo, FSources.ComputerName, FSources.OsDescription}, content);
+    FSummaryBand =
+        new TComputerSummaryBand({FSources.SystemInfo, FSources.ComputerName, FSources.OsDescription}, content);
     root->addWidget(FSummaryBand);
 
     // Middle: the list.
@@ -210,9 +216,10 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     fileSize->addWidget(tbFileSize);
     bottom->addWidget(ltFileSize);
     root->addWidget(ltBottom);
-    content->setMinimumSize(kScreenMinSize.X, FSummaryBand->minimumHeight() +
-                                                  std::max(TDriveListItem::kHeight, DriveList->minimumSizeHint().height()) +
-                                                  kBottomBandHeight);
+    content->setMinimumSize(kScreenMinSize.X,
+                            FSummaryBand->minimumHeight() +
+                                std::max(TDriveListItem::kHeight, DriveList->minimumSizeHint().height()) +
+                                kBottomBandHeight);
     ltScreen->setWidget(content);
 
     // Says briefly why a chosen folder was not added, over the foot of the list.
@@ -282,7 +289,8 @@ void TfrDrivesFrame::UpdateTranslation()
     const auto caption = [](TGradientButton* aButton, std::string_view aText) {
         aButton->setText(Tr(aText));
         aButton->ensurePolished(); // the font comes from the style sheet
-        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) + kBottomButtonTextPadding);
+        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) +
+                               kBottomButtonTextPadding);
     };
     caption(btnScanFolder, "Scan Folder...");
     caption(btnManageFolders, "Manage Default Folders...");
@@ -290,7 +298,8 @@ void TfrDrivesFrame::UpdateTranslation()
     // A drive's kind was translated when it was read; the translation finds its key again.
     for (const auto& e : FEntries) {
         if (e->Info.DriveInfo)
-            e->Detail = FromUtf8(FormatSize(e->Info.DriveInfo->TotalSpace) + " " + Translate(e->Info.DriveInfo->Details));
+            e->Detail =
+                FromUtf8(FormatSize(e->Info.DriveInfo->TotalSpace) + " " + Translate(e->Info.DriveInfo->Details));
         else
             e->Caption = Tr("Folder");
         e->Widget->SetTexts(e->Caption, e->Detail);
@@ -317,8 +326,14 @@ TfrDrivesFrame::TEntry* TfrDrivesFrame::FindEntry(const TDriveListItem* aItem) c
     return nullptr;
 }
 
-const TScanItemInfo& TfrDrivesFrame::EntryInfo(int aIndex) const { return FEntries.at(static_cast<std::size_t>(aIndex))->Info; }
-TDriveListItem* TfrDrivesFrame::EntryWidget(int aIndex) const { return FEntries.at(static_cast<std::size_t>(aIndex))->Widget; }
+const TScanItemInfo& TfrDrivesFrame::EntryInfo(int aIndex) const
+{
+    return FEntries.at(static_cast<std::size_t>(aIndex))->Info;
+}
+TDriveListItem* TfrDrivesFrame::EntryWidget(int aIndex) const
+{
+    return FEntries.at(static_cast<std::size_t>(aIndex))->Widget;
+}
 
 TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage)
 {
@@ -332,7 +347,7 @@ TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEnt
     for (QLabel* label : item->findChildren<QLabel*>())
         SetNoTranslate(label, true);
     FListLayout->insertWidget(FListLayout->count() - 1, item); // before the closing stretch
-    item->show();   // now, not on the layout's next pass: a new entry is scrolled to at once
+    item->show(); // now, not on the layout's next pass: a new entry is scrolled to at once
     FEntries.push_back(std::move(aEntry));
     TEntry& entry = *FEntries.back();
     ApplyItemStyle(entry);
@@ -380,7 +395,8 @@ void TfrDrivesFrame::ShowNotice(const QString& aText)
     const int oneLine = lbNotice->sizeHint().width();
     lbNotice->setWordWrap(true);
     const int width = std::max(0, std::min(oneLine, visible.width() - 2 * kNoticeMargin));
-    const int height = lbNotice->heightForWidth(width) > 0 ? lbNotice->heightForWidth(width) : lbNotice->sizeHint().height();
+    const int height =
+        lbNotice->heightForWidth(width) > 0 ? lbNotice->heightForWidth(width) : lbNotice->sizeHint().height();
     lbNotice->setGeometry(visible.center().x() - width / 2, visible.bottom() - kNoticeMargin - height, width, height);
     lbNotice->raise();
     lbNotice->show();
@@ -393,7 +409,7 @@ void TfrDrivesFrame::ScrollToEntry(TDriveListItem* aItem)
     // passes: run them first.
     FListLayout->activate();
     QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(DriveList, &request);   // sizes the list's content to the entries
+    QCoreApplication::sendEvent(DriveList, &request); // sizes the list's content to the entries
     DriveList->ensureWidgetVisible(aItem, 0, 0);
 }
 
@@ -426,7 +442,10 @@ void TfrDrivesFrame::btnScanFolderClick()
         ScrollToEntry(scrollTo);
 }
 
-void TfrDrivesFrame::btnManageFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDefaultFolders); }
+void TfrDrivesFrame::btnManageFoldersClick()
+{
+    SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDefaultFolders);
+}
 
 // ---- Size limit -------------------------------------------------------------------------------
 
@@ -437,16 +456,17 @@ void TfrDrivesFrame::tbFileSizeChange()
     const TFileSizeStep& step = GetFileSizeStep(tbFileSize->value());
     txtFileSize->ensurePolished();
     txtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
-                             .arg(Tr("Min file size limit:").toHtmlEscaped(),
-                                  Argb(step.Colour).name(QColor::HexRgb), Tr(step.Caption).toHtmlEscaped()));
+                             .arg(Tr("Min file size limit:").toHtmlEscaped(), Argb(step.Colour).name(QColor::HexRgb),
+                                  Tr(step.Caption).toHtmlEscaped()));
     // A long translation takes room from the free middle of the band instead of being cut. The
     // width fits the widest caption of all steps, so that the track bar stays where it is while
     // it is dragged.
     const QFontMetrics metrics(txtFileSize->font());
     int textWidth = 0;
     for (int position = 0; position < kFileSizeStepCount; ++position)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(Tr("Min file size limit:") + QLatin1Char(' ') +
-                                                                  Tr(GetFileSizeStep(position).Caption)));
+        textWidth = std::max(textWidth,
+                             metrics.horizontalAdvance(Tr("Min file size limit:") + QLatin1Char(' ') +
+                                                       Tr(GetFileSizeStep(position).Caption)));
     ltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
 }
 
@@ -525,8 +545,7 @@ void TfrDrivesFrame::ProgressTimerTimer()
             UpdateFileSizeLock();
             failed = true;
             break;
-        case TTickResult::trNothing:
-            break;
+        case TTickResult::trNothing: break;
         }
     }
     // Said once the list is up to date; the dialog's own event loop lets the other scans go on.

@@ -32,18 +32,18 @@ class QVBoxLayout;
 // What the screen takes from the platform. A member left empty means the platform's own
 // function; tests and the screenshot tool replace some of them.
 struct TDrivesFrameSources {
-    std::function<std::vector<TDriveInfo>()> Drives;        // GetDrives, once at creation
-    std::function<TSmBiosInfo()> SystemInfo;                // ReadSystemInfo, on the reader thread
-    std::function<std::string()> ComputerName;              // GetComputerName
-    std::function<std::string()> OsDescription;             // FormatOsDescription(GetOsVersion())
+    std::function<std::vector<TDriveInfo>()> Drives; // GetDrives, once at creation
+    std::function<TSmBiosInfo()> SystemInfo;         // ReadSystemInfo, on the reader thread
+    std::function<std::string()> ComputerName;       // GetComputerName
+    std::function<std::string()> OsDescription;      // FormatOsDescription(GetOsVersion())
     // SelectFolders with the screen's title, no initial folder, several folders at once.
     std::function<bool(QWidget* aParent, const std::string& aTitle, std::vector<std::string>& aFolders)> PickFolders;
     // Starts aScanner on aPath (TScanner::Scan).
     std::function<void(TScanner& aScanner, const std::string& aPath, std::int64_t aLimit)> StartScanner;
-    std::function<void(const std::string&)> OpenPath;       // OpenInExplorer
-    std::function<void(const std::string&)> ShowPathInfo;   // ShowProperties
+    std::function<void(const std::string&)> OpenPath;           // OpenInExplorer
+    std::function<void(const std::string&)> ShowPathInfo;       // ShowProperties
     std::function<TScanProgress(const TScanner&)> ScanProgress; // TScanner::Progress
-    std::function<double()> Seconds;                        // a steady clock, in seconds
+    std::function<double()> Seconds;                            // a steady clock, in seconds
 };
 
 class TfrDrivesFrame : public QWidget, public ITranslation, public IMinSize, public IScanHost {
@@ -104,7 +104,7 @@ private:
 
     TDrivesFrameSources FSources;
     std::vector<std::unique_ptr<TEntry>> FEntries;
-    std::vector<std::string> FFolders;   // paths in the list; duplicates refused by the platform's rule
+    std::vector<std::string> FFolders; // paths in the list; duplicates refused by the platform's rule
     QPointer<TDriveListItem> FPopupEntry;
 
     QScrollArea* ltScreen;

@@ -65,10 +65,10 @@ public:
 
     void SetTexts(const QString& aCaption, const QString& aDetail);
     void SetImage(const QPixmap& aPixmap);
-    void ShowScanAlternative(bool aScan);   // false: the "cancel" alternative
+    void ShowScanAlternative(bool aScan); // false: the "cancel" alternative
     void SetButtonCaption(const QString& aText);
     void SetCancelCaption(const QString& aText);
-    void SetButtonWidth(int aWidth);        // the element and its visible alternative
+    void SetButtonWidth(int aWidth); // the element and its visible alternative
     QFont ButtonFont() const;
 
     TDriveBar* Progress() const { return FProgress; }

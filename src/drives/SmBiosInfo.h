@@ -24,7 +24,7 @@ struct TProcessorInfo {
 };
 
 struct TMemInfo {
-    std::uint32_t MaxMem = 0;   // MB
+    std::uint32_t MaxMem = 0; // MB
     std::uint32_t NumSlots = 0;
     std::uint32_t TotalMem = 0; // MB
 };
@@ -86,7 +86,9 @@ struct TSmBiosInfo {
     void Clear() { *this = TSmBiosInfo(); }
 };
 
-class TSysInfoMessage : public TMessage<TSmBiosInfo> { using TMessage::TMessage; };
+class TSysInfoMessage : public TMessage<TSmBiosInfo> {
+    using TMessage::TMessage;
+};
 
 // Decodes a raw structure table (never reads outside aTable). Throws on a decoding error.
 void ParseSmBiosTable(std::span<const std::uint8_t> aTable, TSmBiosInfo& aInfo);

@@ -18,25 +18,82 @@ constexpr int kMaxStructures = 1000;
 constexpr std::size_t kMaxStringBytes = 255;
 
 // Connector names by external connector type; codes 39 and above are "other".
-constexpr std::array<const char*, 39> kConnectorNames = {
-    "", "Centronics", "Mini Centronics", "Proprietary", "DB-25 pin male", "DB-25 pin female",
-    "DB-15 pin male", "DB-15 pin female", "DB-9 pin male", "DB-9 pin female", "RJ-11", "RJ-45",
-    "50 Pin MiniSCSI", "Mini-DIN", "Micro-DIN", "PS/2", "Infrared", "HP-HIL", "Access Bus (USB)",
-    "SSA SCSI", "Circular DIN-8 male", "Circular DIN-8 female", "On Board IDE", "On Board Floppy",
-    "9 Pin Dual Inline (pin 10 cut)", "25 Pin Dual Inline (pin 26 cut)", "50 Pin Dual Inline",
-    "68 Pin Dual Inline", "On Board Sound Input from CD-ROM", "Mini-Centronics Type-14",
-    "Mini-Centronics Type-26", "Mini-jack (headphones)", "BNC", "1394", "PC-98", "PC-98Hireso",
-    "PC-H98", "PC-98Note", "PC-98Full"};
+constexpr std::array<const char*, 39> kConnectorNames = {"",
+                                                         "Centronics",
+                                                         "Mini Centronics",
+                                                         "Proprietary",
+                                                         "DB-25 pin male",
+                                                         "DB-25 pin female",
+                                                         "DB-15 pin male",
+                                                         "DB-15 pin female",
+                                                         "DB-9 pin male",
+                                                         "DB-9 pin female",
+                                                         "RJ-11",
+                                                         "RJ-45",
+                                                         "50 Pin MiniSCSI",
+                                                         "Mini-DIN",
+                                                         "Micro-DIN",
+                                                         "PS/2",
+                                                         "Infrared",
+                                                         "HP-HIL",
+                                                         "Access Bus (USB)",
+                                                         "SSA SCSI",
+                                                         "Circular DIN-8 male",
+                                                         "Circular DIN-8 female",
+                                                         "On Board IDE",
+                                                         "On Board Floppy",
+                                                         "9 Pin Dual Inline (pin 10 cut)",
+                                                         "25 Pin Dual Inline (pin 26 cut)",
+                                                         "50 Pin Dual Inline",
+                                                         "68 Pin Dual Inline",
+                                                         "On Board Sound Input from CD-ROM",
+                                                         "Mini-Centronics Type-14",
+                                                         "Mini-Centronics Type-26",
+                                                         "Mini-jack (headphones)",
+                                                         "BNC",
+                                                         "1394",
+                                                         "PC-98",
+                                                         "PC-98Hireso",
+                                                         "PC-H98",
+                                                         "PC-98Note",
+                                                         "PC-98Full"};
 
 // Port type names; codes above 34 count as 34.
-constexpr std::array<const char*, 35> kPortTypeNames = {
-    "", "Parallel Port XT/AT Compatible", "Parallel Port PS/2", "Parallel Port ECP",
-    "Parallel Port EPP", "Parallel Port ECP/EPP", "Serial Port XT/AT Compatible",
-    "Serial Port 16450 Compatible", "Serial Port 16550 Compatible", "Serial Port 16550A Compatible",
-    "SCSI Port", "MIDI Port", "Joy Stick Port", "Keyboard Port", "Mouse Port", "SSA SCSI", "USB",
-    "FireWire (IEEE P1394)", "PCMCIA Type I", "PCMCIA Type II", "PCMCIA Type III", "Cardbus",
-    "Access Bus Port", "SCSI II", "SCSI Wide", "PC-98", "PC-98-Hireso", "PC-H98", "Video Port",
-    "Audio Port", "Modem Port", "Network Port", "8251 Compatible", "8251 FIFO Compatible", "Other"};
+constexpr std::array<const char*, 35> kPortTypeNames = {"",
+                                                        "Parallel Port XT/AT Compatible",
+                                                        "Parallel Port PS/2",
+                                                        "Parallel Port ECP",
+                                                        "Parallel Port EPP",
+                                                        "Parallel Port ECP/EPP",
+                                                        "Serial Port XT/AT Compatible",
+                                                        "Serial Port 16450 Compatible",
+                                                        "Serial Port 16550 Compatible",
+                                                        "Serial Port 16550A Compatible",
+                                                        "SCSI Port",
+                                                        "MIDI Port",
+                                                        "Joy Stick Port",
+                                                        "Keyboard Port",
+                                                        "Mouse Port",
+                                                        "SSA SCSI",
+                                                        "USB",
+                                                        "FireWire (IEEE P1394)",
+                                                        "PCMCIA Type I",
+                                                        "PCMCIA Type II",
+                                                        "PCMCIA Type III",
+                                                        "Cardbus",
+                                                        "Access Bus Port",
+                                                        "SCSI II",
+                                                        "SCSI Wide",
+                                                        "PC-98",
+                                                        "PC-98-Hireso",
+                                                        "PC-H98",
+                                                        "Video Port",
+                                                        "Audio Port",
+                                                        "Modem Port",
+                                                        "Network Port",
+                                                        "8251 Compatible",
+                                                        "8251 FIFO Compatible",
+                                                        "Other"};
 
 // The formatted part of one structure copied into a zero-filled buffer of the decoder's size, so
 // that a field beyond the structure's length reads as 0.
@@ -124,8 +181,8 @@ public:
         // Nearest integer, ties to even, as the default floating-point rounding does.
         const double mb = std::nearbyint(static_cast<double>(kb) / 1024.0);
         FInfo.Memory.TotalMem = mb >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())
-                                    ? std::numeric_limits<std::uint32_t>::max()
-                                    : static_cast<std::uint32_t>(mb);
+            ? std::numeric_limits<std::uint32_t>::max()
+            : static_cast<std::uint32_t>(mb);
     }
 
 private:
@@ -133,7 +190,8 @@ private:
     {
         if (FBiosTaken || aSet.empty())
             return;
-        const std::uint64_t ch = static_cast<std::uint64_t>(f.DWord(0x0A)) | (static_cast<std::uint64_t>(f.DWord(0x0E)) << 32);
+        const std::uint64_t ch =
+            static_cast<std::uint64_t>(f.DWord(0x0A)) | (static_cast<std::uint64_t>(f.DWord(0x0E)) << 32);
         const auto bit = [ch](int n) { return ((ch >> n) & 1U) != 0; };
         TBiosInfo b;
         b.Vendor = ResolveSmBiosString(aSet, f.Byte(0x04));
@@ -233,7 +291,8 @@ private:
     {
         // A length above 203 would name devices past the decoder's 202 bytes; those are left out
         // rather than read from beyond the buffer.
-        const std::ptrdiff_t count = std::min<std::ptrdiff_t>((static_cast<std::ptrdiff_t>(aLength) - 4) / 2, (202 - 4) / 2);
+        const std::ptrdiff_t count =
+            std::min<std::ptrdiff_t>((static_cast<std::ptrdiff_t>(aLength) - 4) / 2, (202 - 4) / 2);
         for (std::ptrdiff_t i = 0; i < count; ++i) {
             const std::uint8_t raw = f.Byte(static_cast<std::size_t>(4 + 2 * i));
             const unsigned type = raw & 0x7FU;
@@ -328,8 +387,8 @@ void SetSystemIdentity(TSmBiosInfo& aInfo, const std::string& aManufacturer, con
         SetSysInfo(aInfo, "product", aProduct);
     if (!aVersion.empty())
         SetSysInfo(aInfo, "version", aVersion);
-    if (!aSerial.empty() && !Contains(aSerial, "To Be") && !Contains(aSerial, "Unknown") &&
-        !Contains(aSerial, "xxx") && !Contains(aSerial, "000"))
+    if (!aSerial.empty() && !Contains(aSerial, "To Be") && !Contains(aSerial, "Unknown") && !Contains(aSerial, "xxx") &&
+        !Contains(aSerial, "000"))
         SetSysInfo(aInfo, "serial", aSerial);
 }
 
@@ -372,8 +431,8 @@ void ParseSmBiosTable(std::span<const std::uint8_t> aTable, TSmBiosInfo& aInfo)
                     truncated = true; // an unterminated last string is dropped
                     break;
                 }
-                strings.push_back(TrimRaw(std::string_view(reinterpret_cast<const char*>(first),
-                                                           static_cast<std::size_t>(zero - first))));
+                strings.push_back(TrimRaw(
+                    std::string_view(reinterpret_cast<const char*>(first), static_cast<std::size_t>(zero - first))));
                 q += static_cast<std::size_t>(zero - first) + 1;
             }
         }

@@ -75,7 +75,8 @@ bool ReadCpuInfo(TSmBiosInfo& aInfo, const TSystemFacts& aFacts)
         aInfo.Processors.CPUs.push_back(std::move(cpu));
     }
     if (!aFacts.CpuMaxFreqKhz.empty())
-        if (const long long khz = std::strtoll(aFacts.CpuMaxFreqKhz.c_str(), nullptr, 10); khz > 0 && khz < 1000000000LL)
+        if (const long long khz = std::strtoll(aFacts.CpuMaxFreqKhz.c_str(), nullptr, 10);
+            khz > 0 && khz < 1000000000LL)
             aInfo.Processors.MaxSupportedCPU = static_cast<std::int32_t>(khz / 1000);
     if (aInfo.Processors.MaxSupportedCPU == 0 && !aInfo.Processors.CPUs.empty())
         aInfo.Processors.MaxSupportedCPU = aInfo.Processors.CPUs.front().Speed;
@@ -132,9 +133,10 @@ void ReadSmBiosFromSysfs(TSmBiosInfo& aInfo, const std::string& aRoot)
         }
         SetSystemIdentity(aInfo, DmiValue(facts, "sys_vendor"), DmiValue(facts, "product_name"),
                           DmiValue(facts, "product_version"), DmiValue(facts, "product_serial"));
-        static constexpr std::pair<const char*, const char*> kBoard[] = {
-            {"board_vendor", "basemanufacturer"}, {"board_name", "baseproduct"},
-            {"board_version", "baseversion"}, {"board_serial", "baseserial"}};
+        static constexpr std::pair<const char*, const char*> kBoard[] = {{"board_vendor", "basemanufacturer"},
+                                                                         {"board_name", "baseproduct"},
+                                                                         {"board_version", "baseversion"},
+                                                                         {"board_serial", "baseserial"}};
         for (const auto& [file, key] : kBoard)
             if (const std::string v = DmiValue(facts, file); !v.empty())
                 SetSysInfo(aInfo, key, v);

@@ -21,7 +21,6 @@ namespace {
 constexpr int kNavigationHeight = 23;
 constexpr int kBottomHeight = 57;
 
-
 } // namespace
 
 TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFoldersSources aSources) : QWidget(aParent)
@@ -116,7 +115,8 @@ void TfrDefaultFoldersFrame::UpdateTranslation()
     // Tucked under the point of the crumb before it.
     FlbRootPath->SetCoveredWidth(TCrumbCallout::kPointDepth);
     FlbRootPath->setGeometry(crumbWidth - TCrumbCallout::kPointDepth, 0,
-                             FlbRootPath->WidthFor(40 + TCrumbCallout::kPointDepth, QWIDGETSIZE_MAX), kNavigationHeight);
+                             FlbRootPath->WidthFor(40 + TCrumbCallout::kPointDepth, QWIDGETSIZE_MAX),
+                             kNavigationHeight);
 
     FtxtGoBack->setText(Tr("Go Back"));
     FbtnGoBack->setFixedWidth(QFontMetrics(FtxtGoBack->font()).horizontalAdvance(FtxtGoBack->text()) + 30);
@@ -129,7 +129,10 @@ void TfrDefaultFoldersFrame::UpdateTranslation()
         row->UpdateTranslation(labelWidth);
 }
 
-void TfrDefaultFoldersFrame::crDisksAndFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives); }
+void TfrDefaultFoldersFrame::crDisksAndFoldersClick()
+{
+    SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives);
+}
 
 void TfrDefaultFoldersFrame::RowMovingChanged(bool aMoving)
 {

@@ -33,7 +33,10 @@ constexpr int kTextHeight = 21;
 constexpr int kButtonHeight = 33;
 constexpr int kRowGap = 3; // above and below the rounded background, so rows stand apart
 
-QString FromUtf8(const std::string& aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
+QString FromUtf8(const std::string& aText)
+{
+    return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
+}
 
 QLabel* MakeText(QWidget* aParent, const char* aName, int aPixelSize)
 {
@@ -100,7 +103,8 @@ private:
 } // namespace
 
 TfrKnownFolderFrame::TfrKnownFolderFrame(QWidget* aParent, TKnownFolderRowSources aSources)
-    : QWidget(aParent), FSources(std::move(aSources))
+    : QWidget(aParent),
+      FSources(std::move(aSources))
 {
     if (!FSources.PickFolder)
         FSources.PickFolder = PickKnownFolderLocation;

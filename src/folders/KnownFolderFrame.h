@@ -21,7 +21,8 @@ class TGradientButton;
 // and the screenshot tool replace some of them.
 struct TKnownFolderRowSources {
     // PickKnownFolderLocation: aOption holds the row's last choice on entry.
-    std::function<bool(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder)> PickFolder;
+    std::function<bool(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder)>
+        PickFolder;
     // RelocateKnownFolder. Runs on the row's worker thread.
     std::function<TRelocateResult(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath)> Relocate;
     // The outcome: a message dialog of that kind with the single button "OK".

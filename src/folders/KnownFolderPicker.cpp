@@ -47,7 +47,6 @@ QPalette DarkPalette()
     return p;
 }
 
-
 } // namespace
 
 TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDisplayName, int aSelectedOption)
@@ -72,8 +71,8 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
     FContentsLabel = new QLabel(this);
     FContentsLabel->setObjectName(QStringLiteral("lbContents"));
     FContentsLabel->setTextFormat(Qt::PlainText);
-    FContentsLabel->setText(QString::fromStdString(
-        FormatContentsLabel(Translate("Current \"%s\" contents:"), aDisplayName)));
+    FContentsLabel->setText(
+        QString::fromStdString(FormatContentsLabel(Translate("Current \"%s\" contents:"), aDisplayName)));
     FContentsBox = new QComboBox(this);
     FContentsBox->setObjectName(QStringLiteral("cbContents"));
     FContentsBox->addItem(Tr("Keep in the old location"), kfoKeepContents);

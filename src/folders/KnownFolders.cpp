@@ -40,7 +40,8 @@ std::vector<TKnownFolderInfo> GetRedirectableFolders()
 
 std::string LoadIndirectString(const std::string& aText) { return aText.empty() ? std::string() : Translate(aText); }
 
-TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)
+TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags,
+                                             const std::string& aNewPath)
 {
     TRelocateResult r = MoveKnownFolder(aGuid, aFlags, aNewPath);
     if (r.TargetInsideSource)
@@ -61,9 +62,10 @@ TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents
 void SortKnownFolders(std::vector<TKnownFolderInfo>& aFolders)
 {
     // Byte order of UTF-8 is code-point order.
-    std::stable_sort(aFolders.begin(), aFolders.end(), [](const TKnownFolderInfo& aLeft, const TKnownFolderInfo& aRight) {
-        return std::tie(aLeft.DisplayName, aLeft.CurrentPath) < std::tie(aRight.DisplayName, aRight.CurrentPath);
-    });
+    std::stable_sort(
+        aFolders.begin(), aFolders.end(), [](const TKnownFolderInfo& aLeft, const TKnownFolderInfo& aRight) {
+            return std::tie(aLeft.DisplayName, aLeft.CurrentPath) < std::tie(aRight.DisplayName, aRight.CurrentPath);
+        });
 }
 
 std::string KnownFolderCaption(const TKnownFolderInfo& aFolder)

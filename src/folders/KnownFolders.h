@@ -21,7 +21,8 @@ std::uint32_t RelocationFlags(bool aMoveContents);
 // Moves the folder aGuid to aNewPath: with the contents (aMoveContents) or leaving them where
 // they are. A refusal or failure leaves every file in at least one place.
 TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath);
-TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath);
+TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags,
+                                             const std::string& aNewPath);
 
 // Display order of the default folders screen: by DisplayName, then CurrentPath, both compared by
 // character code (capitals before small letters).

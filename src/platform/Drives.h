@@ -10,13 +10,13 @@ enum class TDriveKind : std::uint8_t { dkUnknown, dkRemovable, dkFixed, dkNetwor
 
 // One listed drive. The picture is not part of the record: the UI asks GetPathIcon for Path.
 struct TDriveInfo {
-    std::string Caption;      // "label (mount point)"; starts with a blank when there is no label
-    std::string Details;      // the kind in words, translated; filled by the engine (drives/DriveList.h)
-    std::string Path;         // the mount point
+    std::string Caption; // "label (mount point)"; starts with a blank when there is no label
+    std::string Details; // the kind in words, translated; filled by the engine (drives/DriveList.h)
+    std::string Path;    // the mount point
     std::int64_t TotalSpace = 0;
-    std::int64_t FreeSpace = 0;  // available to the user
+    std::int64_t FreeSpace = 0; // available to the user
     TDriveKind Kind = TDriveKind::dkUnknown;
-    std::int64_t UsedSpace = 0;  // in use (blocks reserved for the system not counted); 0: unknown
+    std::int64_t UsedSpace = 0; // in use (blocks reserved for the system not counted); 0: unknown
 };
 
 // Every drive a user would call a drive, in mount-point order; empty entries are left out.

@@ -92,9 +92,8 @@ using TWalkHook = std::function<void(const std::string& aName)>;
 // bounds the folders this walk keeps open for later; all walks of the process also share one
 // budget that follows the descriptor limit (raised to the hard limit on first use). aProgress,
 // when given, receives what the walk finds as it goes.
-TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit,
-                           const std::atomic<bool>& aStopped, unsigned aThreads = 0,
-                           unsigned aMaxOpenDirs = 128, const TWalkHook& aBeforeOpen = {},
+TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit, const std::atomic<bool>& aStopped,
+                           unsigned aThreads = 0, unsigned aMaxOpenDirs = 128, const TWalkHook& aBeforeOpen = {},
                            TWalkProgress* aProgress = nullptr);
 
 // What a walk of aPath finds at its start; for the last four kinds aReason gets the system's

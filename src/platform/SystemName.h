@@ -5,11 +5,11 @@
 #include <string>
 
 struct TOsVersion {
-    std::string Name;      // e.g. "Debian GNU/Linux 12 (bookworm)"; on Windows "Windows 10"
-    int Major = 0;         // Linux: the kernel release's numbers, e.g. 6.1.0
+    std::string Name; // e.g. "Debian GNU/Linux 12 (bookworm)"; on Windows "Windows 10"
+    int Major = 0;    // Linux: the kernel release's numbers, e.g. 6.1.0
     int Minor = 0;
     int Build = 0;
-    int ServicePack = 0;   // Windows only; 0 = none
+    int ServicePack = 0; // Windows only; 0 = none
     bool Is64Bit = false;
 };
 

@@ -56,7 +56,6 @@ int TextHeight(QLabel* aLabel, int aWidth)
 
 } // namespace
 
-
 // The busy indicator: a ring of twelve strokes whose brightest stroke goes round.
 class TDeleteSpinner : public QWidget {
 public:
@@ -189,9 +188,9 @@ TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vec
 {
     auto* dlg = new TfmDeleteDialog(aParent);
     dlg->FItems = aItems;
-    dlg->FtxtMessage->setText(Tr("Do you want to permanently delete all collected items?") + QStringLiteral("\n")
-                              + Tr("This will free up to %s of your disk space.")
-                                    .replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotalSize))));
+    dlg->FtxtMessage->setText(Tr("Do you want to permanently delete all collected items?") + QStringLiteral("\n") +
+                              Tr("This will free up to %s of your disk space.")
+                                  .replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotalSize))));
     dlg->FtxtDelete->setText(Tr("Delete permanently"));
     dlg->FtxtNote->setText(Tr("NOTE: This operation cannot be undone"));
     dlg->FtxtContinue->setText(Tr("Rescan"));
@@ -209,8 +208,7 @@ TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vec
     return dlg;
 }
 
-int TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<std::string>& aItems,
-                                      QWidget* aParent)
+int TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<std::string>& aItems, QWidget* aParent)
 {
     QPointer<TfmDeleteDialog> dlg = Create(aTotalSize, aItems, aParent);
     const int result = dlg->exec();
@@ -249,7 +247,8 @@ void TfmDeleteDialog::PlaceParts()
         FtxtMessage->setGeometry(0, 0, kTextWidth, message);
         FtxtNote->setGeometry(0, message + kMessageGap, kTextWidth, note);
         FchkConfirm->setGeometry(0, message + kMessageGap + note + kCheckGap, kTextWidth, kCheckHeight);
-        FltMessage->setGeometry(kTextLeft, kMargin, kTextWidth, message + kMessageGap + note + kCheckGap + kCheckHeight);
+        FltMessage->setGeometry(kTextLeft, kMargin, kTextWidth,
+                                message + kMessageGap + note + kCheckGap + kCheckHeight);
     } else if (FFormMode == 3) {
         height = kCompletedHeight;
     }
@@ -272,10 +271,7 @@ void TfmDeleteDialog::CenterOverMainWindow()
     move(main.left() + (main.width() - width()) / 2, main.top() + (main.height() - height()) / 2);
 }
 
-void TfmDeleteDialog::chkConfirmChange()
-{
-    FbtnDelete->setEnabled(FchkConfirm->isChecked());
-}
+void TfmDeleteDialog::chkConfirmChange() { FbtnDelete->setEnabled(FchkConfirm->isChecked()); }
 
 void TfmDeleteDialog::btnDeleteClick()
 {
@@ -300,7 +296,8 @@ void TfmDeleteDialog::btnDeleteClick()
     FTimer.start();
     FThread = std::thread([this] {
         FWorker->DeleteItems();
-        QMetaObject::invokeMethod(this, [this] { DeleteThreadTerminate(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { DeleteThreadTerminate(); }, Qt::QueuedConnection);
     });
 }
 

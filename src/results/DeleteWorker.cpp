@@ -62,12 +62,9 @@ bool TDeleteWorker::DeleteItem(const std::string& aPath)
     TDeletionFolder holder;
     std::string name;
     switch (OpenCollectedItem(aPath, folder, holder, name)) {
-    case TCollectedKind::ckMissing:
-        return true; // gone since it was collected: nothing to do, nothing to count
-    case TCollectedKind::ckFile:
-        return DeleteOneFile(holder, name);
-    case TCollectedKind::ckFolder:
-        return EmptyFolder(folder);
+    case TCollectedKind::ckMissing: return true; // gone since it was collected: nothing to do, nothing to count
+    case TCollectedKind::ckFile: return DeleteOneFile(holder, name);
+    case TCollectedKind::ckFolder: return EmptyFolder(folder);
     case TCollectedKind::ckLink:
     case TCollectedKind::ckOtherMount:
     case TCollectedKind::ckUnreachable:
@@ -106,11 +103,9 @@ bool TDeleteWorker::EmptyFolder(const TDeletionFolder& aFolder)
             if (!DeleteOneFile(aFolder, entry.FName))
                 return false;
             break;
-        case TSubFolderOpen::soOtherMount:
-            break; // another file system: not entered, as the scan did not enter it
+        case TSubFolderOpen::soOtherMount: break; // another file system: not entered, as the scan did not enter it
         case TSubFolderOpen::soMissing:
-        case TSubFolderOpen::soFailed:
-            return EndRun(TDeleteEnd::deListingFailed);
+        case TSubFolderOpen::soFailed: return EndRun(TDeleteEnd::deListingFailed);
         }
     }
     return true;

@@ -37,7 +37,10 @@
 namespace {
 
 // Names and paths are bytes; only what is shown becomes text (undecodable bytes are replaced).
-QString Shown(const std::string& aBytes) { return QString::fromUtf8(aBytes.data(), static_cast<qsizetype>(aBytes.size())); }
+QString Shown(const std::string& aBytes)
+{
+    return QString::fromUtf8(aBytes.data(), static_cast<qsizetype>(aBytes.size()));
+}
 QString SizeText(std::int64_t aBytes) { return QString::fromStdString(FormatSize(aBytes)); }
 
 constexpr int kNavigationTop = 8;
@@ -51,7 +54,6 @@ constexpr int kBinRowsShown = 4;
 constexpr int kBinExtra = 90;
 constexpr int kDeleteHeight = 34;
 constexpr int kResultRescan = 11;
-
 
 // A small filled circle of the free and total lines.
 class TDot : public QWidget {
@@ -102,10 +104,7 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : QWidget(aParent)
     UpdateTranslation();
 }
 
-TfrResultsFrame::~TfrResultsFrame()
-{
-    qApp->removeEventFilter(this);
-}
+TfrResultsFrame::~TfrResultsFrame() { qApp->removeEventFilter(this); }
 
 void TfrResultsFrame::BuildControls()
 {
@@ -169,7 +168,8 @@ void TfrResultsFrame::BuildStructure()
     FHorzLine->setFixedHeight(1);
     column->addWidget(FHorzLine);
 
-    auto addSpaceLine = [&](QColor aDot, const char* aCaptionName, const char* aValueName, QLabel*& aCaption, QLabel*& aValue) {
+    auto addSpaceLine = [&](QColor aDot, const char* aCaptionName, const char* aValueName, QLabel*& aCaption,
+                            QLabel*& aValue) {
         auto* line = new QWidget(FltStructure);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 4, 0);
@@ -214,8 +214,9 @@ void TfrResultsFrame::BuildContent()
     SpaceChart->viewport()->setAutoFillBackground(false);
     SpaceChart->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SpaceChart->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(PieSeries, &QPieSeries::clicked, this,
-            [this](QPieSlice* aSlice) { SpaceChartClickSeries(static_cast<int>(PieSeries->slices().indexOf(aSlice))); });
+    connect(PieSeries, &QPieSeries::clicked, this, [this](QPieSlice* aSlice) {
+        SpaceChartClickSeries(static_cast<int>(PieSeries->slices().indexOf(aSlice)));
+    });
     connect(PieSeries, &QPieSeries::hovered, this, [](QPieSlice* aSlice, bool aOn) {
         const QColor base = aSlice->property("baseColor").value<QColor>();
         aSlice->setColor(aOn ? base.lighter(118) : base);
@@ -228,7 +229,9 @@ void TfrResultsFrame::BuildContent()
     CollectedListBox = new TFolderListBox(ltBin);
     CollectedListBox->setObjectName(QStringLiteral("CollectedListBox"));
     CollectedListBox->OnItemClick = [this](int aRow, const QPoint& aPos) { CollectedItemClick(aRow, aPos); };
-    CollectedListBox->OnContextMenu = [this](int aRow, const QPoint& aPos) { ShowItemMenu(CollectedListBox, aRow, aPos); };
+    CollectedListBox->OnContextMenu = [this](int aRow, const QPoint& aPos) {
+        ShowItemMenu(CollectedListBox, aRow, aPos);
+    };
     imgDropArrow = new TSvgPicture(QStringLiteral(":/images/drop-arrow.svg"), ltBin);
     imgDropArrow->setObjectName(QStringLiteral("imgDropArrow"));
     imgDropArrowActive = new TSvgPicture(QStringLiteral(":/images/drop-arrow-active.svg"), ltBin);
@@ -276,7 +279,8 @@ void TfrResultsFrame::resizeEvent(QResizeEvent* aEvent)
 void TfrResultsFrame::LayoutBin()
 {
     const int rows = CollectedListBox->Count();
-    const int binHeight = rows == 0 ? kBinEmptyHeight : std::min(rows, kBinRowsShown) * TFolderListBox::kRowHeight + kBinExtra;
+    const int binHeight =
+        rows == 0 ? kBinEmptyHeight : std::min(rows, kBinRowsShown) * TFolderListBox::kRowHeight + kBinExtra;
     const int w = FltContent->width();
     const int h = FltContent->height();
     ltBin->setGeometry(0, h - binHeight, w, binHeight);
@@ -331,7 +335,8 @@ void TfrResultsFrame::ShowFolder(const std::string& aPath)
     FModel.ShowFolder(aPath);
 
     // The root of a whole-drive scan shows the drive; any other folder its own name and total.
-    const bool driveRoot = FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() && FolderKey(FDriveInfo.Path) == FolderKey(FScanInfo.Path);
+    const bool driveRoot =
+        FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() && FolderKey(FDriveInfo.Path) == FolderKey(FScanInfo.Path);
     if (driveRoot) {
         SetElided(txtDriveLabel, Shown(FDriveInfo.Caption).trimmed());
         txtUsed->setText(SizeText(FDriveInfo.TotalSpace - FDriveInfo.FreeSpace));
@@ -360,7 +365,8 @@ void TfrResultsFrame::ShowTopValues()
     for (std::size_t i = 0; i < level.size(); ++i) {
         const TResultEntry& entry = level[i];
         const QColor colour = QColor::fromRgba(colours[i]);
-        const QString label = entry.Key.empty() ? Tr("Smaller objects...") : Shown(ShortenLabel(LastPathComponent(entry.Key)));
+        const QString label =
+            entry.Key.empty() ? Tr("Smaller objects...") : Shown(ShortenLabel(LastPathComponent(entry.Key)));
         auto* slice = new QPieSlice(label, static_cast<qreal>(entry.Value));
         slice->setColor(colour);
         slice->setProperty("baseColor", colour);
@@ -499,10 +505,7 @@ void TfrResultsFrame::GoUp()
         ShowFolder(*parent);
 }
 
-void TfrResultsFrame::crDisksAndFoldersClick()
-{
-    SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives);
-}
+void TfrResultsFrame::crDisksAndFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives); }
 
 bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
@@ -533,10 +536,7 @@ bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
 
 // ---- Collecting --------------------------------------------------------------------------------
 
-void TfrResultsFrame::SetChartHitTest(bool aOn)
-{
-    SpaceChart->setAttribute(Qt::WA_TransparentForMouseEvents, !aOn);
-}
+void TfrResultsFrame::SetChartHitTest(bool aOn) { SpaceChart->setAttribute(Qt::WA_TransparentForMouseEvents, !aOn); }
 
 void TfrResultsFrame::DragDropMessageHandler(bool aHitTest) { SetChartHitTest(aHitTest); }
 
@@ -624,7 +624,8 @@ void TfrResultsFrame::UpdateCollected()
         const QString size = SizeText(FModel.GetCollectedSize());
         const QString selected = Tr("selected");
         txtDropHere->setProperty("plainText", size + QLatin1Char(' ') + selected);
-        txtDropHere->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1</span> %2").arg(size.toHtmlEscaped(), selected.toHtmlEscaped()));
+        txtDropHere->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1</span> %2")
+                                 .arg(size.toHtmlEscaped(), selected.toHtmlEscaped()));
     }
     LayoutBin();
     if (!FModel.CurrentPath().empty())
@@ -673,7 +674,8 @@ void TfrResultsFrame::UpdateTranslation()
     btnDelete->setText(Tr("Delete"));
     btnDelete->setProperty("designWidth", btnDelete->fontMetrics().horizontalAdvance(btnDelete->text()) + 30);
     crDisksAndFolders->SetText(Tr("Disks and Folders"));
-    crDisksAndFolders->setProperty("designWidth", crDisksAndFolders->fontMetrics().horizontalAdvance(crDisksAndFolders->Text()) + 40);
+    crDisksAndFolders->setProperty("designWidth",
+                                   crDisksAndFolders->fontMetrics().horizontalAdvance(crDisksAndFolders->Text()) + 40);
     LayoutNavigation();
     UpdateCollected();
 }

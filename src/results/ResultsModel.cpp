@@ -163,9 +163,8 @@ void TResultsModel::ShowFiles(const std::string& aPath)
     if (!FScanner)
         return; // no scan, nothing to show
     const std::string listed = AddLongPathPrefix(aPath);
-    const bool listedOk = ListFolder(listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) {
-        AddFile(listed, aName, aSize);
-    });
+    const bool listedOk = ListFolder(
+        listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) { AddFile(listed, aName, aSize); });
     if (!listedOk)
         FFolderListed = false;
     SortBiggestFirst(FFiles);
@@ -212,8 +211,9 @@ bool TResultsModel::Collect(const TCollectedItem& aItem)
     if (IsCollected(aItem.Path))
         return false;
     // Biggest first; a newcomer goes after the items of its own size.
-    const auto at = std::upper_bound(FCollected.begin(), FCollected.end(), aItem,
-                                     [](const TCollectedItem& a, const TCollectedItem& b) { return a.SpaceUsed > b.SpaceUsed; });
+    const auto at =
+        std::upper_bound(FCollected.begin(), FCollected.end(), aItem,
+                         [](const TCollectedItem& a, const TCollectedItem& b) { return a.SpaceUsed > b.SpaceUsed; });
     FCollected.insert(at, aItem);
     return true;
 }
@@ -281,7 +281,7 @@ std::optional<std::string> TResultsModel::ParentFolder() const
     if (slash == std::string::npos)
         return std::nullopt;
     std::string parent = key.substr(0, slash);
-    if (parent.empty() || parent.back() == ':' )
+    if (parent.empty() || parent.back() == ':')
         parent += kPathDelim; // the file-system root ("/") or a drive root ("C:\")
     return FolderKey(parent);
 }

@@ -25,10 +25,10 @@ struct TResultEntry {
 
 // One item of the collected list.
 struct TCollectedItem {
-    std::string Path;           // a folder's key or a file's full path
+    std::string Path; // a folder's key or a file's full path
     std::int64_t SpaceUsed = 0;
     bool IsFolder = false;
-    std::uint32_t Color = 0;    // the colour its row had when it was collected
+    std::uint32_t Color = 0; // the colour its row had when it was collected
 };
 
 // One crumb of the path bar below the scan root: the folder's name and its key.
@@ -58,8 +58,7 @@ std::string ShortenLabel(std::string_view aText);
 // The level of a folder from its candidate subfolders (sorted biggest first) and its own total:
 // four always, a fifth or sixth only above a sixth of what was taken, then the remainder (empty
 // key) only if it is above a sixth of the folder.
-std::vector<TResultEntry> TakeTopValues(const std::vector<TResultEntry>& aSortedCandidates,
-                                        std::int64_t aFolderSize);
+std::vector<TResultEntry> TakeTopValues(const std::vector<TResultEntry>& aSortedCandidates, std::int64_t aFolderSize);
 
 class TResultsModel {
 public:

@@ -133,7 +133,8 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         const QRect detailRect(r.right() - detailWidth - 4, r.top(), detailWidth + 2, r.height());
         const QRect textRect(r.left() + kTextLeft, r.top(), detailRect.left() - kDetailGap - kTextLeft, r.height());
         p.setPen(item.FIsFolder ? QColor(Qt::white) : colour);
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(item.Text, Qt::ElideRight, textRect.width()));
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(item.Text, Qt::ElideRight, textRect.width()));
         p.setPen(QColor(0xC7, 0xC7, 0xC7));
         p.drawText(detailRect, Qt::AlignVCenter | Qt::AlignRight, item.Detail);
     }
@@ -211,10 +212,7 @@ bool TFolderListBox::viewportEvent(QEvent* aEvent)
 
 // ---- TBinArea --------------------------------------------------------------------------------
 
-TBinArea::TBinArea(QWidget* aParent) : QWidget(aParent)
-{
-    setAcceptDrops(true);
-}
+TBinArea::TBinArea(QWidget* aParent) : QWidget(aParent) { setAcceptDrops(true); }
 
 void TBinArea::dragEnterEvent(QDragEnterEvent* aEvent)
 {

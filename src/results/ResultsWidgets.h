@@ -25,9 +25,9 @@ struct TFolderListBoxItem {
     std::int64_t FSpaceUsed = 0;
     std::uint32_t FColor = 0;
     std::string FPath;
-    QString Text;      // the name
-    QString Detail;    // the size
-    QString ToolTip;   // the full path
+    QString Text;    // the name
+    QString Detail;  // the size
+    QString ToolTip; // the full path
     bool IsChecked = false;
 };
 
@@ -59,7 +59,7 @@ public:
     int HoverRow() const { return FHover; }
 
     // Set by the screen.
-    std::function<void(int aRow, const QPoint& aPos)> OnItemClick;  // aPos in viewport coordinates
+    std::function<void(int aRow, const QPoint& aPos)> OnItemClick; // aPos in viewport coordinates
     std::function<void(int aRow)> OnBeginDrag;
     std::function<void(int aRow, const QPoint& aGlobalPos)> OnContextMenu;
 

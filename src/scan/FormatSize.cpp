@@ -74,10 +74,7 @@ const std::string& LocaleDecimalSeparator()
     return sep;
 }
 
-std::string FormatSize(std::int64_t aBytes)
-{
-    return FormatSize(aBytes, LocaleDecimalSeparator());
-}
+std::string FormatSize(std::int64_t aBytes) { return FormatSize(aBytes, LocaleDecimalSeparator()); }
 
 std::string FormatSize(std::int64_t aBytes, const std::string& aDecimalSeparator)
 {

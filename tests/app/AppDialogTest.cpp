@@ -52,8 +52,8 @@ private slots:
         WhenOpen([&](TAppDialog* d) {
             captions = Captions(d);
             const auto b = d->Buttons();
-            heldAndFocused = d->DefaultButton() == b[1] && b[1]->property("held").toBool() && d->focusWidget() == b[1] &&
-                             b[1]->isDefault();
+            heldAndFocused = d->DefaultButton() == b[1] && b[1]->property("held").toBool() &&
+                d->focusWidget() == b[1] && b[1]->isDefault();
             othersNotHeld = !b[0]->property("held").toBool() && !b[2]->property("held").toBool();
             left1 = b[0]->mapTo(d, QPoint()).x();
             left2 = b[1]->mapTo(d, QPoint()).x();
@@ -66,8 +66,8 @@ private slots:
             releasedOnPress = !b[1]->property("held").toBool();
             QTest::mouseRelease(b[2], Qt::LeftButton);
         });
-        const int r = TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation, "Delete the files?", {"Yes", "No", "Cancel"},
-                                                2, false);
+        const int r = TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation, "Delete the files?",
+                                                {"Yes", "No", "Cancel"}, 2, false);
         QCOMPARE(r, 3);
         QCOMPARE(captions, (std::vector<QString>{"Yes", "No", "Cancel"}));
         QVERIFY(heldAndFocused);
@@ -244,9 +244,8 @@ private slots:
     {
         std::vector<bool> seen;
         auto& mm = TMessageManager::DefaultManager();
-        TSubscription subscription = mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage& m) {
-            seen.push_back(m.Value());
-        });
+        TSubscription subscription =
+            mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage& m) { seen.push_back(m.Value()); });
         std::vector<bool> whileOpen;
         WhenOpen([&](TAppDialog* d) {
             whileOpen = seen;

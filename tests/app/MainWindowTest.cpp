@@ -59,7 +59,7 @@ private slots:
         QVERIFY(main.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(main.windowTitle(), QStringLiteral("Quarvel"));
         const QString expected = QStringLiteral("Quarvel ") + QString::fromStdString(GetAppVersion()) +
-                                 QStringLiteral(" - ") + QString::fromStdString(FormatOsDescription(GetOsVersion()));
+            QStringLiteral(" - ") + QString::fromStdString(FormatOsDescription(GetOsVersion()));
         QCOMPARE(main.Header()->Title(), expected);
         auto* title = main.HeaderControl()->findChild<QLabel*>(QStringLiteral("title"));
         QVERIFY(title);
@@ -121,9 +121,14 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         const QRect area = main.screen()->availableGeometry();
-        QVERIFY2(area.contains(main.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                                                .arg(main.x()).arg(main.y()).arg(main.width())
-                                                                .arg(main.height()).arg(area.width()).arg(area.height())));
+        QVERIFY2(area.contains(main.geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(main.x())
+                                .arg(main.y())
+                                .arg(main.width())
+                                .arg(main.height())
+                                .arg(area.width())
+                                .arg(area.height())));
         QCOMPARE(main.size(), QSize(790, 520).boundedTo(area.size()));
 
         // Larger than the area and above it (moved by the user, or a smaller display): the next
@@ -146,7 +151,7 @@ private slots:
         main.move(10, 20);
         welcome->txtWelcome()->setText(QStringLiteral("changed"));
         SendAppMessage<TChangeStepMessage>(nullptr, TCurrentStep::csWelcome);
-        QCOMPARE(main.pos(), QPoint(10, 20));                             // not re-centred
+        QCOMPARE(main.pos(), QPoint(10, 20));                               // not re-centred
         QCOMPARE(welcome->txtWelcome()->text(), QStringLiteral("changed")); // not re-translated
 
         // A translation update re-shows the current screen: centred and its texts set again.
@@ -280,11 +285,11 @@ private slots:
             auto* dlg = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             dimmedWhileOpen = main.FadeRect() && main.FadeRect()->isVisible() &&
-                              main.FadeRect()->parentWidget() == &main && main.FadeRequests() == 1;
+                main.FadeRect()->parentWidget() == &main && main.FadeRequests() == 1;
             dlg->Buttons().front()->click();
         });
-        const int r = TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation, "Operation completed successfully",
-                                                {"OK"}, 1, false);
+        const int r =
+            TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation, "Operation completed successfully", {"OK"}, 1, false);
         QCOMPARE(r, 1);
         QVERIFY(dimmedWhileOpen);
         QCOMPARE(main.FadeRequests(), 0);

@@ -50,10 +50,7 @@ QPushButton* Part(TfmMain& aMain, const char* aName)
     return aMain.HeaderControl()->findChild<QPushButton*>(QString::fromLatin1(aName));
 }
 
-QPoint CenterIn(TfmMain& aMain, QWidget* aPart)
-{
-    return aPart->mapTo(&aMain, aPart->rect().center());
-}
+QPoint CenterIn(TfmMain& aMain, QWidget* aPart) { return aPart->mapTo(&aMain, aPart->rect().center()); }
 
 } // namespace
 

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#define QUARVEL_UI_TEST_MAIN(TestClass)                                                  \
-    int main(int argc, char** argv)                                                      \
-    {                                                                                    \
-        QTemporaryDir home;                                                              \
-        qputenv("HOME", home.path().toUtf8());                                           \
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8()); \
-        QApplication app(argc, argv);                                                    \
-        TestClass test;                                                                  \
-        return QTest::qExec(&test, argc, argv);                                          \
+#define QUARVEL_UI_TEST_MAIN(TestClass)                                                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QTemporaryDir home;                                                                                            \
+        qputenv("HOME", home.path().toUtf8());                                                                         \
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());                               \
+        QApplication app(argc, argv);                                                                                  \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -336,7 +336,8 @@ private slots:
     void unreadableLanguageFileIsReportedAndChangesNothing()
     {
         QTemporaryDir langs;
-        WriteUtf8Bom(langs.path() + QStringLiteral("/de.lng"), QStringLiteral(";LangName=Deutsch\r\nWelcome!=Willkommen!\r\n"));
+        WriteUtf8Bom(langs.path() + QStringLiteral("/de.lng"),
+                     QStringLiteral(";LangName=Deutsch\r\nWelcome!=Willkommen!\r\n"));
         WriteUtf8Bom(langs.path() + QStringLiteral("/fr.lng"), QStringLiteral(";LangName=Français\r\n"));
         LanguageController().SetLanguagesPath(langs.path().toStdString());
 

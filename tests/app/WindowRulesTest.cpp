@@ -5,8 +5,12 @@
 
 TEST(WindowRules, RoundHalfEvenSendsHalvesToTheEvenNeighbour)
 {
-    const struct { double In; int Out; } cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {1.49, 1}, {1.51, 2}, {245.5, 246}, {244.5, 244},
+    const struct {
+        double In;
+        int Out;
+    } cases[] = {
+        {0.5, 0},   {1.5, 2},  {2.5, 2},  {3.5, 4},     {-2.5, -2},
+        {-3.5, -4}, {1.49, 1}, {1.51, 2}, {245.5, 246}, {244.5, 244},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundHalfEven(c.In), c.Out) << c.In;
@@ -68,7 +72,11 @@ TEST(WindowRules, IllustrationWidthIsNinetyPercentOfHalfTheScreen)
 
 TEST(WindowRules, MinimumWindowIs320By240DevicePixels)
 {
-    const struct { double Dpr; int W; int H; } cases[] = {
+    const struct {
+        double Dpr;
+        int W;
+        int H;
+    } cases[] = {
         {1.0, 320, 240}, {2.0, 160, 120}, {1.25, 256, 192}, {1.5, 214, 160}, {0.0, 320, 240},
     };
     for (const auto& c : cases) {
@@ -85,16 +93,17 @@ TEST(WindowRules, MinimumWindowIs320By240DevicePixels)
 TEST(WindowRules, FrameHitTestCornersBeforeStrips)
 {
     const int w = 790, h = 520;
-    const struct { int X, Y; THitArea Area; } cases[] = {
-        {0, 0, THitArea::haTopLeft},       {4, 4, THitArea::haTopLeft},
-        {785, 0, THitArea::haTopRight},    {789, 4, THitArea::haTopRight},
-        {0, 519, THitArea::haBottomLeft},  {789, 519, THitArea::haBottomRight},
-        {0, 5, THitArea::haLeft},          {4, 300, THitArea::haLeft},     {0, 514, THitArea::haLeft},
-        {789, 300, THitArea::haRight},     {785, 300, THitArea::haRight},  {784, 300, THitArea::haClient},
-        {300, 519, THitArea::haBottom},    {300, 515, THitArea::haBottom}, {300, 514, THitArea::haClient},
-        {5, 0, THitArea::haTop},           {784, 4, THitArea::haTop},
-        {5, 5, THitArea::haClient},        {400, 260, THitArea::haClient},
-        {-1, 300, THitArea::haClient},     {790, 300, THitArea::haClient},
+    const struct {
+        int X, Y;
+        THitArea Area;
+    } cases[] = {
+        {0, 0, THitArea::haTopLeft},    {4, 4, THitArea::haTopLeft},      {785, 0, THitArea::haTopRight},
+        {789, 4, THitArea::haTopRight}, {0, 519, THitArea::haBottomLeft}, {789, 519, THitArea::haBottomRight},
+        {0, 5, THitArea::haLeft},       {4, 300, THitArea::haLeft},       {0, 514, THitArea::haLeft},
+        {789, 300, THitArea::haRight},  {785, 300, THitArea::haRight},    {784, 300, THitArea::haClient},
+        {300, 519, THitArea::haBottom}, {300, 515, THitArea::haBottom},   {300, 514, THitArea::haClient},
+        {5, 0, THitArea::haTop},        {784, 4, THitArea::haTop},        {5, 5, THitArea::haClient},
+        {400, 260, THitArea::haClient}, {-1, 300, THitArea::haClient},    {790, 300, THitArea::haClient},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FrameHitTest(c.X, c.Y, w, h), c.Area) << c.X << "," << c.Y;
@@ -115,7 +124,11 @@ TEST(WindowRules, PartNamesAnswerRegardlessOfCase)
 
 TEST(WindowRules, Windows11NamingAboveBuild21990)
 {
-    const struct { const char* In; int Build; const char* Out; } cases[] = {
+    const struct {
+        const char* In;
+        int Build;
+        const char* Out;
+    } cases[] = {
         {"Windows 10 Pro (Version 10.0, Build 22000, 64-bit Edition)", 22000,
          "Windows 11 Pro (Version 11.0, Build 22000, 64-bit Edition)"},
         {"Windows 10 Pro (Version 10.0, Build 21991, 64-bit Edition)", 21991,
@@ -136,6 +149,7 @@ TEST(WindowRules, Windows11NamingAboveBuild21990)
 
 TEST(WindowRules, WindowTitleJoinsCaptionVersionAndSystem)
 {
-    EXPECT_EQ(BuildWindowTitle("Quarvel", "0.1.0", "Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"),
-              "Quarvel 0.1.0 - Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)");
+    EXPECT_EQ(
+        BuildWindowTitle("Quarvel", "0.1.0", "Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"),
+        "Quarvel 0.1.0 - Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)");
 }

@@ -34,10 +34,7 @@ void Wait(int aMs)
     loop.exec();
 }
 
-void GrabScreen(const QString& aFile)
-{
-    QGuiApplication::primaryScreen()->grabWindow(0).save(aFile);
-}
+void GrabScreen(const QString& aFile) { QGuiApplication::primaryScreen()->grabWindow(0).save(aFile); }
 
 } // namespace
 

@@ -124,15 +124,18 @@ TEST_F(AppLogTest, LinesAreLaidOutByteForByte)
     // ... until a warning or error commits everything at once.
     FClock += std::chrono::hours(14);
     FThreadId = 12345678901;
-    FLog.WriteLog("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80 bad\xFF", TLogLevel::Warnings);
+    FLog.WriteLog("Gr\xC3\xBC\xC3\x9F"
+                  "e \xE2\x82\xAC \xF0\x9F\x98\x80 bad\xFF",
+                  TLogLevel::Warnings);
     FThreadId = 7;
     FLog.WriteLogException("Saving failed", std::runtime_error("disk says no"));
     EXPECT_EQ(FLog.BufferedBytes(), 0u);
 
-    const std::string expected =
-        kBom + Line("09:05:07", "1234      ", "[Info]: Application startup") +
+    const std::string expected = kBom + Line("09:05:07", "1234      ", "[Info]: Application startup") +
         Line("09:05:07", "1234567890", "[Info]: first\r\nsecond\nthird") +
-        Line("23:05:07", "12345678901", "[Warning]: Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80 bad\xEF\xBF\xBD") +
+        Line("23:05:07", "12345678901",
+             "[Warning]: Gr\xC3\xBC\xC3\x9F"
+             "e \xE2\x82\xAC \xF0\x9F\x98\x80 bad\xEF\xBF\xBD") +
         Line("23:05:07", "7         ", "[Error]: Saving failed\r\ndisk says no");
     EXPECT_EQ(ReadBytes(DayFile()), expected);
     // The file stays the one of the day it was opened on.
@@ -153,8 +156,8 @@ TEST_F(AppLogTest, TimeCheckAndFlushTick)
     FClock += milliseconds(1);
     FLog.FlushTick();
     EXPECT_EQ(FLog.BufferedBytes(), 0u);
-    EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Info]: a") +
-                                        Line("09:05:07", "1234      ", "[Info]: b"));
+    EXPECT_EQ(ReadBytes(DayFile()),
+              kBom + Line("09:05:07", "1234      ", "[Info]: a") + Line("09:05:07", "1234      ", "[Info]: b"));
 }
 
 TEST_F(AppLogTest, NothingIsWrittenBeforeInitialize)
@@ -189,8 +192,9 @@ TEST_F(AppLogTest, TwoRunsOnOneDayShareTheFileAfterABlankLine)
     FClock += std::chrono::minutes(1);
     Init(FLog);
     FLog.WriteLog("Application startup", TLogLevel::All);
-    EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Info]: Application startup") +
-                                        U16("\r\n") + Line("09:06:07", "1234      ", "[Info]: Application startup"));
+    EXPECT_EQ(ReadBytes(DayFile()),
+              kBom + Line("09:05:07", "1234      ", "[Info]: Application startup") + U16("\r\n") +
+                  Line("09:06:07", "1234      ", "[Info]: Application startup"));
     EXPECT_TRUE(FReports.empty());
 }
 
@@ -257,9 +261,10 @@ TEST_F(AppLogTest, AllFiveNamesTakenKeepsEntriesInMemory)
     FClock += seconds(1);    // next commit writes everything
     FLog.WriteLog("now", TLogLevel::Errors);
     EXPECT_EQ(FLog.LogFileName(), DayFile().string());
-    EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Error]: holder") + U16("\r\n") +
-                                        Line("09:05:07", "1234      ", "[Error]: nowhere to go") +
-                                        Line("09:05:08", "1234      ", "[Error]: now"));
+    EXPECT_EQ(ReadBytes(DayFile()),
+              kBom + Line("09:05:07", "1234      ", "[Error]: holder") + U16("\r\n") +
+                  Line("09:05:07", "1234      ", "[Error]: nowhere to go") +
+                  Line("09:05:08", "1234      ", "[Error]: now"));
     EXPECT_EQ(FLog.FailureText(), "");
     EXPECT_EQ(FReports.size(), 1u);
 }
@@ -309,9 +314,10 @@ TEST_F(AppLogTest, UncreatableFolderKeepsEntriesInMemoryAndBacksOff)
     EXPECT_FALSE(FLog.LogStreamOpen());
     EXPECT_EQ(FLog.LogFileName(), (FDir / "blocker" / "Logs" / "qrv2021-06-15copy5.log").string());
     ASSERT_EQ(FReports.size(), 1u) << "the failure is told once, not at every commit";
-    EXPECT_EQ(FReports[0], std::string("Unable to write log. Please check program settings and then "
-                                       "re-enable logging.\r\nError Message: ") +
-                               std::strerror(ENOTDIR));
+    EXPECT_EQ(FReports[0],
+              std::string("Unable to write log. Please check program settings and then "
+                          "re-enable logging.\r\nError Message: ") +
+                  std::strerror(ENOTDIR));
 
     // One second on, the next commit tries again, fails again, and backs off for two seconds.
     FClock += seconds(1);
@@ -323,10 +329,9 @@ TEST_F(AppLogTest, UncreatableFolderKeepsEntriesInMemoryAndBacksOff)
     FClock += seconds(1);
     FLog.FlushTick();
     EXPECT_EQ(FReports.size(), 1u);
-    EXPECT_EQ(ReadBytes(file), kBom + Line("09:05:07", "1234      ", "[Info]: one") +
-                                   Line("09:05:07", "1234      ", "[Error]: two") +
-                                   Line("09:05:08", "1234      ", "[Error]: three") +
-                                   Line("09:05:09", "1234      ", "[Error]: four"));
+    EXPECT_EQ(ReadBytes(file),
+              kBom + Line("09:05:07", "1234      ", "[Info]: one") + Line("09:05:07", "1234      ", "[Error]: two") +
+                  Line("09:05:08", "1234      ", "[Error]: three") + Line("09:05:09", "1234      ", "[Error]: four"));
 }
 
 TEST_F(AppLogTest, BufferIsBoundedAndKeepsTheNewestWholeEntries)
@@ -403,14 +408,17 @@ TEST_F(AppLogTest, WriteFailureIsToldOnceAndWritesNothingTwice)
     }
 
     ASSERT_EQ(FReports.size(), 1u);
-    EXPECT_EQ(FReports[0], std::string("Unable to write log. Please check program settings and then re-enable "
-                                       "logging.\r\nError Message: ") + std::strerror(EFBIG));
+    EXPECT_EQ(FReports[0],
+              std::string("Unable to write log. Please check program settings and then re-enable "
+                          "logging.\r\nError Message: ") +
+                  std::strerror(EFBIG));
     EXPECT_EQ(FLog.Level(), TLogLevel::All);
     FClock += seconds(1);
     FLog.Commit();
-    EXPECT_EQ(ReadBytes(DayFile()), kBom + Line("09:05:07", "1234      ", "[Error]: fits") +
-                                        Line("09:05:07", "1234      ", "[Error]: does not fit") +
-                                        Line("09:05:07", "1234      ", "[Warning]: nor this"));
+    EXPECT_EQ(ReadBytes(DayFile()),
+              kBom + Line("09:05:07", "1234      ", "[Error]: fits") +
+                  Line("09:05:07", "1234      ", "[Error]: does not fit") +
+                  Line("09:05:07", "1234      ", "[Warning]: nor this"));
     EXPECT_EQ(FLog.FailureText(), "");
 }
 
@@ -420,24 +428,21 @@ TEST_F(AppLogTest, CleanUpDeletesByNameDate)
 {
     FClock = LocalTime(2021, 6, 15, 12);
     const std::map<std::string, bool> files = {
-        {"qrv2021-06-15.log", true},        // today
-        {"qrv2021-06-09.log", true},        // six days back
-        {"qrv2021-06-08.log", false},       // seven days back
-        {"qrv2021-13-40.log", false},       // impossible date: 30 December 1899
-        {"qrv2021-02-29.log", false},       // no such day either
-        {"qrvabcd-ef-gh.log", false},       // no numbers: 31 December 1899
-        {"qrv2099-01-01.log", true},        // the future
-        {"qrv9999-12-31.log", true},        // the last valid date
+        {"qrv2021-06-15.log", true},         // today
+        {"qrv2021-06-09.log", true},         // six days back
+        {"qrv2021-06-08.log", false},        // seven days back
+        {"qrv2021-13-40.log", false},        // impossible date: 30 December 1899
+        {"qrv2021-02-29.log", false},        // no such day either
+        {"qrvabcd-ef-gh.log", false},        // no numbers: 31 December 1899
+        {"qrv2099-01-01.log", true},         // the future
+        {"qrv9999-12-31.log", true},         // the last valid date
         {"qrv2021-06-1\xC3\xA9.log", false}, // ten characters; the day is no number, so 31 June: impossible
-        {"qrv2021-06-\xC3\xA9.log", true},  // nine characters: not a log name
-        {"qrv2021-06-150.log", true},       // eleven characters
-        {"qrv2000_01_01.log", true},        // no dashes
-        {"qrv2020-01-01copy2.log", true},   // "copy" never matches
-        {"qrvcopy-01-01.log", true},
-        {"QRV2020-01-01.log", true},        // another prefix
-        {"xqrv2020-01-01.log", true},
-        {"qrv2020-01-01.txt", true},
-        {"qrv2020-01-01.log.bak", true},
+        {"qrv2021-06-\xC3\xA9.log", true},   // nine characters: not a log name
+        {"qrv2021-06-150.log", true},        // eleven characters
+        {"qrv2000_01_01.log", true},         // no dashes
+        {"qrv2020-01-01copy2.log", true},    // "copy" never matches
+        {"qrvcopy-01-01.log", true},         {"QRV2020-01-01.log", true}, // another prefix
+        {"xqrv2020-01-01.log", true},        {"qrv2020-01-01.txt", true}, {"qrv2020-01-01.log.bak", true},
     };
     fs::create_directories(FLogDir);
     for (const auto& [name, keep] : files)
@@ -523,7 +528,8 @@ TEST_F(AppLogTest, CleanUpFailureSwitchesItOffAndLogsTheError)
               kBom + Line("09:05:07", "1234      ", "[Error]: lists nothing") +
                   Line("09:05:07", "1234      ",
                        "[Error]: Unable to delete old log files. Please check program settings and then "
-                       "re-enable this feature.\r\n" + cause) +
+                       "re-enable this feature.\r\n" +
+                           cause) +
                   Line("09:05:07", "1234      ", "[Error]: off for good"));
     EXPECT_TRUE(fs::exists(FLogDir / "qrv2000-01-01.log"));
 }
@@ -537,10 +543,12 @@ TEST(AppLogText, Utf8ToUtf16)
         {"", u""},
         {"plain", u"plain"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600"},
-        {"a\xFF" "b", u"a\uFFFDb"},
-        {"\xE2\x82", u"\uFFFD\uFFFD"},          // cut short
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // a surrogate
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xE2\x82", u"\uFFFD\uFFFD"},                     // cut short
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // a surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
         {"\x80x", u"\uFFFDx"},
     };
@@ -560,15 +568,9 @@ TEST(AppLogText, NameDates)
         const char* Ten;
         int Days; // since 30 December 1899
     } cases[] = {
-        {"2021-06-15", 44362},
-        {"1899-12-30", 0},
-        {"abcd-ef-gh", 1},     // 31 December 1899
-        {"2021-13-40", 0},
-        {"2021-02-29", 0},
-        {"2020-02-29", 43890},
-        {"1900-02-29", 0},     // not a leap year
-        {"0000-01-01", 0},
-        {"xxxx-01-01", -363},  // 1 January 1899
+        {"2021-06-15", 44362}, {"1899-12-30", 0},    {"abcd-ef-gh", 1},                        // 31 December 1899
+        {"2021-13-40", 0},     {"2021-02-29", 0},    {"2020-02-29", 43890}, {"1900-02-29", 0}, // not a leap year
+        {"0000-01-01", 0},     {"xxxx-01-01", -363},                                           // 1 January 1899
         {"2021-+1-01", 44531}, // "+1" is no month: December
     };
     for (const auto& c : cases)

@@ -35,7 +35,8 @@ TEST(AppLogThreads, ConcurrentWritersNeverShareALine)
             while (!go.load())
                 std::this_thread::yield();
             for (int i = 0; i < kEntries; ++i) {
-                const std::string text = "t" + std::to_string(t) + " n" + std::to_string(i) + " " + std::string(40, 'a' + t);
+                const std::string text =
+                    "t" + std::to_string(t) + " n" + std::to_string(i) + " " + std::string(40, 'a' + t);
                 log.WriteLog(text, i % 50 == 0 ? TLogLevel::Warnings : TLogLevel::All);
                 if (t == 0 && i % 20 == 0)
                     log.FlushTick();

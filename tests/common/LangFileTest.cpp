@@ -27,17 +27,52 @@ const std::string kFffd = "\xEF\xBF\xBD";
 TEST(LangFile, DecodesByByteOrderMarkAndReplacesBrokenSequences)
 {
     const TDecodeCase cases[] = {
-        {"utf8 bom dropped", "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
-        {"no bom read as utf8", "Stra\xC3\x9F" "e", "Stra\xC3\x9F" "e"},
-        {"utf16 le", "\xFF\xFE" "A\0\x1F\x04"s, "A\xD0\x9F"},
-        {"utf16 be", "\xFE\xFF" "\0A\x04\x1F"s, "A\xD0\x9F"},
-        {"utf16 le surrogate pair", "\xFF\xFE" "\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
-        {"utf16 lone high surrogate at end", "\xFF\xFE" "A\0\x3D\xD8"s, "A" + kFffd},
-        {"utf16 lone low surrogate", "\xFF\xFE" "\x00\xDE" "B\0"s, kFffd + "B"},
-        {"utf16 high surrogate then plain unit", "\xFF\xFE" "\x3D\xD8" "C\0"s, kFffd + "C"},
-        {"utf16 odd trailing byte", "\xFF\xFE" "A\0B"s, "A" + kFffd},
+        {"utf8 bom dropped",
+         "\xEF\xBB\xBF"
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
+        {"no bom read as utf8",
+         "Stra\xC3\x9F"
+         "e",
+         "Stra\xC3\x9F"
+         "e"},
+        {"utf16 le",
+         "\xFF\xFE"
+         "A\0\x1F\x04"s,
+         "A\xD0\x9F"},
+        {"utf16 be",
+         "\xFE\xFF"
+         "\0A\x04\x1F"s,
+         "A\xD0\x9F"},
+        {"utf16 le surrogate pair",
+         "\xFF\xFE"
+         "\x3D\xD8\x00\xDE"s,
+         "\xF0\x9F\x98\x80"},
+        {"utf16 lone high surrogate at end",
+         "\xFF\xFE"
+         "A\0\x3D\xD8"s,
+         "A" + kFffd},
+        {"utf16 lone low surrogate",
+         "\xFF\xFE"
+         "\x00\xDE"
+         "B\0"s,
+         kFffd + "B"},
+        {"utf16 high surrogate then plain unit",
+         "\xFF\xFE"
+         "\x3D\xD8"
+         "C\0"s,
+         kFffd + "C"},
+        {"utf16 odd trailing byte",
+         "\xFF\xFE"
+         "A\0B"s,
+         "A" + kFffd},
         {"bom only", "\xFF\xFE", ""},
-        {"invalid utf8 lead", "a\xFF" "b", "a" + kFffd + "b"},
+        {"invalid utf8 lead",
+         "a\xFF"
+         "b",
+         "a" + kFffd + "b"},
         {"truncated utf8 at end", "a\xE2\x82", "a" + kFffd},
         {"overlong encoding", "\xC0\xAF", kFffd + kFffd},
         {"encoded surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},

@@ -18,16 +18,35 @@ namespace {
 const std::string kLanguagesDir = std::string(QUARVEL_SOURCE_DIR) + "/resources/Languages";
 
 const std::map<std::string, std::string> kShipped = {
-    {"de", "Deutsch"}, {"es", "Espa\xC3\xB1ol"}, {"fr", "Fran\xC3\xA7" "ais"}, {"ru", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"}};
+    {"de", "Deutsch"},
+    {"es", "Espa\xC3\xB1ol"},
+    {"fr",
+     "Fran\xC3\xA7"
+     "ais"},
+    {"ru", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"}};
 
 } // namespace
 
 TEST(LanguageFiles, HeaderBomAndEveryTextTranslatedInEveryFile)
 {
-    const char* required[] = {"English", "Continue", "Welcome!", "Disks and folders", "Scan", "View", "Cancel",
-                              "Rescan", "OK", "Yes", "No", "Do not show again", "View log",
-                              "Operation completed successfully", "removable media", "fixed disk",
-                              "network share", "RAM disk"};
+    const char* required[] = {"English",
+                              "Continue",
+                              "Welcome!",
+                              "Disks and folders",
+                              "Scan",
+                              "View",
+                              "Cancel",
+                              "Rescan",
+                              "OK",
+                              "Yes",
+                              "No",
+                              "Do not show again",
+                              "View log",
+                              "Operation completed successfully",
+                              "removable media",
+                              "fixed disk",
+                              "network share",
+                              "RAM disk"};
     std::map<std::string, std::set<std::string>> keysByFile;
     for (const auto& [code, name] : kShipped) {
         const std::string path = kLanguagesDir + "/" + code + ".lng";

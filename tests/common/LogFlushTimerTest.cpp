@@ -35,7 +35,7 @@ private slots:
         QVERIFY(timer.Timer().isActive());
         QCOMPARE(timer.Timer().interval(), 1000);
 
-        AppLog().WriteLog("first", TLogLevel::Errors); // opens the file
+        AppLog().WriteLog("first", TLogLevel::Errors);     // opens the file
         AppLog().WriteLog("goes through", TLogLevel::All); // the first time check says yes
         AppLog().WriteLog("waits for the tick", TLogLevel::All);
         QVERIFY(AppLog().BufferedBytes() > 0);

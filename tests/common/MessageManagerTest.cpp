@@ -73,12 +73,12 @@ TEST(MessageManager, SubscriptionEndsWithItsTokenAndMovesWithIt)
     {
         TSubscription inner = mm.Subscribe<TDragDropMessage>([&](const TDragDropMessage&) { ++calls; });
         TSubscription dropped = mm.Subscribe<TDragDropMessage>([&](const TDragDropMessage&) { calls += 100; });
-        outer = std::move(inner);   // the listener stays, once
+        outer = std::move(inner); // the listener stays, once
         EXPECT_FALSE(inner.Active());
     }
     mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true));
     EXPECT_EQ(calls, 1);
-    outer = TSubscription();       // assigning over a token ends its subscription
+    outer = TSubscription(); // assigning over a token ends its subscription
     mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(mm.ListenerCount(typeid(TDragDropMessage)), 0u);
@@ -105,7 +105,7 @@ TEST(ThreadAffinity, DebugBuildsStopMessagesAndTranslationOffTheUiThread)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::thread::id elsewhere;
     std::thread([&elsewhere] { elsewhere = std::this_thread::get_id(); }).join();
-    SetUiThread(elsewhere);   // this thread is not the UI thread now
+    SetUiThread(elsewhere); // this thread is not the UI thread now
     TMessageManager mm;
     EXPECT_DEBUG_DEATH(mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true)), "UI thread");
     EXPECT_DEBUG_DEATH(Translate("Scan"), "UI thread");

@@ -53,8 +53,9 @@ TEST(IniFile, WritesCrLfWithBomAndOneEmptyLineAfterEverySection)
     ini.Parse("top\n[A]\nk = 1\n; note\n\n\n[Preferences]\r\nOther=x\r\n");
     ini.WriteString("preferences", "Language", "es\r\n[Evil]");
     const std::string once = ini.Serialize();
-    EXPECT_EQ(once, std::string(kBom) +
-                        "top\r\n[A]\r\nk = 1\r\n; note\r\n\r\n[Preferences]\r\nOther=x\r\nLanguage=es[Evil]\r\n\r\n");
+    EXPECT_EQ(once,
+              std::string(kBom) +
+                  "top\r\n[A]\r\nk = 1\r\n; note\r\n\r\n[Preferences]\r\nOther=x\r\nLanguage=es[Evil]\r\n\r\n");
     ini.Parse(once);
     EXPECT_EQ(ini.Serialize(), once);
 }
@@ -122,8 +123,8 @@ protected:
 TEST(AppSettings, LocaleNamesGiveLanguageCodes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de"}, {"fr", "fr"}, {"RU_ru", "ru"}, {"sr@latin", "sr"}, {"fil_PH", "fil"},
-        {"C", "en"}, {"C.UTF-8", "en"}, {"POSIX", "en"}, {"", "en"}, {"d3_DE", "en"}, {"../x", "en"},
+        {"de_DE.UTF-8", "de"}, {"fr", "fr"},    {"RU_ru", "ru"}, {"sr@latin", "sr"}, {"fil_PH", "fil"}, {"C", "en"},
+        {"C.UTF-8", "en"},     {"POSIX", "en"}, {"", "en"},      {"d3_DE", "en"},    {"../x", "en"},
     };
     for (const auto& [locale, code] : cases)
         EXPECT_EQ(TAppSettings::LocaleLanguageCode(locale), code) << locale;
@@ -187,7 +188,8 @@ TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
     EXPECT_TRUE(Logged("[Error]: Failed to load settings from file: " + SettingsFile() + "\r\n")) << LogText();
     FSettings.SaveSettings(); // cannot replace a folder: nothing changes, no temporary file stays
     EXPECT_TRUE(fs::is_directory(SettingsFile()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(SettingsFile()).parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(SettingsFile()).parent_path()), fs::directory_iterator()),
+              1);
     fs::remove(SettingsFile());
 
     if (::geteuid() == 0)
@@ -297,7 +299,9 @@ TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)
 
     std::string content = "[Preferences]\nLanguage=de\nLonger=line that will be cut away? no, kept\n";
     ASSERT_TRUE(FSettings.SaveToStream(content));
-    EXPECT_EQ(content, std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\nLonger=line that will be cut away? no, kept\r\n\r\n");
+    EXPECT_EQ(content,
+              std::string(kBom) +
+                  "[Preferences]\r\nLanguage=ru\r\nLonger=line that will be cut away? no, kept\r\n\r\n");
 }
 
 TEST_F(SettingsTest, StreamThatFailsToReadIsLoggedAndChangesNothing)

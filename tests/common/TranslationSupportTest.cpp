@@ -28,17 +28,20 @@ class TranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteFile(FDir / "de.lng", std::string(testsupport::kBom) +
-                                       ";LangName=Deutsch\r\n"
-                                       "Scan=Scannen\r\n"
-                                       "View=Anzeigen\r\n"
-                                       "Cancel=\r\n"
-                                       "First line\\nSecond line=Erste Zeile\\nZweite Zeile\r\n"
-                                       "Scan=Ignoriert\r\n");
-        WriteFile(FDir / "fr.lng", std::string(testsupport::kBom) +
-                                       ";LangName=Fran\xC3\xA7" "ais\n"
-                                       "Scan=Analyser\n"
-                                       "View=Afficher\n");
+        WriteFile(FDir / "de.lng",
+                  std::string(testsupport::kBom) +
+                      ";LangName=Deutsch\r\n"
+                      "Scan=Scannen\r\n"
+                      "View=Anzeigen\r\n"
+                      "Cancel=\r\n"
+                      "First line\\nSecond line=Erste Zeile\\nZweite Zeile\r\n"
+                      "Scan=Ignoriert\r\n");
+        WriteFile(FDir / "fr.lng",
+                  std::string(testsupport::kBom) +
+                      ";LangName=Fran\xC3\xA7"
+                      "ais\n"
+                      "Scan=Analyser\n"
+                      "View=Afficher\n");
     }
 
     TTempFolder FDir;
@@ -58,12 +61,17 @@ TEST_F(TranslationTest, InertUntilLanguagesPathIsSet)
 
 TEST_F(TranslationTest, ScanListsFilesAfterBuiltInEnglish)
 {
-    WriteFile(FDir / "ES.LNG", "Scan=Analizar\n");      // no header: empty name; code lower-cased
-    WriteFile(FDir / "sub/ru.lng", ";LangName=X\n");    // sub-folders are not searched
+    WriteFile(FDir / "ES.LNG", "Scan=Analizar\n");   // no header: empty name; code lower-cased
+    WriteFile(FDir / "sub/ru.lng", ";LangName=X\n"); // sub-folders are not searched
     WriteFile(FDir / "notes.txt", ";LangName=Y\n");
     FC.SetLanguagesPath(FDir.Path());
     EXPECT_EQ(FC.SupportedLanguages(),
-              (TNames{{"en", "English"}, {"es", ""}, {"de", "Deutsch"}, {"fr", "Fran\xC3\xA7" "ais"}}));
+              (TNames{{"en", "English"},
+                      {"es", ""},
+                      {"de", "Deutsch"},
+                      {"fr",
+                       "Fran\xC3\xA7"
+                       "ais"}}));
 
     FC.SetCurrentLanguage("es");
     EXPECT_EQ(FC.Translate("Scan"), "Analizar");
@@ -88,14 +96,14 @@ TEST_F(TranslationTest, EscapingOfLineBreaksAndEqualsSigns)
         const char* Out;
     } cases[] = {
         {"", ""},
-        {"Scan", "Scannen"},                                  // first line of a key wins
-        {"Cancel", "Cancel"},                                 // empty value: English
+        {"Scan", "Scannen"},  // first line of a key wins
+        {"Cancel", "Cancel"}, // empty value: English
         {"Unknown", "Unknown"},
-        {"Scan=Scannen", "Scan=Scannen"},                     // no key holds "="
+        {"Scan=Scannen", "Scan=Scannen"}, // no key holds "="
         {"First line\r\nSecond line", "Erste Zeile\nZweite Zeile"},
         {"First line\nSecond line", "Erste Zeile\nZweite Zeile"},
         {"First line\rSecond line", "First line\rSecond line"}, // a lone CR is no line break
-        {"C:\\new folder", "C:\new folder"},                  // "\n" always comes back as a break
+        {"C:\\new folder", "C:\new folder"},                    // "\n" always comes back as a break
         {"a\r\nb", "a\nb"},
     };
     for (const TCase& c : cases)
@@ -145,7 +153,7 @@ TEST_F(TranslationTest, HeaderNotOnFirstLineStillNamesLanguageButFirstLineNeverM
     EXPECT_EQ(FC.Translate("View"), "View-X");
     FC.SetCurrentLanguage("en");
     EXPECT_EQ(FC.Translate("View-X"), "View");
-    EXPECT_EQ(FC.Translate("Scan-X"), "Scan-X"); // first line is not in the reverse table
+    EXPECT_EQ(FC.Translate("Scan-X"), "Scan-X");  // first line is not in the reverse table
     EXPECT_EQ(FC.Translate("Test"), ";LangName"); // the header's value maps back to its key
 }
 
@@ -171,10 +179,10 @@ TEST_F(TranslationTest, SelectionRulesAndAnnouncements)
 
     FC.SetCurrentLanguage("de");
     EXPECT_EQ(FC.CurrentLanguage(), "de");
-    FC.SetCurrentLanguage("");                 // keeps "de" but announces again
+    FC.SetCurrentLanguage(""); // keeps "de" but announces again
     EXPECT_EQ(FC.CurrentLanguage(), "de");
     EXPECT_EQ(FC.Translate("Scan"), "Scannen");
-    FC.SetCurrentLanguage("DE");               // codes are lower-case; "DE" is unknown
+    FC.SetCurrentLanguage("DE"); // codes are lower-case; "DE" is unknown
     EXPECT_EQ(FC.CurrentLanguage(), "en");
     FC.SetCurrentLanguage("it");
     EXPECT_EQ(FC.CurrentLanguage(), "en");
@@ -254,7 +262,9 @@ TEST_F(TranslationTest, UnreadableFileRaisesToCallerAndKeepsTheLanguageInUse)
 
 TEST_F(TranslationTest, GarbageFilesLoadWhateverLinesTheyHave)
 {
-    WriteFile(FDir / "g1.lng", "\xFF\xFE" "S\0c\0a\0n\0=\0X\0\n"s);
+    WriteFile(FDir / "g1.lng",
+              "\xFF\xFE"
+              "S\0c\0a\0n\0=\0X\0\n"s);
     WriteFile(FDir / "g2.lng", "\0\0=\xFF\xFE\r\r\r="s);
     WriteFile(FDir / "g3.lng", "");
     FC.SetLanguagesPath(FDir.Path());

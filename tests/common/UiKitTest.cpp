@@ -52,7 +52,7 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(button->mapToGlobal(QPoint(5, 5))));
         QApplication::sendEvent(button, &enter);
         QTRY_COMPARE_WITH_TIMEOUT(button->HoverAmount(), 1.0, 1000);
-        button->hide();   // hidden under the mouse: no leave event comes
+        button->hide(); // hidden under the mouse: no leave event comes
         QCOMPARE(button->HoverAmount(), 0.0);
     }
 
@@ -62,7 +62,7 @@ private slots:
         button.resize(80, 24);
         button.show();
         QLabel* caption = button.Caption();
-        QCOMPARE(button.Caption(), caption);          // one label, made once
+        QCOMPARE(button.Caption(), caption); // one label, made once
         QCOMPARE(caption->geometry(), button.rect());
         button.resize(120, 30);
         QCOMPARE(caption->geometry(), button.rect());

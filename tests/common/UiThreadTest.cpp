@@ -62,9 +62,8 @@ private slots:
         // From a worker: the worker waits until the UI thread has run the work.
         QThread* ranOn = nullptr;
         std::atomic<int> result{-1};
-        std::thread worker([&] {
-            result = InvokeOnUiThreadBlocking(handle, [&ranOn] { ranOn = QThread::currentThread(); }) ? 1 : 0;
-        });
+        std::thread worker(
+            [&] { result = InvokeOnUiThreadBlocking(handle, [&ranOn] { ranOn = QThread::currentThread(); }) ? 1 : 0; });
         QTRY_COMPARE(result.load(), 1);
         worker.join();
         QCOMPARE(ranOn, QThread::currentThread());
@@ -73,10 +72,10 @@ private slots:
         std::atomic<bool> ran{false};
         result = -1;
         std::thread waiting([&] { result = InvokeOnUiThreadBlocking(handle, [&ran] { ran = true; }) ? 1 : 0; });
-        QTest::qSleep(50);          // no events processed: the worker is waiting for us
+        QTest::qSleep(50); // no events processed: the worker is waiting for us
         QCOMPARE(result.load(), -1);
         receiver.reset();
-        waiting.join();             // returns: the worker was woken
+        waiting.join(); // returns: the worker was woken
         QCOMPARE(result.load(), 0);
         QTest::qWait(20);
         QVERIFY(!ran);

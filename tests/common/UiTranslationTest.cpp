@@ -23,16 +23,19 @@ class UiTranslationTest : public QObject {
 private slots:
     void initTestCase()
     {
-        testsupport::WriteFile(FDir / "de.lng", ";LangName=Deutsch\n"
-                                             "Scan=Scannen\n"
-                                             "View=Anzeigen\n"
-                                             "More=Mehr\n"
-                                             "Start a scan=Einen Scan starten\n"
-                                             "Click here\\nto start=Hier klicken\\nzum Starten\n");
-        testsupport::WriteFile(FDir / "fr.lng", ";LangName=Fran\xC3\xA7" "ais\n"
-                                             "Scan=Analyser\n"
-                                             "View=Afficher\n"
-                                             "More=Plus\n");
+        testsupport::WriteFile(FDir / "de.lng",
+                               ";LangName=Deutsch\n"
+                               "Scan=Scannen\n"
+                               "View=Anzeigen\n"
+                               "More=Mehr\n"
+                               "Start a scan=Einen Scan starten\n"
+                               "Click here\\nto start=Hier klicken\\nzum Starten\n");
+        testsupport::WriteFile(FDir / "fr.lng",
+                               ";LangName=Fran\xC3\xA7"
+                               "ais\n"
+                               "Scan=Analyser\n"
+                               "View=Afficher\n"
+                               "More=Plus\n");
         LanguageController().SetLanguagesPath(FDir.Path());
         InstallUiTranslation();
     }
@@ -49,15 +52,16 @@ private slots:
         auto* child = new QLabel("View", withChild); // children of a label are not visited
         auto* frame = new QWidget;
         auto* nested = new QLabel("Click here\nto start", frame);
-        auto* button = new QPushButton("Scan");      // not a text shape
-        auto* data = new QLabel("Scan");              // a folder that happens to be called "Scan"
+        auto* button = new QPushButton("Scan"); // not a text shape
+        auto* data = new QLabel("Scan");        // a folder that happens to be called "Scan"
         SetNoTranslate(data, true);
         QPixmap pixmap(4, 4);
         pixmap.fill(Qt::red);
         auto* picture = new QLabel;
         picture->setPixmap(pixmap);
-        for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(rich), static_cast<QWidget*>(withChild), frame,
-                           static_cast<QWidget*>(button), static_cast<QWidget*>(data), static_cast<QWidget*>(picture)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(plain), static_cast<QWidget*>(rich), static_cast<QWidget*>(withChild), frame,
+              static_cast<QWidget*>(button), static_cast<QWidget*>(data), static_cast<QWidget*>(picture)})
             layout->addWidget(w);
 
         LanguageController().SetCurrentLanguage("de");

@@ -54,7 +54,12 @@ std::shared_ptr<TScanner> HeldScanner() { return TScanner::Create(); }
 
 TEST(FileSizeSteps, TableAndClamping)
 {
-    struct Row { int Position; const char* Caption; std::uint32_t Colour; std::int64_t Limit; };
+    struct Row {
+        int Position;
+        const char* Caption;
+        std::uint32_t Colour;
+        std::int64_t Limit;
+    };
     const Row rows[] = {
         {0, "OFF", 0xFFAAAAAA, 0},
         {1, "Tiny (>64Kb)", 0xFF90EE90, 65536},
@@ -78,7 +83,7 @@ TEST(EntryState, ScanCancelAndFinish)
     TScanItemInfo item;
     item.Path = "/data";
     EXPECT_EQ(GetEntryLook(item).ButtonCaption, "Scan");
-    EXPECT_FALSE(GetEntryLook(item).ProgressVisible);   // a folder shows no bar while idle
+    EXPECT_FALSE(GetEntryLook(item).ProgressVisible); // a folder shows no bar while idle
     EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
 
     auto held = HeldScanner();
@@ -93,7 +98,7 @@ TEST(EntryState, ScanCancelAndFinish)
 
     CancelScan(item);
     EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
-    EXPECT_EQ(item.Scanner, held);                     // kept until the next scan replaces it
+    EXPECT_EQ(item.Scanner, held);                      // kept until the next scan replaces it
     EXPECT_EQ(TickEntry(item), TTickResult::trNothing); // a stopped scanner never becomes done
     EXPECT_FALSE(CanShowResults(item));
 
@@ -135,8 +140,7 @@ TEST(DriveEntries, FailedScanEndsTheBusyStateOnce)
         item.Path = temp.Path();
         auto scanner = TScanner::Create();
         BeginScan(item, scanner);
-        while (::dup(0) >= 0) {
-        }
+        while (::dup(0) >= 0) {}
         scanner->Scan(temp.Path(), 0);
         scanner->Wait();
         const TTickResult first = TickEntry(item);
@@ -153,7 +157,7 @@ TEST(EntryState, CancelAfterTheScannerFinishedIsOverriddenAtTheNextTick)
 {
     TScanItemInfo item;
     BeginScan(item, FinishedScanner());
-    CancelScan(item);                                   // the timer had not noticed yet
+    CancelScan(item); // the timer had not noticed yet
     EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
     EXPECT_EQ(TickEntry(item), TTickResult::trScanFinished);
     EXPECT_EQ(item.Status, TScanItemStatus::isScanDone);
@@ -165,9 +169,9 @@ TEST(EntryState, CancelStopsTheWalk)
     TScanItemInfo item;
     auto scanner = TScanner::Create();
     BeginScan(item, scanner);
-    scanner->Scan(TScanTrees::Get().Wide, 0);           // as the screen starts it
+    scanner->Scan(TScanTrees::Get().Wide, 0); // as the screen starts it
     CancelScan(item);
-    EXPECT_FALSE(scanner->Wait());                      // stopped: never reports done
+    EXPECT_FALSE(scanner->Wait()); // stopped: never reports done
     EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
     EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
 }
@@ -184,7 +188,7 @@ TEST(EntryState, ReplacingARunningScannerStopsItButLeavesAFinishedOneAlone)
     auto done = FinishedScanner();
     BeginScan(item, done);
     ASSERT_EQ(TickEntry(item), TTickResult::trScanFinished);
-    TScanItemInfo shownCopy = item;                     // what a results view holds
+    TScanItemInfo shownCopy = item; // what a results view holds
     BeginScan(item, HeldScanner());
     EXPECT_TRUE(CanShowResults(shownCopy));
     EXPECT_TRUE(done->ScanDone());
@@ -209,29 +213,32 @@ TEST(EntryState, BusyIndexBouncesBetweenTheEnds)
         seen.push_back(item.ProgressIndex);
     }
     EXPECT_EQ(seen[0], 1);
-    EXPECT_EQ(seen[124], 125);      // reaches the end,
-    EXPECT_EQ(seen[125], 125);      // holds there for one tick,
+    EXPECT_EQ(seen[124], 125); // reaches the end,
+    EXPECT_EQ(seen[125], 125); // holds there for one tick,
     EXPECT_EQ(item.ProgressDirection, 1);
-    EXPECT_EQ(seen[126], 124);      // and comes back
+    EXPECT_EQ(seen[126], 124); // and comes back
     EXPECT_EQ(seen[250], 0);
-    EXPECT_EQ(seen[251], 0);        // holds at the start, too
+    EXPECT_EQ(seen[251], 0); // holds at the start, too
     EXPECT_EQ(seen[252], 1);
 }
 
 TEST(BusyBar, MarginsForATableOfIndexes)
 {
-    struct Row { int Index; float Left; float Right; };
+    struct Row {
+        int Index;
+        float Left;
+        float Right;
+    };
     const float w = 200.0f;
     const Row rows[] = {
-        {0, 0, 200},     // nothing visible yet
-        {10, 0, 180},    // growing from the left edge
-        {25, 0, 150},    // a quarter of the track
-        {26, 2, 148},    // sliding: still a quarter
-        {60, 70, 80},
-        {100, 150, 0},   // at the right edge
-        {101, 152, 0},   // shrinking into it
-        {125, 200, 0},   // gone
-        {-5, 0, 200},    // out-of-range indexes are clamped
+        {0, 0, 200},                  // nothing visible yet
+        {10, 0, 180},                 // growing from the left edge
+        {25, 0, 150},                 // a quarter of the track
+        {26, 2, 148},                 // sliding: still a quarter
+        {60, 70, 80},  {100, 150, 0}, // at the right edge
+        {101, 152, 0},                // shrinking into it
+        {125, 200, 0},                // gone
+        {-5, 0, 200},                 // out-of-range indexes are clamped
         {400, 200, 0},
     };
     for (const Row& r : rows) {
@@ -247,8 +254,8 @@ TEST(BusyBar, MarginsForATableOfIndexes)
 TEST(UsedSpace, RatioMarginsAndColours)
 {
     EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 250), 0.75f);
-    EXPECT_FLOAT_EQ(UsedSpaceRatio(0, 0), 0.0f);          // no size: empty bar, no division
-    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 2000), 0.0f);    // more free than total
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(0, 0), 0.0f);       // no size: empty bar, no division
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 2000), 0.0f); // more free than total
     EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, -5), 1.0f);
     EXPECT_FLOAT_EQ(UsedSpaceRatio(INT64_MAX, 0), 1.0f);
 
@@ -256,14 +263,16 @@ TEST(UsedSpace, RatioMarginsAndColours)
     EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.333f, 200).Right, 133); // 66.6 rounds to 67
     EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.333f, 200).Left, 0);
 
-    struct Row { float Ratio; std::uint32_t From; std::uint32_t To; std::uint32_t Text; };
+    struct Row {
+        float Ratio;
+        std::uint32_t From;
+        std::uint32_t To;
+        std::uint32_t Text;
+    };
     const Row rows[] = {
-        {0.0f, 0xFF008000, 0xFF00FF00, 0xFF939393},
-        {0.8f, 0xFF008000, 0xFF00FF00, 0xFF939393},
-        {0.81f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00},
-        {0.9f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00},
-        {0.91f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000},
-        {1.0f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000},
+        {0.0f, 0xFF008000, 0xFF00FF00, 0xFF939393},  {0.8f, 0xFF008000, 0xFF00FF00, 0xFF939393},
+        {0.81f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00}, {0.9f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00},
+        {0.91f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000}, {1.0f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000},
     };
     for (const Row& r : rows) {
         const TBarColours c = UsedSpaceColours(r.Ratio);
@@ -271,8 +280,8 @@ TEST(UsedSpace, RatioMarginsAndColours)
         EXPECT_EQ(c.To, r.To) << r.Ratio;
         EXPECT_EQ(c.Text, r.Text) << r.Ratio;
     }
-    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 15)).Text, 0xFFFF8C00u);  // 85 % used
-    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 5)).Text, 0xFFFF0000u);   // 95 % used
+    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 15)).Text, 0xFFFF8C00u); // 85 % used
+    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 5)).Text, 0xFFFF0000u);  // 95 % used
 }
 
 } // namespace
@@ -294,7 +303,7 @@ TEST(ScanDetail, UsedSpaceToFindAndTheRunningLine)
         std::optional<std::int64_t> Used;
     };
     const TCase cases[] = {
-        {&drive, 0, 40 * kGiB},  {&blocks, 0, 36 * kGiB},      {&full, 0, std::nullopt},
+        {&drive, 0, 40 * kGiB},     {&blocks, 0, 36 * kGiB},       {&full, 0, std::nullopt},
         {&folder, 0, std::nullopt}, {&drive, 65536, std::nullopt}, // a limit leaves out small files
     };
     for (const TCase& c : cases)

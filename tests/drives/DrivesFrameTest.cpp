@@ -63,7 +63,7 @@ private:
     std::string FEmpty;
     // A generated wide tree: a walk that lasts long enough to be stopped mid-way.
     std::string FWide;
-    std::string FRealScanOf;  // the one drive path whose scan really runs (on FWide)
+    std::string FRealScanOf; // the one drive path whose scan really runs (on FWide)
     std::vector<TDriveInfo> FDrives;
     std::vector<std::string> FPicked;
     bool FPickResult = true;
@@ -71,11 +71,14 @@ private:
     std::vector<TStartedScan> FStarts;
     std::vector<std::string> FOpened, FInfos;
     std::function<TSmBiosInfo()> FSysInfo;
-    TScanProgress FProgress;  // what every scan has found, as the screen reads it
-    double FNow = 0;          // the screen's clock, in seconds
+    TScanProgress FProgress; // what every scan has found, as the screen reads it
+    double FNow = 0;         // the screen's clock, in seconds
     std::unique_ptr<TfrDrivesFrame> FFrame;
 
-    std::string TempPath(const char* aName) const { return (FTemp.path() + QLatin1Char('/') + QLatin1String(aName)).toStdString(); }
+    std::string TempPath(const char* aName) const
+    {
+        return (FTemp.path() + QLatin1Char('/') + QLatin1String(aName)).toStdString();
+    }
 
     TDrivesFrameSources Sources()
     {
@@ -144,8 +147,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FTemp.isValid());
-        InstallAppLook();   // the screen's look is the program's style sheet
-        SetUiThread(std::this_thread::get_id());   // debug builds: messages off this thread stop
+        InstallAppLook();                        // the screen's look is the program's style sheet
+        SetUiThread(std::this_thread::get_id()); // debug builds: messages off this thread stop
         qputenv("HOME", FTemp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
         FEmpty = TempPath("empty");
@@ -233,16 +236,21 @@ private slots:
         FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB), Drive("Data (/data)", "/data", 100 * kGB, 15 * kGB),
                    Drive("Full (/full)", "/full", 100 * kGB, 5 * kGB), Drive("Again (/DATA)", "/DATA", 1, 0)};
         TfrDrivesFrame& frame = Make();
-        QCOMPARE(frame.EntryCount(), 4);   // "/DATA" and "/data" are two folders here
+        QCOMPARE(frame.EntryCount(), 4); // "/DATA" and "/data" are two folders here
 
-        struct Row { const char* Path; std::uint32_t Text; std::uint32_t From; float Used; };
+        struct Row {
+            const char* Path;
+            std::uint32_t Text;
+            std::uint32_t From;
+            float Used;
+        };
         const Row rows[] = {{"/", 0xFF939393, 0xFF008000, 0.5f},
                             {"/data", 0xFFFF8C00, 0xFFFF8C00, 0.85f},
                             {"/full", 0xFFFF0000, 0xFF8B0000, 0.95f}};
         for (int i = 0; i < 3; ++i) {
             const TScanItemInfo& info = frame.EntryInfo(i);
             QCOMPARE(info.Path, std::string(rows[i].Path));
-            QVERIFY(info.DriveInfo.has_value());                 // the entry's own copy
+            QVERIFY(info.DriveInfo.has_value()); // the entry's own copy
             QCOMPARE(info.DriveInfo->Path, info.Path);
             QCOMPARE(info.DriveInfo->Caption, FDrives[static_cast<std::size_t>(i)].Caption);
             QCOMPARE(info.Status, TScanItemStatus::isReadyForScan);
@@ -300,7 +308,7 @@ private slots:
         QCOMPARE(frame.EntryWidget(2)->Caption(), QStringLiteral("Folder"));
         QCOMPARE(frame.EntryWidget(2)->Detail(), QString::fromStdString(photos));
         QVERIFY(!frame.EntryWidget(2)->Progress()->isVisible()); // folders show no bar while idle
-        QVERIFY(FStarts.empty());                                 // nothing scans by itself
+        QVERIFY(FStarts.empty());                                // nothing scans by itself
 
         // An added folder again: nothing new, and the notice says so, then goes by itself.
         frame.findChild<QTimer*>(QStringLiteral("NoticeTimer"))->setInterval(50);
@@ -363,7 +371,8 @@ private slots:
         QCOMPARE(PickedFolderPath(QFile::decodeName(QByteArray::fromStdString(twins + "/a\xff"))), std::nullopt);
         QCOMPARE(PickedFolderPath(QFile::decodeName(QByteArray::fromStdString(parent + "/mid\xfe/sub"))),
                  std::optional<std::string>(parent + "/mid\xfe/sub"));
-        QCOMPARE(PickedFolderPath(QString::fromStdString(TempPath("Ünïcode"))), std::optional<std::string>(TempPath("Ünïcode")));
+        QCOMPARE(PickedFolderPath(QString::fromStdString(TempPath("Ünïcode"))),
+                 std::optional<std::string>(TempPath("Ünïcode")));
 
         // The user picks the folder in the real dialog, which shows its name with a replacement
         // character; the real scanner walks it.
@@ -382,7 +391,7 @@ private slots:
                 return;
             dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(parent)));
             dialog->selectFile(shown);
-            static_cast<QDialog*>(dialog)->accept();   // the picker's own accept, as "Choose" calls it
+            static_cast<QDialog*>(dialog)->accept(); // the picker's own accept, as "Choose" calls it
             picked = dialog->result() == QDialog::Accepted;
         });
         frame.btnScanFolderClick();
@@ -395,7 +404,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(2).Status == TScanItemStatus::isScanDone, 10000);
         QCOMPARE(frame.EntryInfo(2).Scanner->FolderSize(raw), std::optional<std::int64_t>(1334));
         QCOMPARE(frame.EntryInfo(2).Scanner->FolderSize(raw + "/inner"), std::optional<std::int64_t>(1234));
-        QCOMPARE(frame.EntryInfo(2).Path, raw);   // shown lossily, never changed
+        QCOMPARE(frame.EntryInfo(2).Path, raw); // shown lossily, never changed
     }
 
     void entryStatesFollowTheTable()
@@ -410,7 +419,7 @@ private slots:
         QCOMPARE(FStarts[0].Path, std::string("/data"));
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
         QVERIFY(item->CancelAlternative()->isVisible());
-        QVERIFY(!item->ScanAlternative()->isVisible());   // no drop-down while scanning
+        QVERIFY(!item->ScanAlternative()->isVisible()); // no drop-down while scanning
         QCOMPARE(item->CancelButton()->text(), QStringLiteral("Cancel"));
         QCOMPARE(item->Progress()->Text(), QStringLiteral("Scanning..."));
         QCOMPARE(item->Progress()->TextAlignment(), Qt::AlignLeft);
@@ -447,10 +456,10 @@ private slots:
         QCOMPARE(shown.Senders[0], static_cast<const void*>(&frame));
         QCOMPARE(shown.Values[0].Path, std::string("/data"));
         QCOMPARE(shown.Values[0].Scanner, frame.EntryInfo(1).Scanner);
-        QVERIFY(shown.Values[0].DriveInfo.has_value());   // the drive record travels with the copy
+        QVERIFY(shown.Values[0].DriveInfo.has_value()); // the drive record travels with the copy
         QCOMPARE(shown.Values[0].DriveInfo->Path, frame.EntryInfo(1).DriveInfo->Path);
         QCOMPARE(shown.Values[0].DriveInfo->FreeSpace, frame.EntryInfo(1).DriveInfo->FreeSpace);
-        QCOMPARE(FStarts.size(), std::size_t(2));       // and starts nothing
+        QCOMPARE(FStarts.size(), std::size_t(2)); // and starts nothing
 
         // done -> scanning, by "Rescan"; ready -> scanning, by ScanItem
         QAction* rescan = MenuItem(1, "miRescan");
@@ -475,7 +484,7 @@ private slots:
         QTest::mouseDClick(item->CancelButton(), Qt::LeftButton);
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
         QTest::qWait(350);
-        QTest::mouseClick(item->CancelButton(), Qt::LeftButton);   // a click of its own does
+        QTest::mouseClick(item->CancelButton(), Qt::LeftButton); // a click of its own does
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isReadyForScan);
         // Nor does a double-click on "Cancel" start a new scan.
         QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
@@ -515,7 +524,8 @@ private slots:
                 const QRect place(slider->mapTo(&frame, QPoint(0, 0)), slider->size());
                 if (step == 0)
                     first = place;
-                QVERIFY2(place == first, qPrintable(QStringLiteral("%1 step %2").arg(QLatin1String(language)).arg(step)));
+                QVERIFY2(place == first,
+                         qPrintable(QStringLiteral("%1 step %2").arg(QLatin1String(language)).arg(step)));
                 QVERIFY(place.right() < frame.width());
             }
         }
@@ -523,7 +533,8 @@ private slots:
 
     void atTheSizeFloorNothingIsDrawnOverAnythingElse()
     {
-        FDrives.push_back(Drive("A drive with a rather long label (/media/ann/long)", "/media/ann/long", 64 * kGB, kGB));
+        FDrives.push_back(
+            Drive("A drive with a rather long label (/media/ann/long)", "/media/ann/long", 64 * kGB, kGB));
         TfrDrivesFrame& frame = Make();
         FPicked = {TempPath("Photos")};
         frame.btnScanFolderClick();
@@ -544,10 +555,12 @@ private slots:
                         kids << w;
                 for (qsizetype a = 0; a < kids.size(); ++a)
                     for (qsizetype b = a + 1; b < kids.size(); ++b)
-                        QVERIFY2(!kids[a]->geometry().intersects(kids[b]->geometry()),
-                                 qPrintable(QStringLiteral("%1x%2: %3 over %4 in %5")
-                                                .arg(size.width()).arg(size.height())
-                                                .arg(kids[a]->objectName(), kids[b]->objectName(), parent->objectName())));
+                        QVERIFY2(
+                            !kids[a]->geometry().intersects(kids[b]->geometry()),
+                            qPrintable(QStringLiteral("%1x%2: %3 over %4 in %5")
+                                           .arg(size.width())
+                                           .arg(size.height())
+                                           .arg(kids[a]->objectName(), kids[b]->objectName(), parent->objectName())));
             }
         }
         // Small, the screen scrolls to every part of itself.
@@ -563,7 +576,7 @@ private slots:
         TfrDrivesFrame& frame = Make();
         TDriveListItem* item = frame.EntryWidget(0);
         QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
-        Finish(FStarts[0]);                              // done, but the timer has not looked yet
+        Finish(FStarts[0]); // done, but the timer has not looked yet
         QTest::mouseClick(item->CancelButton(), Qt::LeftButton);
         QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isReadyForScan);
         QCOMPARE(item->ScanButton()->text(), QStringLiteral("Scan"));
@@ -574,7 +587,7 @@ private slots:
 
     void twoScansKeepTheSizeControlLockedUntilBothEnd()
     {
-        TfrDrivesFrame& frame = Make(false);            // the real 25 ms timer
+        TfrDrivesFrame& frame = Make(false); // the real 25 ms timer
         QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
         QTest::mouseClick(frame.EntryWidget(1)->ScanButton(), Qt::LeftButton);
         QVERIFY(!FileSizeControl()->isEnabled());
@@ -587,7 +600,7 @@ private slots:
         Finish(FStarts[0]);
         QTRY_COMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
         QTest::qWait(60);
-        QVERIFY(!FileSizeControl()->isEnabled());       // the second still runs
+        QVERIFY(!FileSizeControl()->isEnabled()); // the second still runs
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
 
         Finish(FStarts[1]);
@@ -611,7 +624,8 @@ private slots:
         QTest::addColumn<QString>("colour");
         QTest::addColumn<qint64>("limit");
         // One row shows the wiring; the table itself is the engine's (FileSizeSteps test).
-        QTest::newRow("large") << 4 << "Large (&gt;32Mb)" << "#ff4500" << qint64(33554432);
+        QTest::newRow("large") << 4 << "Large (&gt;32Mb)"
+                               << "#ff4500" << qint64(33554432);
     }
 
     void sizeLimitCaptionAndTheLimitAScanUses()
@@ -622,10 +636,12 @@ private slots:
         QFETCH(qint64, limit);
         TfrDrivesFrame& frame = Make();
         auto* label = frame.findChild<QLabel*>(QStringLiteral("txtFileSize"));
-        QVERIFY(label->text().contains(QStringLiteral("Min file size limit: </span><span style=\"color:#aaaaaa\">OFF<")));
+        QVERIFY(
+            label->text().contains(QStringLiteral("Min file size limit: </span><span style=\"color:#aaaaaa\">OFF<")));
         frame.findChild<QSlider*>(QStringLiteral("tbFileSize"))->setValue(position);
-        QVERIFY2(label->text().contains(QStringLiteral("color:%1\">%2<").arg(colour, caption)), qPrintable(label->text()));
-        QVERIFY(FStarts.empty());                        // moving the bar starts nothing
+        QVERIFY2(label->text().contains(QStringLiteral("color:%1\">%2<").arg(colour, caption)),
+                 qPrintable(label->text()));
+        QVERIFY(FStarts.empty()); // moving the bar starts nothing
         QCOMPARE(frame.GetFileSizeLimit(), limit);
         frame.ScanItem(frame.EntryInfo(0));
         QCOMPARE(FStarts.at(0).Limit, limit);
@@ -649,7 +665,7 @@ private slots:
         QFETCH(double, left);
         QFETCH(double, right);
         TfrDrivesFrame& frame = Make();
-        frame.btnScanFolderClick();                      // nothing picked; the drives remain
+        frame.btnScanFolderClick(); // nothing picked; the drives remain
         frame.ScanItem(frame.EntryInfo(1));
         for (int t = 0; t < ticks; ++t)
             frame.ProgressTimerTimer();
@@ -676,7 +692,7 @@ private slots:
 
         TScanItemInfo request;
         request.Path = TempPath("PHOTOS");
-        frame.ScanItem(request);                         // other letter case: not that entry
+        frame.ScanItem(request); // other letter case: not that entry
         QVERIFY(FStarts.empty());
         request.Path = photos;
         frame.ScanItem(request);
@@ -687,7 +703,7 @@ private slots:
         frame.ProgressTimerTimer();
         MenuItem(folder, "miRemove")->trigger();
         QCOMPARE(IndexOf(photos), -1);
-        frame.ScanItem(request);                         // its entry was removed: nothing
+        frame.ScanItem(request); // its entry was removed: nothing
         QCOMPARE(FStarts.size(), std::size_t(1));
         for (int i = 0; i < frame.EntryCount(); ++i)
             QCOMPARE(frame.EntryInfo(i).Status, TScanItemStatus::isReadyForScan);
@@ -731,7 +747,7 @@ private slots:
         QTRY_VERIFY(result.expired());
         QTRY_VERIFY(widget.isNull());
         QVERIFY(frame.PopupEntry() == nullptr);
-        MenuItem(1, "miRemove")->trigger();              // a drive stays
+        MenuItem(1, "miRemove")->trigger(); // a drive stays
         QCOMPARE(frame.EntryCount(), 2);
 
         // The path can be added again.
@@ -745,7 +761,7 @@ private slots:
         QVERIFY(QDir().mkpath(QString::fromStdString(gone)));
         FPicked = {gone};
         TDrivesFrameSources sources = Sources();
-        sources.StartScanner = nullptr;                  // the real scanner
+        sources.StartScanner = nullptr; // the real scanner
         FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
         TfrDrivesFrame& frame = *FFrame;
         frame.btnScanFolderClick();
@@ -773,13 +789,14 @@ private slots:
         QTRY_VERIFY(content->isVisible());
         QVERIFY(content->geometry().left() >= 0);
         QVERIFY(content->geometry().right() < frame.width());
-        QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtSummary"))->text().endsWith(
-            QStringLiteral("1 MB RAM expandable to 4294967295 MB")));
+        QVERIFY(frame.findChild<QLabel*>(QStringLiteral("txtSummary"))
+                    ->text()
+                    .endsWith(QStringLiteral("1 MB RAM expandable to 4294967295 MB")));
     }
 
     void closingStopsRunningScansAndLeavesFinishedOnes()
     {
-        FRealScanOf = "/data";                           // walks a wide tree for real
+        FRealScanOf = "/data"; // walks a wide tree for real
         TfrDrivesFrame& frame = Make();
         frame.ScanItem(frame.EntryInfo(0));
         frame.ScanItem(frame.EntryInfo(1));
@@ -787,10 +804,10 @@ private slots:
         frame.ProgressTimerTimer();
         testsupport::TMessageRecorder<TShowResultsMessage> shown;
         QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
-        QCOMPARE(shown.Values.size(), std::size_t(1));   // a results view holds the finished one
+        QCOMPARE(shown.Values.size(), std::size_t(1)); // a results view holds the finished one
         const std::shared_ptr<TScanner> running = FStarts[1].Scanner.lock();
         FFrame.reset();
-        QVERIFY(!running->Wait());                       // stopped: never reports done
+        QVERIFY(!running->Wait()); // stopped: never reports done
         QVERIFY(shown.Values[0].Scanner->ScanDone());
         QVERIFY(CanShowResults(shown.Values[0]));
     }
@@ -842,13 +859,14 @@ private slots:
         QTRY_VERIFY(content->isVisible());
         QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("txtTitle"))->text(), QStringLiteral("testbox\nHP 8434"));
         auto* summary = frame.findChild<QLabel*>(QStringLiteral("txtSummary"));
-        QCOMPARE(summary->text(), QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)\n"
-                                                 "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz\n"
-                                                 "16384 MB RAM expandable to 32768 MB"));
+        QCOMPARE(summary->text(),
+                 QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)\n"
+                                "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz\n"
+                                "16384 MB RAM expandable to 32768 MB"));
         QVERIFY(frame.findChild<QWidget*>(QStringLiteral("imgDesktop"))->isVisible());
         QVERIFY(!frame.findChild<QWidget*>(QStringLiteral("imgLaptop"))->isVisible());
-        const int widest = QFontMetrics(summary->font()).horizontalAdvance(
-            QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)"));
+        const int widest = QFontMetrics(summary->font())
+                               .horizontalAdvance(QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)"));
         QCOMPARE(content->width(), widest + 100 + 30);
     }
 
@@ -884,7 +902,7 @@ private slots:
         Make();
         FSysInfo = nullptr;
         QTest::qWait(20);
-        FFrame.reset();                                  // returns at once
+        FFrame.reset(); // returns at once
         release->set_value();
         // The reader ends by itself once the source returns: nobody is left to tell.
         QTRY_COMPARE(alive.use_count(), 1L);
@@ -908,7 +926,7 @@ private slots:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         FFrame.reset();
         QTRY_COMPARE(alive.use_count(), 1L);
-        QTest::qWait(20);                                // the discarded event touches nothing
+        QTest::qWait(20); // the discarded event touches nothing
     }
 };
 

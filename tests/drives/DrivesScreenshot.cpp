@@ -72,8 +72,8 @@ int main(int argc, char** argv)
     TDrivesFrameSources sources;
     sources.Drives = [] {
         TDriveInfo system{" (/)", "fixed disk", "/", 512'110'190'592, 198'642'302'976, TDriveKind::dkFixed};
-        TDriveInfo data{"Archive (/mnt/archive)", "fixed disk", "/mnt/archive", 2'000'398'934'016, 112'400'000'000,
-                        TDriveKind::dkFixed};
+        TDriveInfo data{"Archive (/mnt/archive)", "fixed disk",    "/mnt/archive",
+                        2'000'398'934'016,        112'400'000'000, TDriveKind::dkFixed};
         return std::vector<TDriveInfo>{system, data};
     };
     sources.SystemInfo = [laptop] {
@@ -87,13 +87,16 @@ int main(int argc, char** argv)
         return info;
     };
     sources.ComputerName = [] { return std::string("workstation"); };
-    sources.OsDescription = [] { return std::string("Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"); };
+    sources.OsDescription = [] {
+        return std::string("Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)");
+    };
     sources.PickFolders = [folder](QWidget*, const std::string&, std::vector<std::string>& aFolders) {
         aFolders = {folder};
         return true;
     };
     // Drives scan an empty folder and finish at once; the added folder's scan is held running.
-    sources.StartScanner = [empty, folder, progress](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+    sources.StartScanner = [empty, folder, progress](TScanner& aScanner, const std::string& aPath,
+                                                     std::int64_t aLimit) {
         if (aPath != folder && !(progress && aPath == "/"))
             aScanner.Scan(empty, aLimit);
     };
@@ -108,7 +111,8 @@ int main(int argc, char** argv)
             const int rank = static_cast<int>(order.emplace(&aScanner, static_cast<int>(order.size())).first->second);
             const double seconds = static_cast<double>(clock.elapsed()) * 4 / 1000;
             const auto files = static_cast<std::uint64_t>(seconds * (rank == 0 ? 61'000 : 2'300));
-            return TScanProgress{files, files / 12, static_cast<std::int64_t>(seconds * (rank == 0 ? 9.1e9 : 3.4e8)), 0};
+            return TScanProgress{files, files / 12, static_cast<std::int64_t>(seconds * (rank == 0 ? 9.1e9 : 3.4e8)),
+                                 0};
         };
     }
 
@@ -118,7 +122,7 @@ int main(int argc, char** argv)
     parent.setStyleSheet(QStringLiteral("background: #1E2024;"));
     auto* layout = new QVBoxLayout(&parent);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetNoConstraint);   // as the main window: the size given, even below the design
+    layout->setSizeConstraint(QLayout::SetNoConstraint); // as the main window: the size given, even below the design
     auto* frame = new TfrDrivesFrame(&parent, sources);
     layout->addWidget(frame);
     parent.resize(size);

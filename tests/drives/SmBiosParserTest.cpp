@@ -21,7 +21,11 @@ public:
         if (aLength > 1)
             FPart[1] = aLength;
     }
-    TStruct& B(std::size_t aOffset, std::uint8_t aValue) { FPart.at(aOffset) = aValue; return *this; }
+    TStruct& B(std::size_t aOffset, std::uint8_t aValue)
+    {
+        FPart.at(aOffset) = aValue;
+        return *this;
+    }
     TStruct& W(std::size_t aOffset, std::uint16_t aValue)
     {
         B(aOffset, static_cast<std::uint8_t>(aValue));
@@ -32,7 +36,11 @@ public:
         W(aOffset, static_cast<std::uint16_t>(aValue));
         return W(aOffset + 2, static_cast<std::uint16_t>(aValue >> 16));
     }
-    TStruct& S(const std::string& aText) { FStrings.push_back(aText); return *this; }
+    TStruct& S(const std::string& aText)
+    {
+        FStrings.push_back(aText);
+        return *this;
+    }
 
     TBytes Bytes() const
     {
@@ -205,8 +213,7 @@ TEST(SmBiosParser, LaterStructuresReplaceKeysInPlace)
 {
     TStruct board(2, 8);
     board.B(4, 1).B(5, 2).B(6, 3).B(7, 4).S("Board Co").S("B1").S("v2").S("BS9");
-    const TSmBiosInfo info =
-        Parse(Table({System("First", "P1", "S1"), board, System("Second", "", "Unknown")}));
+    const TSmBiosInfo info = Parse(Table({System("First", "P1", "S1"), board, System("Second", "", "Unknown")}));
     ASSERT_GE(info.SysInfos.size(), 8U);
     EXPECT_EQ(info.SysInfos[0].first, "uuid");
     EXPECT_EQ(info.SysInfos[1], (std::pair<std::string, std::string>("manufacturer", "Second")));
@@ -297,8 +304,12 @@ TEST(SmBiosParser, PortConnectorAndTypeNames)
         const char* WantConnector;
         const char* WantType;
     };
-    const TCase cases[] = {{0, 0, "", ""},          {11, 31, "RJ-45", "Network Port"}, {38, 34, "PC-98Full", "Other"},
-                           {39, 35, "other", "Other"}, {0xFF, 0xFF, "other", "Other"}, {15, 16, "PS/2", "USB"}};
+    const TCase cases[] = {{0, 0, "", ""},
+                           {11, 31, "RJ-45", "Network Port"},
+                           {38, 34, "PC-98Full", "Other"},
+                           {39, 35, "other", "Other"},
+                           {0xFF, 0xFF, "other", "Other"},
+                           {15, 16, "PS/2", "USB"}};
     for (const TCase& c : cases) {
         TStruct s(8, 9);
         s.B(4, 1).B(6, 2).B(7, c.Connector).B(8, c.Type).S("internal").S("USB 1");
@@ -340,7 +351,10 @@ TEST(SmBiosParser, StringRules)
 {
     const std::string long300(300, 'a');
     TStruct s(3, 0x11);
-    s.B(4, 1).B(6, 2).B(7, 3).B(8, 9)
+    s.B(4, 1)
+        .B(6, 2)
+        .B(7, 3)
+        .B(8, 9)
         .S(" \t\x01 Tom & \"Jerry\" <x> \x1F ")
         .S(std::string("Caf\xE9 \xFFok", 8))
         .S(long300);

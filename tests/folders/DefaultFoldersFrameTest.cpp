@@ -107,7 +107,9 @@ private:
             ++FRelocateCalls; // read on the UI thread only after the move's hand-over
             return RelocateKnownFolder(aGuid, aMoveContents, aNewPath);
         };
-        s.Row.ShowMessage = [this](TMsgDlgType aType, const std::string& aText) { FMessages.emplace_back(aType, aText); };
+        s.Row.ShowMessage = [this](TMsgDlgType aType, const std::string& aText) {
+            FMessages.emplace_back(aType, aText);
+        };
         return s;
     }
 
@@ -132,7 +134,7 @@ private slots:
         QDir home(Q(Home()));
         for (const QString& entry : home.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             QVERIFY(QFileInfo(home.filePath(entry)).isDir() ? QDir(home.filePath(entry)).removeRecursively()
-                                                              : QFile::remove(home.filePath(entry)));
+                                                            : QFile::remove(home.filePath(entry)));
         LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
         LanguageController().SetCurrentLanguage("en");
     }
@@ -140,8 +142,9 @@ private slots:
     void listsTheUserFoldersSorted()
     {
         QDir().mkpath(Q(Home() + "/Documents"));
-        WriteFile(UserDirs(), "XDG_VIDEOS_DIR=\"$HOME/Videos\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
-                              "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/srv/music\"\n");
+        WriteFile(UserDirs(),
+                  "XDG_VIDEOS_DIR=\"$HOME/Videos\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/srv/music\"\n");
         TfrDefaultFoldersFrame screen(nullptr, Sources());
         screen.resize(790, 488);
         QStringList names, paths, objects;
@@ -152,7 +155,8 @@ private slots:
             QVERIFY(!row->FolderImage()->pixmap().isNull());
         }
         QCOMPARE(names, (QStringList{"Desktop", "Documents", "Music", "Videos"}));
-        QCOMPARE(paths, (QStringList{Q(Home() + "/Desktop"), Q(Home() + "/Documents"), "/srv/music", Q(Home() + "/Videos")}));
+        QCOMPARE(paths,
+                 (QStringList{Q(Home() + "/Desktop"), Q(Home() + "/Documents"), "/srv/music", Q(Home() + "/Videos")}));
         QCOMPARE(objects, (QStringList{"F1", "F2", "F3", "F4"}));
         QCOMPARE(screen.KnownFolders().size(), std::size_t{4});
 
@@ -186,7 +190,8 @@ private slots:
         QCOMPARE(screen.txtGoBack()->text(), QStringLiteral("Go Back"));
         const QFontMetrics crumb(screen.crDisksAndFolders()->font());
         QCOMPARE(screen.crDisksAndFolders()->width(), crumb.horizontalAdvance("Disks and Folders") + 40);
-        QCOMPARE(screen.btnGoBack()->width(), QFontMetrics(screen.txtGoBack()->font()).horizontalAdvance("Go Back") + 30);
+        QCOMPARE(screen.btnGoBack()->width(),
+                 QFontMetrics(screen.txtGoBack()->font()).horizontalAdvance("Go Back") + 30);
         QCOMPARE(screen.GetMinSize().X, 790);
         QCOMPARE(screen.GetMinSize().Y, 520);
     }
@@ -206,7 +211,8 @@ private slots:
         QCOMPARE(screen.Frames().size(), std::size_t{2});
         QCOMPARE(screen.Frames()[0]->txtDisplayName()->text(), QStringLiteral("Bilder")); // the German names sort
         const QFontMetrics labels(screen.Frames()[0]->txtFolderName()->font());
-        const int w = std::max(labels.horizontalAdvance("Ordnername:"), labels.horizontalAdvance("Aktueller Speicherort:")) + 10;
+        const int w =
+            std::max(labels.horizontalAdvance("Ordnername:"), labels.horizontalAdvance("Aktueller Speicherort:")) + 10;
         for (TfrKnownFolderFrame* row : screen.Frames()) {
             QCOMPARE(row->txtFolderName()->text(), QStringLiteral("Ordnername:"));
             QCOMPARE(row->txtCurrentLocation()->text(), QStringLiteral("Aktueller Speicherort:"));
@@ -315,7 +321,9 @@ private slots:
         std::atomic<bool> release{false};
         std::atomic<int> started{0};
         TDefaultFoldersSources s = Sources();
-        s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A"), Folder("Two", "/two", "B")}; };
+        s.Folders = [] {
+            return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A"), Folder("Two", "/two", "B")};
+        };
         s.Row.Relocate = [&](const std::string&, bool, const std::string&) {
             ++started;
             while (!release)
@@ -464,7 +472,9 @@ private slots:
             probe->start();
             screen.Frames()[0]->btnChangeClick();
             QTRY_VERIFY(seen);
-            QCOMPARE(body, success ? QStringLiteral("Operation completed successfully") : QStringLiteral("Permission denied: /target"));
+            QCOMPARE(body,
+                     success ? QStringLiteral("Operation completed successfully")
+                             : QStringLiteral("Permission denied: /target"));
             QCOMPARE(captions, std::vector<QString>{QStringLiteral("OK")});
             QCOMPARE(screen.Frames()[0]->FolderInfo().CurrentPath, std::string(success ? "/target" : "/one"));
         }

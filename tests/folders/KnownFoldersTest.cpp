@@ -40,7 +40,8 @@ public:
     }
 };
 
-TKnownFolderCandidate Candidate(const std::string& aGuid, const std::string& aPath, std::uint32_t aCategory = kfcPerUser)
+TKnownFolderCandidate Candidate(const std::string& aGuid, const std::string& aPath,
+                                std::uint32_t aCategory = kfcPerUser)
 {
     TKnownFolderCandidate c;
     c.Folder.GUID = aGuid;
@@ -134,8 +135,8 @@ TEST(KnownFolderSelection, ScreenOrderCaptionAndContentsLabel)
     EXPECT_EQ(order, (std::vector<std::string>{"/e", "B/y", "a/1", "a/2", "b/z"}));
 
     const std::pair<const char*, const char*> captions[] = {
-        {"/home/ann/Music", "Music"}, {"/home/ann/Music//", "Music"}, {"/", "/"}, {"relative", "relative"},
-        {"/home/a\\b", "a\\b"}, {"", ""}};
+        {"/home/ann/Music", "Music"}, {"/home/ann/Music//", "Music"}, {"/", "/"},
+        {"relative", "relative"},     {"/home/a\\b", "a\\b"},         {"", ""}};
     for (const auto& [path, caption] : captions) {
         TKnownFolderInfo f;
         f.CurrentPath = path;
@@ -155,18 +156,17 @@ TEST(KnownFolderSelection, ScreenOrderCaptionAndContentsLabel)
 
 TEST(UserDirs, ParsesTheWayTheDesktopReadsIt)
 {
-    const std::string text =
-        "# This file is written by xdg-user-dirs-update\n"
-        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-        "  XDG_DOCUMENTS_DIR = \"$HOME/My \\\"Docs\\\"/\"\n"
-        "XDG_MUSIC_DIR=\"/srv/music\"\n"
-        "XDG_VIDEOS_DIR=\"$HOME\"\n"
-        "XDG_PICTURES_DIR=\"relative/pics\"\n"
-        "XDG_TEMPLATES_DIR=\"$HOMEtemplates\"\n"
-        "XDG_PUBLICSHARE_DIR=\"$HOME/Public\n"
-        "XDG_MUSIC_DIR=\"/srv/music2\"\n"
-        "XDG__DIR=\"/x\"\n"
-        "OTHER=\"/y\"\n";
+    const std::string text = "# This file is written by xdg-user-dirs-update\n"
+                             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                             "  XDG_DOCUMENTS_DIR = \"$HOME/My \\\"Docs\\\"/\"\n"
+                             "XDG_MUSIC_DIR=\"/srv/music\"\n"
+                             "XDG_VIDEOS_DIR=\"$HOME\"\n"
+                             "XDG_PICTURES_DIR=\"relative/pics\"\n"
+                             "XDG_TEMPLATES_DIR=\"$HOMEtemplates\"\n"
+                             "XDG_PUBLICSHARE_DIR=\"$HOME/Public\n"
+                             "XDG_MUSIC_DIR=\"/srv/music2\"\n"
+                             "XDG__DIR=\"/x\"\n"
+                             "OTHER=\"/y\"\n";
     const auto entries = ParseUserDirs(text, "/home/ann");
     EXPECT_EQ(UserDirPath(entries, "DESKTOP"), "/home/ann/Desktop");
     EXPECT_EQ(UserDirPath(entries, "DOCUMENTS"), "/home/ann/My \"Docs\"");
@@ -180,11 +180,13 @@ TEST(UserDirs, ParsesTheWayTheDesktopReadsIt)
 
 TEST(UserDirs, RewritesOneLineAndKeepsTheRest)
 {
-    const std::string text = "# comment\nXDG_MUSIC_DIR=\"/a\"\nrandom line\nXDG_MUSIC_DIR=\"/b\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"";
+    const std::string text =
+        "# comment\nXDG_MUSIC_DIR=\"/a\"\nrandom line\nXDG_MUSIC_DIR=\"/b\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"";
     EXPECT_EQ(SetUserDirInText(text, "MUSIC", "/home/ann/Mu$ic `x` \\", "/home/ann"),
               "# comment\nXDG_MUSIC_DIR=\"/a\"\nrandom line\nXDG_MUSIC_DIR=\"$HOME/Mu\\$ic \\`x\\` \\\\\"\n"
               "XDG_DESKTOP_DIR=\"$HOME/Desktop\"");
-    EXPECT_EQ(SetUserDirInText(text, "VIDEOS", "/data/videos/", "/home/ann"), text + "\nXDG_VIDEOS_DIR=\"/data/videos\"\n");
+    EXPECT_EQ(SetUserDirInText(text, "VIDEOS", "/data/videos/", "/home/ann"),
+              text + "\nXDG_VIDEOS_DIR=\"/data/videos\"\n");
     EXPECT_EQ(SetUserDirInText("", "VIDEOS", "/home/annex", "/home/ann"), "XDG_VIDEOS_DIR=\"/home/annex\"\n");
     // What is written reads back as the same path.
     const std::string odd = "/home/ann/a\"b\\c$d`e f";
@@ -219,8 +221,10 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::string PathOf(const std::string& aGuid) const { return UserDirPath(ParseUserDirs(Read(Config()), FHome), aGuid); }
-
+    std::string PathOf(const std::string& aGuid) const
+    {
+        return UserDirPath(ParseUserDirs(Read(Config()), FHome), aGuid);
+    }
 };
 
 } // namespace
@@ -231,12 +235,13 @@ TEST_F(KnownFoldersHome, ListsTheUserDirectories)
 
     fs::create_directories(FHome + "/.Hidden");
     fs::create_directories(FHome + "/Documents");
-    Write(Config(), "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                    "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
-                    "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"       // the home folder: switched off
-                    "XDG_MUSIC_DIR=\"$HOME/.Hidden\"\n"   // hidden
-                    "XDG_VIDEOS_DIR=\"$HOME/Documents\"\n" // shares Documents' folder
-                    "XDG_PICTURES_DIR=\"/nonexistent/pics\"\n");
+    Write(Config(),
+          "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+          "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+          "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"        // the home folder: switched off
+          "XDG_MUSIC_DIR=\"$HOME/.Hidden\"\n"    // hidden
+          "XDG_VIDEOS_DIR=\"$HOME/Documents\"\n" // shares Documents' folder
+          "XDG_PICTURES_DIR=\"/nonexistent/pics\"\n");
     auto folders = GetRedirectableFolders();
     std::map<std::string, TKnownFolderInfo> byGuid;
     for (const auto& f : folders)
@@ -264,13 +269,14 @@ TEST_F(KnownFoldersHome, DefaultsApplyWithoutAnEntry)
     for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Public", "Templates", "Videos"})
         fs::create_directories(FHome + "/" + name);
     Write(FHome + "/Pictures", "a file, not a folder");
-    EXPECT_EQ(paths(), (std::map<std::string, std::string>{{"DESKTOP", FHome + "/Desktop"},
-                                                           {"DOCUMENTS", FHome + "/Documents"},
-                                                           {"DOWNLOAD", FHome + "/Downloads"},
-                                                           {"MUSIC", FHome + "/Music"},
-                                                           {"PUBLICSHARE", FHome + "/Public"},
-                                                           {"TEMPLATES", FHome + "/Templates"},
-                                                           {"VIDEOS", FHome + "/Videos"}}));
+    EXPECT_EQ(paths(),
+              (std::map<std::string, std::string>{{"DESKTOP", FHome + "/Desktop"},
+                                                  {"DOCUMENTS", FHome + "/Documents"},
+                                                  {"DOWNLOAD", FHome + "/Downloads"},
+                                                  {"MUSIC", FHome + "/Music"},
+                                                  {"PUBLICSHARE", FHome + "/Public"},
+                                                  {"TEMPLATES", FHome + "/Templates"},
+                                                  {"VIDEOS", FHome + "/Videos"}}));
 
     // An entry wins over the default; an entry of the home folder itself still switches it off.
     fs::remove_all(FHome + "/Desktop");
@@ -278,26 +284,30 @@ TEST_F(KnownFoldersHome, DefaultsApplyWithoutAnEntry)
     fs::remove_all(FHome + "/Templates");
     fs::create_directories(FHome + "/Docs");
     Write(Config(), "# mine\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n");
-    EXPECT_EQ(paths(), (std::map<std::string, std::string>{
-                           {"DOCUMENTS", FHome + "/Docs"}, {"MUSIC", FHome + "/Music"}, {"VIDEOS", FHome + "/Videos"}}));
+    EXPECT_EQ(paths(),
+              (std::map<std::string, std::string>{
+                  {"DOCUMENTS", FHome + "/Docs"}, {"MUSIC", FHome + "/Music"}, {"VIDEOS", FHome + "/Videos"}}));
 
     // Moving a folder that is there by default takes its contents along, and the file keeps every
     // entry, names the defaults that were in effect, and gets the moved one.
     Write(FHome + "/Music/song.ogg", "la la");
     const TRelocateResult r = RelocateUserDir("MUSIC", RelocationFlags(true), FHome + "/Tunes", TMoveOptions());
     ASSERT_TRUE(r.Success) << r.ErrorText;
-    EXPECT_EQ(Read(Config()), "# mine\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n"
-                              "XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    EXPECT_EQ(Read(Config()),
+              "# mine\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+              "XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
     EXPECT_EQ(Read(FHome + "/Tunes/song.ogg"), "la la");
     EXPECT_FALSE(fs::exists(FHome + "/Music"));
-    EXPECT_EQ(paths(), (std::map<std::string, std::string>{
-                           {"DOCUMENTS", FHome + "/Docs"}, {"MUSIC", FHome + "/Tunes"}, {"VIDEOS", FHome + "/Videos"}}));
+    EXPECT_EQ(paths(),
+              (std::map<std::string, std::string>{
+                  {"DOCUMENTS", FHome + "/Docs"}, {"MUSIC", FHome + "/Tunes"}, {"VIDEOS", FHome + "/Videos"}}));
 
     // Without any file, the move writes one with the defaults in effect and the moved folder.
     fs::remove(Config());
     ASSERT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Papers").Success);
-    EXPECT_EQ(Read(Config()), "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
-                              "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    EXPECT_EQ(Read(Config()),
+              "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
+              "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
 }
 
 TEST_F(KnownFoldersHome, RewriteThroughALinkKeepsTheLinkAndTheTargetsMode)
@@ -324,7 +334,8 @@ TEST_F(KnownFoldersHome, RelocatesWithoutContents)
 
     TRelocateResult r = RelocateKnownFolder("MUSIC", false, FHome + "/new/place/Music/");
     ASSERT_TRUE(r.Success) << r.ErrorText;
-    EXPECT_EQ(Read(Config()), "# keep me\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/new/place/Music\"\n");
+    EXPECT_EQ(Read(Config()),
+              "# keep me\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/new/place/Music\"\n");
     EXPECT_EQ(fs::status(Config()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE(fs::is_directory(FHome + "/new/place/Music"));

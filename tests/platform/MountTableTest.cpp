@@ -42,7 +42,8 @@ constexpr const char* kDesktop =
 
 // A container: overlay root, files and folders bound in from the host's disk.
 constexpr const char* kContainer =
-    "600 500 0:120 / / rw,relatime master:300 - overlay overlay rw,lowerdir=/var/lib/docker/overlay2/l/A:/var/lib/docker/overlay2/l/B,upperdir=/x,workdir=/y\n"
+    "600 500 0:120 / / rw,relatime master:300 - overlay overlay "
+    "rw,lowerdir=/var/lib/docker/overlay2/l/A:/var/lib/docker/overlay2/l/B,upperdir=/x,workdir=/y\n"
     "601 600 0:123 / /proc rw,nosuid,nodev,noexec,relatime - proc proc rw\n"
     "602 600 0:124 / /dev rw,nosuid - tmpfs tmpfs rw,size=65536k,mode=755\n"
     "610 600 254:1 /var/lib/docker/containers/abc/resolv.conf /etc/resolv.conf rw,relatime - ext4 /dev/vda1 rw\n"
@@ -104,15 +105,14 @@ TEST(MountTable, ParsesFieldsAndEscapes)
 
 TEST(MountTable, SkipsMalformedLines)
 {
-    const auto entries = ParseMountInfo(
-        "\n"
-        "garbage\n"
-        "1 2 8:1 / /a rw ext4 /dev/sda1 rw\n"          // no separator
-        "1 2 8:x / /b rw - ext4 /dev/sda1 rw\n"        // bad device number
-        "1 2 8:1 / relative rw - ext4 /dev/sda1 rw\n"  // not an absolute mount point
-        "1 2 8:1 / /c - ext4 /dev/sda1 rw\n"           // too few fields before the separator
-        "1 2 8:1 / /d rw -\n"                           // nothing after the separator
-        "1 2 8:1 / /ok rw - ext4 /dev/sda1 rw");        // no final newline
+    const auto entries = ParseMountInfo("\n"
+                                        "garbage\n"
+                                        "1 2 8:1 / /a rw ext4 /dev/sda1 rw\n"         // no separator
+                                        "1 2 8:x / /b rw - ext4 /dev/sda1 rw\n"       // bad device number
+                                        "1 2 8:1 / relative rw - ext4 /dev/sda1 rw\n" // not an absolute mount point
+                                        "1 2 8:1 / /c - ext4 /dev/sda1 rw\n"     // too few fields before the separator
+                                        "1 2 8:1 / /d rw -\n"                    // nothing after the separator
+                                        "1 2 8:1 / /ok rw - ext4 /dev/sda1 rw"); // no final newline
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].MountPoint, "/ok");
     EXPECT_TRUE(ParseMountInfo("").empty());
@@ -223,9 +223,12 @@ TEST(MountTable, ContainerAndDuplicateDrives)
     EXPECT_EQ(Drives(kContainer),
               (std::vector<std::pair<std::string, TDriveKind>>{{"/", K::dkFixed}, {"/data", K::dkFixed}}));
     // Each btrfs subvolume is a drive; a second mount of a subvolume is not.
-    EXPECT_EQ(Drives(kDuplicates), (std::vector<std::pair<std::string, TDriveKind>>{
-                                       {"/", K::dkFixed}, {"/home", K::dkFixed}, {"/mnt/a", K::dkFixed},
-                                       {"/mnt/c", K::dkFixed}, {"/mnt/whole", K::dkFixed}}));
+    EXPECT_EQ(Drives(kDuplicates),
+              (std::vector<std::pair<std::string, TDriveKind>>{{"/", K::dkFixed},
+                                                               {"/home", K::dkFixed},
+                                                               {"/mnt/a", K::dkFixed},
+                                                               {"/mnt/c", K::dkFixed},
+                                                               {"/mnt/whole", K::dkFixed}}));
     const auto entries = ParseMountInfo(kDuplicates);
     const auto drives = SelectDriveMounts(entries, Probe());
     EXPECT_EQ(drives[3].Entry.FsType, "xfs"); // the mount on top
@@ -265,7 +268,9 @@ TEST(MountTable, DescribesAMount)
         aUsed = 700;
         return true;
     };
-    facts.Label = [](const TMountEntry& e) { return e.Source == "/dev/sdb1" ? std::string("My Stick") : std::string(); };
+    facts.Label = [](const TMountEntry& e) {
+        return e.Source == "/dev/sdb1" ? std::string("My Stick") : std::string();
+    };
 
     const TDriveInfo stick = DescribeMount(*FindMountOf(entries, "/media/ann/My Stick"), K::dkRemovable, facts);
     EXPECT_EQ(stick.Caption, "My Stick (/media/ann/My Stick)");
@@ -279,7 +284,8 @@ TEST(MountTable, DescribesAMount)
     const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);
     EXPECT_EQ(root.Caption, " (/)");
     EXPECT_EQ(WithDetails(root).Details, "fixed disk");
-    EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts)).Details, "network share");
+    EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts)).Details,
+              "network share");
     EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/tmp"), K::dkRamDisk, facts)).Details, "RAM disk");
 
     // No sizes, a size of 0, or no kind: an empty record.

@@ -112,8 +112,10 @@ private slots:
             auto* model = qobject_cast<QFileSystemModel*>(view->model());
             const QModelIndex root = model->index(dir.path());
             QTRY_COMPARE(model->rowCount(root), 3);
-            view->selectionModel()->select(model->index(dir.path() + "/one"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            view->selectionModel()->select(model->index(dir.path() + "/two words"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->select(model->index(dir.path() + "/one"),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->select(model->index(dir.path() + "/two words"),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
             QMetaObject::invokeMethod(d, "accept");
         });
         QVERIFY(SelectFolders(nullptr, "Pick", dir.path().toStdString(), folders, true));

@@ -36,7 +36,8 @@ protected:
         for (char& c : var)
             c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const std::string path = FBin + "/" + aName;
-        std::ofstream(path) << "#!/bin/sh\nfor a in \"" << aName << "\" \"$@\"; do printf '%s\\n' \"$a\" >> \"$QRV_CALL_LOG\"; done\n"
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"" << aName
+                            << "\" \"$@\"; do printf '%s\\n' \"$a\" >> \"$QRV_CALL_LOG\"; done\n"
                             << "printf -- '--\\n' >> \"$QRV_CALL_LOG\"\nexit ${" << var << ":-0}\n";
         fs::permissions(path, fs::perms::owner_all);
     }
@@ -68,9 +69,19 @@ protected:
 
 std::vector<std::string> FileManagerCall(const std::string& aMethod, const std::string& aUri)
 {
-    return {"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
-            "--object-path", "/org/freedesktop/FileManager1", "--method",
-            "org.freedesktop.FileManager1." + aMethod, "['" + aUri + "']", "''"};
+    return {"gdbus",
+            "call",
+            "--session",
+            "--timeout",
+            "5",
+            "--dest",
+            "org.freedesktop.FileManager1",
+            "--object-path",
+            "/org/freedesktop/FileManager1",
+            "--method",
+            "org.freedesktop.FileManager1." + aMethod,
+            "['" + aUri + "']",
+            "''"};
 }
 
 } // namespace
@@ -125,11 +136,11 @@ TEST_F(ShellLinux, OpenFileFallsBackToTheOpenWithChooser)
     OpenFileNow(file);
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 3U);
-    EXPECT_EQ(calls[2], (std::vector<std::string>{
-                            "gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.portal.Desktop",
-                            "--object-path", "/org/freedesktop/portal/desktop", "--method",
-                            "org.freedesktop.portal.OpenURI.OpenURI", "''", "'" + FileUri(file) + "'",
-                            "{'ask': <true>}"}));
+    EXPECT_EQ(calls[2],
+              (std::vector<std::string>{
+                  "gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.portal.Desktop",
+                  "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                  "org.freedesktop.portal.OpenURI.OpenURI", "''", "'" + FileUri(file) + "'", "{'ask': <true>}"}));
 
     OpenFileNow("");
     EXPECT_EQ(Calls().size(), 3U);

@@ -30,7 +30,8 @@ TEST(SystemInfoLinux, FirmwareTableDecodesAndTestsForLaptop)
 {
     TTempFolder tree;
     // Enclosure type 0x8A: notebook with the lock flag set still counts as portable.
-    std::string table = std::string("\x03\x11\x00\x00\x01\x8A", 6) + std::string(11, '\0') + "Maker" + std::string(2, '\0');
+    std::string table =
+        std::string("\x03\x11\x00\x00\x01\x8A", 6) + std::string(11, '\0') + "Maker" + std::string(2, '\0');
     WriteFile(tree / "sys/firmware/dmi/tables/DMI", table);
     TSmBiosInfo info;
     ReadSmBiosFromFirmware(info, tree.Path());
@@ -72,9 +73,12 @@ TEST(SystemInfoLinux, SysfsDescriptionsCpuAndMemoryMakeTheSameRecord)
     WriteFile(tree / "sys/class/dmi/id/bios_version", "N32ET75W (1.51 )\n");
     WriteFile(tree / "sys/class/dmi/id/chassis_type", "10\n");
     WriteFile(tree / "proc/cpuinfo",
-               "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 0\ncpu MHz\t\t: 2803.200\n\n"
-               "processor\t: 1\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 0\ncpu MHz\t\t: 1200.000\n\n"
-               "processor\t: 2\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 1\ncpu MHz\t\t: 1000.000\n\n");
+              "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 0\ncpu "
+              "MHz\t\t: 2803.200\n\n"
+              "processor\t: 1\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 0\ncpu "
+              "MHz\t\t: 1200.000\n\n"
+              "processor\t: 2\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7\nphysical id\t: 1\ncpu "
+              "MHz\t\t: 1000.000\n\n");
     WriteFile(tree / "proc/meminfo", "MemTotal:       16233340 kB\nMemFree: 1 kB\n");
     WriteFile(tree / "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "4700000\n");
 
@@ -97,7 +101,4 @@ TEST(SystemInfoLinux, SysfsDescriptionsCpuAndMemoryMakeTheSameRecord)
     EXPECT_EQ(info.Memory.TotalMem, 15853U);
 }
 
-TEST(SystemInfoLinux, ReadSystemInfoNeverThrows)
-{
-    EXPECT_NO_THROW(ReadSystemInfo());
-}
+TEST(SystemInfoLinux, ReadSystemInfoNeverThrows) { EXPECT_NO_THROW(ReadSystemInfo()); }

@@ -151,8 +151,8 @@ TEST(PathUtil, LexicalCleanAndAbsolute)
 TEST(PathUtil, SamePathComparesBytesOnLinux)
 {
     EXPECT_TRUE(IsSamePath("/home/ann/Photos", "/home/ann/Photos"));
-    EXPECT_FALSE(IsSamePath("/home/ann/Photos", "/home/ann/photos"));   // two folders here
-    EXPECT_FALSE(IsSamePath("/mnt/raw\xff", "/mnt/raw\xfe"));          // names that are not UTF-8
+    EXPECT_FALSE(IsSamePath("/home/ann/Photos", "/home/ann/photos")); // two folders here
+    EXPECT_FALSE(IsSamePath("/mnt/raw\xff", "/mnt/raw\xfe"));         // names that are not UTF-8
     EXPECT_FALSE(IsSamePath("/mnt/\xc3\x84", "/mnt/\xc3\xa4"));       // \u00c4 and \u00e4
 }
 

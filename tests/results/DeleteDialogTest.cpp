@@ -46,18 +46,15 @@ int CountFiles(const std::string& aFolder)
     return static_cast<int>(QDir(QString::fromStdString(aFolder)).entryList(QDir::Files | QDir::Hidden).size());
 }
 
-void ClickWidget(QWidget* aWidget)
-{
-    QTest::mouseClick(aWidget, Qt::LeftButton, {}, aWidget->rect().center());
-}
+void ClickWidget(QWidget* aWidget) { QTest::mouseClick(aWidget, Qt::LeftButton, {}, aWidget->rect().center()); }
 
 // Visible parts of a state, as the dialog itself would show them.
 QStringList VisibleParts(TfmDeleteDialog* aDlg)
 {
     QStringList out;
     const std::pair<const char*, QWidget*> parts[] = {
-        {"btnClose", aDlg->btnClose()},       {"imgTrash", aDlg->imgTrash()},   {"ltMessage", aDlg->ltMessage()},
-        {"btnDelete", aDlg->btnDelete()},     {"ltProgress", aDlg->ltProgress()}, {"AniIndicator", aDlg->AniIndicator()},
+        {"btnClose", aDlg->btnClose()},   {"imgTrash", aDlg->imgTrash()},     {"ltMessage", aDlg->ltMessage()},
+        {"btnDelete", aDlg->btnDelete()}, {"ltProgress", aDlg->ltProgress()}, {"AniIndicator", aDlg->AniIndicator()},
         {"btnRescan", aDlg->btnRescan()},
     };
     for (const auto& [name, widget] : parts)
@@ -102,12 +99,14 @@ private slots:
         dlg->show();
         QCOMPARE(dlg->FormMode(), 1);
         QCOMPARE(VisibleParts(dlg.get()), (QStringList{"btnClose", "imgTrash", "ltMessage", "btnDelete"}));
-        QCOMPARE(dlg->txtMessage()->text(), QStringLiteral("Do you want to permanently delete all collected items?\n"
-                                                           "This will free up to %1 of your disk space.")
-                                                .arg(QString::fromStdString(FormatSize(1536))));
+        QCOMPARE(dlg->txtMessage()->text(),
+                 QStringLiteral("Do you want to permanently delete all collected items?\n"
+                                "This will free up to %1 of your disk space.")
+                     .arg(QString::fromStdString(FormatSize(1536))));
         QCOMPARE(dlg->txtNote()->text(), QStringLiteral("NOTE: This operation cannot be undone"));
         QCOMPARE(dlg->txtDelete()->text(), QStringLiteral("Delete permanently"));
-        QCOMPARE(dlg->btnDelete()->width(), dlg->txtDelete()->fontMetrics().horizontalAdvance(dlg->txtDelete()->text()) + 40);
+        QCOMPARE(dlg->btnDelete()->width(),
+                 dlg->txtDelete()->fontMetrics().horizontalAdvance(dlg->txtDelete()->text()) + 40);
         const int expected = dlg->txtMessage()->height() + dlg->txtNote()->height() + 181;
         QCOMPARE(dlg->height(), expected);
         QCOMPARE(dlg->width(), 531);

@@ -59,7 +59,7 @@ void Snapshot(const std::string& aPath, const std::string& aRelative, std::map<s
     if (::lstat(aPath.c_str(), &st) != 0)
         return;
     if (S_ISLNK(st.st_mode)) {
-        std::array<char, 4096> target {};
+        std::array<char, 4096> target{};
         const ssize_t n = ::readlink(aPath.c_str(), target.data(), target.size());
         aOut[aRelative] = "link:" + std::string(target.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
     } else if (S_ISDIR(st.st_mode)) {
@@ -149,15 +149,15 @@ std::string RunInChild(const std::function<std::string()>& aCase)
 
 std::string Describe(const TRun& aRun)
 {
-    return std::to_string(aRun.FCounters.FTotal) + "/" + std::to_string(aRun.FCounters.FSuccess) + "/"
-        + std::to_string(aRun.FCounters.FErrors) + " end " + std::to_string(static_cast<int>(aRun.FEnd));
+    return std::to_string(aRun.FCounters.FTotal) + "/" + std::to_string(aRun.FCounters.FSuccess) + "/" +
+        std::to_string(aRun.FCounters.FErrors) + " end " + std::to_string(static_cast<int>(aRun.FEnd));
 }
 
 // Drops to the unprivileged user "nobody" (65534) in a child; empty string when that failed.
 bool BecomeNobody()
 {
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
-        && ::setresuid(65534, 65534, 65534) == 0;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+        ::setresuid(65534, 65534, 65534) == 0;
 }
 
 // Hands a tree to "nobody" so that the unprivileged cases can change it.
@@ -193,8 +193,9 @@ TEST_F(DeleteWorkerTest, EmptiesCollectedFolderKeepsItsFoldersAndCountsEveryFile
     const TRun run = Delete({P("c")});
     ExpectCounts(run, 5, 5, 0);
     EXPECT_EQ(run.FEnd, TDeleteEnd::deCompleted);
-    EXPECT_EQ(Snapshot(P("c")), (std::map<std::string, std::string>{
-                                    {"/", "dir"}, {"/empty/", "dir"}, {"/sub/", "dir"}, {"/sub/deeper/", "dir"}}));
+    EXPECT_EQ(Snapshot(P("c")),
+              (std::map<std::string, std::string>{
+                  {"/", "dir"}, {"/empty/", "dir"}, {"/sub/", "dir"}, {"/sub/deeper/", "dir"}}));
     EXPECT_EQ(Snapshot(P("keep")).at("/k"), "file:kept");
 }
 
@@ -392,8 +393,8 @@ TEST_F(DeleteWorkerTest, AnotherFileSystemMountedInsideACollectedFolderIsNotEnte
     const std::string result = RunInChild([&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "skip: no private mount namespace";
-        if (::mount("tmpfs", P("c/mnt").c_str(), "tmpfs", 0, "size=1m") != 0
-            || ::mount("tmpfs", P("m").c_str(), "tmpfs", 0, "size=1m") != 0)
+        if (::mount("tmpfs", P("c/mnt").c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount("tmpfs", P("m").c_str(), "tmpfs", 0, "size=1m") != 0)
             return "skip: mounting a tmpfs is not permitted";
         // A bind mount shows a folder of the same file system (same device) at a second place.
         if (::mount(P("outside").c_str(), P("c/bind").c_str(), nullptr, MS_BIND, nullptr) != 0)

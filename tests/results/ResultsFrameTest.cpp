@@ -46,8 +46,8 @@ class TListener {
 public:
     TListener()
     {
-        FSubscription =
-            TMessageManager::DefaultManager().Subscribe<TMsg>([this](const TMsg& aMsg) { Values.push_back(aMsg.Value()); });
+        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>(
+            [this](const TMsg& aMsg) { Values.push_back(aMsg.Value()); });
     }
     std::vector<std::decay_t<decltype(std::declval<TMsg>().Value())>> Values;
 
@@ -80,7 +80,6 @@ QPoint SlicePoint(QChartView* aView, const QPieSlice* aSlice)
     const QPointF inChart = plot.center() + QPointF(std::sin(angle), -std::cos(angle)) * radius * 0.6;
     return aView->mapFromScene(aView->chart()->mapToScene(inChart));
 }
-
 
 } // namespace
 
@@ -129,8 +128,10 @@ private slots:
         MakeFile(FRoot + "/small/f", 100'000);
         MakeFile(FRoot + "/top.bin", 400'000);
         MakeFile(FRoot + "/second.bin", 100'000);
-        MakeFile(FRoot + "/big/x/a-rather-long-folder-name-one/another-long-folder-name-two/"
-                         "third-folder-with-a-long-name/fourth-folder-name/deep.bin", 1000);
+        MakeFile(FRoot +
+                     "/big/x/a-rather-long-folder-name-one/another-long-folder-name-two/"
+                     "third-folder-with-a-long-name/fourth-folder-name/deep.bin",
+                 1000);
         FScanner = TScanner::Create();
         FScanner->Scan(FRoot.toStdString(), 0);
         QVERIFY(FScanner->Wait());
@@ -169,7 +170,8 @@ private slots:
         QVERIFY(FFrame->Crumbs().empty());
 
         // A whole-drive scan's root shows the drive and its used space.
-        TDriveInfo drive{"Data (/mnt/data)", "fixed disk", FRoot.toStdString(), 1000'000'000, 400'000'000, TDriveKind::dkFixed};
+        TDriveInfo drive{"Data (/mnt/data)", "fixed disk", FRoot.toStdString(),
+                         1000'000'000,       400'000'000,  TDriveKind::dkFixed};
         TScanItemInfo item = Entry();
         item.DriveInfo = drive;
         FFrame->SetScanInfo(item);
@@ -305,8 +307,9 @@ private slots:
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
         // Offscreen, the drag ends at once; it must have muted the chart and then unmuted it.
         for (int step = 1; step <= 3; ++step) {
-            QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 12 * step), list->viewport()->mapToGlobal(start + QPoint(0, 12 * step)),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 12 * step),
+                             list->viewport()->mapToGlobal(start + QPoint(0, 12 * step)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(list->viewport(), &move);
         }
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, start + QPoint(0, 36));
@@ -390,7 +393,9 @@ private slots:
         QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
 
         // A failing dialog still lifts the fade.
-        FFrame->DeleteStep = [](std::int64_t, const std::vector<std::string>&, QWidget*) -> int { throw std::runtime_error("x"); };
+        FFrame->DeleteStep = [](std::int64_t, const std::vector<std::string>&, QWidget*) -> int {
+            throw std::runtime_error("x");
+        };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FFrame->btnDeleteClick());
         QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
     }
@@ -453,7 +458,8 @@ private slots:
         FFrame->OpenPath = [&](const std::string& aPath) { opened.push_back(aPath); };
         FFrame->ShowInFileManager = [&](const std::string& aPath) { shown.push_back(aPath); };
         TFolderListBox* list = FFrame->FolderList;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, list->RowRect(3).center(), list->viewport()->mapToGlobal(list->RowRect(3).center()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, list->RowRect(3).center(),
+                                list->viewport()->mapToGlobal(list->RowRect(3).center()));
         QApplication::sendEvent(list->viewport(), &event);
         QMenu* menu = FFrame->ItemMenu();
         QVERIFY(menu->isVisible());

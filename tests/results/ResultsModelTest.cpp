@@ -132,7 +132,7 @@ TEST(ResultsModel, IsCollectedAcrossPathForms)
     EXPECT_TRUE(model.IsCollected("/data/Photos"));
     EXPECT_TRUE(model.IsCollected("/data/Photos/"));
     EXPECT_FALSE(model.IsCollected("/data/photos"));
-    EXPECT_FALSE(model.IsCollected("/data/Photos/2024"));  // only exact paths
+    EXPECT_FALSE(model.IsCollected("/data/Photos/2024")); // only exact paths
     EXPECT_FALSE(model.IsCollected("/data"));
     EXPECT_FALSE(model.IsCollected("/data/Photo"));
     EXPECT_FALSE(model.Collect({"/data/Photos", 10, true})); // never twice
@@ -145,10 +145,10 @@ TEST(ResultsModel, CollectedTotalCountsNothingTwice)
 {
     TResultsModel model;
     EXPECT_EQ(model.GetCollectedSize(), 0);
-    ASSERT_TRUE(model.Collect({"/d/a/big.iso", 700, false}));   // inside /d/a
+    ASSERT_TRUE(model.Collect({"/d/a/big.iso", 700, false})); // inside /d/a
     ASSERT_TRUE(model.Collect({"/d/a", 1000, true}));
-    ASSERT_TRUE(model.Collect({"/d/a/b/c", 300, true}));        // a folder inside /d/a
-    ASSERT_TRUE(model.Collect({"/d/ab", 50, true}));            // a sibling whose name starts alike
+    ASSERT_TRUE(model.Collect({"/d/a/b/c", 300, true})); // a folder inside /d/a
+    ASSERT_TRUE(model.Collect({"/d/ab", 50, true}));     // a sibling whose name starts alike
     ASSERT_TRUE(model.Collect({"/d/x.bin", 5, false}));
     EXPECT_EQ(model.GetCollectedSize(), 1000 + 50 + 5);
     // Biggest first.
@@ -225,8 +225,8 @@ TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
 
 TEST(ResultsModel, LabelsAndPathParts)
 {
-    EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwx"), "abcdefghijklmnopqrstuvwx");     // 24
-    EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrstu...");    // 25
+    EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwx"), "abcdefghijklmnopqrstuvwx");  // 24
+    EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrstu..."); // 25
     EXPECT_EQ(ShortenLabel(""), "");
     // Characters, not bytes: 25 two-byte letters keep 21 of them whole.
     std::string umlauts;

@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     scanner->Scan(root.toStdString(), 0);
     scanner->Wait();
 
-    TDriveInfo drive{"Data (/mnt/data)", "fixed disk", root.toStdString(), 1'000'204'886'016, 402'123'456'789,
-                     TDriveKind::dkFixed};
+    TDriveInfo drive{"Data (/mnt/data)", "fixed disk",    root.toStdString(),
+                     1'000'204'886'016,  402'123'456'789, TDriveKind::dkFixed};
     TScanItemInfo item;
     item.Path = root.toStdString();
     item.DriveInfo = drive;
@@ -119,7 +119,8 @@ int main(int argc, char** argv)
         // The mouse over the second collected row: its circle shows the "x" that returns it.
         TFolderListBox* bin = frame->CollectedListBox;
         const QPoint at = bin->RowRect(1).center();
-        QMouseEvent move(QEvent::MouseMove, at, bin->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, bin->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(bin->viewport(), &move);
     }
     Wait(700);

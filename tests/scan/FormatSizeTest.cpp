@@ -17,27 +17,19 @@ TEST_P(FormatSizeTable, WritesUnitGroupsAndDecimals)
     EXPECT_EQ(FormatSize(c.Bytes, c.Sep), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, FormatSizeTable, ::testing::Values(
-    TSizeCase{0, ".", "0 B"},
-    TSizeCase{1, ".", "1 B"},
-    TSizeCase{1023, ".", "1 023 B"},
-    TSizeCase{57, ".", "57 B"},                   // two leading digits: no group blank inside
-    TSizeCase{99 * 1024, ".", "99 KB"},
-    TSizeCase{61992842194, ".", "57.74 GB"},
-    TSizeCase{12345678, ".", "11.77 MB"},
-    TSizeCase{1024, ".", "1 KB"},
-    TSizeCase{2047, ".", "1 KB"},                 // kilobytes are truncated
-    TSizeCase{1048575, ".", "1 023 KB"},
-    TSizeCase{1048576, ".", "1 MB"},
-    TSizeCase{1572864, ".", "1.5 MB"},
-    TSizeCase{1572864, ",", "1,5 MB"},
-    TSizeCase{1073741823, ".", "1 024 MB"},       // unit chosen before rounding
-    TSizeCase{1073741824, ".", "1 GB"},
-    TSizeCase{500107862016, ".", "465.76 GB"},
-    TSizeCase{1099511627776, ".", "1 TB"},
-    TSizeCase{1649267441664, ".", "1.5 TB"},
-    TSizeCase{1130000000000000, ".", "1 027.73 TB"},
-    TSizeCase{INT64_MAX, ".", "8 388 608 TB"},
-    TSizeCase{1048576 + 5243, ".", "1.01 MB"},    // 1.0050001 rounds up
-    TSizeCase{1048576 + 5242, ".", "1 MB"},       // 1.0049992 rounds down, zeros dropped
-    TSizeCase{-1024, ".", "-1 KB"}));
+INSTANTIATE_TEST_SUITE_P(
+    Units, FormatSizeTable,
+    ::testing::Values(TSizeCase{0, ".", "0 B"}, TSizeCase{1, ".", "1 B"}, TSizeCase{1023, ".", "1 023 B"},
+                      TSizeCase{57, ".", "57 B"}, // two leading digits: no group blank inside
+                      TSizeCase{99 * 1024, ".", "99 KB"}, TSizeCase{61992842194, ".", "57.74 GB"},
+                      TSizeCase{12345678, ".", "11.77 MB"}, TSizeCase{1024, ".", "1 KB"},
+                      TSizeCase{2047, ".", "1 KB"}, // kilobytes are truncated
+                      TSizeCase{1048575, ".", "1 023 KB"}, TSizeCase{1048576, ".", "1 MB"},
+                      TSizeCase{1572864, ".", "1.5 MB"}, TSizeCase{1572864, ",", "1,5 MB"},
+                      TSizeCase{1073741823, ".", "1 024 MB"}, // unit chosen before rounding
+                      TSizeCase{1073741824, ".", "1 GB"}, TSizeCase{500107862016, ".", "465.76 GB"},
+                      TSizeCase{1099511627776, ".", "1 TB"}, TSizeCase{1649267441664, ".", "1.5 TB"},
+                      TSizeCase{1130000000000000, ".", "1 027.73 TB"}, TSizeCase{INT64_MAX, ".", "8 388 608 TB"},
+                      TSizeCase{1048576 + 5243, ".", "1.01 MB"}, // 1.0050001 rounds up
+                      TSizeCase{1048576 + 5242, ".", "1 MB"},    // 1.0049992 rounds down, zeros dropped
+                      TSizeCase{-1024, ".", "-1 KB"}));

@@ -34,8 +34,7 @@ std::string ReadAll(const std::string& aPath)
 
 // Runs quarvel-scan; with aAsNobody (when the tests run as root) as the user "nobody", for whom
 // permissions bind; with aFileLimit, under that descriptor limit (soft and hard, as "ulimit -n").
-TRun RunScan(const TTempFolder& aScratch, std::vector<std::string> aArgs, bool aAsNobody = false,
-             rlim_t aFileLimit = 0)
+TRun RunScan(const TTempFolder& aScratch, std::vector<std::string> aArgs, bool aAsNobody = false, rlim_t aFileLimit = 0)
 {
     const std::string program = std::string(QUARVEL_BIN_DIR) + "/quarvel-scan";
     aArgs.insert(aArgs.begin(), program);
@@ -55,7 +54,9 @@ TRun RunScan(const TTempFolder& aScratch, std::vector<std::string> aArgs, bool a
         // Only the three standard streams, whatever the test runner left open.
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
-        const struct rlimit limit {aFileLimit, aFileLimit};
+        const struct rlimit limit {
+            aFileLimit, aFileLimit
+        };
         if (aFileLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             ::_exit(123);
         ::execve(program.c_str(), argv.data(), environ);
@@ -260,7 +261,7 @@ TEST_F(QuarvelScanCommand, ControlCharactersInNamesAreEscaped)
     const std::vector<std::pair<std::string, std::string>> cases{
         {"csi-\xc2\x9b[31m", "csi-\\xc2\\x9b[31m"}, // U+009B, a CSI of its own
         {"nel-\xc2\x85", "nel-\\xc2\\x85"},
-        {"raw-\x9b[2J", "raw-\\x9b[2J"},           // a lone byte that some terminals take for CSI
+        {"raw-\x9b[2J", "raw-\\x9b[2J"}, // a lone byte that some terminals take for CSI
         {"esc-\x1b[0m\x7f", "esc-\\x1b[0m\\x7f"},
         {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
         {"latin1-\xe9\xff", "latin1-\xe9\xff"},
@@ -289,8 +290,8 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
     MakeFile(tree.Fd(), "closed/g", 20);
     MakeFile(tree.Fd(), "closed too/h", 40);
     MakeFile(tree.Fd(), "search only/i", 80);
-    for (const char* name : {"open", "closed", "closed too", "search only", "open/f", "closed/g", "closed too/h",
-                             "search only/i"})
+    for (const char* name :
+         {"open", "closed", "closed too", "search only", "open/f", "closed/g", "closed too/h", "search only/i"})
         ASSERT_EQ(::fchownat(tree.Fd(), name, ::geteuid() == 0 ? 65534 : ::geteuid(), ::getegid(), 0), 0);
     ::fchmodat(tree.Fd(), "closed", 0, 0);
     ::fchmodat(tree.Fd(), "closed too", 0, 0);
@@ -361,8 +362,8 @@ TEST_F(QuarvelScanCommand, FewDescriptorsGiveTheExactTotalOrAnError)
         } else {
             EXPECT_EQ(run.FStatus, 1);
             EXPECT_EQ(run.FOut, "");
-            EXPECT_TRUE(run.FErr.find("file descriptors") != std::string::npos
-                        || run.FErr.find(std::strerror(EMFILE)) != std::string::npos)
+            EXPECT_TRUE(run.FErr.find("file descriptors") != std::string::npos ||
+                        run.FErr.find(std::strerror(EMFILE)) != std::string::npos)
                 << run.FErr;
         }
     }

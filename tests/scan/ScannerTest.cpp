@@ -93,9 +93,9 @@ bool MakeTree(const std::string& aOut, const std::string& aShape, int aFiles, TT
 {
     const std::string manifest = aOut + ".manifest";
     const std::string figures = aOut + ".figures";
-    const std::string command = "python3 '" + MkTreeScript() + "' '" + aOut + "' --files "
-        + std::to_string(aFiles) + " --seed 7 --shape " + aShape + " --jobs 1 --limits 0,4096 --manifest '"
-        + manifest + "' > '" + figures + "' 2>/dev/null";
+    const std::string command = "python3 '" + MkTreeScript() + "' '" + aOut + "' --files " + std::to_string(aFiles) +
+        " --seed 7 --shape " + aShape + " --jobs 1 --limits 0,4096 --manifest '" + manifest + "' > '" + figures +
+        "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return false;
     std::ifstream in(figures);
@@ -238,12 +238,11 @@ TEST(ScannerEntries, LinksAndSpecialFilesCountAsEmptyHardLinksOncePerName)
     ASSERT_EQ(::linkat(temp.Fd(), "a/data", temp.Fd(), "b-data-again", 0), 0);
     ::close(MakeDirs(temp.Fd(), "b"));
     ASSERT_EQ(::linkat(temp.Fd(), "a/data", temp.Fd(), "b/third name", 0), 0);
-    ASSERT_EQ(::symlinkat("a", temp.Fd(), "link to a"), 0);                  // not followed
-    ASSERT_EQ(::symlinkat(temp.Path().c_str(), temp.Fd(), "a/loop"), 0);    // would loop
-    ASSERT_EQ(::symlinkat("a/data", temp.Fd(), "link to file"), 0);         // size 0, not the file's
+    ASSERT_EQ(::symlinkat("a", temp.Fd(), "link to a"), 0);              // not followed
+    ASSERT_EQ(::symlinkat(temp.Path().c_str(), temp.Fd(), "a/loop"), 0); // would loop
+    ASSERT_EQ(::symlinkat("a/data", temp.Fd(), "link to file"), 0);      // size 0, not the file's
     ASSERT_EQ(::mkfifoat(temp.Fd(), "a/fifo", 0644), 0);
-    EXPECT_EQ(Sorted(ScanToEnd(temp.Path(), 0)),
-              Sorted(Expected(temp, {{".", 3 * 4096}, {"a", 4096}, {"b", 4096}})));
+    EXPECT_EQ(Sorted(ScanToEnd(temp.Path(), 0)), Sorted(Expected(temp, {{".", 3 * 4096}, {"a", 4096}, {"b", 4096}})));
 }
 
 // A folder whose listing needs several reads (far more than one 64 KiB buffer of names).
@@ -267,7 +266,7 @@ TEST(ScannerEntries, BigFolderIsListedWhole)
 TEST(ScannerNames, RawBytesNewlinesAndPathsBeyondPathMax)
 {
     TTempFolder temp;
-    const std::string latin1 = "caf\xe9";         // not UTF-8
+    const std::string latin1 = "caf\xe9";           // not UTF-8
     const std::string broken = "x\xff\xfe\xe6\x97"; // truncated sequence
     const std::string newline = "two\nlines";
     MakeFile(temp.Fd(), latin1 + "/" + broken + "/f", 3);
@@ -281,7 +280,7 @@ TEST(ScannerNames, RawBytesNewlinesAndPathsBeyondPathMax)
     MakeFile(temp.Fd(), deep + "/leaf", 11);
 
     TFolderList expected = Expected(temp, {{".", 19}, {latin1, 3}, {latin1 + "/" + broken, 3}, {newline, 5}});
-    for (std::size_t slash = deep.find('/'); ; slash = deep.find('/', slash + 1)) {
+    for (std::size_t slash = deep.find('/');; slash = deep.find('/', slash + 1)) {
         expected[temp / deep.substr(0, slash)] = 11;
         if (slash == std::string::npos)
             break;
@@ -314,12 +313,16 @@ TEST(ScannerKeys, RelativeStartIsKeyedAbsolutelyAndRootKeysHaveOneSlash)
     // Folder records as the walk of "/" gives them.
     TFolderWalk walk;
     walk.FStart = TWalkStart::wsFolder;
-    walk.FFolders = {{TWalkFolder::kNoParent, "", 1, true}, {0, "usr", 0, false}, {1, "lib", 5, true},
-                     {0, "tmp", 0, false}, {0, "huge", INT64_MAX, true}};
+    walk.FFolders = {{TWalkFolder::kNoParent, "", 1, true},
+                     {0, "usr", 0, false},
+                     {1, "lib", 5, true},
+                     {0, "tmp", 0, false},
+                     {0, "huge", INT64_MAX, true}};
     TFolderWalk copy = walk;
     const TFolderTree tree = BuildFolderTree(copy, "/", {});
-    EXPECT_EQ(ToMap(tree), (std::map<std::string, std::int64_t>{{"/", INT64_MAX}, {"/usr", 5}, {"/usr/lib", 5},
-                                                                {"/huge", INT64_MAX}}));
+    EXPECT_EQ(
+        ToMap(tree),
+        (std::map<std::string, std::int64_t>{{"/", INT64_MAX}, {"/usr", 5}, {"/usr/lib", 5}, {"/huge", INT64_MAX}}));
     EXPECT_TRUE(tree.Saturated());
     for (const char* other : {"", "//usr", "/usr/", "/usrlib", "/usr//lib", "/tmp", "usr", "/usr/lib/x", "/hug"})
         EXPECT_FALSE(tree.FolderSize(other).has_value()) << other;
@@ -395,15 +398,16 @@ TEST(ScannerMounts, MountMadeWhileTheWalkIsPausedIsNotEntered)
     for (const bool bind : {false, true}) {
         for (const unsigned threads : {1u, 2u}) {
             for (const unsigned maxOpen : {1u, 128u}) {
-                SCOPED_TRACE(std::string(bind ? "bind" : "tmpfs") + ", " + std::to_string(threads) + " threads, "
-                             + std::to_string(maxOpen) + " open");
+                SCOPED_TRACE(std::string(bind ? "bind" : "tmpfs") + ", " + std::to_string(threads) + " threads, " +
+                             std::to_string(maxOpen) + " open");
                 std::atomic<bool> mounted{false};
                 std::atomic<int> mountError{0};
                 const TWalkHook pause = [&](const std::string& aName) {
                     if (aName != "target" || mounted.exchange(true))
                         return;
-                    const int made = bind ? ::mount((temp / "elsewhere").c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
-                                          : ::mount("quarvel-test", target.c_str(), "tmpfs", 0, "size=1m");
+                    const int made = bind
+                        ? ::mount((temp / "elsewhere").c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
+                        : ::mount("quarvel-test", target.c_str(), "tmpfs", 0, "size=1m");
                     if (made != 0) {
                         mountError = errno;
                         return;
@@ -600,7 +604,9 @@ TEST(ScannerDescriptors, LowLimitGivesExactTotalsOrAVisibleFailure)
                 highest = fd;
         // The start, a listing per thread, one step of a reopening: a handful is enough.
         for (const rlim_t spare : {10, 6, 4}) { // lowered step by step: raising needs privilege
-            const struct rlimit limit {static_cast<rlim_t>(highest + 1) + spare, static_cast<rlim_t>(highest + 1) + spare};
+            const struct rlimit limit {
+                static_cast<rlim_t>(highest + 1) + spare, static_cast<rlim_t>(highest + 1) + spare
+            };
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
                 ::_exit(4);
             std::shared_ptr<TScanner> scanner = TScanner::Create();
@@ -611,8 +617,7 @@ TEST(ScannerDescriptors, LowLimitGivesExactTotalsOrAVisibleFailure)
             if (spare >= 6 && !done)
                 ::_exit(2); // enough to finish
         }
-        while (::dup(0) >= 0) {
-        }
+        while (::dup(0) >= 0) {}
         std::shared_ptr<TScanner> starved = TScanner::Create();
         starved->Scan(temp.Path(), 0);
         const bool done = starved->Wait();
@@ -756,8 +761,8 @@ TEST(ScannerProgress, GrowsDuringTheWalkAndEndsAtTheTreesCounts)
                 ++reads;
             }
         });
-        TFolderWalk walk = WalkFolderTree(temp.Path(), 0, stop, threads, 128, threads == 1 ? look : TWalkHook{},
-                                          &progress);
+        TFolderWalk walk =
+            WalkFolderTree(temp.Path(), 0, stop, threads, 128, threads == 1 ? look : TWalkHook{}, &progress);
         walking = false;
         reader.join();
         EXPECT_TRUE(monotonic) << "after " << reads << " reads";

@@ -32,6 +32,6 @@ public:
 
 private:
     struct sigaction FPreviousAction {};
-    rlimit FSaved {};
+    rlimit FSaved{};
     bool FActive = false;
 };

@@ -31,10 +31,11 @@ public:
 
     TMessageRecorder()
     {
-        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>([this](const void* aSender, const TMsg& aMessage) {
-            Senders.push_back(aSender);
-            Values.push_back(detail::TValueOf<TMsg>::Get(aMessage));
-        });
+        FSubscription =
+            TMessageManager::DefaultManager().Subscribe<TMsg>([this](const void* aSender, const TMsg& aMessage) {
+                Senders.push_back(aSender);
+                Values.push_back(detail::TValueOf<TMsg>::Get(aMessage));
+            });
     }
     TMessageRecorder(const TMessageRecorder&) = delete;
     TMessageRecorder& operator=(const TMessageRecorder&) = delete;

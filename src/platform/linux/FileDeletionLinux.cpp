@@ -54,9 +54,9 @@ std::vector<std::string> SplitPath(const std::string& aPath)
 
 struct TDeletionFolder::TImpl {
     int FFd = -1;
-    int FParentFd = -1;     // the folder that held it when it was opened; -1 for none
+    int FParentFd = -1; // the folder that held it when it was opened; -1 for none
     bool FOwnsParent = false;
-    std::string FName;      // its name there
+    std::string FName; // its name there
     dev_t FDevice = 0;
     ino_t FInode = 0;
     TMountIdentity FMount;
@@ -166,8 +166,8 @@ bool TDeletionFolder::StillInPlace() const
     if (FImpl->FParentFd < 0)
         return true;
     struct stat st {};
-    return ::fstatat(FImpl->FParentFd, FImpl->FName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISDIR(st.st_mode) && st.st_dev == FImpl->FDevice && st.st_ino == FImpl->FInode;
+    return ::fstatat(FImpl->FParentFd, FImpl->FName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == FImpl->FDevice && st.st_ino == FImpl->FInode;
 }
 
 TCollectedKind OpenCollectedItem(const std::string& aPath, TDeletionFolder& aFolder, TDeletionFolder& aHolder,
@@ -251,8 +251,8 @@ TCollectedKind OpenCollectedItem(const std::string& aPath, TDeletionFolder& aFol
     struct stat opened {};
     const TMountIdentity mount = IdentityOf(fd);
     // The folder opened must be the one examined: a swap in between is not worked on.
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino
-        || !mount.FValid || !holder->FMount.FValid) {
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino ||
+        !mount.FValid || !holder->FMount.FValid) {
         ::close(fd);
         return TCollectedKind::ckUnreachable;
     }

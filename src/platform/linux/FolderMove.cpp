@@ -20,7 +20,10 @@ namespace {
 
 constexpr int kDirOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::string Join(const std::string& aBase, const std::string& aName) { return aBase.empty() ? aName : aBase + "/" + aName; }
+std::string Join(const std::string& aBase, const std::string& aName)
+{
+    return aBase.empty() ? aName : aBase + "/" + aName;
+}
 
 TMoveResult Fail(int aError, const std::string& aPath) { return TMoveResult{aError != 0 ? aError : EIO, aPath}; }
 

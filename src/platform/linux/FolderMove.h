@@ -12,8 +12,8 @@
 #include <string>
 
 struct TMoveOptions {
-    bool DeleteSource = true;  // false: copy, leave the source as it is
-    bool ForceCopy = false;    // copy even where a rename would do (tests)
+    bool DeleteSource = true; // false: copy, leave the source as it is
+    bool ForceCopy = false;   // copy even where a rename would do (tests)
     // Called before each file is copied with its path relative to the source; a non-zero result
     // is taken as the errno of a failure at that point (tests).
     std::function<int(const std::string&)> BeforeCopy;
@@ -28,7 +28,8 @@ TMoveResult CheckFolderMove(const std::string& aSource, const std::string& aTarg
 
 // Moves (or copies) everything inside aSource into aTarget, which must exist. Stops at the first
 // failure: every file is then complete in at least one of the two places.
-TMoveResult MoveFolderContents(const std::string& aSource, const std::string& aTarget, const TMoveOptions& aOptions = {});
+TMoveResult MoveFolderContents(const std::string& aSource, const std::string& aTarget,
+                               const TMoveOptions& aOptions = {});
 
 // Whether aPath is aFolder or lies inside it, after resolving links of the parts that exist.
 bool IsSameOrInside(const std::string& aPath, const std::string& aFolder);

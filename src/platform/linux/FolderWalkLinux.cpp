@@ -61,8 +61,7 @@ bool ListsWholeFolderPerCall(int aFd)
     case 0x9123683EUL: // btrfs
     case 0x01021994UL: // tmpfs
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -168,10 +167,14 @@ class TWalk {
 public:
     TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, unsigned aMaxOpen, const TWalkHook& aHook,
           TWalkProgress& aProgress, const std::string& aStartPath)
-        : FLimit(aLimit), FStopped(aStopped), FMaxOpen(static_cast<int>(std::max(aMaxOpen, 1u))),
-          FBudget(TDescriptorBudget::Get()), FBeforeOpen(aHook), FProgress(aProgress), FStartPath(aStartPath)
-    {
-    }
+        : FLimit(aLimit),
+          FStopped(aStopped),
+          FMaxOpen(static_cast<int>(std::max(aMaxOpen, 1u))),
+          FBudget(TDescriptorBudget::Get()),
+          FBeforeOpen(aHook),
+          FProgress(aProgress),
+          FStartPath(aStartPath)
+    {}
 
     TWalk(const TWalk&) = delete;
     TWalk& operator=(const TWalk&) = delete;
@@ -229,10 +232,7 @@ public:
     }
 
 private:
-    bool Stopped() const
-    {
-        return FStopped.load(std::memory_order_relaxed) || FFailed.load(std::memory_order_relaxed);
-    }
+    bool Stopped() const { return FStopped.load(std::memory_order_relaxed) || FFailed.load(std::memory_order_relaxed); }
 
     // Next share of files to size (preferred: a lister waits for it) or folder to list; false
     // when the walk is over (or stopped).
@@ -824,8 +824,8 @@ private:
 
     std::mutex FLock;
     std::condition_variable FIdle;
-    std::deque<TNode> FNodes;   // every folder found, each after its parent
-    std::vector<TNode*> FStack; // folders still to be listed
+    std::deque<TNode> FNodes;        // every folder found, each after its parent
+    std::vector<TNode*> FStack;      // folders still to be listed
     std::deque<TFileBatch> FBatches; // shares of large folders' files still to be sized
     unsigned FBusy = 0;
 };
@@ -849,9 +849,9 @@ std::string ParentKey(const std::string& aKey)
 
 } // namespace
 
-TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit,
-                           const std::atomic<bool>& aStopped, unsigned aThreads, unsigned aMaxOpenDirs,
-                           const TWalkHook& aBeforeOpen, TWalkProgress* aProgress)
+TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit, const std::atomic<bool>& aStopped,
+                           unsigned aThreads, unsigned aMaxOpenDirs, const TWalkHook& aBeforeOpen,
+                           TWalkProgress* aProgress)
 {
     TFolderWalk result;
     TDescriptorBudget::Get(); // raises the descriptor limit before the first open
@@ -863,9 +863,8 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
         }
         TParentDir parent = OpenParentDir(aPath);
         struct stat st {};
-        if (parent.Valid() && parent.Name() != "/"
-            && ::fstatat(parent.Fd(), parent.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISLNK(st.st_mode))
+        if (parent.Valid() && parent.Name() != "/" &&
+            ::fstatat(parent.Fd(), parent.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
             result.FStart = TWalkStart::wsLink;
         return result;
     }
@@ -900,8 +899,7 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
     const bool follow = FollowsLast(aPath);
     TParentDir parent = OpenParentDir(aPath);
     struct stat st {};
-    if (!parent.Valid()
-        || ::fstatat(parent.Fd(), parent.Name().c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!parent.Valid() || ::fstatat(parent.Fd(), parent.Name().c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         aReason = std::strerror(errno);
         return TStartKind::skMissing;
     }
@@ -972,8 +970,8 @@ std::string StartPathOf(const std::string& aPath)
     while (end > 1 && aPath[end - 1] == '/')
         --end;
     const std::string_view last = std::string_view(aPath).substr(0, end);
-    const bool follows = (end < aPath.size() || last == "." || last.ends_with("/.")) && !last.ends_with("/..")
-        && last != "..";
+    const bool follows =
+        (end < aPath.size() || last == "." || last.ends_with("/.")) && !last.ends_with("/..") && last != "..";
     if (follows && path != "/")
         path += '/';
     return path;

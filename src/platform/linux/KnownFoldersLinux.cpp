@@ -23,16 +23,16 @@ namespace {
 constexpr std::size_t kUserDirsLimit = 1U << 20;
 
 struct TXdgDir {
-    const char* Guid;   // the XDG name
-    const char* Name;   // English name, also the default folder name
-    const char* Icon;   // icon-theme name
+    const char* Guid; // the XDG name
+    const char* Name; // English name, also the default folder name
+    const char* Icon; // icon-theme name
 };
 
 constexpr TXdgDir kXdgDirs[] = {
-    {"DESKTOP", "Desktop", "user-desktop"},       {"DOWNLOAD", "Downloads", "folder-download"},
+    {"DESKTOP", "Desktop", "user-desktop"},         {"DOWNLOAD", "Downloads", "folder-download"},
     {"TEMPLATES", "Templates", "folder-templates"}, {"PUBLICSHARE", "Public", "folder-publicshare"},
     {"DOCUMENTS", "Documents", "folder-documents"}, {"MUSIC", "Music", "folder-music"},
-    {"PICTURES", "Pictures", "folder-pictures"},  {"VIDEOS", "Videos", "folder-videos"},
+    {"PICTURES", "Pictures", "folder-pictures"},    {"VIDEOS", "Videos", "folder-videos"},
 };
 
 TKnownFolderInfo MakeInfo(const TXdgDir& aDir)
@@ -71,7 +71,8 @@ std::string WithDefaultsInEffect(std::string aText, const std::string& aHome)
 {
     const std::vector<TUserDirsEntry> entries = ParseUserDirs(aText, aHome);
     for (const TXdgDir& d : kXdgDirs) {
-        const bool named = std::any_of(entries.begin(), entries.end(), [&](const TUserDirsEntry& e) { return e.Name == d.Guid; });
+        const bool named =
+            std::any_of(entries.begin(), entries.end(), [&](const TUserDirsEntry& e) { return e.Name == d.Guid; });
         if (const std::string path = PathInEffect(entries, d, aHome); !named && !path.empty())
             aText = SetUserDirInText(aText, d.Guid, path, aHome);
     }
@@ -184,7 +185,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         options.DeleteSource = options.DeleteSource && (aFlags & krfDeleteSourceContents) != 0;
         struct stat currentStat {};
         const bool haveContents = copy && !current.empty() && current != home &&
-                                  ::stat(current.c_str(), &currentStat) == 0 && S_ISDIR(currentStat.st_mode);
+            ::stat(current.c_str(), &currentStat) == 0 && S_ISDIR(currentStat.st_mode);
 
         if (!current.empty() && IsSameOrInside(target, current) && IsSameOrInside(current, target))
             return {true, {}}; // already there
@@ -201,7 +202,8 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         // The new file is written and flushed first and put in place last, so that a failed
         // move leaves the old definition.
         TPendingFile pending;
-        if (const TFileError e = pending.Prepare(file, SetUserDirInText(WithDefaultsInEffect(text, home), aGuid, target, home)))
+        if (const TFileError e =
+                pending.Prepare(file, SetUserDirInText(WithDefaultsInEffect(text, home), aGuid, target, home)))
             return Failure(e.Code, e.Path);
         if (const TFileError e = CreateFolders(target))
             return Failure(e.Code, target);

@@ -117,17 +117,17 @@ std::string OptionValue(std::string_view aOptions, std::string_view aName)
 
 // File systems that describe the kernel, devices or processes, never user data.
 constexpr std::array<std::string_view, 27> kPseudoTypes = {
-    "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs", "tracefs",
-    "configfs", "fusectl", "mqueue", "hugetlbfs", "pstore", "bpf", "binfmt_misc", "autofs",
-    "rpc_pipefs", "nsfs", "efivarfs", "selinuxfs", "nfsd", "overlay", "aufs", "fuse", "tmpfs", "ramfs"};
+    "proc",     "sysfs",    "devtmpfs",  "devpts",    "cgroup",  "cgroup2", "securityfs",  "debugfs", "tracefs",
+    "configfs", "fusectl",  "mqueue",    "hugetlbfs", "pstore",  "bpf",     "binfmt_misc", "autofs",  "rpc_pipefs",
+    "nsfs",     "efivarfs", "selinuxfs", "nfsd",      "overlay", "aufs",    "fuse",        "tmpfs",   "ramfs"};
 // Disc and image file systems: an optical drive or a mounted image is not a drive to scan.
 constexpr std::array<std::string_view, 6> kImageTypes = {"iso9660", "udf", "squashfs", "erofs", "cramfs", "romfs"};
-constexpr std::array<std::string_view, 11> kNetworkTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "davfs", "9p"};
+constexpr std::array<std::string_view, 11> kNetworkTypes = {"nfs", "nfs4", "cifs",      "smb3",  "smbfs", "ncpfs",
+                                                            "afs", "ceph", "glusterfs", "davfs", "9p"};
 // FUSE file systems that reach another computer.
-constexpr std::array<std::string_view, 14> kNetworkFuse = {
-    "sshfs", "rclone", "s3fs", "davfs2", "curlftpfs", "gcsfuse", "glusterfs", "ceph-fuse", "smbnetfs", "goofys",
-    "afpfs", "webdavfs", "juicefs", "gvfs-smb"};
+constexpr std::array<std::string_view, 14> kNetworkFuse = {"sshfs",   "rclone",    "s3fs",      "davfs2",   "curlftpfs",
+                                                           "gcsfuse", "glusterfs", "ceph-fuse", "smbnetfs", "goofys",
+                                                           "afpfs",   "webdavfs",  "juicefs",   "gvfs-smb"};
 // Local storage whose source names no device: a ZFS dataset ("pool/home"), a multi-device
 // bcachefs or btrfs, an encrypted folder stacked on a local disk.
 constexpr std::array<std::string_view, 4> kLocalTypes = {"zfs", "btrfs", "bcachefs", "ecryptfs"};
@@ -285,7 +285,8 @@ std::vector<TDriveMount> SelectDriveMounts(const std::vector<TMountEntry>& aEntr
         // One entry per device: the mount of the whole file system if there is one, else the
         // shortest mount point (the map is in mount-point order, so the first wins a tie); "/"
         // stays whatever else mounts its device.
-        const TKey key{e->Major, e->Minor, e->FsType == "btrfs" ? OptionValue(e->SuperOptions, "subvol") : std::string()};
+        const TKey key{e->Major, e->Minor,
+                       e->FsType == "btrfs" ? OptionValue(e->SuperOptions, "subvol") : std::string()};
         auto it = byDevice.find(key);
         if (it == byDevice.end()) {
             byDevice.emplace(key, TCandidate{e, kind});
@@ -388,8 +389,7 @@ bool SystemIsRemovable(const TMountEntry& aEntry)
     dev_t dev{};
     if (!BlockDevice(aEntry, dev))
         return false;
-    const std::string base =
-        "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+    const std::string base = "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
     // A partition keeps the flag in its disk's folder, one level up.
     std::string flag = ReadFlag(base + "/removable");
     if (flag.empty())

@@ -36,8 +36,8 @@ TDriveKind ClassifyMount(const TMountEntry& aEntry, bool aRemovableDevice);
 
 // What the selection needs from the running system.
 struct TMountProbe {
-    std::function<bool(const TMountEntry&)> IsRemovable;      // removable flag of the block device
-    std::function<bool(const std::string&)> IsDirectory;      // mount point is a directory
+    std::function<bool(const TMountEntry&)> IsRemovable; // removable flag of the block device
+    std::function<bool(const std::string&)> IsDirectory; // mount point is a directory
 };
 
 struct TDriveMount {

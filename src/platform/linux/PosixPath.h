@@ -16,7 +16,12 @@ public:
     ~TFd();
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
-    int Release() { int fd = FFd; FFd = -1; return fd; }
+    int Release()
+    {
+        int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
 
 private:
     int FFd = -1;

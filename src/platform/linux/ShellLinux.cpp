@@ -22,8 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kDbusTimeout = 8s;     // gdbus gives up itself after 5 s
-constexpr auto kOpenTimeout = 10s;    // xdg-open may wait for the program it starts
+constexpr auto kDbusTimeout = 8s;  // gdbus gives up itself after 5 s
+constexpr auto kOpenTimeout = 10s; // xdg-open may wait for the program it starts
 
 bool IsDirectory(const std::string& aPath)
 {
@@ -68,12 +68,19 @@ private:
 
 bool CallFileManager(const char* aMethod, const std::string& aUri, TAttempts& aAttempts)
 {
-    const std::vector<std::string> argv = {
-        "gdbus", "call", "--session", "--timeout", "5",
-        "--dest", "org.freedesktop.FileManager1",
-        "--object-path", "/org/freedesktop/FileManager1",
-        "--method", std::string("org.freedesktop.FileManager1.") + aMethod,
-        "[" + Quoted(aUri) + "]", "''"};
+    const std::vector<std::string> argv = {"gdbus",
+                                           "call",
+                                           "--session",
+                                           "--timeout",
+                                           "5",
+                                           "--dest",
+                                           "org.freedesktop.FileManager1",
+                                           "--object-path",
+                                           "/org/freedesktop/FileManager1",
+                                           "--method",
+                                           std::string("org.freedesktop.FileManager1.") + aMethod,
+                                           "[" + Quoted(aUri) + "]",
+                                           "''"};
     const int rc = RunProgram(argv, kDbusTimeout);
     if (rc != 0)
         aAttempts.Failed(rc == kSpawnFailed ? Outcome("gdbus", rc) : "no file manager answered on the session bus");
@@ -91,12 +98,20 @@ bool XdgOpen(const std::string& aPath, TAttempts& aAttempts)
 
 bool PortalOpenWith(const std::string& aUri, TAttempts& aAttempts)
 {
-    const std::vector<std::string> argv = {
-        "gdbus", "call", "--session", "--timeout", "5",
-        "--dest", "org.freedesktop.portal.Desktop",
-        "--object-path", "/org/freedesktop/portal/desktop",
-        "--method", "org.freedesktop.portal.OpenURI.OpenURI",
-        "''", Quoted(aUri), "{'ask': <true>}"};
+    const std::vector<std::string> argv = {"gdbus",
+                                           "call",
+                                           "--session",
+                                           "--timeout",
+                                           "5",
+                                           "--dest",
+                                           "org.freedesktop.portal.Desktop",
+                                           "--object-path",
+                                           "/org/freedesktop/portal/desktop",
+                                           "--method",
+                                           "org.freedesktop.portal.OpenURI.OpenURI",
+                                           "''",
+                                           Quoted(aUri),
+                                           "{'ask': <true>}"};
     const int rc = RunProgram(argv, kDbusTimeout);
     if (rc != 0)
         aAttempts.Failed(rc == kSpawnFailed ? Outcome("gdbus", rc) : "the desktop portal did not offer a program");
@@ -111,7 +126,7 @@ bool SessionBusKnown()
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
     return runtime != nullptr && *runtime == '/' && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
-           S_ISSOCK(st.st_mode);
+        S_ISSOCK(st.st_mode);
 }
 
 // Every hand-off tries xdg-open and a D-Bus service through gdbus (in its own order): without
@@ -125,7 +140,8 @@ TShellResult CanStart(const std::string& aPath)
     if (FindProgram("gdbus").empty())
         return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)"};
     if (!SessionBusKnown())
-        return TShellResult{false, "no helper program was found (xdg-open is not installed, and there is no session bus)"};
+        return TShellResult{false,
+                            "no helper program was found (xdg-open is not installed, and there is no session bus)"};
     return TShellResult{true, {}};
 }
 
@@ -201,8 +217,7 @@ int RunProgram(const std::vector<std::string>& aArgv, std::chrono::milliseconds 
     try {
         std::thread([pid] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
     } catch (const std::system_error&) {
         // No reaper thread: the child is reaped by nobody and stays a zombie until we exit.
@@ -291,15 +306,18 @@ TShellResult OpenFileNow(const std::string& aPath)
 
 TShellResult OpenInExplorer(const std::string& aPath, TShellDone aDone)
 {
-    return InBackground(aPath, [p = aPath] { return OpenInExplorerNow(p); }, std::move(aDone));
+    return InBackground(
+        aPath, [p = aPath] { return OpenInExplorerNow(p); }, std::move(aDone));
 }
 
 TShellResult ShowProperties(const std::string& aPath, TShellDone aDone)
 {
-    return InBackground(aPath, [p = aPath] { return ShowPropertiesNow(p); }, std::move(aDone));
+    return InBackground(
+        aPath, [p = aPath] { return ShowPropertiesNow(p); }, std::move(aDone));
 }
 
 TShellResult OpenFile(const std::string& aPath, TShellDone aDone)
 {
-    return InBackground(aPath, [p = aPath] { return OpenFileNow(p); }, std::move(aDone));
+    return InBackground(
+        aPath, [p = aPath] { return OpenFileNow(p); }, std::move(aDone));
 }

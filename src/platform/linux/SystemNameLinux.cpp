@@ -41,8 +41,8 @@ TOsVersion GetOsVersion()
     if (::uname(&u) == 0) {
         std::sscanf(u.release, "%d.%d.%d", &v.Major, &v.Minor, &v.Build);
         const std::string machine = u.machine;
-        v.Is64Bit = machine == "x86_64" || machine == "aarch64" || machine == "ppc64le" ||
-                    machine == "s390x" || machine == "riscv64";
+        v.Is64Bit = machine == "x86_64" || machine == "aarch64" || machine == "ppc64le" || machine == "s390x" ||
+            machine == "riscv64";
     }
     return v;
 }

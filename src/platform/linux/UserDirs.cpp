@@ -16,7 +16,10 @@ std::string StripTrailingSlashes(std::string aPath)
     return aPath;
 }
 
-bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+bool IsNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // Parses one line; false if it is not a definition.
 bool ParseLine(std::string_view aLine, const std::string& aHome, std::string& aName, std::string& aPath)
@@ -118,7 +121,8 @@ std::string UserDirPath(const std::vector<TUserDirsEntry>& aEntries, const std::
 
 std::string FormatUserDirsLine(const std::string& aName, const std::string& aPath, const std::string& aHome)
 {
-    if (aPath.empty() || aPath[0] != '/' || aPath.find('\n') != std::string::npos || aPath.find('\r') != std::string::npos)
+    if (aPath.empty() || aPath[0] != '/' || aPath.find('\n') != std::string::npos ||
+        aPath.find('\r') != std::string::npos)
         return {};
     const std::string path = StripTrailingSlashes(aPath);
     std::string value;

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct TUserDirsEntry {
-    std::string Name;      // e.g. "DOCUMENTS"
-    std::string Path;      // absolute, with $HOME replaced, without a trailing separator
-    std::size_t Line = 0;  // 0-based line number of the definition
+    std::string Name;     // e.g. "DOCUMENTS"
+    std::string Path;     // absolute, with $HOME replaced, without a trailing separator
+    std::size_t Line = 0; // 0-based line number of the definition
 };
 
 // Every definition in file order; a later definition of a name overrides an earlier one.
