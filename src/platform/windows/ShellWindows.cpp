@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hand-offs to the Windows shell. The path always travels as the item the shell acts on (the
+// file parameter of ShellExecuteExW, or an item identifier list), never inside a command line,
+// so no character of a name can become an argument or a switch. Each hand-off runs on a thread
+// of its own with COM switched on there, as the shell's verbs need.
+#include "platform/Shell.h"
+#include "platform/windows/WinCom.h"
+#include "platform/windows/WinString.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// aPath as the shell takes it: without a "\\?\" prefix.
+std::string ShellPath(const std::string& aPath)
+{
+    if (aPath.rfind("\\\\?\\UNC\\", 0) == 0)
+        return "\\\\" + aPath.substr(8);
+    if (aPath.rfind("\\\\?\\", 0) == 0)
+        return aPath.substr(4);
+    return aPath;
+}
+
+bool IsDirectory(const std::wstring& aPath)
+{
+    const DWORD attributes = ::GetFileAttributesW(aPath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Collects the reasons of the attempts that failed, in the order tried.
+class TAttempts {
+public:
+    void Failed(const std::string& aWhat) { FReason += (FReason.empty() ? "" : "; ") + aWhat; }
+    TShellResult Result() const { return TShellResult{false, FReason}; }
+
+private:
+    std::string FReason;
+};
+
+// One ShellExecuteExW call with verb aVerb on aPath; aQuiet keeps the shell's own error boxes away
+// (for an attempt that has a fallback).
+bool Execute(const wchar_t* aVerb, const std::wstring& aPath, ULONG aMask, bool aQuiet, TAttempts& aAttempts)
+{
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The thread ends after the call: let the shell finish starting before it returns.
+    info.fMask = aMask | SEE_MASK_NOASYNC | (aQuiet ? SEE_MASK_FLAG_NO_UI : 0);
+    info.lpVerb = aVerb;
+    info.lpFile = aPath.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (::ShellExecuteExW(&info))
+        return true;
+    aAttempts.Failed(Narrow(aVerb) + ": " + SystemErrorText(::GetLastError()));
+    return false;
+}
+
+// An Explorer window on the folder that holds aPath, with aPath selected.
+bool ShowSelected(const std::wstring& aPath, TAttempts& aAttempts)
+{
+    PIDLIST_ABSOLUTE list = ::ILCreateFromPathW(aPath.c_str());
+    if (list == nullptr) {
+        aAttempts.Failed("the shell does not know the item");
+        return false;
+    }
+    const HRESULT hr = ::SHOpenFolderAndSelectItems(list, 0, nullptr, 0);
+    ::ILFree(list);
+    if (FAILED(hr))
+        aAttempts.Failed("select: " + ComErrorText(hr));
+    return SUCCEEDED(hr);
+}
+
+TShellResult OpenInExplorerNow(const std::string& aPath)
+{
+    const std::wstring path = Widen(ShellPath(aPath));
+    TAttempts attempts;
+    if (IsDirectory(path)) {
+        if (Execute(L"explore", path, 0, true, attempts) || Execute(L"open", path, 0, false, attempts))
+            return {true, {}};
+    } else if (ShowSelected(path, attempts)) {
+        return {true, {}};
+    }
+    return attempts.Result();
+}
+
+TShellResult ShowPropertiesNow(const std::string& aPath)
+{
+    TAttempts attempts;
+    if (Execute(L"properties", Widen(ShellPath(aPath)), SEE_MASK_INVOKEIDLIST, false, attempts))
+        return {true, {}};
+    return attempts.Result();
+}
+
+TShellResult OpenFileNow(const std::string& aPath)
+{
+    const std::wstring path = Widen(ShellPath(aPath));
+    TAttempts attempts;
+    // The default verb first; without a program for the type, the open-with chooser.
+    if (Execute(nullptr, path, 0, true, attempts) || Execute(L"openas", path, SEE_MASK_INVOKEIDLIST, false, attempts))
+        return {true, {}};
+    return attempts.Result();
+}
+
+TShellResult InBackground(const std::string& aPath, TShellResult (*aFn)(const std::string&), TShellDone aDone)
+{
+    if (aPath.empty())
+        return TShellResult{false, "no path was given"};
+    try {
+        std::thread([fn = aFn, path = aPath, done = std::move(aDone)] {
+            TShellResult result;
+            try {
+                TComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+                result = fn(path);
+            } catch (const std::exception& e) {
+                result = TShellResult{false, e.what()};
+            }
+            try {
+                if (done)
+                    done(result);
+            } catch (const std::exception&) {
+                // The receiver's own failure ends with it; this thread has nobody to tell.
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        return TShellResult{false, "no thread could be started for the hand-off"};
+    }
+    return TShellResult{true, {}};
+}
+
+} // namespace
+
+TShellResult OpenInExplorer(const std::string& aPath, TShellDone aDone)
+{
+    return InBackground(aPath, OpenInExplorerNow, std::move(aDone));
+}
+
+TShellResult ShowProperties(const std::string& aPath, TShellDone aDone)
+{
+    return InBackground(aPath, ShowPropertiesNow, std::move(aDone));
+}
+
+TShellResult OpenFile(const std::string& aPath, TShellDone aDone)
+{
+    return InBackground(aPath, OpenFileNow, std::move(aDone));
+}
