@@ -17,11 +17,22 @@ set_target_properties(quarvel_platform PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORC
 target_include_directories(quarvel_platform PUBLIC ${QUARVEL_PLATFORM_INCLUDE})
 target_compile_definitions(quarvel_platform PUBLIC QUARVEL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(quarvel_platform PUBLIC Threads::Threads)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/QuarvelVersionResource.cmake)
+endif()
 
 add_library(quarvel_engine STATIC)
 set_target_properties(quarvel_engine PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 target_include_directories(quarvel_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quarvel_engine PUBLIC quarvel_platform)
+if(WIN32)
+  # Until every engine file builds for Windows, the Windows tests link the platform layer alone;
+  # with this on they link the engine too and see QUARVEL_WINDOWS_ENGINE=1.
+  option(QUARVEL_WINDOWS_ENGINE "Build the engine for Windows and link it into the Windows tests" OFF)
+  if(NOT QUARVEL_WINDOWS_ENGINE AND NOT QUARVEL_BUILD_UI)
+    set_target_properties(quarvel_engine PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endif()
 
 if(QUARVEL_BUILD_UI)
   add_library(quarvel_ui STATIC)

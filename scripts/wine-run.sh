@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine and passes its exit code through; the emulator that ctest uses
+# for the cross-built test programs (cmake/mingw-w64.cmake).
+#   wine-run.sh [--prefix DIR] program.exe [arguments...]
+#   wine-run.sh [--prefix DIR] --setup        only make sure the prefix exists
+# The program's output and wine's own go to temporary files and are printed once the program has
+# ended: wine's helper processes (wineserver and the services it starts) outlive the program and
+# would otherwise hold ctest's output pipes open until they exit.
+# A new prefix is created once (wineboot) under a lock, and its drive Z: (the whole Linux root) is
+# removed, so that nothing run in it can reach the Linux file system through a drive letter.
+set -uo pipefail
+
+if [ "${1:-}" = --prefix ]; then
+  export WINEPREFIX="$2"
+  shift 2
+fi
+export WINEDEBUG="${WINEDEBUG--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES-mscoree,mshtml=}"
+export WINEARCH=win64
+
+wine_bin=wine
+if command -v wine64 >/dev/null 2>&1; then
+  wine_bin=wine64
+elif [ -x /usr/lib/wine/wine64 ]; then
+  wine_bin=/usr/lib/wine/wine64
+fi
+
+ensure_prefix() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      "$wine_bin" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 </dev/null
+      wineserver -w
+    fi
+    # wine adds Z: again when it updates a prefix; take it away every time.
+    rm -f "$WINEPREFIX/dosdevices/z:"
+  ) 9>"$WINEPREFIX.lock"
+}
+
+ensure_prefix || exit 1
+if [ "${1:-}" = --setup ]; then
+  exit 0
+fi
+if [ $# -eq 0 ]; then
+  echo "usage: $0 [--prefix DIR] program [arguments...]" >&2
+  exit 2
+fi
+
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+"$wine_bin" "$@" >"$out" 2>"$err" </dev/null
+rc=$?
+cat "$out"
+cat "$err" >&2
+exit $rc
