@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -90,8 +91,8 @@ DWORD ReadServiceTable(std::string& aBytes)
 }
 
 // A WMI property's value as text: strings as they are, numbers in decimal, the first element of
-// an array; "" for null, empty or anything else.
-std::string VariantText(const VARIANT& aValue)
+// an array; "" for null, empty or anything else. aCimType is the property's type in WMI's terms.
+std::string VariantText(const VARIANT& aValue, CIMTYPE aCimType = CIM_EMPTY)
 {
     if (aValue.vt == VT_BSTR)
         return aValue.bstrVal != nullptr ? Narrow(std::wstring_view(aValue.bstrVal, ::SysStringLen(aValue.bstrVal)))
@@ -103,21 +104,33 @@ std::string VariantText(const VARIANT& aValue)
             FAILED(::SafeArrayGetUBound(array, 1, &upper)) || upper < lower)
             return {};
         VARIANT first;
-        ::VariantInit(&first);
+        std::memset(&first, 0, sizeof first); // a narrow element read into a wider field reads right
         std::string text;
-        const VARTYPE type = static_cast<VARTYPE>(aValue.vt & ~VT_ARRAY);
+        // The array's own element type: a provider may label an array of words as one of longs.
+        VARTYPE type = static_cast<VARTYPE>(aValue.vt & ~VT_ARRAY);
+        if (VARTYPE stored = VT_EMPTY; SUCCEEDED(::SafeArrayGetVartype(array, &stored)) && stored != VT_EMPTY)
+            type = stored;
+        const UINT size = ::SafeArrayGetElemsize(array);
         if (type == VT_VARIANT) {
             if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &first)))
                 text = VariantText(first);
-        } else if (type == VT_I1 || type == VT_UI1 || type == VT_I2 || type == VT_UI2 || type == VT_I4 ||
-                   type == VT_UI4 || type == VT_I8 || type == VT_UI8 || type == VT_INT || type == VT_UINT ||
-                   type == VT_BOOL) {
-            // A plain number: read it into a variant of its own type.
-            first.vt = type;
-            if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &first.bVal)))
+        } else if ((type == VT_I1 || type == VT_UI1 || type == VT_I2 || type == VT_UI2 || type == VT_I4 ||
+                    type == VT_UI4 || type == VT_I8 || type == VT_UI8 || type == VT_INT || type == VT_UINT ||
+                    type == VT_BOOL) &&
+                   size <= sizeof first.ullVal) {
+            // A plain number: read into a variant of its type, its unused bytes zero.
+            if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &first.ullVal))) {
+                first.vt = type;
+                // Some providers hand an array of words or bytes in slots of long integers with
+                // the upper bytes undefined: only the property's own width counts.
+                const CIMTYPE base = aCimType & ~CIM_FLAG_ARRAY;
+                if (base == CIM_UINT16 || base == CIM_UINT8) {
+                    first.ullVal &= base == CIM_UINT16 ? 0xFFFFU : 0xFFU;
+                    first.vt = VT_UI8;
+                }
                 text = VariantText(first);
-            else
-                first.vt = VT_EMPTY;
+            }
+            first.vt = VT_EMPTY;
         } else if (type == VT_BSTR) {
             BSTR s = nullptr;
             if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &s)) && s != nullptr) {
@@ -212,8 +225,10 @@ public:
             for (const wchar_t* name : aNames) {
                 VARIANT value;
                 ::VariantInit(&value);
-                values.push_back(SUCCEEDED(object->Get(name, 0, &value, nullptr, nullptr)) ? OneLine(VariantText(value))
-                                                                                           : std::string());
+                CIMTYPE cimType = CIM_EMPTY;
+                values.push_back(SUCCEEDED(object->Get(name, 0, &value, &cimType, nullptr))
+                                     ? OneLine(VariantText(value, cimType))
+                                     : std::string());
                 ::VariantClear(&value);
             }
             objects.push_back(std::move(values));
