@@ -1,26 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The daily log file. Windows denies other programs write access to the open file; here an OFD
-// write lock on the whole file plays that part, so a second running copy (or a second open in the
-// same process) cannot take the file and moves on to the "copy2".."copy5" names.
+// The daily log file. The open file is held so that no other writer can take it (platform/LogFile.h):
+// a second running copy (or a second open in the same process) moves on to the "copy2".."copy5"
+// names.
 #include "common/AppLog.h"
 
 #include "common/AppRuntime.h"
 #include "platform/FileUtil.h"
+#include "platform/LogFile.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string_view>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,8 +55,7 @@ bool IsValidDate(int y, int m, int d)
 // "now minus n days" and the dates in file names compare as plain local date-times do.
 std::int64_t LocalWallMs(std::time_t aSeconds, std::int64_t aMillis)
 {
-    std::tm tm{};
-    ::localtime_r(&aSeconds, &tm);
+    const std::tm tm = LocalCalendarTime(aSeconds);
     const std::int64_t days =
         DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
     return days * kMsPerDay + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * std::int64_t{1000} + aMillis;
@@ -77,10 +70,7 @@ std::int64_t LocalWallMs(std::chrono::system_clock::time_point aTime)
 
 std::tm LocalTm(std::chrono::system_clock::time_point aTime)
 {
-    const std::time_t t = std::chrono::system_clock::to_time_t(aTime);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    return tm;
+    return LocalCalendarTime(std::chrono::system_clock::to_time_t(aTime));
 }
 
 // The byte length of the valid UTF-8 sequence at aText[aPos] (its code point in aCp), or 0.
@@ -137,59 +127,8 @@ std::vector<std::size_t> CharLengths(const std::string& aText)
     return lens;
 }
 
-std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
-
-bool IsDirectory(const std::string& aPath)
-{
-    struct stat st {};
-    return ::stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void WriteAll(int aFd, const char* aData, std::size_t aSize, std::size_t& aWritten)
-{
-    aWritten = 0;
-    while (aWritten < aSize) {
-        const std::size_t piece = std::min(kCopyPieceSize, aSize - aWritten);
-        const ssize_t n = ::write(aFd, aData + aWritten, piece);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category());
-        }
-        aWritten += static_cast<std::size_t>(n);
-    }
-}
-
-// Another process (or another open file in this one) holds the file's write lock: like a file
-// that Windows keeps open without delete sharing, it is left alone.
-bool HeldByOther(int aDirFd, const char* aName)
-{
-    const int fd = ::openat(aDirFd, aName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
-// The file's creation time (statx birth time, else the modification time) in local wall ms.
-std::int64_t CreationWallMs(int aDirFd, const char* aName)
-{
-    struct statx sx {};
-    if (::statx(aDirFd, aName, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) == 0) {
-        const statx_timestamp& ts = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
-        return LocalWallMs(static_cast<std::time_t>(ts.tv_sec), ts.tv_nsec / 1000000);
-    }
-    if (errno != ENOSYS)
-        throw std::system_error(errno, std::generic_category(), aName);
-    struct stat st {};
-    if (::fstatat(aDirFd, aName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        throw std::system_error(errno, std::generic_category(), aName);
-    return LocalWallMs(st.st_mtim.tv_sec, st.st_mtim.tv_nsec / 1000000);
-}
+// A failure of the log's own file work, carrying the system's text.
+[[noreturn]] void Fail(const std::string& aText) { throw std::runtime_error(aText); }
 
 } // namespace
 
@@ -314,8 +253,8 @@ void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNa
                          int aAutoCleanPeriod, TLogLevel aLevel)
 {
     std::string path = aLogPath.empty() ? GetLogsPath(aAppName) : aLogPath;
-    if (path.empty() || path.back() != '/')
-        path += '/';
+    if (path.empty() || (path.back() != kPathDelim && path.back() != '/'))
+        path += kPathDelim;
     std::lock_guard lock(FLoggerCS);
     FLogFileNamePrefix = aFileNamePrefix;
     FLogPath = path;
@@ -353,7 +292,7 @@ void TAppLog::AppendEntry(const std::string& aMessage, TLogLevel aLevel)
 {
     const char* word = aLevel == TLogLevel::Errors ? "Error" : aLevel == TLogLevel::Warnings ? "Warning" : "Info";
     const std::tm tm = LocalTm(Now());
-    const std::uint64_t tid = FHooks.ThreadId ? FHooks.ThreadId() : CurrentThreadId();
+    const std::uint64_t tid = FHooks.ThreadId ? FHooks.ThreadId() : SystemThreadId();
     // "hh:nn:ss   #" + id left-aligned in 10 + "    [" word "]: "
     char head[64];
     char* p = head;
@@ -421,7 +360,7 @@ void TAppLog::Commit()
     // The clean-up may have committed its own error entry (and with it the whole buffer) already.
     if (FBufferStream.empty())
         return;
-    if (FLogStream < 0) {
+    if (!FLogFile.IsOpen()) {
         if (!FLogPath.empty())
             Failed(FOpenError.empty() ? std::string("no log file could be opened") : FOpenError);
         return;
@@ -432,21 +371,15 @@ void TAppLog::Commit()
 void TAppLog::WriteBuffer()
 {
     std::size_t written = 0;
-    try {
-        WriteAll(FLogStream, FBufferStream.data(), FBufferStream.size(), written);
-    } catch (const std::exception& e) {
+    std::string error;
+    if (!FLogFile.WriteAll(FBufferStream.data(), FBufferStream.size(), kCopyPieceSize, written, error)) {
         // What reached the file is not written a second time by the next commit.
         FBufferStream.erase(0, written);
         if (FCreatedEmpty && written == 0) {
             // A file this log made holds nothing but its mark: leave no empty file behind.
-            struct stat onDisk {
-            }, open{};
-            if (::stat(FLogFileName.c_str(), &onDisk) == 0 && ::fstat(FLogStream, &open) == 0 &&
-                onDisk.st_dev == open.st_dev && onDisk.st_ino == open.st_ino)
-                ::unlink(FLogFileName.c_str());
-            CloseLogFile();
+            FLogFile.CloseAndRemove(FLogFileName);
         }
-        Failed(e.what());
+        Failed(error);
         return;
     }
     FBufferStream.clear();
@@ -496,14 +429,9 @@ void TAppLog::OpenLogFile()
 {
     if (FLogPath.empty())
         return;
-    if (FLogStream >= 0) {
-        struct stat onDisk {
-        }, open{};
-        if (::stat(FLogFileName.c_str(), &onDisk) != 0 || ::fstat(FLogStream, &open) != 0 ||
-            onDisk.st_dev != open.st_dev || onDisk.st_ino != open.st_ino)
-            CloseLogFile();
-    }
-    if (FLogStream < 0) {
+    if (FLogFile.IsOpen() && !FLogFile.IsAt(FLogFileName))
+        CloseLogFile();
+    if (!FLogFile.IsOpen()) {
         CreateFolders(FLogPath);
         const std::tm tm = LocalTm(Now());
         char date[48];
@@ -522,89 +450,55 @@ void TAppLog::OpenLogFile()
 bool TAppLog::TryOpen(const std::string& aFileName)
 {
     bool created = false;
-    int fd = ::open(aFileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(aFileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = fd >= 0;
-    }
-    if (fd < 0) {
-        FOpenError = std::strerror(errno);
+    std::uint64_t size = 0;
+    if (!FLogFile.Open(aFileName, created, size, FOpenError))
         return false;
-    }
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    struct stat st {};
-    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        FOpenError = S_ISREG(st.st_mode) || st.st_mode == 0 ? std::strerror(errno) : "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    // Decided under the lock, so that two copies starting together cannot both write a mark. An
-    // empty file gets the byte-order mark as well: without it the text would not read as UTF-16.
+    // Decided while the file is held, so that two copies starting together cannot both write a
+    // mark. An empty file gets the byte-order mark as well: without it the text would not read as
+    // UTF-16.
     static const char kBom[] = {'\xFF', '\xFE'};
     static const char kBlankLine[] = {'\r', '\0', '\n', '\0'};
-    try {
-        std::size_t written = 0;
-        if (st.st_size == 0) {
-            WriteAll(fd, kBom, sizeof kBom, written);
-        } else {
-            if (::lseek(fd, 0, SEEK_END) < 0)
-                throw std::system_error(errno, std::generic_category());
-            WriteAll(fd, kBlankLine, sizeof kBlankLine, written);
-        }
-    } catch (const std::exception& e) {
-        FOpenError = e.what();
-        ::close(fd);
+    std::size_t written = 0;
+    const bool marked = size == 0 ? FLogFile.WriteAll(kBom, sizeof kBom, kCopyPieceSize, written, FOpenError)
+                                  : FLogFile.SeekToEnd(FOpenError) &&
+            FLogFile.WriteAll(kBlankLine, sizeof kBlankLine, kCopyPieceSize, written, FOpenError);
+    if (!marked) {
         if (created)
-            ::unlink(aFileName.c_str()); // not even its mark fitted: leave no empty file behind
+            FLogFile.CloseAndRemove(aFileName); // not even its mark fitted: leave no empty file behind
+        else
+            FLogFile.Close();
         return false;
     }
-    FLogStream = fd;
     FCreatedEmpty = created;
     return true;
 }
 
-void TAppLog::CloseLogFile()
-{
-    if (FLogStream >= 0) {
-        ::close(FLogStream);
-        FLogStream = -1;
-    }
-}
+void TAppLog::CloseLogFile() { FLogFile.Close(); }
 
 void TAppLog::CleanUp()
 {
-    if (FAutoCleanPeriod <= 0 || !IsDirectory(FLogPath))
+    if (FAutoCleanPeriod <= 0 || !IsExistingFolder(FLogPath))
         return;
     try {
-        DIR* dir = ::opendir(FLogPath.c_str());
-        if (!dir)
-            throw std::system_error(errno, std::generic_category(), FLogPath);
-        struct Closer {
-            DIR* d;
-            ~Closer() { ::closedir(d); }
-        } closer{dir};
-        const int dirFd = ::dirfd(dir);
+        TLogFolder folder;
         std::vector<std::string> names;
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(dir);
-            if (!e) {
-                if (errno != 0)
-                    throw std::system_error(errno, std::generic_category(), FLogPath);
-                break;
-            }
-            if (applog_detail::MatchesCleanPattern(e->d_name, FLogFileNamePrefix))
-                names.emplace_back(e->d_name);
-        }
+        std::string error;
+        if (!folder.List(FLogPath, names, error))
+            Fail(FLogPath + ": " + error);
+        std::erase_if(names, [this](const std::string& aName) {
+            return !applog_detail::MatchesCleanPattern(aName, FLogFileNamePrefix);
+        });
         const std::int64_t limit = LocalWallMs(Now()) - FAutoCleanPeriod * kMsPerDay;
         for (const std::string& name : names) {
             const std::string ten = name.substr(FLogFileNamePrefix.size(), name.size() - FLogFileNamePrefix.size() - 4);
             const std::int64_t nameDate = (applog_detail::NameDateDays(ten) + kZeroDate) * kMsPerDay;
-            const std::int64_t created = CreationWallMs(dirFd, name.c_str());
-            if ((created < limit || nameDate < limit) && !HeldByOther(dirFd, name.c_str()))
-                ::unlinkat(dirFd, name.c_str(), 0); // a deletion that fails is ignored
+            std::int64_t createdUnixMs = 0;
+            if (!folder.CreationTime(name, createdUnixMs, error))
+                Fail(name + ": " + error);
+            const std::int64_t created =
+                LocalWallMs(std::chrono::system_clock::time_point(std::chrono::milliseconds(createdUnixMs)));
+            if ((created < limit || nameDate < limit) && !folder.HeldByOther(name))
+                folder.Remove(name); // a deletion that fails is ignored
         }
     } catch (const std::exception& e) {
         FAutoCleanPeriod = 0;
@@ -633,7 +527,7 @@ std::string TAppLog::LogFileNamePrefix() const
 bool TAppLog::LogStreamOpen() const
 {
     std::lock_guard lock(FLoggerCS);
-    return FLogStream >= 0;
+    return FLogFile.IsOpen();
 }
 
 std::size_t TAppLog::BufferedBytes() const

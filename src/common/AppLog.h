@@ -3,6 +3,8 @@
 // The engine side has no timer; the UI layer calls FlushTick() every 1000 ms (common/LogFlushTimer.h).
 #pragma once
 
+#include "platform/LogFile.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -90,7 +92,7 @@ private:
     std::string FLogPath;
     std::string FLogFileName;
     int FAutoCleanPeriod = 0;
-    int FLogStream = -1; // file descriptor holding the write lock on FLogFileName
+    TLogFile FLogFile; // FLogFileName, held against other writers while open
     mutable std::recursive_mutex FLoggerCS;
     std::atomic<TLogLevel> FLevel{TLogLevel::None};
     std::string FBufferStream;   // UTF-16 LE bytes

@@ -1,19 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppRuntime.h"
 
+#include "platform/LogFile.h"
 #include "platform/Platform.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-bool IsFolder(const std::string& aPath)
-{
-    struct stat st {};
-    return ::stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
 
 std::string GetAppPath()
 {
@@ -33,10 +22,10 @@ std::string GetLogsPath(const std::string& aName) { return GetUserDataPath(aName
 std::string LanguagesPathFor(const std::string& aAppPath)
 {
     const std::string beside = aAppPath + kLanguagesFolderName;
-    if (IsFolder(beside))
+    if (IsExistingFolder(beside))
         return beside;
     const std::string installed = aAppPath + kInstalledDataFolder + kLanguagesFolderName;
-    return IsFolder(installed) ? installed : beside;
+    return IsExistingFolder(installed) ? installed : beside;
 }
 
 std::string GetLanguagesPath() { return LanguagesPathFor(GetAppPath()); }
