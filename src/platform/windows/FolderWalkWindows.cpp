@@ -1,0 +1,434 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The folder walk on Windows: every folder is opened as a handle that does not follow a reparse
+// point, checked to be a plain folder, and listed once through that handle in 64 KiB batches
+// (names, attributes and sizes come with the listing, so no file is opened or examined on its
+// own). Folders that carry the reparse-point attribute (junctions, symbolic links, volume mount
+// points, cloud placeholders) are never entered and count as empty entries. Paths are in long
+// form, so their length is not limited. Several threads share one stack of folders still to be
+// listed.
+#include "platform/FolderWalk.h"
+
+#include "platform/LongPath.h"
+#include "platform/MathUtil.h"
+#include "platform/windows/WinFsUtil.h"
+#include "platform/windows/WinString.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+struct TNode {
+    std::size_t FParent = TWalkFolder::kNoParent;
+    std::string FName;
+    std::int64_t FBytes = 0;
+    bool FCounted = false;
+};
+
+// A folder still to be listed, with the long path it is opened by.
+struct TPending {
+    std::size_t FNode = 0;
+    std::wstring FPath;
+};
+
+// A folder that can no longer be opened because it vanished or was replaced by a file since it
+// was listed: nothing to count, and nothing unreadable either.
+bool IsGone(DWORD aError)
+{
+    return aError == ERROR_FILE_NOT_FOUND || aError == ERROR_PATH_NOT_FOUND || aError == ERROR_DIRECTORY ||
+        aError == ERROR_INVALID_NAME;
+}
+
+class TWalk {
+public:
+    TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, const TWalkHook& aHook, TWalkProgress& aProgress)
+        : FLimit(aLimit),
+          FStopped(aStopped),
+          FBeforeOpen(aHook),
+          FProgress(aProgress)
+    {}
+
+    void Run(TWinHandle aRoot, std::wstring aRootPath, unsigned aThreads)
+    {
+        FNodes.emplace_back();
+        FRoot = std::move(aRoot);
+        FStack.push_back({0, std::move(aRootPath)});
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < aThreads; ++i) {
+            try {
+                helpers.emplace_back([this, i] { Work(FProgress.Slot(i)); });
+            } catch (const std::system_error&) {
+                break; // fewer threads share the walk; the result is the same
+            }
+        }
+        Work(FProgress.Slot(0));
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+    std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
+    std::uint64_t Opens() const { return FOpens.load(std::memory_order_relaxed); }
+
+    std::vector<TWalkFolder> TakeFolders()
+    {
+        std::vector<TWalkFolder> folders;
+        folders.reserve(FNodes.size());
+        for (TNode& node : FNodes) {
+            TWalkFolder& folder = folders.emplace_back();
+            folder.FParent = node.FParent;
+            folder.FName = std::move(node.FName);
+            folder.FBytes = node.FBytes;
+            folder.FCounted = node.FCounted;
+        }
+        return folders;
+    }
+
+private:
+    bool Stopped() const { return FStopped.load(std::memory_order_relaxed); }
+
+    bool Pop(TPending& aPending)
+    {
+        std::unique_lock lock(FLock);
+        for (;;) {
+            if (Stopped()) {
+                FIdle.notify_all();
+                return false;
+            }
+            if (!FStack.empty()) {
+                aPending = std::move(FStack.back());
+                FStack.pop_back();
+                ++FBusy;
+                return true;
+            }
+            if (FBusy == 0) {
+                FIdle.notify_all();
+                return false;
+            }
+            // A stop request does not notify: look at the flag now and then.
+            FIdle.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+    void Work(TWalkProgress::TSlot& aSlot)
+    {
+        TPending pending;
+        std::vector<std::wstring> subFolders;
+        while (Pop(pending)) {
+            List(pending, subFolders, aSlot);
+            std::lock_guard lock(FLock);
+            --FBusy;
+            if (FBusy == 0 && FStack.empty())
+                FIdle.notify_all();
+        }
+    }
+
+    void NoteUnreadable()
+    {
+        FUnreadable.fetch_add(1, std::memory_order_relaxed);
+        FProgress.AddUnreadable();
+    }
+
+    TNode& Node(std::size_t aIndex)
+    {
+        std::lock_guard lock(FLock);
+        return FNodes[aIndex]; // a deque's elements stay where they are while it grows
+    }
+
+    void List(TPending& aPending, std::vector<std::wstring>& aSubFolders, TWalkProgress::TSlot& aSlot)
+    {
+        TNode& node = Node(aPending.FNode);
+        const bool isStart = aPending.FNode == 0;
+        TWinHandle own;
+        HANDLE folder = FRoot.Get();
+        if (!isStart) {
+            if (FBeforeOpen)
+                FBeforeOpen(node.FName);
+            DWORD error = 0;
+            own = OpenFolderHandle(aPending.FPath, error);
+            FOpens.fetch_add(1, std::memory_order_relaxed);
+            if (!own.Valid()) {
+                if (!IsGone(error))
+                    NoteUnreadable();
+                return;
+            }
+            // It was a plain folder when its parent was listed; one that has become a reparse
+            // point since is not entered.
+            const TWinFileId id = FileIdOf(own.Get());
+            if (!id.FValid || !IsPlainFolder(id.FAttributes))
+                return;
+            folder = own.Get();
+        }
+        constexpr std::uint64_t kSampleEvery = 32;
+        if (aSlot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0)
+            FProgress.SetFolderNow(Narrow(aPending.FPath));
+
+        aSubFolders.clear();
+        std::uint64_t files = 0;
+        std::int64_t bytes = 0;
+        bool counted = false;
+        const DWORD error = ListFolderHandle(
+            folder,
+            [&](std::wstring_view aName, DWORD aAttributes, std::int64_t aSize) {
+                if (Stopped())
+                    return;
+                if (IsPlainFolder(aAttributes)) {
+                    aSubFolders.emplace_back(aName);
+                    return;
+                }
+                ++files;
+                // A folder that is a reparse point is listed as an empty entry, like a link.
+                const std::int64_t size = (aAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : aSize;
+                if (size > FLimit) {
+                    bytes = SaturatedAdd(bytes, size);
+                    counted = true;
+                }
+            },
+            [this] { return Stopped(); });
+        own.Close();
+        node.FBytes = bytes;
+        node.FCounted = counted;
+        aSlot.Add(files, bytes);
+        if (error != 0 && !IsGone(error) && !isStart)
+            NoteUnreadable(); // the rest of the folder is not counted
+        if (aSubFolders.empty() || Stopped())
+            return;
+
+        std::lock_guard lock(FLock);
+        // Pushed in reverse, so that they are listed in the order of the listing.
+        for (std::size_t i = aSubFolders.size(); i-- > 0;) {
+            TNode& child = FNodes.emplace_back();
+            child.FParent = aPending.FNode;
+            child.FName = Narrow(aSubFolders[i]);
+            FStack.push_back({FNodes.size() - 1, JoinWide(aPending.FPath, aSubFolders[i])});
+        }
+        FIdle.notify_all();
+    }
+
+    const std::int64_t FLimit;
+    const std::atomic<bool>& FStopped;
+    const TWalkHook& FBeforeOpen;
+    TWalkProgress& FProgress;
+    TWinHandle FRoot;
+    std::atomic<std::uint64_t> FUnreadable{0};
+    std::atomic<std::uint64_t> FOpens{0};
+
+    std::mutex FLock;
+    std::condition_variable FIdle;
+    std::deque<TNode> FNodes;     // every folder found, each after its parent
+    std::vector<TPending> FStack; // folders still to be listed
+    unsigned FBusy = 0;
+};
+
+unsigned DefaultThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 2u, 8u);
+}
+
+std::string WithoutTrailingSeparators(std::string aPath)
+{
+    const std::size_t root = LongRootLength(aPath);
+    while (aPath.size() > root && (aPath.back() == '\\' || aPath.back() == '/'))
+        aPath.pop_back();
+    return aPath;
+}
+
+bool IsRootPath(const std::string& aPath)
+{
+    const std::size_t root = LongRootLength(aPath);
+    return root > 0 && root >= aPath.size();
+}
+
+// The path by which a folder is opened: a drive root needs its backslash ("\\?\C:" names the
+// volume itself), every other folder goes without one.
+std::wstring OpenPathOf(const std::string& aLongPath)
+{
+    std::string path = WithoutTrailingSeparators(aLongPath);
+    if (IsRootPath(path) && path.back() != '\\')
+        path += '\\';
+    return Widen(path);
+}
+
+// The key form of a path: without a trailing separator, the drive root included.
+std::string KeyForm(std::string aPath)
+{
+    aPath = WithoutTrailingSeparators(std::move(aPath));
+    if (IsRootPath(aPath) && aPath.size() > 4 && aPath.back() == '\\')
+        aPath.pop_back();
+    return aPath;
+}
+
+std::string ParentKey(const std::string& aKey)
+{
+    const std::size_t root = LongRootLength(aKey);
+    const std::size_t cut = aKey.rfind('\\');
+    if (root == 0 || root >= aKey.size() || cut == std::string::npos)
+        return {};
+    return KeyForm(aKey.substr(0, cut));
+}
+
+} // namespace
+
+TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit, const std::atomic<bool>& aStopped,
+                           unsigned aThreads, unsigned /*aMaxOpenDirs*/, const TWalkHook& aBeforeOpen,
+                           TWalkProgress* aProgress)
+{
+    // Folders are open only while they are listed, so a walk holds at most one handle per thread
+    // and needs no budget of open folders.
+    TFolderWalk result;
+    if (aPath.empty())
+        return result;
+    const std::string path = AddLongPathPrefix(aPath);
+    const std::string key = KeyForm(path);
+    if (!IsRootPath(key)) {
+        DWORD attributes = 0;
+        DWORD tag = 0;
+        DWORD error = 0;
+        if (!EntryAttributes(Widen(key), attributes, tag, error) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return result;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            result.FStart = TWalkStart::wsLink;
+            return result;
+        }
+    }
+    const std::wstring openPath = OpenPathOf(key);
+    DWORD error = 0;
+    TWinHandle root = OpenFolderHandle(openPath, error);
+    if (!root.Valid())
+        return result;
+    const TWinFileId id = FileIdOf(root.Get());
+    if (!id.FValid || !(id.FAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return result;
+    if ((id.FAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsRootPath(key)) {
+        result.FStart = TWalkStart::wsLink;
+        return result;
+    }
+    result.FStart = TWalkStart::wsFolder;
+
+    TWalkProgress ownProgress;
+    TWalk walk(aFileSizeLimit, aStopped, aBeforeOpen, aProgress ? *aProgress : ownProgress);
+    walk.Run(std::move(root), openPath, aThreads == 0 ? DefaultThreads() : aThreads);
+    result.FFolders = walk.TakeFolders();
+    result.FUnreadable = walk.Unreadable();
+    result.FOpenCalls = walk.Opens() + 1;
+    return result;
+}
+
+TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
+{
+    aReason.clear();
+    if (aPath.empty()) {
+        aReason = SystemErrorText(ERROR_PATH_NOT_FOUND);
+        return TStartKind::skMissing;
+    }
+    const std::string key = KeyForm(AddLongPathPrefix(aPath));
+    if (!IsRootPath(key)) {
+        DWORD attributes = 0;
+        DWORD tag = 0;
+        DWORD error = 0;
+        if (!EntryAttributes(Widen(key), attributes, tag, error)) {
+            aReason = SystemErrorText(error);
+            return TStartKind::skMissing;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return TStartKind::skLink;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            aReason = SystemErrorText(ERROR_DIRECTORY);
+            return TStartKind::skNotFolder;
+        }
+    }
+    DWORD error = 0;
+    TWinHandle folder = OpenFolderHandle(OpenPathOf(key), error);
+    if (!folder.Valid()) {
+        aReason = SystemErrorText(error);
+        return IsRootPath(key) && IsGone(error) ? TStartKind::skMissing : TStartKind::skUnreadable;
+    }
+    // The first batch of the listing tells whether it may be read.
+    bool first = true;
+    error = ListFolderHandle(
+        folder.Get(), [](std::wstring_view, DWORD, std::int64_t) {},
+        [&first] {
+            const bool stop = !first;
+            first = false;
+            return stop;
+        });
+    if (error != 0) {
+        aReason = SystemErrorText(error);
+        return TStartKind::skUnreadable;
+    }
+    return TStartKind::skFolder;
+}
+
+std::string FolderKeyOf(const std::string& aPath)
+{
+    if (aPath.empty())
+        return aPath;
+    const std::string path = AddLongPathPrefix(aPath);
+    const std::size_t rootLength = LongRootLength(path);
+    if (rootLength == 0)
+        return path;
+    std::string key = KeyForm(path.substr(0, rootLength));
+    const std::size_t rootKeyLength = key.size();
+    // Empty and "." names go; ".." drops the name before it (never the root).
+    std::size_t pos = rootLength;
+    while (pos < path.size()) {
+        std::size_t end = path.find_first_of("\\/", pos);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view part(path.data() + pos, end - pos);
+        if (part == "..") {
+            if (key.size() > rootKeyLength)
+                key.resize(key.rfind('\\'));
+        } else if (!part.empty() && part != ".") {
+            key += '\\';
+            key += part;
+        }
+        pos = end + 1;
+    }
+    return key;
+}
+
+std::string StartPathOf(const std::string& aPath)
+{
+    std::string key = FolderKeyOf(aPath);
+    if (IsRootPath(key) && !key.empty() && key.back() != '\\')
+        key += '\\';
+    return key;
+}
+
+std::vector<std::string> FolderKeysAboveUpToMount(const std::string& aStartPath)
+{
+    std::vector<std::string> keys;
+    if (aStartPath.empty())
+        return keys;
+    std::string key = KeyForm(AddLongPathPrefix(aStartPath));
+    if (IsRootPath(key))
+        return keys;
+    DWORD attributes = 0;
+    DWORD tag = 0;
+    DWORD error = 0;
+    // A volume mounted in a folder has that folder, a reparse point, for its root.
+    if (!EntryAttributes(Widen(key), attributes, tag, error) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return keys;
+    for (;;) {
+        std::string parent = ParentKey(key);
+        if (parent.empty())
+            break;
+        if (IsRootPath(parent)) {
+            keys.push_back(std::move(parent));
+            break;
+        }
+        if (!EntryAttributes(Widen(parent), attributes, tag, error))
+            break;
+        keys.push_back(parent);
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            break;
+        key = std::move(parent);
+    }
+    return keys;
+}
