@@ -48,9 +48,23 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 
+# A program from the Linux side runs from the prefix's drive C: (C:\quarvel\<name>.exe), so that
+# it sees its own path, folder and version resource as on Windows: outside a drive, wine would
+# give it a "\\?\unix\..." path.
+program="$1"
+shift
+if [ -n "${WINEPREFIX:-}" ] && [ -f "$program" ] && [[ "$program" == *.exe ]]; then
+  target="$WINEPREFIX/drive_c/quarvel/$(basename "$program")"
+  if ! cmp -s "$program" "$target"; then
+    mkdir -p "$(dirname "$target")"
+    cp -f "$program" "$target.$$" && mv -f "$target.$$" "$target" || exit 1
+  fi
+  program="C:\\quarvel\\$(basename "$program")"
+fi
+
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-"$wine_bin" "$@" >"$out" 2>"$err" </dev/null
+"$wine_bin" "$program" "$@" >"$out" 2>"$err" </dev/null
 rc=$?
 cat "$out"
 cat "$err" >&2
