@@ -8,9 +8,9 @@
 #include "common/LangFile.h"
 #include "common/TranslationSupport.h"
 #include "platform/FileUtil.h"
+#include "platform/UserLocale.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -20,6 +20,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Paths are UTF-8 strings (plain bytes on Linux); the library's path takes and gives them through
+// its UTF-8 forms, which keep Linux names byte for byte and become UTF-16 on Windows.
+fs::path AsPath(const std::string& aPath) { return fs::path(std::u8string(aPath.begin(), aPath.end())); }
+
+std::string AsText(const fs::path& aPath)
+{
+    const std::u8string text = aPath.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 constexpr const char* kSection = "Preferences";
 constexpr const char* kLanguageKey = "Language";
@@ -68,19 +78,15 @@ std::string TAppSettings::LocaleLanguageCode(const std::string& aLocale)
 
 std::string TAppSettings::DefaultLanguage()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return LocaleLanguageCode(value);
-    }
-    return "en";
+    const std::string locale = UserLocaleName();
+    return locale.empty() ? "en" : LocaleLanguageCode(locale);
 }
 
 void TAppSettings::LoadSettings()
 {
     const std::string fileName = SettingsFileName();
     std::error_code ec;
-    if (fs::exists(fileName, ec))
+    if (fs::exists(AsPath(fileName), ec))
         LoadFromFile(fileName);
     else
         ResetToDefaults();
@@ -148,7 +154,7 @@ void TAppSettings::SaveToFile(const std::string& aFileName)
     // The other sections and keys of an existing file survive the save.
     std::string content;
     TFileError e = ReadSmallFile(aFileName, content, kSettingsFileLimit);
-    if (const std::string folder = fs::path(aFileName).parent_path().string(); e.Code == ENOENT)
+    if (const std::string folder = AsText(AsPath(aFileName).parent_path()); e.Code == ENOENT)
         e = folder.empty() ? TFileError{} : CreateFolders(folder);
     if (e) {
         LogFailure("Failed to save settings to file: " + aFileName, AsException(e));
