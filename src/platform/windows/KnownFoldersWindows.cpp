@@ -12,7 +12,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <algorithm>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -53,14 +53,19 @@ bool ReadDefinition(IKnownFolder& aFolder, TKnownFolderInfo& aInfo)
     return true;
 }
 
-// The identifiers the manager lists (at most kMaxFolders); the call's result.
+// The identifiers the manager lists, each once (at most kMaxFolders); the call's result.
 HRESULT FolderIds(IKnownFolderManager& aManager, std::vector<KNOWNFOLDERID>& aIds)
 {
     KNOWNFOLDERID* ids = nullptr;
     UINT count = 0;
     const HRESULT hr = aManager.GetFolderIds(&ids, &count);
-    if (SUCCEEDED(hr) && ids != nullptr)
-        aIds.assign(ids, ids + std::min(count, kMaxFolders));
+    if (SUCCEEDED(hr) && ids != nullptr) {
+        // wine lists a few identifiers twice; each folder counts once, where it first appears.
+        std::set<std::string> seen;
+        for (UINT i = 0; i < count && aIds.size() < kMaxFolders; ++i)
+            if (seen.emplace(reinterpret_cast<const char*>(&ids[i]), sizeof(KNOWNFOLDERID)).second)
+                aIds.push_back(ids[i]);
+    }
     ::CoTaskMemFree(ids);
     return hr;
 }
