@@ -26,9 +26,9 @@ set_target_properties(quarvel_engine PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC 
 target_include_directories(quarvel_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quarvel_engine PUBLIC quarvel_platform)
 if(WIN32)
-  # Until every engine file builds for Windows, the Windows tests link the platform layer alone;
-  # with this on they link the engine too and see QUARVEL_WINDOWS_ENGINE=1.
-  option(QUARVEL_WINDOWS_ENGINE "Build the engine for Windows and link it into the Windows tests" OFF)
+  # The Windows tests link the engine and see QUARVEL_WINDOWS_ENGINE=1; turned off, they link the
+  # platform layer alone and the engine is built only when something asks for it.
+  option(QUARVEL_WINDOWS_ENGINE "Build the engine for Windows and link it into the Windows tests" ON)
   if(NOT QUARVEL_WINDOWS_ENGINE AND NOT QUARVEL_BUILD_UI)
     set_target_properties(quarvel_engine PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
