@@ -521,6 +521,21 @@ TEST(WinFolderWalk, ScannerKeysReachTheDriveKey)
     EXPECT_EQ(scanner->FolderSize(kReparse), 300);
     EXPECT_EQ(scanner->FolderSize(kLongDrive), 300);
     EXPECT_EQ(scanner->FolderSize(kReparse + "\\decoy"), std::nullopt);
+
+    // The drive's root as the drives list hands it over ("T:\"), whose key has no backslash.
+    auto root = TScanner::Create();
+    root->Scan(kDrive + "\\", 0);
+    ASSERT_TRUE(root->Wait());
+    EXPECT_EQ(root->FolderSize(kReparse + "\\scan"), 300);
+    EXPECT_GE(root->FolderSize(kLongDrive).value_or(0), 300);
+    EXPECT_EQ(root->FolderSize(kLongDrive + "\\"), std::nullopt);
+
+    // A start that is a link: nothing counted, and the scan is done.
+    auto linked = TScanner::Create();
+    linked->Scan(kDrive + "\\reparse\\scan-link", 0);
+    EXPECT_TRUE(linked->Wait());
+    EXPECT_EQ(linked->FolderSize(kReparse + "\\scan-link"), std::nullopt);
+    EXPECT_EQ(linked->FolderSize(kLongDrive), std::nullopt);
 }
 #endif
 

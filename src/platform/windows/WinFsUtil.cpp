@@ -26,24 +26,30 @@ TWinHandle OpenFolderHandle(const std::wstring& aPath, DWORD& aError)
     return handle;
 }
 
-DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::function<bool()>& aStop)
+namespace {
+
+// Reads the listing in batches of the record type TInfo (restart class first); false with the
+// error when the very first batch fails, so that the caller may try another record type.
+template <typename TInfo>
+DWORD ListWith(HANDLE aFolder, FILE_INFO_BY_HANDLE_CLASS aRestart, FILE_INFO_BY_HANDLE_CLASS aNext,
+               const TWinEntryFn& aEntry, const std::function<bool()>& aStop, bool& aFirstFailed)
 {
     // One buffer per thread, reused: a listing costs no allocation of its own.
     thread_local std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
     const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
-    bool first = true;
-    for (;;) {
+    aFirstFailed = false;
+    for (bool first = true;; first = false) {
         if (aStop && aStop())
             return 0;
-        const FILE_INFO_BY_HANDLE_CLASS what = first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
-        first = false;
-        if (!::GetFileInformationByHandleEx(aFolder, what, buffer.data(), bytes)) {
+        if (!::GetFileInformationByHandleEx(aFolder, first ? aRestart : aNext, buffer.data(), bytes)) {
             const DWORD error = ::GetLastError();
-            return error == ERROR_NO_MORE_FILES ? 0 : error;
+            aFirstFailed = first;
+            // A folder without even "." and ".." (an empty drive root) reports that it has no files.
+            return error == ERROR_NO_MORE_FILES || (first && error == ERROR_FILE_NOT_FOUND) ? 0 : error;
         }
         const char* at = reinterpret_cast<const char*>(buffer.data());
         for (;;) {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            const auto* entry = reinterpret_cast<const TInfo*>(at);
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             if (name != L"." && name != L"..")
                 aEntry(name, entry->FileAttributes, entry->EndOfFile.QuadPart);
@@ -52,6 +58,23 @@ DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::fun
             at += entry->NextEntryOffset;
         }
     }
+}
+
+} // namespace
+
+DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::function<bool()>& aStop)
+{
+    // The full records are the lean ones (no short name, no file id); systems and redirectors
+    // that do not know them get the older records that carry both.
+    bool firstFailed = false;
+    const DWORD error = ListWith<FILE_FULL_DIR_INFO>(aFolder, FileFullDirectoryRestartInfo, FileFullDirectoryInfo,
+                                                     aEntry, aStop, firstFailed);
+    if (!firstFailed ||
+        (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_LEVEL &&
+         error != ERROR_INVALID_FUNCTION))
+        return error;
+    return ListWith<FILE_ID_BOTH_DIR_INFO>(aFolder, FileIdBothDirectoryRestartInfo, FileIdBothDirectoryInfo, aEntry,
+                                           aStop, firstFailed);
 }
 
 bool EntryAttributes(const std::wstring& aPath, DWORD& aAttributes, DWORD& aTag, DWORD& aError)
