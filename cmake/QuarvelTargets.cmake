@@ -8,7 +8,14 @@
 
 set(QUARVEL_PLATFORM_INCLUDE ${CMAKE_BINARY_DIR}/include-platform)
 file(MAKE_DIRECTORY ${QUARVEL_PLATFORM_INCLUDE})
-file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform ${QUARVEL_PLATFORM_INCLUDE}/platform SYMBOLIC)
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform ${QUARVEL_PLATFORM_INCLUDE}/platform SYMBOLIC
+     RESULT _quarvel_platform_link)
+if(NOT _quarvel_platform_link EQUAL 0)
+  # Windows without the right to make symbolic links: a copy of the folder, brought up to date
+  # before every build of the platform layer.
+  set(_quarvel_platform_copy TRUE)
+  file(COPY ${CMAKE_SOURCE_DIR}/src/platform DESTINATION ${QUARVEL_PLATFORM_INCLUDE})
+endif()
 
 find_package(Threads REQUIRED)
 
@@ -17,6 +24,11 @@ set_target_properties(quarvel_platform PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORC
 target_include_directories(quarvel_platform PUBLIC ${QUARVEL_PLATFORM_INCLUDE})
 target_compile_definitions(quarvel_platform PUBLIC QUARVEL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(quarvel_platform PUBLIC Threads::Threads)
+if(_quarvel_platform_copy)
+  add_custom_target(quarvel_platform_headers
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/src/platform ${QUARVEL_PLATFORM_INCLUDE}/platform)
+  add_dependencies(quarvel_platform quarvel_platform_headers)
+endif()
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/QuarvelVersionResource.cmake)
 endif()
