@@ -205,6 +205,24 @@ TEST(WinFolderWalk, StartThatIsMissingAFileOrAStopLeavesNothing)
     EXPECT_TRUE(TotalsOf(walk).empty());
 }
 
+TEST(WinFolderWalk, StopDuringTheWalkEndsItSoonOnEveryThread)
+{
+    TTestTree tree("walk-stop");
+    for (int i = 0; i < 40; ++i) {
+        MakeFolder(tree / ("f" + std::to_string(i)));
+        WriteBytes(tree / ("f" + std::to_string(i) + "\\x.bin"), 10);
+    }
+    std::atomic<bool> stopped{false};
+    std::atomic<int> opened{0};
+    const TFolderWalk walk = WalkFolderTree(tree.Root(), 0, stopped, 4, 128, [&](const std::string&) {
+        if (++opened == 3)
+            stopped = true;
+    });
+    EXPECT_EQ(walk.FStart, TWalkStart::wsFolder);
+    EXPECT_LT(opened.load(), 10);
+    EXPECT_LT(TotalsOf(walk)[""], 400);
+}
+
 TEST(WinFolderWalk, FolderThatVanishesBeforeItIsOpenedCountsNothingAndIsNotUnreadable)
 {
     TTestTree tree("walk-vanish");

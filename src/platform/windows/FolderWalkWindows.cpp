@@ -61,7 +61,13 @@ public:
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < aThreads; ++i) {
             try {
-                helpers.emplace_back([this, i] { Work(FProgress.Slot(i)); });
+                helpers.emplace_back([this, i] {
+                    // The switch is the thread's own: a helper walks the system folders as they
+                    // are, like the thread that started the walk.
+                    DisableFsRedirection();
+                    Work(FProgress.Slot(i));
+                    RestoreFsRedirection();
+                });
             } catch (const std::system_error&) {
                 break; // fewer threads share the walk; the result is the same
             }
