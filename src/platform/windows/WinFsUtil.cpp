@@ -79,16 +79,26 @@ DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::fun
 
 bool EntryAttributes(const std::wstring& aPath, DWORD& aAttributes, DWORD& aTag, DWORD& aError)
 {
-    WIN32_FIND_DATAW data{};
-    const HANDLE find = ::FindFirstFileExW(aPath.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) {
+    // The attributes of a reparse point are its own (the system does not follow it here), and
+    // reading them needs no right to list the folder that holds it.
+    aTag = 0;
+    aAttributes = ::GetFileAttributesW(aPath.c_str());
+    if (aAttributes == INVALID_FILE_ATTRIBUTES) {
         aError = ::GetLastError();
         return false;
     }
-    ::FindClose(find);
-    aAttributes = data.dwFileAttributes;
-    aTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
     aError = 0;
+    if (aAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Its kind (junction or volume mount point, symbolic link, ...) comes with its entry.
+        WIN32_FIND_DATAW data{};
+        const HANDLE find =
+            ::FindFirstFileExW(aPath.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+        if (find != INVALID_HANDLE_VALUE) {
+            ::FindClose(find);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                aTag = data.dwReserved0;
+        }
+    }
     return true;
 }
 

@@ -73,9 +73,9 @@ using TWinEntryFn = std::function<void(std::wstring_view aName, DWORD aAttribute
 // batches of entries and ends the listing early (with 0).
 DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::function<bool()>& aStop = {});
 
-// The attributes of the entry aPath itself, as its folder lists it (a reparse point is not
-// followed), and its reparse tag (0 unless it is a reparse point). False with aError set when
-// it cannot be found; a drive root has no entry of its own.
+// The attributes of the entry aPath itself (a reparse point is not followed), and its reparse
+// tag (0 unless it is a reparse point whose entry can be read). False with aError set when it
+// cannot be found or read.
 bool EntryAttributes(const std::wstring& aPath, DWORD& aAttributes, DWORD& aTag, DWORD& aError);
 
 // True for a folder entry that is a reparse point (junction, symbolic link, mount point, cloud
