@@ -7,6 +7,7 @@
 #include "common/AppRuntime.h"
 #include "platform/FileUtil.h"
 #include "platform/LogFile.h"
+#include "platform/PathUtil.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -210,8 +211,11 @@ bool MatchesCleanPattern(const std::string& aName, const std::string& aPrefix)
     static const std::string kExt = ".log";
     if (aName.find("copy") != std::string::npos)
         return false;
-    if (aName.size() < aPrefix.size() + kExt.size() || aName.compare(0, aPrefix.size(), aPrefix) != 0 ||
-        aName.compare(aName.size() - kExt.size(), kExt.size(), kExt) != 0)
+    // Prefix and extension compare as the platform compares file names (letter case counts on
+    // Linux only).
+    const std::string_view name(aName);
+    if (aName.size() < aPrefix.size() + kExt.size() || !IsSamePath(name.substr(0, aPrefix.size()), aPrefix) ||
+        !IsSamePath(name.substr(aName.size() - kExt.size()), kExt))
         return false;
     const std::string middle = aName.substr(aPrefix.size(), aName.size() - aPrefix.size() - kExt.size());
     const std::vector<std::size_t> lens = CharLengths(middle);

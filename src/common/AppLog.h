@@ -122,6 +122,7 @@ void AppendUtf16Le(std::string& aOut, std::string_view aText);
 // part of one count singly.
 int NameDateDays(const std::string& aTenChars);
 // Whether aName is aPrefix followed by exactly "????-??-??.log" (each "?" one character) and
-// contains no "copy".
+// contains no "copy". Prefix and ".log" match as the platform matches file names: exactly on Linux,
+// in any letter case on Windows.
 bool MatchesCleanPattern(const std::string& aName, const std::string& aPrefix);
 } // namespace applog_detail
