@@ -90,9 +90,50 @@ DWORD ReadServiceTable(std::string& aBytes)
     return aBytes.empty() ? ERROR_INVALID_DATA : ERROR_SUCCESS;
 }
 
-// A WMI property's value as text: strings as they are, numbers in decimal, the first element of
-// an array; "" for null, empty or anything else. aCimType is the property's type in WMI's terms.
-std::string VariantText(const VARIANT& aValue, CIMTYPE aCimType = CIM_EMPTY)
+std::string VariantText(const VARIANT& aValue, CIMTYPE aCimType = CIM_EMPTY);
+
+// Element aIndex of a one-dimensional array of element type aType as text; "" when it cannot be
+// read. aCimType is the array property's type in WMI's terms.
+std::string ElementText(SAFEARRAY* aArray, LONG aIndex, VARTYPE aType, CIMTYPE aCimType)
+{
+    VARIANT element;
+    std::memset(&element, 0, sizeof element); // a narrow element read into a wider field reads right
+    std::string text;
+    if (aType == VT_VARIANT) {
+        if (SUCCEEDED(::SafeArrayGetElement(aArray, &aIndex, &element)))
+            text = VariantText(element);
+    } else if ((aType == VT_I1 || aType == VT_UI1 || aType == VT_I2 || aType == VT_UI2 || aType == VT_I4 ||
+                aType == VT_UI4 || aType == VT_I8 || aType == VT_UI8 || aType == VT_INT || aType == VT_UINT ||
+                aType == VT_BOOL) &&
+               ::SafeArrayGetElemsize(aArray) <= sizeof element.ullVal) {
+        // A plain number: read into a variant of its type, its unused bytes zero.
+        if (SUCCEEDED(::SafeArrayGetElement(aArray, &aIndex, &element.ullVal))) {
+            element.vt = aType;
+            // Some providers hand an array of words or bytes in slots of long integers with the
+            // upper bytes undefined: only the property's own width counts.
+            const CIMTYPE base = aCimType & ~CIM_FLAG_ARRAY;
+            if (base == CIM_UINT16 || base == CIM_UINT8) {
+                element.ullVal &= base == CIM_UINT16 ? 0xFFFFU : 0xFFU;
+                element.vt = VT_UI8;
+            }
+            text = VariantText(element);
+        }
+        element.vt = VT_EMPTY;
+    } else if (aType == VT_BSTR) {
+        BSTR s = nullptr;
+        if (SUCCEEDED(::SafeArrayGetElement(aArray, &aIndex, &s)) && s != nullptr) {
+            text = Narrow(std::wstring_view(s, ::SysStringLen(s)));
+            ::SysFreeString(s);
+        }
+    }
+    ::VariantClear(&element);
+    return text;
+}
+
+// A WMI property's value as text: strings as they are, numbers in decimal, the elements of an
+// array separated by blanks (at most 64 of them); "" for null, empty or anything else.
+// aCimType is the property's type in WMI's terms.
+std::string VariantText(const VARIANT& aValue, CIMTYPE aCimType)
 {
     if (aValue.vt == VT_BSTR)
         return aValue.bstrVal != nullptr ? Narrow(std::wstring_view(aValue.bstrVal, ::SysStringLen(aValue.bstrVal)))
@@ -103,42 +144,13 @@ std::string VariantText(const VARIANT& aValue, CIMTYPE aCimType = CIM_EMPTY)
         if (array == nullptr || ::SafeArrayGetDim(array) != 1 || FAILED(::SafeArrayGetLBound(array, 1, &lower)) ||
             FAILED(::SafeArrayGetUBound(array, 1, &upper)) || upper < lower)
             return {};
-        VARIANT first;
-        std::memset(&first, 0, sizeof first); // a narrow element read into a wider field reads right
-        std::string text;
         // The array's own element type: a provider may label an array of words as one of longs.
         VARTYPE type = static_cast<VARTYPE>(aValue.vt & ~VT_ARRAY);
         if (VARTYPE stored = VT_EMPTY; SUCCEEDED(::SafeArrayGetVartype(array, &stored)) && stored != VT_EMPTY)
             type = stored;
-        const UINT size = ::SafeArrayGetElemsize(array);
-        if (type == VT_VARIANT) {
-            if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &first)))
-                text = VariantText(first);
-        } else if ((type == VT_I1 || type == VT_UI1 || type == VT_I2 || type == VT_UI2 || type == VT_I4 ||
-                    type == VT_UI4 || type == VT_I8 || type == VT_UI8 || type == VT_INT || type == VT_UINT ||
-                    type == VT_BOOL) &&
-                   size <= sizeof first.ullVal) {
-            // A plain number: read into a variant of its type, its unused bytes zero.
-            if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &first.ullVal))) {
-                first.vt = type;
-                // Some providers hand an array of words or bytes in slots of long integers with
-                // the upper bytes undefined: only the property's own width counts.
-                const CIMTYPE base = aCimType & ~CIM_FLAG_ARRAY;
-                if (base == CIM_UINT16 || base == CIM_UINT8) {
-                    first.ullVal &= base == CIM_UINT16 ? 0xFFFFU : 0xFFU;
-                    first.vt = VT_UI8;
-                }
-                text = VariantText(first);
-            }
-            first.vt = VT_EMPTY;
-        } else if (type == VT_BSTR) {
-            BSTR s = nullptr;
-            if (SUCCEEDED(::SafeArrayGetElement(array, &lower, &s)) && s != nullptr) {
-                text = Narrow(std::wstring_view(s, ::SysStringLen(s)));
-                ::SysFreeString(s);
-            }
-        }
-        ::VariantClear(&first);
+        std::string text;
+        for (LONG i = lower; i <= upper && i - lower < 64; ++i)
+            text += (i == lower ? "" : " ") + ElementText(array, i, type, aCimType);
         return text;
     }
     if (aValue.vt == VT_EMPTY || aValue.vt == VT_NULL)
@@ -152,6 +164,27 @@ std::string VariantText(const VARIANT& aValue, CIMTYPE aCimType = CIM_EMPTY)
         text = Narrow(std::wstring_view(converted.bstrVal, ::SysStringLen(converted.bstrVal)));
     ::VariantClear(&converted);
     return text;
+}
+
+// The enclosure type to hand up from WMI's lists of types (numbers separated by blanks, one list
+// per enclosure): the first portable type if any, as one enclosure that is a notebook makes the
+// computer one; else the first type.
+std::string ChosenChassisType(const std::vector<std::vector<std::string>>& aEnclosures)
+{
+    std::string first;
+    for (const auto& enclosure : aEnclosures) {
+        const char* p = enclosure.empty() ? "" : enclosure.front().c_str();
+        for (char* end = nullptr;; p = end) {
+            const long type = std::strtol(p, &end, 10);
+            if (end == p)
+                break;
+            if (type == 9 || type == 10 || type == 11 || type == 14)
+                return std::to_string(type);
+            if (first.empty())
+                first = std::to_string(type);
+        }
+    }
+    return first;
 }
 
 // One line of a value: line breaks, which would end a cpuinfo or DMI line early, become blanks.
@@ -305,9 +338,11 @@ TSystemFacts ReadSystemFacts(const std::string& /*aRoot*/)
                 {L"Version", "board_version"},
                 {L"SerialNumber", "board_serial"}});
         AddDmi(facts, wmi, L"Win32_BIOS", {{L"Manufacturer", "bios_vendor"}, {L"SMBIOSBIOSVersion", "bios_version"}});
+        if (const std::string type = ChosenChassisType(wmi.Query(L"Win32_SystemEnclosure", {L"ChassisTypes"}));
+            !type.empty())
+            facts.DmiId.emplace_back("chassis_type", type + "\n");
         AddDmi(facts, wmi, L"Win32_SystemEnclosure",
-               {{L"ChassisTypes", "chassis_type"},
-                {L"Manufacturer", "chassis_vendor"},
+               {{L"Manufacturer", "chassis_vendor"},
                 {L"Version", "chassis_version"},
                 {L"SerialNumber", "chassis_serial"},
                 {L"SMBIOSAssetTag", "chassis_asset_tag"}});
