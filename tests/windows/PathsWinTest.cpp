@@ -59,6 +59,7 @@ TEST(LongPath, AddPrefixByForm)
 {
     const TCase cases[] = {
         {"C:\\", "\\\\?\\C:\\"},
+        {"C:", "\\\\?\\C:"}, // the drive as its key names it, not the drive's current folder
         {"C:\\Windows\\System32", "\\\\?\\C:\\Windows\\System32"},
         {"c:/Users/Ann/file.txt", "\\\\?\\c:\\Users\\Ann\\file.txt"},
         {"C:\\Data\\", "\\\\?\\C:\\Data\\"},
@@ -107,7 +108,8 @@ TEST(LongPath, PathsBeyondTheOldLimitsKeepEveryCharacter)
 
 TEST(LongPath, RemovePrefixUndoesAddAndLeavesOtherPathsAlone)
 {
-    for (const char* path : {"C:\\", "C:\\Windows\\System32", "\\\\server\\share\\folder", "D:\\a b\\Ünïcødé\\日本"})
+    for (const char* path :
+         {"C:\\", "C:", "C:\\Windows\\System32", "\\\\server\\share\\folder", "D:\\a b\\Ünïcødé\\日本"})
         EXPECT_EQ(RemoveLongPathPrefix(AddLongPathPrefix(path)), path) << path;
     const TCase cases[] = {
         {"\\\\?\\C:\\a", "C:\\a"},

@@ -98,6 +98,8 @@ std::string AddLongPathPrefix(std::string_view aPath)
     }
     if (HasExtendedPrefix(path))
         return path; // "//?/C:/..." written with the other separator
+    if (path.size() == 2 && IsDriveLetter(path[0]) && path[1] == ':')
+        return std::string(kLongPrefix) + path; // a drive as its folder key names it ("\\?\C:")
     if ((!IsDriveAbsolute(path) && !IsUncPath(path)) || HasDotNames(path))
         path = FullPathName(path);
     if (IsUncPath(path))
