@@ -7,6 +7,8 @@
 
 #if QUARVEL_WINDOWS_ENGINE
 #include "common/AppLog.h"
+#include "common/AppRuntime.h"
+#include "platform/Platform.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -431,6 +433,27 @@ TEST_F(AppLogWinTest, OldLogsAreDeletedButNotCopiesHeldFilesOrOtherNames)
     EXPECT_TRUE(Exists(DayFile()));
     EXPECT_EQ(log.AutoCleanPeriod(), 7);
     EXPECT_TRUE(FReports.empty());
+}
+
+TEST_F(AppLogWinTest, ProgramAndUserFoldersEndInABackslash)
+{
+    const std::string exe = ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(GetAppPath(), exe.substr(0, exe.rfind('\\') + 1));
+    const std::string roaming = RoamingAppDataPath();
+    ASSERT_FALSE(roaming.empty());
+    EXPECT_EQ(GetUserDataPath("Quarvel"), roaming + "\\Quarvel\\");
+    EXPECT_EQ(GetLogsPath("Quarvel"), roaming + "\\Quarvel\\Logs");
+
+    // The log without a folder of its own uses the user's, with the separator added once.
+    TAppLog log;
+    log.Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+    EXPECT_EQ(log.LogPath(), roaming + "\\Quarvel\\Logs\\");
+    log.Initialize("Quarvel", "qrv", FDir + "\\", 7, TLogLevel::None);
+    EXPECT_EQ(log.LogPath(), FDir + "\\");
+
+    // Languages: the folder beside the program, also while it is missing.
+    EXPECT_EQ(LanguagesPathFor(FDir + "\\"), FDir + "\\Languages");
 }
 
 TEST_F(AppLogWinTest, ALogCreatedLongAgoIsDeletedWhateverItsName)
