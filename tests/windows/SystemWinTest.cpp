@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -421,4 +422,34 @@ TEST(Shell, AnEmptyPathFailsAtOnceAndTheCallbackIsNeverCalled)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(calls.load(), 0);
+}
+
+TEST(Shell, AMissingItemIsAFinalOutcomeToldOnceOnAnotherThread)
+{
+    struct TOutcomes {
+        std::atomic<int> Calls{0};
+        std::atomic<bool> AnyOk{false};
+        std::atomic<bool> AnyWithoutReason{false};
+        std::atomic<bool> OnCallingThread{false};
+    };
+    auto outcomes = std::make_shared<TOutcomes>();
+    const std::thread::id caller = std::this_thread::get_id();
+    const TShellDone done = [outcomes, caller](const TShellResult& r) {
+        outcomes->AnyOk = outcomes->AnyOk || r.Ok;
+        outcomes->AnyWithoutReason = outcomes->AnyWithoutReason || r.Reason.empty();
+        outcomes->OnCallingThread = outcomes->OnCallingThread || std::this_thread::get_id() == caller;
+        ++outcomes->Calls;
+    };
+    // No Explorer window can come of these: the item is not there (the open-with chooser is
+    // offered only for a file without a program, not for a missing one).
+    const std::string missing = "\\\\?\\" + kFixture + "\\no such folder\\nothing.txt";
+    EXPECT_TRUE(ShowProperties(missing, done).Ok);
+    EXPECT_TRUE(OpenFile(missing, done).Ok);
+    for (int i = 0; i < 300 && outcomes->Calls < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a second call would come now
+    EXPECT_EQ(outcomes->Calls.load(), 2);
+    EXPECT_FALSE(outcomes->AnyOk);
+    EXPECT_FALSE(outcomes->AnyWithoutReason);
+    EXPECT_FALSE(outcomes->OnCallingThread);
 }

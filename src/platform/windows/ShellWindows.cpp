@@ -16,14 +16,18 @@
 
 namespace {
 
-// aPath as the shell takes it: without a "\\?\" prefix.
+// aPath as the shell takes it: without a "\\?\" prefix, and a drive as its root ("C:\", as
+// "C:" alone names the current folder of that drive).
 std::string ShellPath(const std::string& aPath)
 {
-    if (aPath.rfind("\\\\?\\UNC\\", 0) == 0)
-        return "\\\\" + aPath.substr(8);
-    if (aPath.rfind("\\\\?\\", 0) == 0)
-        return aPath.substr(4);
-    return aPath;
+    std::string path = aPath;
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+        path = "\\\\" + path.substr(8);
+    else if (path.rfind("\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    if (path.size() == 2 && path[1] == ':')
+        path += '\\';
+    return path;
 }
 
 bool IsDirectory(const std::wstring& aPath)
@@ -42,21 +46,25 @@ private:
     std::string FReason;
 };
 
-// One ShellExecuteExW call with verb aVerb on aPath; aQuiet keeps the shell's own error boxes away
-// (for an attempt that has a fallback).
-bool Execute(const wchar_t* aVerb, const std::wstring& aPath, ULONG aMask, bool aQuiet, TAttempts& aAttempts)
+// One ShellExecuteExW call with verb aVerb (nullptr: the default verb) on aPath; 0, or the
+// system's error code. The shell shows no error box of its own: a failure is the outcome handed
+// to the caller.
+DWORD Execute(const wchar_t* aVerb, const std::wstring& aPath, ULONG aMask, TAttempts& aAttempts)
 {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // The thread ends after the call: let the shell finish starting before it returns.
-    info.fMask = aMask | SEE_MASK_NOASYNC | (aQuiet ? SEE_MASK_FLAG_NO_UI : 0);
+    info.fMask = aMask | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = aVerb;
     info.lpFile = aPath.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (::ShellExecuteExW(&info))
-        return true;
-    aAttempts.Failed(Narrow(aVerb) + ": " + SystemErrorText(::GetLastError()));
-    return false;
+        return 0;
+    DWORD error = ::GetLastError();
+    if (error == 0) // some shells answer only in hInstApp
+        error = reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION : ERROR_GEN_FAILURE;
+    aAttempts.Failed((aVerb != nullptr ? Narrow(aVerb) : std::string("open")) + ": " + SystemErrorText(error));
+    return error;
 }
 
 // An Explorer window on the folder that holds aPath, with aPath selected.
@@ -79,7 +87,7 @@ TShellResult OpenInExplorerNow(const std::string& aPath)
     const std::wstring path = Widen(ShellPath(aPath));
     TAttempts attempts;
     if (IsDirectory(path)) {
-        if (Execute(L"explore", path, 0, true, attempts) || Execute(L"open", path, 0, false, attempts))
+        if (Execute(L"explore", path, 0, attempts) == 0 || Execute(L"open", path, 0, attempts) == 0)
             return {true, {}};
     } else if (ShowSelected(path, attempts)) {
         return {true, {}};
@@ -90,7 +98,7 @@ TShellResult OpenInExplorerNow(const std::string& aPath)
 TShellResult ShowPropertiesNow(const std::string& aPath)
 {
     TAttempts attempts;
-    if (Execute(L"properties", Widen(ShellPath(aPath)), SEE_MASK_INVOKEIDLIST, false, attempts))
+    if (Execute(L"properties", Widen(ShellPath(aPath)), SEE_MASK_INVOKEIDLIST, attempts) == 0)
         return {true, {}};
     return attempts.Result();
 }
@@ -99,8 +107,10 @@ TShellResult OpenFileNow(const std::string& aPath)
 {
     const std::wstring path = Widen(ShellPath(aPath));
     TAttempts attempts;
-    // The default verb first; without a program for the type, the open-with chooser.
-    if (Execute(nullptr, path, 0, true, attempts) || Execute(L"openas", path, SEE_MASK_INVOKEIDLIST, false, attempts))
+    // The default verb first; without a program for the type, the open-with chooser. Any other
+    // failure (a missing file, no access) is the outcome: the chooser would not help there.
+    const DWORD error = Execute(nullptr, path, 0, attempts);
+    if (error == 0 || (error == ERROR_NO_ASSOCIATION && Execute(L"openas", path, SEE_MASK_INVOKEIDLIST, attempts) == 0))
         return {true, {}};
     return attempts.Result();
 }
