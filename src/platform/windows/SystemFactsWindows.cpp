@@ -6,6 +6,7 @@
 // the registry or WMI and is not used here.
 #include "platform/SystemFacts.h"
 #include "platform/windows/WinCom.h"
+#include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <wbemidl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -301,16 +303,16 @@ TFileError ReadFirmwareTable(std::string& aBytes, const std::string& /*aRoot*/)
         if (registry == ERROR_SUCCESS)
             return {};
         aBytes.clear();
-        if (const DWORD service = ReadServiceTable(aBytes); service != ERROR_SUCCESS) {
+        if (ReadServiceTable(aBytes) != ERROR_SUCCESS) {
             aBytes.clear();
-            return TFileError{static_cast<int>(registry),
-                              "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\"
-                              "mssmbios\\Data\\SMBiosData"};
+            // The registry's reason: the firmware-table service is the stand-in.
+            return TFileError{ErrnoFromWin32(static_cast<DWORD>(registry)),
+                              "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\mssmbios\\Data\\SMBiosData"};
         }
         return {};
     } catch (const std::bad_alloc&) {
         aBytes.clear();
-        return TFileError{ERROR_NOT_ENOUGH_MEMORY, "SMBiosData"};
+        return TFileError{ENOMEM, "SMBiosData"};
     }
 }
 
