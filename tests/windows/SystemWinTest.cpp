@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -198,8 +200,9 @@ TEST(FirmwareTable, RegistryValueWithoutItsHeaderThenTheFirmwareService)
     EXPECT_FALSE(info.IsLaptop);
 #endif
 
-    // Without the registry value the firmware-table service answers; wine makes up a table of
-    // its own there, which starts with a BIOS structure.
+    // The value's header tells the table's length; without a usable value the firmware-table
+    // service answers (wine makes up a table of its own there, which starts with a BIOS
+    // structure). The fixture's value is put back at the end.
     HKEY key = nullptr;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSmBiosKey, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key),
               ERROR_SUCCESS);
@@ -207,16 +210,49 @@ TEST(FirmwareTable, RegistryValueWithoutItsHeaderThenTheFirmwareService)
     DWORD size = static_cast<DWORD>(saved.size());
     ASSERT_EQ(::RegQueryValueExW(key, L"SMBiosData", nullptr, nullptr, saved.data(), &size), ERROR_SUCCESS);
     ASSERT_EQ(size, expected.size() + 8); // the RawSMBIOSData header and the table
-    ASSERT_EQ(::RegDeleteValueW(key, L"SMBiosData"), ERROR_SUCCESS);
-    const TFileError fallback = ReadFirmwareTable(bytes);
-    ::RegSetValueExW(key, L"SMBiosData", 0, REG_BINARY, saved.data(), size);
-    ::RegCloseKey(key);
-    EXPECT_FALSE(fallback) << fallback.Code;
-    ASSERT_GE(bytes.size(), 4u);
-    EXPECT_NE(bytes, expected);
-    EXPECT_EQ(bytes[0], 0); // type 0, BIOS
-    EXPECT_GE(static_cast<unsigned char>(bytes[1]), 4u);
+    saved.resize(size);
 
+    const auto withLength = [&](std::uint32_t aLength, std::size_t aTableBytes) {
+        std::vector<BYTE> value(saved.begin(), saved.begin() + 8 + std::min(aTableBytes, expected.size()));
+        for (int b = 0; b < 4; ++b)
+            value[4 + b] = static_cast<BYTE>(aLength >> (8 * b));
+        return value;
+    };
+    const std::uint32_t n = static_cast<std::uint32_t>(expected.size());
+    struct TCase {
+        const char* What;
+        std::optional<std::vector<BYTE>> Value; // none: no value at all
+        std::optional<std::string> Table;       // none: the firmware-table service's
+    };
+    const TCase cases[] = {
+        {"a length short of the data", withLength(20, n), expected.substr(0, 20)},
+        {"a length beyond the data", withLength(n + 1000, n - 6), expected.substr(0, n - 6)},
+        {"a header alone", withLength(n, 0), std::nullopt},
+        {"less than a header", std::vector<BYTE>(saved.begin(), saved.begin() + 5), std::nullopt},
+        {"no value", std::nullopt, std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Value)
+            ASSERT_EQ(::RegSetValueExW(key, L"SMBiosData", 0, REG_BINARY, c.Value->data(),
+                                       static_cast<DWORD>(c.Value->size())),
+                      ERROR_SUCCESS);
+        else
+            ASSERT_EQ(::RegDeleteValueW(key, L"SMBiosData"), ERROR_SUCCESS);
+        bytes = "stale";
+        const TFileError e = ReadFirmwareTable(bytes);
+        EXPECT_FALSE(e) << e.Code;
+        if (c.Table) {
+            EXPECT_EQ(bytes, *c.Table);
+        } else {
+            ASSERT_GE(bytes.size(), 4u);
+            EXPECT_NE(bytes, expected);
+            EXPECT_EQ(bytes[0], 0); // type 0, BIOS
+            EXPECT_GE(static_cast<unsigned char>(bytes[1]), 4u);
+        }
+    }
+    ::RegSetValueExW(key, L"SMBiosData", 0, REG_BINARY, saved.data(), static_cast<DWORD>(saved.size()));
+    ::RegCloseKey(key);
     ReadFirmwareTable(bytes);
     EXPECT_EQ(bytes, expected); // the value is back
 }
