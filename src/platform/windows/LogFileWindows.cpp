@@ -105,10 +105,11 @@ bool TLogFile::IsAt(const std::string& aPath) const
 {
     if (FHandle == kNone)
         return false;
-    // Attributes only: no data access, so the share mode of the open log does not refuse it.
+    // Attributes only: no data access, so the share mode of the open log does not refuse it. A
+    // link is followed, as it is when the file is opened.
     HANDLE h = ::CreateFileW(Widen(aPath).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION onDisk{}, open{};
