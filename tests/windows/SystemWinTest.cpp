@@ -2,7 +2,7 @@
 // Drives, the firmware table and the system's descriptions, known folders, the administrator test
 // and the shell's argument checks, as the Windows backend reads them from a wine prefix. The
 // firmware table in the registry is the fixture's (fixtures/smbios.sh), its bare bytes in
-// T:\smbios-table.bin.
+// T:\winsys\smbios-table.bin.
 #include "platform/Drives.h"
 #include "platform/KnownFolderFacts.h"
 #include "platform/Shell.h"
@@ -49,10 +49,13 @@ std::string ReadWholeFile(const std::string& aPath)
     return text;
 }
 
+// This suite's own place on the fixture drive (made by fixtures/smbios.sh).
+const std::string kOwnRoot = kFixture + "\\winsys";
+
 // A folder of its own on the fixture drive, made afresh.
 std::string FreshFolder(const std::string& aName)
 {
-    const std::string path = kFixture + "\\" + aName;
+    const std::string path = kOwnRoot + "\\" + aName;
     ::SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     ::RemoveDirectoryW(Widen(path).c_str());
     ::CreateDirectoryW(Widen(path).c_str(), nullptr);
@@ -161,7 +164,7 @@ TEST(Drives, ProbesLeaveTheThreadsErrorModeAsTheyFoundIt)
 
 TEST(FirmwareTable, RegistryValueWithoutItsHeaderThenTheFirmwareService)
 {
-    const std::string expected = ReadWholeFile(kFixture + "\\smbios-table.bin");
+    const std::string expected = ReadWholeFile(kOwnRoot + "\\smbios-table.bin");
     ASSERT_GT(expected.size(), 100u) << "fixtures/smbios.sh did not run";
 
     std::string bytes = "stale";
@@ -403,7 +406,7 @@ TEST(KnownFolders, UserIsAnAdministratorUnderWine) { EXPECT_TRUE(IsUserAdmin());
 
 TEST(KnownFolders, MoveRefusesWhatCannotBeRightBeforeAskingTheSystem)
 {
-    const TRelocateResult badId = MoveKnownFolder("Documents", krfWithUi, kFixture + "\\x");
+    const TRelocateResult badId = MoveKnownFolder("Documents", krfWithUi, kOwnRoot + "\\x");
     EXPECT_FALSE(badId.Success);
     EXPECT_FALSE(badId.ErrorText.empty());
 
@@ -478,7 +481,7 @@ TEST(Shell, AMissingItemIsAFinalOutcomeToldOnceOnAnotherThread)
     };
     // No Explorer window can come of these: the item is not there (the open-with chooser is
     // offered only for a file without a program, not for a missing one).
-    const std::string missing = "\\\\?\\" + kFixture + "\\no such folder\\nothing.txt";
+    const std::string missing = "\\\\?\\" + kOwnRoot + "\\no such folder\\nothing.txt";
     EXPECT_TRUE(ShowProperties(missing, done).Ok);
     EXPECT_TRUE(OpenFile(missing, done).Ok);
     for (int i = 0; i < 300 && outcomes->Calls < 2; ++i)
