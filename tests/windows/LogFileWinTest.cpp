@@ -384,6 +384,19 @@ TEST_F(AppLogWinTest, WritesTheDayFileInUtf16AndASecondRunAfterABlankLine)
     EXPECT_TRUE(FReports.empty());
 }
 
+TEST_F(AppLogWinTest, ALogFolderBeyond260CharactersIsCreatedAndWritten)
+{
+    std::string deep = FDir;
+    while (deep.size() < 300)
+        deep += "\\a folder with a long name";
+    TAppLog log;
+    log.SetHooks({.Now = [this] { return FClock; }, .ThreadId = {}, .ReportFailure = {}, .BufferLimit = 0});
+    log.Initialize("Quarvel", "qrv", deep, 7, TLogLevel::All);
+    log.WriteLog("deep", TLogLevel::Errors);
+    EXPECT_EQ(log.LogFileName(), deep + "\\qrv2021-06-15.log");
+    EXPECT_EQ(ReadAll("\\\\?\\" + log.LogFileName()), kBom + Line("[Error]: deep"));
+}
+
 TEST_F(AppLogWinTest, AnotherProcessHoldingTheDayFileSendsTheLogToCopy2)
 {
     ASSERT_TRUE(::CreateDirectoryW(Widen(FDir + "\\Logs").c_str(), nullptr));

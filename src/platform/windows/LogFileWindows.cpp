@@ -4,6 +4,7 @@
 // the log moves on to its next name; nobody can delete or rename the file while it is open.
 #include "platform/LogFile.h"
 
+#include "platform/LongPath.h"
 #include "WinString.h"
 
 #include <windows.h>
@@ -18,12 +19,16 @@ HANDLE AsHandle(std::intptr_t aHandle) { return reinterpret_cast<HANDLE>(aHandle
 
 std::string LastErrorText() { return SystemErrorText(::GetLastError()); }
 
+// A path as the system takes it: in long form, so that the log folder may lie deeper than 260
+// characters.
+std::wstring SystemPath(const std::string& aPath) { return Widen(AddLongPathPrefix(aPath)); }
+
 std::wstring Join(const std::string& aFolder, const std::string& aName)
 {
     std::string path = aFolder;
     if (!path.empty() && path.back() != '\\' && path.back() != '/')
         path += '\\';
-    return Widen(path + aName);
+    return SystemPath(path + aName);
 }
 
 // The volume and file number of an open file: the same pair names the same file.
@@ -41,7 +46,7 @@ bool TLogFile::Open(const std::string& aPath, bool& aCreated, std::uint64_t& aSi
     Close();
     aCreated = false;
     aSize = 0;
-    const std::wstring path = Widen(aPath);
+    const std::wstring path = SystemPath(aPath);
     // Others may read the log while it is written, but neither write, nor delete, nor rename it.
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -107,7 +112,7 @@ bool TLogFile::IsAt(const std::string& aPath) const
         return false;
     // Attributes only: no data access, so the share mode of the open log does not refuse it. A
     // link is followed, as it is when the file is opened.
-    HANDLE h = ::CreateFileW(Widen(aPath).c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE h = ::CreateFileW(SystemPath(aPath).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -126,7 +131,7 @@ void TLogFile::CloseAndRemove(const std::string& aPath)
     // The open file shares no deletion, not even with this process: close it first.
     Close();
     if (remove)
-        ::DeleteFileW(Widen(aPath).c_str());
+        ::DeleteFileW(SystemPath(aPath).c_str());
 }
 
 void TLogFile::Close()
@@ -195,6 +200,6 @@ std::uint64_t SystemThreadId() { return ::GetCurrentThreadId(); }
 
 bool IsExistingFolder(const std::string& aPath)
 {
-    const DWORD attributes = ::GetFileAttributesW(Widen(aPath).c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(aPath).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
