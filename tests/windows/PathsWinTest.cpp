@@ -223,6 +223,8 @@ TEST(PathUtil, ResolveLeadingFoldersFollowsLinksBeforeTheLastName)
     EXPECT_EQ(ResolveLeadingFolders(t + "\\paths\\link\\Sub"), t + "\\paths\\real\\Sub");
     EXPECT_EQ(ResolveLeadingFolders("\\\\?\\" + t + "\\paths\\link\\Sub"), "\\\\?\\" + t + "\\paths\\real\\Sub");
     EXPECT_EQ(ResolveLeadingFolders(t + "/paths/real/../link/Sub/"), t + "\\paths\\real\\Sub");
+    // The folders come back as the file system spells them; the last name as it was given.
+    EXPECT_EQ(ResolveLeadingFolders("t:\\PATHS\\LINK\\sub"), t + "\\paths\\real\\sub");
     // The last name stays as it is, link or not.
     EXPECT_EQ(ResolveLeadingFolders(t + "\\paths\\link"), t + "\\paths\\link");
     // Folders that do not exist: the path cleaned as text.
