@@ -2,7 +2,8 @@
 # Builds everything with warnings as errors and runs every test, with the presets of
 # CMakePresets.json: the format check, the normal build (engine + UI tests offscreen, replays of
 # every fuzz corpus, then the Debian package installed and started), then the engine tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the engine tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the engine tests under ThreadSanitizer, then
+# the platform layer and engine cross-built for Windows with their tests run under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
@@ -19,3 +20,6 @@ for preset in normal asan tsan; do
     bash scripts/package-test.sh build-test
   fi
 done
+
+# Windows: mingw-w64 cross-build of the platform layer, the engine and tests/windows, run under wine.
+bash scripts/windows-test.sh build-windows
