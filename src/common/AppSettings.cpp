@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/LangFile.h"
 #include "common/TranslationSupport.h"
+#include "platform/PathUtil.h"
 #include "platform/FileUtil.h"
 #include "platform/UserLocale.h"
 
@@ -20,16 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Paths are UTF-8 strings (plain bytes on Linux); the library's path takes and gives them through
-// its UTF-8 forms, which keep Linux names byte for byte and become UTF-16 on Windows.
-fs::path AsPath(const std::string& aPath) { return fs::path(std::u8string(aPath.begin(), aPath.end())); }
-
-std::string AsText(const fs::path& aPath)
-{
-    const std::u8string text = aPath.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 constexpr const char* kSection = "Preferences";
 constexpr const char* kLanguageKey = "Language";
@@ -86,7 +77,7 @@ void TAppSettings::LoadSettings()
 {
     const std::string fileName = SettingsFileName();
     std::error_code ec;
-    if (fs::exists(AsPath(fileName), ec))
+    if (fs::exists(ToFsPath(fileName), ec))
         LoadFromFile(fileName);
     else
         ResetToDefaults();
@@ -154,7 +145,7 @@ void TAppSettings::SaveToFile(const std::string& aFileName)
     // The other sections and keys of an existing file survive the save.
     std::string content;
     TFileError e = ReadSmallFile(aFileName, content, kSettingsFileLimit);
-    if (const std::string folder = AsText(AsPath(aFileName).parent_path()); e.Code == ENOENT)
+    if (const std::string folder = FromFsPath(ToFsPath(aFileName).parent_path()); e.Code == ENOENT)
         e = folder.empty() ? TFileError{} : CreateFolders(folder);
     if (e) {
         LogFailure("Failed to save settings to file: " + aFileName, AsException(e));

@@ -12,11 +12,33 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <string_view>
+
 namespace {
 
 bool IsShownLossily(const QString& aPath) { return aPath.contains(QChar::ReplacementCharacter); }
 
-std::string Bytes(const QString& aText) { return QFile::encodeName(aText).toStdString(); }
+// A path or name as the dialog shows it, as one of ours. Linux: the file-name encoding's bytes.
+// Windows: UTF-8 with the system's separators (QFile's 8-bit form there is the ANSI code page,
+// which cannot hold every name).
+std::string Bytes(const QString& aText)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(aText).toStdString();
+#else
+    return QFile::encodeName(aText).toStdString();
+#endif
+}
+
+// One of our paths or names as the dialog shows it.
+QString Shown(std::string_view aPath)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(aPath.data(), static_cast<qsizetype>(aPath.size()));
+#else
+    return QFile::decodeName(QByteArray(aPath.data(), static_cast<qsizetype>(aPath.size())));
+#endif
+}
 
 // Qt's dialog checks that the first chosen folder exists through its shown name, which fails for a
 // name that is not UTF-8. Such a folder is accepted when its own bytes name a folder.
@@ -42,8 +64,11 @@ public:
 
 std::optional<std::string> PickedFolderPath(const QString& aShown)
 {
-    // A name without replacement characters is valid UTF-8 and comes back as it was.
+    // A name without replacement characters is valid UTF-8 and comes back as it was; on Windows
+    // every name is Unicode.
+#ifndef Q_OS_WIN
     if (!IsShownLossily(aShown))
+#endif
         return Bytes(aShown);
     std::string path;
     for (const QString& part : aShown.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -53,7 +78,7 @@ std::optional<std::string> PickedFolderPath(const QString& aShown)
         }
         std::vector<std::string> matches;
         const auto collect = [&matches, &part](std::string_view aName, std::int64_t) {
-            if (QFile::decodeName(QByteArray(aName.data(), static_cast<qsizetype>(aName.size()))) == part)
+            if (Shown(aName) == part)
                 matches.emplace_back(aName);
         };
         const std::string parent = path.empty() ? std::string("/") : path;
@@ -80,8 +105,7 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Without a starting folder, start at home rather than wherever the program was launched from.
-    dialog.setDirectory(aInitialFolder.empty() ? QDir::homePath()
-                                               : QFile::decodeName(QByteArray::fromStdString(aInitialFolder)));
+    dialog.setDirectory(aInitialFolder.empty() ? QDir::homePath() : Shown(aInitialFolder));
     const std::pair<QFileDialog::DialogLabel, const std::string*> labels[] = {
         {QFileDialog::LookIn, &aLabels.LookIn},
         {QFileDialog::FileName, &aLabels.FileName},

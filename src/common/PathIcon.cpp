@@ -4,9 +4,10 @@
 #include "common/PathIcon.h"
 
 #include "drives/DriveList.h"
+#include "platform/PathUtil.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -62,7 +63,7 @@ bool FromSvg(const char* aResource, QPixmap& aPixmap)
 
 std::string WithoutTrailingSlash(std::string aPath)
 {
-    while (aPath.size() > 1 && aPath.back() == '/')
+    while (aPath.size() > 1 && (aPath.back() == '/' || aPath.back() == kPathDelim))
         aPath.pop_back();
     return aPath;
 }
@@ -74,7 +75,7 @@ bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap)
     Clear(aPixmap);
     if (aPath.empty())
         return false;
-    const std::filesystem::path path(aPath);
+    const std::filesystem::path path = ToFsPath(aPath);
     std::error_code ec;
     const bool isDir = std::filesystem::is_directory(path, ec);
     if (isDir) {
@@ -97,8 +98,8 @@ bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap)
         return LoadStockFolderIcon(aPixmap);
     }
     // A file: the theme's icon of its type, judged by the name alone.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QFile::decodeName(QByteArray::fromStdString(aPath)),
-                                                           QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(
+        QString::fromUtf8(aPath.data(), static_cast<qsizetype>(aPath.size())), QMimeDatabase::MatchExtension);
     for (const QString& name : {type.iconName(), type.genericIconName()}) {
         const QByteArray latin = name.toLatin1();
         if (!name.isEmpty() && FromTheme({latin.constData()}, aPixmap))

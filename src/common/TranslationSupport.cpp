@@ -4,6 +4,7 @@
 #include "common/AppMessages.h"
 #include "common/LangFile.h"
 #include "common/ThreadAffinity.h"
+#include "platform/PathUtil.h"
 #include "platform/StringUtil.h"
 
 #include <algorithm>
@@ -12,20 +13,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Paths are UTF-8 strings (plain bytes on Linux); the library's path takes and gives them through
-// its UTF-8 forms, which keep Linux names byte for byte and become UTF-16 on Windows.
-fs::path AsPath(const std::string& aPath) { return fs::path(std::u8string(aPath.begin(), aPath.end())); }
-
-std::string AsText(const fs::path& aPath)
-{
-    const std::u8string text = aPath.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-} // namespace
 
 TLanguageController& LanguageController()
 {
@@ -66,32 +53,32 @@ void TLanguageController::ScanLanguageFiles()
     FLangNames.emplace_back("en", "English");
 
     std::error_code ec;
-    if (FLanguagesPath.empty() || !fs::is_directory(AsPath(FLanguagesPath), ec))
+    if (FLanguagesPath.empty() || !fs::is_directory(ToFsPath(FLanguagesPath), ec))
         return;
 
     // A folder listing has no fixed order here, so list by file name to offer the same order each run.
     std::vector<fs::path> files;
-    for (fs::directory_iterator it(AsPath(FLanguagesPath), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(ToFsPath(FLanguagesPath), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
         std::error_code typeEc;
-        if (!it->is_regular_file(typeEc) || !SameTextAscii(AsText(path.extension()), ".lng"))
+        if (!it->is_regular_file(typeEc) || !SameTextAscii(FromFsPath(path.extension()), ".lng"))
             continue;
         if (path.stem().empty())
             continue;
         files.push_back(path);
     }
     std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) { return AsText(a.filename()) < AsText(b.filename()); });
+              [](const fs::path& a, const fs::path& b) { return FromFsPath(a.filename()) < FromFsPath(b.filename()); });
 
     for (const fs::path& path : files) {
-        const std::string code = AsciiLower(AsText(path.stem()));
+        const std::string code = AsciiLower(FromFsPath(path.stem()));
         // Two files that differ only in letter case name one language; the first one is used.
         const bool known =
             std::any_of(FLanguages.begin(), FLanguages.end(), [&](const auto& aEntry) { return aEntry.first == code; });
         if (known)
             continue;
-        const TLangFile file = ReadLangFile(AsText(path));
-        FLanguages.emplace_back(code, AsText(path));
+        const TLangFile file = ReadLangFile(FromFsPath(path));
+        FLanguages.emplace_back(code, FromFsPath(path));
         FLangNames.emplace_back(code, file.LangName());
     }
 }
@@ -118,7 +105,7 @@ void TLanguageController::SetCurrentLanguage(const std::string& aCode)
     std::vector<std::pair<std::string, std::string>> origins; // translation -> English key
     const std::string* path = findFile(language);
     std::error_code ec;
-    if (path != nullptr && fs::exists(AsPath(*path), ec)) {
+    if (path != nullptr && fs::exists(ToFsPath(*path), ec)) {
         TLangFile file = ReadLangFile(*path);
         strings.reserve(file.Lines.size());
         for (std::size_t i = 0; i < file.Lines.size(); ++i) {
@@ -149,7 +136,7 @@ std::string TLanguageController::LanguageFileName() const
         if (code != FCurrentLanguage)
             continue;
         std::error_code ec;
-        return fs::exists(AsPath(path), ec) ? path : std::string();
+        return fs::exists(ToFsPath(path), ec) ? path : std::string();
     }
     return {};
 }

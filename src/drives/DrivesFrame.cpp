@@ -13,6 +13,7 @@
 #include "common/FolderPicker.h"
 #include "common/PathIcon.h"
 #include "platform/PathUtil.h"
+#include "platform/Platform.h"
 #include "platform/Shell.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"
@@ -434,7 +435,7 @@ void TfrDrivesFrame::btnScanFolderClick()
         entry->Caption = Tr("Folder");
         entry->Detail = FromUtf8(path);
         QPixmap image;
-        GetPathIcon(path.back() == '/' ? path : path + "/", image);
+        GetPathIcon(path.back() == kPathDelim ? path : path + kPathDelim, image);
         scrollTo = AppendEntry(std::move(entry), image).Widget;
         FFolders.push_back(path);
     }

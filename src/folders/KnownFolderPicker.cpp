@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/KnownFolderPicker.h"
 
+#include "common/FolderPicker.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "folders/KnownFolders.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPalette>
@@ -105,7 +105,9 @@ int TKnownFolderPicker::SelectedOption() const { return FContentsBox->currentDat
 std::string TKnownFolderPicker::SelectedFolder() const
 {
     const QStringList files = selectedFiles();
-    return files.isEmpty() ? std::string() : QFile::encodeName(files.first()).toStdString();
+    if (files.isEmpty())
+        return {};
+    return PickedFolderPath(files.first()).value_or(std::string());
 }
 
 bool PickKnownFolderLocation(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder)

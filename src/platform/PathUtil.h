@@ -3,6 +3,7 @@
 // name is a link).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -33,3 +34,16 @@ std::string ResolveLeadingFolders(const std::string& aPath);
 // where "Photos" and "photos" are two folders. A Windows backend ignores letter case there, as
 // its file systems do.
 bool IsSamePath(std::string_view aLeft, std::string_view aRight);
+
+// The library's path for one of our paths, and back. Our paths are UTF-8 (the raw bytes of the
+// names on Linux); the library's UTF-8 forms keep Linux names byte for byte and become UTF-16 on
+// Windows, where a path made from a plain std::string would be read in the ANSI code page.
+inline std::filesystem::path ToFsPath(std::string_view aPath)
+{
+    return std::filesystem::path(std::u8string(aPath.begin(), aPath.end()));
+}
+inline std::string FromFsPath(const std::filesystem::path& aPath)
+{
+    const std::u8string text = aPath.u8string();
+    return std::string(text.begin(), text.end());
+}
