@@ -4,13 +4,14 @@
 # Installs the packages it needs when they are missing (as root, Debian 12), configures with
 # cmake/mingw-w64.cmake (no desktop program), builds, makes the build folder's own wine prefix once
 # (without drive Z:, so no test can reach the Linux root), and runs the suite through ctest. wine's
-# server is stopped at the end in every case. Exits non-zero on any failure.
+# server is stopped at the end in every case. Then the desktop program's sources are compiled for
+# Windows, syntax only (scripts/windows-ui-check.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-windows}"
 jobs=$(nproc)
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest qt6-base-dev qt6-charts-dev qt6-svg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -41,3 +42,4 @@ cmake -G Ninja -S . -B "$build" \
 cmake --build "$build" -j "$jobs"
 bash scripts/wine-run.sh --setup
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+bash scripts/windows-ui-check.sh "$build"
