@@ -41,5 +41,7 @@ cmake -G Ninja -S . -B "$build" \
   -DQUARVEL_WINEPREFIX="$WINEPREFIX"
 cmake --build "$build" -j "$jobs"
 bash scripts/wine-run.sh --setup
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# A test that hangs inside wine itself (not a failing assertion) gets one more try; the whole run
+# is bounded so that a wedged wine cannot hold CI.
+timeout 1200 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --repeat after-timeout:2
 bash scripts/windows-ui-check.sh "$build"

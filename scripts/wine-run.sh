@@ -3,6 +3,7 @@
 # for the cross-built test programs (cmake/mingw-w64.cmake).
 #   wine-run.sh [--prefix DIR] program.exe [arguments...]
 #   wine-run.sh [--prefix DIR] --setup        only make sure the prefix exists
+#   wine-run.sh [--prefix DIR] --session      (re)start the prefix's wine session and keep it up
 # The program's output and wine's own go to temporary files and are printed once the program has
 # ended: wine's helper processes (wineserver and the services it starts) outlive the program and
 # would otherwise hold ctest's output pipes open until they exit.
@@ -39,10 +40,30 @@ ensure_prefix() {
   ) 9>"$WINEPREFIX.lock"
 }
 
+# A fresh session starts wine's own services with its first program, and programs started at the
+# same moment wait for them; a test must never be that first program. So the tests run in one
+# session started here: a server that stays up until `wineserver -k`, brought up by one small
+# program (tried again on a new server if it does not come up within a minute). A new session
+# also sees drive letters mapped since the last one.
+start_session() {
+  local attempt
+  for attempt in 1 2 3; do
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    wineserver -p >/dev/null 2>&1 </dev/null # never on the caller's output pipes
+    if timeout 60 "$wine_bin" cmd.exe /c exit >/dev/null 2>&1 </dev/null; then
+      return 0
+    fi
+    echo "wine-run.sh: the wine session did not come up (attempt $attempt)" >&2
+  done
+  return 1
+}
+
 ensure_prefix || exit 1
-if [ "${1:-}" = --setup ]; then
-  exit 0
-fi
+case "${1:-}" in
+--setup) exit 0 ;;
+--session) start_session; exit ;;
+esac
 if [ $# -eq 0 ]; then
   echo "usage: $0 [--prefix DIR] program [arguments...]" >&2
   exit 2
