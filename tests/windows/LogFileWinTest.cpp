@@ -4,6 +4,7 @@
 // deleting old files. Each test works in its own folder on the fixture drive.
 #include "platform/LogFile.h"
 #include "platform/windows/WinString.h"
+#include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
 #include "common/AppLog.h"
@@ -45,32 +46,6 @@ namespace {
     ::Sleep(60000); // ended by the parent long before
     ::ExitProcess(0);
 }();
-
-std::string ReadAll(const std::string& aPath)
-{
-    // As a reader of the log would: every sharing allowed.
-    HANDLE h = ::CreateFileW(Widen(aPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<" + SystemErrorText(::GetLastError()) + ">";
-    std::string bytes;
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    ::CloseHandle(h);
-    return bytes;
-}
-
-void PutFile(const std::string& aPath, const std::string& aBytes)
-{
-    HANDLE h =
-        ::CreateFileW(Widen(aPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << aPath << ": " << SystemErrorText(::GetLastError());
-    DWORD n = 0;
-    ASSERT_TRUE(::WriteFile(h, aBytes.data(), static_cast<DWORD>(aBytes.size()), &n, nullptr));
-    ::CloseHandle(h);
-}
 
 void SetCreationTime(const std::string& aPath, std::int64_t aUnixMs)
 {

@@ -4,6 +4,7 @@
 // and must reach the system as the same names.
 #include "platform/UserLocale.h"
 #include "platform/windows/WinString.h"
+#include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
 #include "common/AppLog.h"
@@ -28,31 +29,6 @@ TEST(UserLocale, IsALanguageNameOfLowerCaseLetters)
 }
 
 #if QUARVEL_WINDOWS_ENGINE
-
-std::string ReadAll(const std::string& aPath)
-{
-    HANDLE h = ::CreateFileW(Widen(aPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<" + SystemErrorText(::GetLastError()) + ">";
-    std::string bytes;
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    ::CloseHandle(h);
-    return bytes;
-}
-
-void PutFile(const std::string& aPath, const std::string& aBytes)
-{
-    HANDLE h =
-        ::CreateFileW(Widen(aPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << aPath << ": " << SystemErrorText(::GetLastError());
-    DWORD n = 0;
-    ASSERT_TRUE(::WriteFile(h, aBytes.data(), static_cast<DWORD>(aBytes.size()), &n, nullptr));
-    ::CloseHandle(h);
-}
 
 void RemoveTree(const std::wstring& aFolder)
 {
