@@ -9,6 +9,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/LongPath.h"
 #include "platform/windows/WinString.h"
+#include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
 #include "results/DeleteWorker.h"
@@ -49,34 +50,6 @@ void WriteBytes(const std::string& aPath, std::size_t aSize, DWORD aAttributes =
 void MakeFolder(const std::string& aPath)
 {
     ASSERT_TRUE(::CreateDirectoryW(Widen(aPath).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) << aPath;
-}
-
-// Removes a tree the test built (read-only files included); never follows a reparse point.
-void RemoveTree(const std::string& aPath)
-{
-    const DWORD attributes = ::GetFileAttributesW(Widen(aPath).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAW data{};
-        HANDLE find =
-            ::FindFirstFileExW(Widen(aPath + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-        std::vector<std::string> names;
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = data.cFileName;
-                if (name != L"." && name != L"..")
-                    names.push_back(Narrow(name));
-            } while (::FindNextFileW(find, &data));
-            ::FindClose(find);
-        }
-        for (const std::string& name : names)
-            RemoveTree(aPath + "\\" + name);
-        ::RemoveDirectoryW(Widen(aPath).c_str());
-    } else {
-        ::SetFileAttributesW(Widen(aPath).c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(Widen(aPath).c_str());
-    }
 }
 
 // A fresh folder under T:\ for one test, removed at its end.

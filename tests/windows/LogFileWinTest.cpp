@@ -60,28 +60,6 @@ void SetCreationTime(const std::string& aPath, std::int64_t aUnixMs)
 
 bool Exists(const std::string& aPath) { return ::GetFileAttributesW(Widen(aPath).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void RemoveTree(const std::wstring& aFolder)
-{
-    WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFileW((aFolder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = aFolder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(aFolder.c_str());
-}
-
 // Another process that holds aPath as a log file, until it is destroyed.
 class THolder {
 public:
@@ -129,10 +107,10 @@ protected:
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         FDir = std::string(QUARVEL_FIXTURE_DRIVE) + "\\log-" + name + "-" + std::to_string(::GetCurrentProcessId());
-        RemoveTree(Widen(FDir));
+        RemoveTree(FDir);
         ASSERT_TRUE(::CreateDirectoryW(Widen(FDir).c_str(), nullptr)) << SystemErrorText(::GetLastError());
     }
-    void TearDown() override { RemoveTree(Widen(FDir)); }
+    void TearDown() override { RemoveTree(FDir); }
 
     std::string At(const std::string& aName) const { return FDir + "\\" + aName; }
 

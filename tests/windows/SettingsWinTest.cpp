@@ -30,32 +30,12 @@ TEST(UserLocale, IsALanguageNameOfLowerCaseLetters)
 
 #if QUARVEL_WINDOWS_ENGINE
 
-void RemoveTree(const std::wstring& aFolder)
-{
-    WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFileW((aFolder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = aFolder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                ::DeleteFileW(path.c_str());
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(aFolder.c_str());
-}
-
 // "J\u00fcrgen \u2713" (a user's folder) with German and Russian language files beside it.
 class SettingsWinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RemoveTree(Widen(FRoot));
+        RemoveTree(FRoot);
         ASSERT_TRUE(::CreateDirectoryW(Widen(FRoot).c_str(), nullptr));
         ASSERT_TRUE(::CreateDirectoryW(Widen(FDir).c_str(), nullptr));
         ASSERT_TRUE(::CreateDirectoryW(Widen(FDir + "\\Languages").c_str(), nullptr));
@@ -72,7 +52,7 @@ protected:
     {
         AppLog().Initialize("Quarvel", "qrv", FDir + "\\Logs", 7, TLogLevel::None);
         LanguageController().SetLanguagesPath("");
-        RemoveTree(Widen(FRoot));
+        RemoveTree(FRoot);
     }
 
     const std::string FRoot =

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The file's bytes, read as another program would (every sharing allowed); "<system text>" when
 // it cannot be opened.
@@ -36,4 +37,32 @@ inline void PutFile(const std::string& aPath, const std::string& aBytes)
     DWORD n = 0;
     ASSERT_TRUE(::WriteFile(h, aBytes.data(), static_cast<DWORD>(aBytes.size()), &n, nullptr));
     ::CloseHandle(h);
+}
+
+// Removes a tree the test built (read-only files included); never follows a reparse point.
+inline void RemoveTree(const std::string& aPath)
+{
+    const DWORD attributes = ::GetFileAttributesW(Widen(aPath).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW data{};
+        HANDLE find =
+            ::FindFirstFileExW(Widen(aPath + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+        std::vector<std::string> names;
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = data.cFileName;
+                if (name != L"." && name != L"..")
+                    names.push_back(Narrow(name));
+            } while (::FindNextFileW(find, &data));
+            ::FindClose(find);
+        }
+        for (const std::string& name : names)
+            RemoveTree(aPath + "\\" + name);
+        ::RemoveDirectoryW(Widen(aPath).c_str());
+    } else {
+        ::SetFileAttributesW(Widen(aPath).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(Widen(aPath).c_str());
+    }
 }
