@@ -340,14 +340,16 @@ private:
     std::size_t FWidth = 0;
 };
 
-// Waits for the scan, showing what it has found so far about four times a second. aUsed: the
-// used space of the drive when PATH is its mount point (else 0).
+// Waits for the scan, showing what it has found so far about four times a second, and at least
+// once, however soon the scan ends. aUsed: the used space of the drive when PATH is its mount
+// point (else 0).
 void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, std::int64_t aUsed)
 {
     TLiveLine line;
     auto next = TClock::now();
-    while (!aScanner.Idle()) {
-        if (TClock::now() >= next) {
+    for (bool idle = false; !idle;) {
+        idle = aScanner.Idle();
+        if (idle || TClock::now() >= next) {
             const TScanProgress progress = aScanner.Progress();
             std::string text = "quarvel-scan: " + FoundSoFarText(progress) + ", " +
                 ElapsedText(static_cast<std::int64_t>(SecondsSince(aStart)));
@@ -356,7 +358,8 @@ void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, st
             line.Show(text);
             next += std::chrono::milliseconds(250);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!idle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     line.Clear();
 }
