@@ -671,10 +671,11 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
             const std::size_t combFolders = comb.FFolders.size();
             EXPECT_EQ(combFolders, 2u * kDepth + 1);
             // One thread reopens a folder at most a few times. Several threads share the stack, so
-            // with a tiny budget a thread may find its branch closed by another and climb back to
-            // it; that varies with timing (2.5 to 9 opens a folder measured at depths 750 to 6000)
-            // but not with depth, where reopening name by name from the top costs ~1500 here.
-            const std::size_t perFolder = threads == 1 ? 4 : 24;
+            // a thread may find its branch closed by another and climb back to it; that varies
+            // with timing (2.5 to 9 opens a folder measured at depths 750 to 6000, up to 27 under
+            // ThreadSanitizer beside other tests) but not with depth, where reopening name by name
+            // from the top costs ~1500 here: the bound sits far from both.
+            const std::size_t perFolder = threads == 1 ? 4 : 100;
             EXPECT_LE(comb.FOpenCalls, perFolder * combFolders) << "reopening depends on depth";
             const TFolderTree combTree = BuildFolderTree(comb, temp / "fs/comb", {});
             std::string key = temp / "fs/comb";
