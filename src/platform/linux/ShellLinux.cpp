@@ -2,6 +2,7 @@
 // Hand-offs to the desktop: the file manager over D-Bus (org.freedesktop.FileManager1, called
 // through gdbus), xdg-open, and the desktop portal's open-with chooser.
 #include "platform/Shell.h"
+#include "platform/ShellHandOff.h"
 #include "platform/linux/ShellLinux.h"
 #include "platform/PathUtil.h"
 
@@ -148,28 +149,10 @@ TShellResult CanStart(const std::string& aPath)
 template <typename TFn>
 TShellResult InBackground(const std::string& aPath, TFn aFn, TShellDone aDone)
 {
-    TShellResult now = CanStart(aPath);
+    const TShellResult now = CanStart(aPath);
     if (!now.Ok)
         return now;
-    try {
-        std::thread([fn = std::move(aFn), done = std::move(aDone)] {
-            TShellResult result;
-            try {
-                result = fn();
-            } catch (const std::exception& e) {
-                result = TShellResult{false, e.what()};
-            }
-            try {
-                if (done)
-                    done(result);
-            } catch (const std::exception&) {
-                // The receiver's own failure ends with it; this thread has nobody to tell.
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        return TShellResult{false, "no thread could be started for the hand-off"};
-    }
-    return now;
+    return RunHandOffInBackground(std::move(aFn), std::move(aDone));
 }
 
 } // namespace

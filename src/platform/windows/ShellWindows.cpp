@@ -4,15 +4,13 @@
 // so no character of a name can become an argument or a switch. Each hand-off runs on a thread
 // of its own with COM switched on there, as the shell's verbs need.
 #include "platform/Shell.h"
+#include "platform/ShellHandOff.h"
 #include "platform/windows/WinCom.h"
 #include "platform/windows/WinString.h"
 
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -119,26 +117,12 @@ TShellResult InBackground(const std::string& aPath, TShellResult (*aFn)(const st
 {
     if (aPath.empty())
         return TShellResult{false, "no path was given"};
-    try {
-        std::thread([fn = aFn, path = aPath, done = std::move(aDone)] {
-            TShellResult result;
-            try {
-                TComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-                result = fn(path);
-            } catch (const std::exception& e) {
-                result = TShellResult{false, e.what()};
-            }
-            try {
-                if (done)
-                    done(result);
-            } catch (const std::exception&) {
-                // The receiver's own failure ends with it; this thread has nobody to tell.
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        return TShellResult{false, "no thread could be started for the hand-off"};
-    }
-    return TShellResult{true, {}};
+    return RunHandOffInBackground(
+        [aFn, path = aPath] {
+            const TComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            return aFn(path);
+        },
+        std::move(aDone));
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ShellHandOff.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+TShellResult RunHandOffInBackground(std::function<TShellResult()> aWork, TShellDone aDone)
+{
+    try {
+        std::thread([work = std::move(aWork), done = std::move(aDone)] {
+            TShellResult result;
+            try {
+                result = work();
+            } catch (const std::exception& e) {
+                result = TShellResult{false, e.what()};
+            }
+            try {
+                if (done)
+                    done(result);
+            } catch (const std::exception&) {
+                // The receiver's own failure ends with it; this thread has nobody to tell.
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        return TShellResult{false, "no thread could be started for the hand-off"};
+    }
+    return TShellResult{true, {}};
+}
