@@ -67,6 +67,28 @@ bool ListsWholeFolderPerCall(int aFd)
 
 bool OutOfDescriptors(int aError) { return aError == EMFILE || aError == ENFILE; }
 
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// The walk's lock is taken once per folder and held briefly: a thread that finds it taken spins a
+// little before it sleeps, because a hand-off through the kernel costs more than the wait.
+std::unique_lock<std::mutex> LockBriefly(std::mutex& aLock)
+{
+    constexpr int kSpins = 100;
+    for (int i = 0; i < kSpins; ++i) {
+        if (aLock.try_lock())
+            return std::unique_lock(aLock, std::adopt_lock);
+        CpuRelax();
+    }
+    return std::unique_lock(aLock);
+}
+
 // The descriptors that all walks of the process hold. Folders kept open for later share one
 // budget that follows the descriptor limit, so that several scans at once cannot starve each other
 // or the rest of the program; the soft limit is raised toward the hard one on first use.
@@ -135,7 +157,7 @@ struct TNode {
     std::string FName;
     std::int64_t FBytes = 0;
     bool FCounted = false;
-    // The rest is guarded by the walk's descriptor lock.
+    // The rest is guarded by the walk's lock.
     std::uint64_t FInode = 0; // set when opened: tells whether ".." of a sub-folder leads back here
     int FFd = -1;             // open for sub-folders still to be opened; may be dropped and reopened
     int FUsers = 0;           // sub-folders not yet opened
@@ -234,17 +256,51 @@ public:
 private:
     bool Stopped() const { return FStopped.load(std::memory_order_relaxed) || FFailed.load(std::memory_order_relaxed); }
 
-    // Next share of files to size (preferred: a lister waits for it) or folder to list; false
-    // when the walk is over (or stopped).
-    bool Pop(TNode*& aNode, TFileBatch& aBatch)
+    // A folder a thread is about to open, and the open folder it opens it from: its parent, or
+    // when the parent was closed to save descriptors, a descendant to climb back from or an
+    // ancestor to descend from. The anchor is pinned (kept open) until the opening is settled.
+    struct TOpening {
+        TNode* FNode = nullptr;
+        TNode* FAnchor = nullptr;
+        int FAnchorFd = -1;
+        std::vector<TNode*> FClimb; // from the open descendant's parent up to the parent
+        bool FPending = false;      // pinned and not yet settled
+    };
+
+    // One thread's share of the walk between two turns at the lock: the folder it took, and what
+    // it brings back from listing it. Everything that needs the lock is done in one turn, at the
+    // start of the next, so that a folder costs the threads one hand-off of the lock, not six.
+    struct TTurn {
+        TOpening FOpening;
+        bool FBusy = false;
+        TNode* FListed = nullptr; // listed and not yet handed over
+        int FFd = -1;             // its descriptor (the start's stays with the start)
+        std::string FNames;       // its sub-folders' names, one after another
+        std::vector<std::pair<std::size_t, std::size_t>> FSubFolders;
+    };
+
+    // Hands over what aTurn brought back, then takes the next share of files to size (preferred:
+    // a lister waits for it) or folder to list; false when the walk is over (or stopped).
+    bool Next(TTurn& aTurn, TFileBatch& aBatch)
     {
-        std::unique_lock lock(FLock);
+        std::unique_lock lock = LockBriefly(FLock);
+        if (aTurn.FBusy) {
+            if (aTurn.FListed)
+                HandOver(aTurn);
+            if (aTurn.FOpening.FPending)
+                Settle(aTurn.FOpening, -1);
+            aTurn.FBusy = false;
+            if (--FBusy == 0 && FStack.empty())
+                FIdle.notify_all();
+        }
+        aTurn.FOpening.FNode = nullptr;
         for (;;) {
             if (!FBatches.empty()) {
                 aBatch = std::move(FBatches.front());
                 FBatches.pop_front();
-                aNode = nullptr;
+                Published();
                 ++FBusy;
+                aTurn.FBusy = true;
                 return true;
             }
             if (Stopped()) {
@@ -252,38 +308,61 @@ private:
                 return false;
             }
             if (!FStack.empty()) {
-                aNode = FStack.back();
+                TNode* node = FStack.back();
                 FStack.pop_back();
+                Published();
                 ++FBusy;
+                aTurn.FBusy = true;
+                aTurn.FOpening.FNode = node;
+                if (node->FParent)
+                    Prepare(aTurn.FOpening);
                 return true;
             }
             if (FBusy == 0) {
                 FIdle.notify_all();
                 return false;
             }
-            // A stop request does not notify: look at the flag now and then.
-            FIdle.wait_for(lock, std::chrono::milliseconds(20));
+            // Another thread's listing will most likely bring something soon: watch for it a
+            // moment before sleeping, since waking a sleeping thread costs more than listing a
+            // small folder. A stop request does not notify: look at the flag now and then.
+            lock.unlock();
+            WatchBriefly();
+            lock = LockBriefly(FLock);
+            if (FStack.empty() && FBatches.empty() && FBusy > 0 && !Stopped()) {
+                ++FWaiters;
+                FIdle.wait_for(lock, std::chrono::milliseconds(20));
+                --FWaiters;
+            }
         }
     }
+
+    // Returns once work may be waiting, or after some microseconds.
+    void WatchBriefly() const
+    {
+        using namespace std::chrono;
+        const auto until = steady_clock::now() + microseconds(50);
+        for (unsigned i = 1; FReady.load(std::memory_order_relaxed) == 0; ++i) {
+            CpuRelax();
+            if (i % 32 == 0 && steady_clock::now() > until)
+                return;
+        }
+    }
+
+    // FLock held: after every change to the folders and shares waiting.
+    void Published() { FReady.store(FStack.size() + FBatches.size(), std::memory_order_relaxed); }
 
     void Work(TWalkProgress::TSlot& aSlot)
     {
         std::vector<char> buffer(kListBufferSize);
-        std::string names;
-        std::vector<std::pair<std::size_t, std::size_t>> subFolders;
-        TNode* node = nullptr;
+        TTurn turn;
         TFileBatch batch;
-        while (Pop(node, batch)) {
+        while (Next(turn, batch)) {
             FBudget.Working(1);
-            if (node)
-                List(*node, buffer, names, subFolders, aSlot);
+            if (turn.FOpening.FNode)
+                List(turn, buffer, aSlot);
             else
                 SizeBatch(batch, aSlot);
             FBudget.Working(-1);
-            std::lock_guard lock(FLock);
-            --FBusy;
-            if (FBusy == 0 && FStack.empty())
-                FIdle.notify_all();
         }
     }
 
@@ -328,6 +407,7 @@ private:
             ++aSet.FPending;
             if (static_cast<unsigned>(aSet.FPending) <= FThreads) {
                 FBatches.push_back(std::move(batch));
+                Published();
                 FIdle.notify_one();
                 return;
             }
@@ -345,6 +425,7 @@ private:
             if (mine != FBatches.end()) {
                 TFileBatch batch = std::move(*mine);
                 FBatches.erase(mine);
+                Published();
                 lock.unlock();
                 SizeBatch(batch, aSlot);
                 lock.lock();
@@ -356,7 +437,7 @@ private:
         }
     }
 
-    // --- Descriptors (FFdLock held where noted) ---
+    // --- Descriptors (FLock held where noted) ---
 
     // openat that waits for a descriptor when the process has none left: first by closing a
     // folder this walk keeps for later, then, while walks still give descriptors back, by waiting
@@ -376,7 +457,7 @@ private:
                 return -1;
             const int error = errno;
             {
-                std::lock_guard lock(FFdLock);
+                std::lock_guard lock(FLock);
                 if (EvictOne())
                     continue;
             }
@@ -405,7 +486,7 @@ private:
         FBudget.Closed();
     }
 
-    // FFdLock held. Closes the least recently used folder kept open that nobody is opening
+    // FLock held. Closes the least recently used folder kept open that nobody is opening
     // through right now.
     bool EvictOne()
     {
@@ -437,7 +518,7 @@ private:
         aNode.FInList = true;
     }
 
-    // FFdLock held. Closes a kept folder's descriptor and gives back its place in the budget.
+    // FLock held. Closes a kept folder's descriptor and gives back its place in the budget.
     void CloseKept(TNode& aNode)
     {
         if (aNode.FInList) {
@@ -449,7 +530,7 @@ private:
         aNode.FFd = -1;
     }
 
-    // FFdLock held. Makes room in the budget, closing the least recently used folder if need be.
+    // FLock held. Makes room in the budget, closing the least recently used folder if need be.
     bool TakeKeptPlace()
     {
         if (FKept < FMaxOpen && FBudget.TakeKept()) {
@@ -465,30 +546,51 @@ private:
         return false;
     }
 
-    // FFdLock held. aFd (of aNode, which no longer needs it) is about to close. If aNode's parent
-    // still has sub-folders to open but was closed to save descriptors, it is reopened from here
-    // through "..", checked to be that very folder, so that climbing back out of a deep tree costs
-    // one call per level instead of a walk down from the nearest open ancestor.
+    // FLock held. aFd (of aNode, which no longer needs it) is about to close. If the nearest
+    // ancestor that still has sub-folders to open was closed to save descriptors and lies at most
+    // kMaxClimb levels up, it is reopened from here through "..", every step checked to be the
+    // folder the walk found there. Folders left behind in a deep tree are taken deepest first, so
+    // climbing from one to the next costs one call per level in all, where walking down to each
+    // from the nearest open ancestor would cost its depth.
     void CloseLeaving(TNode& aNode, int aFd)
     {
-        TNode* parent = aNode.FParent;
-        if (parent && parent->FFd < 0 && parent->FUsers > 0 && parent->FInode != 0) {
-            const int up = ::openat(aFd, "..", kDirFlags);
-            FOpens.fetch_add(1, std::memory_order_relaxed);
-            if (up >= 0) {
-                const TMountIdentity id = IdentityOf(up);
-                if (id.FValid && id.FInode == parent->FInode && id.SameAs(FRootId) && TakeKeptPlace()) {
-                    parent->FFd = up;
-                    Append(*parent);
-                } else {
-                    CloseFd(up);
-                }
+        TNode* wanted = nullptr;
+        int steps = 0;
+        for (TNode* node = aNode.FParent; node && steps < kMaxClimb; node = node->FParent, ++steps) {
+            if (node->FFd >= 0)
+                break; // open: it looks further up itself when it closes
+            if (node->FUsers > 0) {
+                wanted = node;
+                break;
             }
         }
+        int current = aFd;
+        for (TNode* node = aNode.FParent; wanted && current >= 0; node = node->FParent) {
+            const int up = ::openat(current, "..", kDirFlags);
+            FOpens.fetch_add(1, std::memory_order_relaxed);
+            if (current != aFd)
+                CloseFd(current);
+            current = up;
+            if (current < 0)
+                break;
+            const TMountIdentity id = IdentityOf(current);
+            if (!id.FValid || node->FInode == 0 || id.FInode != node->FInode || !id.SameAs(FRootId))
+                break;
+            if (node == wanted) {
+                if (TakeKeptPlace()) {
+                    wanted->FFd = current;
+                    Append(*wanted);
+                    current = -1;
+                }
+                break;
+            }
+        }
+        if (current >= 0 && current != aFd)
+            CloseFd(current);
         CloseFd(aFd);
     }
 
-    // FFdLock held. aNode's descriptor is closed once no sub-folder needs it and nobody is using it;
+    // FLock held. aNode's descriptor is closed once no sub-folder needs it and nobody is using it;
     // the start stays open.
     void CloseIfDone(TNode& aNode)
     {
@@ -506,67 +608,84 @@ private:
         }
     }
 
-    // Opens aNode relative to its parent. If the parent's descriptor was closed to save
-    // descriptors, it is found again in a number of steps that does not grow with depth: by ".."
-    // from an open descendant on the way that the walk went down (checked to be the same folders),
-    // or else by names from the nearest open ancestor, checking at every step that no other file
-    // system was mounted there since. The parent is then kept open again for its other sub-folders.
-    int Open(TNode& aNode, int& aError)
+    // FLock held. Chooses the open folder from which aOpening's folder will be opened and pins it.
+    // If the parent's descriptor was closed to save descriptors, it is found again in a number of
+    // steps that does not grow with depth: by ".." from an open descendant on the way that the
+    // walk went down (checked to be the same folders), or else by names from the nearest open
+    // ancestor, checking at every step that no other file system was mounted there since.
+    void Prepare(TOpening& aOpening)
     {
-        TNode* const parent = aNode.FParent;
+        TNode* const parent = aOpening.FNode->FParent;
         TNode* anchor = parent;
-        std::vector<TNode*> climb; // from the open descendant's parent up to our parent
-        {
-            std::lock_guard lock(FFdLock);
-            if (parent->FFd < 0) {
-                TNode* below = parent->FKeptChild;
-                for (int steps = 0; below && below->FFd < 0 && steps < kMaxClimb; ++steps)
-                    below = below->FKeptChild;
-                if (below && below->FFd >= 0) {
-                    for (TNode* node = below->FParent; node != parent; node = node->FParent)
-                        climb.push_back(node);
-                    climb.push_back(parent);
-                    anchor = below;
-                } else {
-                    while (anchor->FFd < 0)
-                        anchor = anchor->FParent; // the start is always open
-                }
-            }
-            anchor->FPins += 1;
-            if (anchor->FInList) {
-                Unlink(*anchor);
-                Append(*anchor);
+        aOpening.FClimb.clear();
+        if (parent->FFd < 0) {
+            TNode* below = parent->FKeptChild;
+            for (int steps = 0; below && below->FFd < 0 && steps < kMaxClimb; ++steps)
+                below = below->FKeptChild;
+            if (below && below->FFd >= 0) {
+                for (TNode* node = below->FParent; node != parent; node = node->FParent)
+                    aOpening.FClimb.push_back(node);
+                aOpening.FClimb.push_back(parent);
+                anchor = below;
+            } else {
+                while (anchor->FFd < 0)
+                    anchor = anchor->FParent; // the start is always open
             }
         }
-        int fd = -1;
-        int parentFd = -1;
-        aError = 0;
-        if (anchor == parent) {
-            fd = OpenAt(parent->FFd, aNode.FName.c_str(), kDirFlags);
-            aError = errno;
-        } else {
-            int current = climb.empty() ? -1 : ClimbTo(anchor->FFd, climb);
-            if (current < 0)
-                current = DescendTo(climb.empty() ? anchor : &Root(), *parent, aError);
-            if (current >= 0) {
-                fd = OpenAt(current, aNode.FName.c_str(), kDirFlags);
-                aError = errno;
-                parentFd = current;
-            }
+        anchor->FPins += 1;
+        if (anchor->FInList) {
+            Unlink(*anchor);
+            Append(*anchor);
         }
-        std::lock_guard lock(FFdLock);
+        aOpening.FAnchor = anchor;
+        aOpening.FAnchorFd = anchor->FFd;
+        aOpening.FPending = true;
+    }
+
+    // FLock held. Ends aOpening: the anchor is no longer pinned and the parent has one sub-folder
+    // fewer to open. aParentFd, if the parent had to be found again, is kept for its other
+    // sub-folders or closed.
+    void Settle(TOpening& aOpening, int aParentFd)
+    {
+        TNode* const anchor = aOpening.FAnchor;
+        TNode* const parent = aOpening.FNode->FParent;
         anchor->FPins -= 1;
         parent->FUsers -= 1;
-        if (parentFd >= 0) {
+        if (aParentFd >= 0) {
             if (parent->FFd < 0 && parent->FUsers > 0 && TakeKeptPlace()) {
-                parent->FFd = parentFd;
+                parent->FFd = aParentFd;
                 Append(*parent);
             } else {
-                CloseLeaving(*parent, parentFd); // its own parent may be waiting for a way back
+                CloseLeaving(*parent, aParentFd); // its own parent may be waiting for a way back
             }
         }
         CloseIfDone(*anchor);
         CloseIfDone(*parent);
+        aOpening.FPending = false;
+    }
+
+    // Opens a prepared folder. From its parent the opening is settled at the thread's next turn
+    // at the lock; a parent found again is settled at once, so that its descriptor is shared.
+    int Open(TOpening& aOpening, int& aError)
+    {
+        TNode& node = *aOpening.FNode;
+        TNode* const parent = node.FParent;
+        aError = 0;
+        if (aOpening.FAnchor == parent) {
+            const int fd = OpenAt(aOpening.FAnchorFd, node.FName.c_str(), kDirFlags);
+            aError = errno;
+            return fd;
+        }
+        int fd = -1;
+        int parentFd = aOpening.FClimb.empty() ? -1 : ClimbTo(aOpening.FAnchorFd, aOpening.FClimb);
+        if (parentFd < 0)
+            parentFd = DescendTo(aOpening.FClimb.empty() ? aOpening.FAnchor : &Root(), *parent, aError);
+        if (parentFd >= 0) {
+            fd = OpenAt(parentFd, node.FName.c_str(), kDirFlags);
+            aError = errno;
+        }
+        std::lock_guard lock(FLock);
+        Settle(aOpening, parentFd);
         return fd;
     }
 
@@ -588,7 +707,7 @@ private:
             own = true;
             std::uint64_t inode = 0;
             {
-                std::lock_guard lock(FFdLock);
+                std::lock_guard lock(FLock);
                 inode = node->FInode;
             }
             const TMountIdentity id = IdentityOf(current);
@@ -608,6 +727,14 @@ private:
         TNode* anchor = aFrom;
         for (TNode* node = &aTarget; node != anchor && node; node = node->FParent)
             chain.push_back(node);
+        // Folders on the way that still have sub-folders to open are kept open for them when there
+        // is room, so that those do not walk down again.
+        std::vector<bool> wanted(chain.size());
+        {
+            std::lock_guard lock(FLock);
+            for (std::size_t i = 1; i < chain.size(); ++i)
+                wanted[i] = chain[i]->FFd < 0 && chain[i]->FUsers > 0;
+        }
         int current = anchor->FFd;
         bool own = false;
         for (std::size_t i = chain.size(); i-- > 0 && current >= 0;) {
@@ -623,10 +750,29 @@ private:
                 current = -1;
                 aError = EXDEV;
             }
+            if (current >= 0 && wanted[i])
+                KeepOnTheWay(*chain[i], current);
         }
         if (!own && current >= 0)
             current = OpenAt(current, ".", kDirFlags); // aFrom is aTarget: a descriptor of our own
         return current;
+    }
+
+    // A copy of aFd, the descriptor of aNode met on the way down, is kept for aNode's sub-folders
+    // if it still has some to open and the budget has room without closing another.
+    void KeepOnTheWay(TNode& aNode, int aFd)
+    {
+        std::lock_guard lock(FLock);
+        if (aNode.FFd >= 0 || aNode.FUsers == 0 || FKept >= FMaxOpen || !FBudget.TakeKept())
+            return;
+        const int copy = ::fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            FBudget.GiveKept();
+            return;
+        }
+        FKept += 1;
+        aNode.FFd = copy;
+        Append(aNode);
     }
 
     void CountFile(TNode& aNode, std::int64_t aSize) const
@@ -643,8 +789,17 @@ private:
         FProgress.AddUnreadable();
     }
 
-    // The path of a folder being listed, for a glance at where the walk is: built only for every
-    // so many folders.
+    // Whether it is time for another glance at where the walk is: a path costs its depth to
+    // build, so a few a second, whatever the number of folders listed.
+    bool SampleDue()
+    {
+        using namespace std::chrono;
+        const std::int64_t now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        std::int64_t due = FSampleDue.load(std::memory_order_relaxed);
+        return now >= due && FSampleDue.compare_exchange_strong(due, now + 50, std::memory_order_relaxed);
+    }
+
+    // The path of a folder being listed, for a glance at where the walk is.
     void SampleFolder(const TNode& aNode)
     {
         std::vector<const std::string*> names;
@@ -659,17 +814,52 @@ private:
         FProgress.SetFolderNow(std::move(path));
     }
 
-    void List(TNode& aNode, std::vector<char>& aBuffer, std::string& aNames,
-              std::vector<std::pair<std::size_t, std::size_t>>& aSubFolders, TWalkProgress::TSlot& aSlot)
+    // FLock held. The folder aTurn listed: kept open for its sub-folders if the budget allows
+    // (if need be in place of the least recently used one: a depth-first walk needs the newest
+    // folders soonest), else closed; its sub-folders join the folders still to be listed.
+    void HandOver(TTurn& aTurn)
     {
+        TNode& node = *aTurn.FListed;
+        aTurn.FListed = nullptr;
+        if (aTurn.FSubFolders.empty() || Stopped()) {
+            if (node.FParent)
+                CloseLeaving(node, aTurn.FFd);
+            return;
+        }
+        node.FUsers = static_cast<int>(aTurn.FSubFolders.size());
+        if (node.FParent) {
+            if (TakeKeptPlace()) {
+                node.FFd = aTurn.FFd;
+                Append(node);
+                node.FParent->FKeptChild = &node;
+            } else {
+                CloseLeaving(node, aTurn.FFd); // its sub-folders open it again through an ancestor
+            }
+        }
+        // Pushed in reverse, so that they are listed in the order of the listing.
+        for (std::size_t i = aTurn.FSubFolders.size(); i-- > 0;) {
+            TNode& child = FNodes.emplace_back();
+            child.FParent = &node;
+            child.FIndex = FNodes.size() - 1;
+            child.FName.assign(aTurn.FNames, aTurn.FSubFolders[i].first, aTurn.FSubFolders[i].second);
+            FStack.push_back(&child);
+        }
+        Published();
+        if (FWaiters > 0)
+            FIdle.notify_all();
+    }
+
+    void List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgress::TSlot& aSlot)
+    {
+        TNode& node = *aTurn.FOpening.FNode;
         int fd = -1;
-        if (!aNode.FParent) {
-            fd = aNode.FFd;
+        if (!node.FParent) {
+            fd = node.FFd;
         } else {
             if (FBeforeOpen)
-                FBeforeOpen(aNode.FName);
+                FBeforeOpen(node.FName);
             int error = 0;
-            fd = Open(aNode, error);
+            fd = Open(aTurn.FOpening, error);
             if (fd < 0) {
                 // Vanished, or turned into a link or a file since it was listed: nothing to count.
                 // Anything else (no permission, an I/O error) leaves the totals short.
@@ -684,14 +874,16 @@ private:
                 CloseFd(fd);
                 return;
             }
-            aNode.FInode = id.FInode; // read by others only under FFdLock, after it is published
+            node.FInode = id.FInode; // read by others only under FLock, after it is handed over
         }
         constexpr std::uint64_t kSampleEvery = 32;
-        if (aSlot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0)
-            SampleFolder(aNode);
+        if (aSlot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0 && SampleDue())
+            SampleFolder(node);
 
-        aNames.clear();
-        aSubFolders.clear();
+        std::string& names = aTurn.FNames;
+        std::vector<std::pair<std::size_t, std::size_t>>& subFolders = aTurn.FSubFolders;
+        names.clear();
+        subFolders.clear();
         bool unreadable = false;
         // From its second read on, a folder's files are sized in shares by all threads.
         TBatchSet batches;
@@ -700,7 +892,7 @@ private:
         int reads = 0;
         // Published once per read of the listing, not per file.
         std::uint64_t files = 0;
-        std::int64_t published = aNode.FBytes;
+        std::int64_t published = node.FBytes;
         for (;;) {
             const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
             if (got < 0 && errno != ENOENT)
@@ -744,16 +936,16 @@ private:
                 }
                 if (type == DT_DIR) {
                     const std::size_t length = std::strlen(name);
-                    aSubFolders.emplace_back(aNames.size(), length);
-                    aNames.append(name, length);
+                    subFolders.emplace_back(names.size(), length);
+                    names.append(name, length);
                 } else {
                     // Links and special files are listed as files of size 0.
-                    CountFile(aNode, size);
+                    CountFile(node, size);
                 }
             }
-            aSlot.Add(files, aNode.FBytes - published);
+            aSlot.Add(files, node.FBytes - published);
             files = 0;
-            published = aNode.FBytes;
+            published = node.FBytes;
             if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
                 break;
         }
@@ -762,45 +954,15 @@ private:
         if (reads > 1 && FThreads > 1) {
             FinishBatches(batches, aSlot);
             if (batches.FCounted) {
-                aNode.FBytes = SaturatedAdd(aNode.FBytes, batches.FBytes);
-                aNode.FCounted = true;
+                node.FBytes = SaturatedAdd(node.FBytes, batches.FBytes);
+                node.FCounted = true;
             }
             unreadable |= batches.FUnreadable;
         }
-        if (unreadable && aNode.FParent)
+        if (unreadable && node.FParent)
             NoteUnreadable();
-
-        {
-            std::lock_guard lock(FFdLock);
-            if (aSubFolders.empty() || Stopped()) {
-                if (aNode.FParent)
-                    CloseLeaving(aNode, fd);
-                return;
-            }
-            aNode.FUsers = static_cast<int>(aSubFolders.size());
-            // Keep this folder open for its sub-folders, if need be in place of the least recently
-            // used one: a depth-first walk needs the newest folders soonest.
-            if (aNode.FParent) {
-                if (TakeKeptPlace()) {
-                    aNode.FFd = fd;
-                    Append(aNode);
-                    aNode.FParent->FKeptChild = &aNode;
-                } else {
-                    CloseLeaving(aNode, fd); // its sub-folders open it again through an ancestor
-                }
-            }
-        }
-
-        std::lock_guard lock(FLock);
-        // Pushed in reverse, so that they are listed in the order of the listing.
-        for (std::size_t i = aSubFolders.size(); i-- > 0;) {
-            TNode& child = FNodes.emplace_back();
-            child.FParent = &aNode;
-            child.FIndex = FNodes.size() - 1;
-            child.FName.assign(aNames, aSubFolders[i].first, aSubFolders[i].second);
-            FStack.push_back(&child);
-        }
-        FIdle.notify_all();
+        aTurn.FListed = &node;
+        aTurn.FFd = fd;
     }
 
     const std::int64_t FLimit;
@@ -815,19 +977,22 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<std::uint64_t> FUnreadable{0};
     std::atomic<std::uint64_t> FOpens{0};
+    std::atomic<std::int64_t> FSampleDue{0}; // steady clock, milliseconds
     unsigned FThreads = 1;
 
-    std::mutex FFdLock;
-    int FKept = 0; // folders this walk keeps open for later (FFdLock)
-    TNode* FOldest = nullptr;
-    TNode* FNewest = nullptr;
-
+    // One lock for the folders still to be listed and the descriptors kept open: a thread takes
+    // it once per folder (see TTurn).
     std::mutex FLock;
     std::condition_variable FIdle;
     std::deque<TNode> FNodes;        // every folder found, each after its parent
     std::vector<TNode*> FStack;      // folders still to be listed
     std::deque<TFileBatch> FBatches; // shares of large folders' files still to be sized
     unsigned FBusy = 0;
+    unsigned FWaiters = 0;              // threads waiting for something to do
+    std::atomic<std::size_t> FReady{0}; // folders and shares waiting, for a glance without the lock
+    int FKept = 0;                      // folders this walk keeps open for later
+    TNode* FOldest = nullptr;
+    TNode* FNewest = nullptr;
 };
 
 unsigned DefaultThreads()
