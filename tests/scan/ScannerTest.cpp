@@ -672,9 +672,10 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
             EXPECT_EQ(combFolders, 2u * kDepth + 1);
             // One thread reopens a folder at most a few times. Several threads share the stack, so
             // a thread may find its branch closed by another and climb back to it; that varies
-            // with timing (2.5 to 9 opens a folder measured at depths 750 to 6000, up to 27 under
-            // ThreadSanitizer beside other tests) but not with depth, where reopening name by name
-            // from the top costs ~1500 here: the bound sits far from both.
+            // with timing (1 to 6.3 opens a folder over 80 runs here, beside other tests and
+            // under ThreadSanitizer; up to 27 in earlier versions of the walk) but not with depth,
+            // where reopening name by name from the top costs ~1500 here: the bound sits far from
+            // both.
             const std::size_t perFolder = threads == 1 ? 4 : 100;
             EXPECT_LE(comb.FOpenCalls, perFolder * combFolders) << "reopening depends on depth";
             const TFolderTree combTree = BuildFolderTree(comb, temp / "fs/comb", {});
