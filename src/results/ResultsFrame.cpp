@@ -376,7 +376,6 @@ void TfrResultsFrame::ShowTopValues()
         slice->setLabelVisible(true);
         slice->setLabelColor(labelColour);
         slice->setLabelFont(labelFont);
-        slice->setLabelArmLengthFactor(0.12);
         PieSeries->append(slice);
         if (entry.Key.empty())
             continue;
@@ -389,6 +388,25 @@ void TfrResultsFrame::ShowTopValues()
         row->Detail = SizeText(entry.Value);
         row->ToolTip = Shown(RemoveLongPathPrefix(entry.Key));
         FolderList->Append(std::move(row));
+    }
+    StaggerSmallSliceLabels();
+}
+
+// Labels of neighbouring thin slices would sit on top of each other: every other one in a run of
+// thin slices gets a longer arm.
+void TfrResultsFrame::StaggerSmallSliceLabels()
+{
+    constexpr qreal kShortArm = 0.12;
+    constexpr qreal kLongArm = 0.4;
+    constexpr qreal kThinDegrees = 14;
+    const qreal sum = PieSeries->sum();
+    bool previousThin = false;
+    bool longArm = false;
+    for (QPieSlice* slice : PieSeries->slices()) {
+        const bool thin = sum > 0 && slice->value() / sum * 360 < kThinDegrees;
+        longArm = thin && previousThin && !longArm;
+        slice->setLabelArmLengthFactor(longArm ? kLongArm : kShortArm);
+        previousThin = thin;
     }
 }
 

@@ -102,6 +102,7 @@ private:
     void BuildStructure();
     void BuildContent();
     void ShowTopValues();
+    void StaggerSmallSliceLabels();
     void ShowFileRows();
     void UpdateNavigation(const std::string& aPath);
     void LayoutNavigation();

@@ -451,6 +451,29 @@ private slots:
         QCOMPARE(FFrame->PieSeries->slices()[0]->label(), QStringLiteral("abcdefghijklmnopqrstu..."));
     }
 
+    // Neighbouring thin slices would put their labels on top of each other.
+    void thinNeighbourSlicesGetDifferentLabelArms()
+    {
+        QTemporaryDir temp;
+        MakeFile(temp.path() + "/huge/f", 1'000'000);
+        MakeFile(temp.path() + "/t1/f", 20'000);
+        MakeFile(temp.path() + "/t2/f", 19'000);
+        MakeFile(temp.path() + "/t3/f", 18'000);
+        auto scanner = TScanner::Create();
+        scanner->Scan(temp.path().toStdString(), 0);
+        QVERIFY(scanner->Wait());
+        TScanItemInfo item;
+        item.Path = temp.path().toStdString();
+        item.Scanner = scanner;
+        FFrame->SetScanInfo(item);
+        const QList<QPieSlice*> slices = FFrame->PieSeries->slices();
+        QCOMPARE(SliceLabels(FFrame->PieSeries), (QStringList{"huge", "t1", "t2", "t3"}));
+        for (int i = 2; i < slices.size(); ++i)
+            QVERIFY2(slices[i]->labelArmLengthFactor() != slices[i - 1]->labelArmLengthFactor(),
+                     qPrintable(slices[i]->label()));
+        QCOMPARE(slices[0]->labelArmLengthFactor(), slices[1]->labelArmLengthFactor()); // a wide one needs no room
+    }
+
     void contextMenuOffersTheShellHandOffs()
     {
         std::vector<std::string> opened;
