@@ -67,6 +67,10 @@ bool ListsWholeFolderPerCall(int aFd)
 
 bool OutOfDescriptors(int aError) { return aError == EMFILE || aError == ENFILE; }
 
+// Folder opens made by this thread for the walk it works for, added to the walk's count when it
+// leaves: a count shared by the threads would bounce between their caches at every open.
+thread_local std::uint64_t tOpens = 0;
+
 void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -330,7 +334,9 @@ private:
             lock = LockBriefly(FLock);
             if (FStack.empty() && FBatches.empty() && FBusy > 0 && !Stopped()) {
                 ++FWaiters;
+                FBudget.Working(-1);
                 FIdle.wait_for(lock, std::chrono::milliseconds(20));
+                FBudget.Working(1);
                 --FWaiters;
             }
         }
@@ -356,14 +362,16 @@ private:
         std::vector<char> buffer(kListBufferSize);
         TTurn turn;
         TFileBatch batch;
+        tOpens = 0;
+        FBudget.Working(1); // but not while it sleeps in Next: then it holds no descriptor
         while (Next(turn, batch)) {
-            FBudget.Working(1);
             if (turn.FOpening.FNode)
                 List(turn, buffer, aSlot);
             else
                 SizeBatch(batch, aSlot);
-            FBudget.Working(-1);
         }
+        FBudget.Working(-1);
+        FOpens.fetch_add(tOpens, std::memory_order_relaxed);
     }
 
     // Sizes one share of a large folder's files and adds them to the folder's set.
@@ -449,7 +457,7 @@ private:
         auto quietSince = steady_clock::now();
         std::uint64_t released = FBudget.Released();
         for (;;) {
-            FOpens.fetch_add(1, std::memory_order_relaxed);
+            ++tOpens;
             const int fd = ::openat(aDir, aName, aFlags);
             if (fd >= 0)
                 return fd;
@@ -567,7 +575,7 @@ private:
         int current = aFd;
         for (TNode* node = aNode.FParent; wanted && current >= 0; node = node->FParent) {
             const int up = ::openat(current, "..", kDirFlags);
-            FOpens.fetch_add(1, std::memory_order_relaxed);
+            ++tOpens;
             if (current != aFd)
                 CloseFd(current);
             current = up;
@@ -893,6 +901,7 @@ private:
         // Published once per read of the listing, not per file.
         std::uint64_t files = 0;
         std::int64_t published = node.FBytes;
+        unsigned seen = 0; // entries looked at, for an eye on a stop request now and then
         for (;;) {
             const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
             if (got < 0 && errno != ENOENT)
@@ -906,7 +915,7 @@ private:
                 const char* name = entry->d_name;
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                     continue;
-                if (Stopped())
+                if (++seen % 64 == 0 && Stopped())
                     break;
                 unsigned char type = entry->d_type;
                 if (type != DT_DIR && type != DT_UNKNOWN)
