@@ -6,6 +6,18 @@
 #include "platform/Shell.h"
 
 #include <functional>
+#include <string>
+
+// Collects the reasons of the attempts that failed, in the order tried, for the failed outcome
+// of a hand-off that tries several ways.
+class TAttempts {
+public:
+    void Failed(const std::string& aWhat) { FReason += (FReason.empty() ? "" : "; ") + aWhat; }
+    TShellResult Result() const { return TShellResult{false, FReason}; }
+
+private:
+    std::string FReason;
+};
 
 // Starts aWork on a new thread; an exception from it becomes a failed outcome, and one from aDone
 // ends with that thread. Ok with no reason once the thread runs; a failure, with aDone never

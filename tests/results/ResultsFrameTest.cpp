@@ -103,6 +103,20 @@ class TResultsFrameTest : public QObject {
         return item;
     }
 
+    // Scans aPath and shows the result in the frame; false when the scan did not finish.
+    bool ShowScanOf(const QString& aPath)
+    {
+        auto scanner = TScanner::Create();
+        scanner->Scan(aPath.toStdString(), 0);
+        if (!scanner->Wait())
+            return false;
+        TScanItemInfo item;
+        item.Path = aPath.toStdString();
+        item.Scanner = scanner;
+        FFrame->SetScanInfo(item);
+        return true;
+    }
+
     void ClickRow(TFolderListBox* aList, int aRow, QPoint aAt = {})
     {
         const QRect r = aList->RowRect(aRow);
@@ -417,13 +431,7 @@ private slots:
         MakeFile(temp.path() + "/gone/a/f", 5000);
         MakeFile(temp.path() + "/gone/f", 5000);
         MakeFile(temp.path() + "/kept/f", 1000);
-        auto scanner = TScanner::Create();
-        scanner->Scan(temp.path().toStdString(), 0);
-        QVERIFY(scanner->Wait());
-        TScanItemInfo item;
-        item.Path = temp.path().toStdString();
-        item.Scanner = scanner;
-        FFrame->SetScanInfo(item);
+        QVERIFY(ShowScanOf(temp.path()));
         QVERIFY(QDir(temp.path() + "/gone").removeRecursively());
         FFrame->ShowFolder(temp.path().toStdString() + "/gone");
         QCOMPARE(FFrame->PieSeries->count(), 0);
@@ -439,13 +447,7 @@ private slots:
             MakeFile(temp.path() + QStringLiteral("/file%1").arg(i), 1000 + i);
         const QString longName = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
         MakeFile(temp.path() + "/" + longName + "/f", 9000);
-        auto scanner = TScanner::Create();
-        scanner->Scan(temp.path().toStdString(), 0);
-        QVERIFY(scanner->Wait());
-        TScanItemInfo item;
-        item.Path = temp.path().toStdString();
-        item.Scanner = scanner;
-        FFrame->SetScanInfo(item);
+        QVERIFY(ShowScanOf(temp.path()));
         QCOMPARE(FFrame->Model().Files().size(), std::size_t(7));
         QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{longName, "file6", "file5", "file4", "file3", "file2"}));
         QCOMPARE(FFrame->PieSeries->slices()[0]->label(), QStringLiteral("abcdefghijklmnopqrstu..."));
@@ -459,13 +461,7 @@ private slots:
         MakeFile(temp.path() + "/t1/f", 20'000);
         MakeFile(temp.path() + "/t2/f", 19'000);
         MakeFile(temp.path() + "/t3/f", 18'000);
-        auto scanner = TScanner::Create();
-        scanner->Scan(temp.path().toStdString(), 0);
-        QVERIFY(scanner->Wait());
-        TScanItemInfo item;
-        item.Path = temp.path().toStdString();
-        item.Scanner = scanner;
-        FFrame->SetScanInfo(item);
+        QVERIFY(ShowScanOf(temp.path()));
         const QList<QPieSlice*> slices = FFrame->PieSeries->slices();
         QCOMPARE(SliceLabels(FFrame->PieSeries), (QStringList{"huge", "t1", "t2", "t3"}));
         for (int i = 2; i < slices.size(); ++i)

@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 #include "platform/SystemFacts.h"
 #include "platform/windows/WinString.h"
+#include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
 #include "drives/SmBiosInfo.h"
@@ -34,20 +35,6 @@ const std::string kFixture = QUARVEL_FIXTURE_DRIVE;
 constexpr const char* kDocumentsId = "{FDD39AD0-238F-46AF-ADB4-6C85480369C7}";
 constexpr const char* kMusicId = "{4BD8D571-6D19-48D3-BE97-422220080E43}";
 constexpr const wchar_t* kSmBiosKey = L"SYSTEM\\CurrentControlSet\\Services\\mssmbios\\Data";
-
-std::string ReadWholeFile(const std::string& aPath)
-{
-    std::string text;
-    HANDLE h = ::CreateFileW(Widen(aPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    ::CloseHandle(h);
-    return text;
-}
 
 // This suite's own place on the fixture drive (made by fixtures/smbios.sh).
 const std::string kOwnRoot = kFixture + "\\winsys";
@@ -164,7 +151,7 @@ TEST(Drives, ProbesLeaveTheThreadsErrorModeAsTheyFoundIt)
 
 TEST(FirmwareTable, RegistryValueWithoutItsHeaderThenTheFirmwareService)
 {
-    const std::string expected = ReadWholeFile(kOwnRoot + "\\smbios-table.bin");
+    const std::string expected = ReadAll(kOwnRoot + "\\smbios-table.bin");
     ASSERT_GT(expected.size(), 100u) << "fixtures/smbios.sh did not run";
 
     std::string bytes = "stale";

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileUtil.h"
 
+#include "platform/ReadBounded.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,31 +64,17 @@ TFileError ReadSmallFile(const std::string& aPath, std::string& aText, std::size
     const int fd = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Fail(errno, aPath);
-    int err = 0;
-    try {
-        char buf[16384];
+    const auto read = [fd](char* aBuffer, std::size_t aSize, int& aError) -> long {
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = errno;
-                break;
+            const ssize_t n = ::read(fd, aBuffer, aSize);
+            if (n >= 0 || errno != EINTR) {
+                aError = n < 0 ? errno : 0;
+                return n;
             }
-            if (n == 0)
-                break;
-            if (static_cast<std::size_t>(n) > aLimit - aText.size()) {
-                err = EFBIG;
-                break;
-            }
-            aText.append(buf, static_cast<std::size_t>(n));
         }
-    } catch (const std::bad_alloc&) {
-        err = ENOMEM;
-    }
+    };
+    const int err = ReadBounded(read, aText, aLimit);
     ::close(fd);
-    if (err != 0)
-        aText.clear();
     return err == 0 ? TFileError{} : Fail(err, aPath);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/PosixPath.h"
 #include "platform/MathUtil.h"
+#include "platform/WalkThreads.h"
 #include "platform/PathUtil.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include <deque>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -225,17 +225,7 @@ public:
 
         // Set before the helpers start; if fewer start, a lister sizes its shares itself.
         FThreads = aThreads;
-        std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < aThreads; ++i) {
-            try {
-                helpers.emplace_back([this, i] { Work(FProgress.Slot(i)); });
-            } catch (const std::system_error&) {
-                break; // fewer threads share the walk; the result is the same
-            }
-        }
-        Work(FProgress.Slot(0));
-        for (std::thread& helper : helpers)
-            helper.join();
+        RunWalkThreads(aThreads, [this](unsigned aIndex) { Work(FProgress.Slot(aIndex)); });
     }
 
     bool OutOfDescriptors() const { return FFailed.load(std::memory_order_relaxed); }

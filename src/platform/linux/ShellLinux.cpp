@@ -57,16 +57,6 @@ std::string Outcome(const std::string& aName, int aStatus)
     return aName + " ended with status " + std::to_string(aStatus);
 }
 
-// Collects the reasons of the helpers that failed, in the order tried.
-class TAttempts {
-public:
-    void Failed(const std::string& aWhat) { FReason += (FReason.empty() ? "" : "; ") + aWhat; }
-    TShellResult Result() const { return TShellResult{false, FReason}; }
-
-private:
-    std::string FReason;
-};
-
 bool CallFileManager(const char* aMethod, const std::string& aUri, TAttempts& aAttempts)
 {
     const std::vector<std::string> argv = {"gdbus",

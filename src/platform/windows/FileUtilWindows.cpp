@@ -4,6 +4,7 @@
 #include "platform/FileUtil.h"
 
 #include "platform/LongPath.h"
+#include "platform/ReadBounded.h"
 #include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
 
@@ -85,28 +86,15 @@ TFileError ReadSmallFile(const std::string& aPath, std::string& aText, std::size
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.Valid())
         return FailWin32(::GetLastError(), aPath);
-    int err = 0;
-    try {
-        char buf[16384];
-        for (;;) {
-            DWORD n = 0;
-            if (!::ReadFile(file.Get(), buf, sizeof buf, &n, nullptr)) {
-                err = ErrnoFromWin32(::GetLastError());
-                break;
-            }
-            if (n == 0)
-                break;
-            if (n > aLimit - aText.size()) {
-                err = EFBIG;
-                break;
-            }
-            aText.append(buf, n);
+    const auto read = [&file](char* aBuffer, std::size_t aSize, int& aError) -> long {
+        DWORD n = 0;
+        if (!::ReadFile(file.Get(), aBuffer, static_cast<DWORD>(aSize), &n, nullptr)) {
+            aError = ErrnoFromWin32(::GetLastError());
+            return -1;
         }
-    } catch (const std::bad_alloc&) {
-        err = ENOMEM;
-    }
-    if (err != 0)
-        aText.clear();
+        return static_cast<long>(n);
+    };
+    const int err = ReadBounded(read, aText, aLimit);
     return err == 0 ? TFileError{} : Fail(err, aPath);
 }
 

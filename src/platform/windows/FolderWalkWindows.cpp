@@ -10,6 +10,7 @@
 
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
+#include "platform/WalkThreads.h"
 #include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
 
@@ -18,7 +19,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -58,23 +58,15 @@ public:
         FNodes.emplace_back();
         FRoot = std::move(aRoot);
         FStack.push_back({0, std::move(aRootPath)});
-        std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < aThreads; ++i) {
-            try {
-                helpers.emplace_back([this, i] {
-                    // The switch is the thread's own: a helper walks the system folders as they
-                    // are, like the thread that started the walk.
-                    DisableFsRedirection();
-                    Work(FProgress.Slot(i));
-                    RestoreFsRedirection();
-                });
-            } catch (const std::system_error&) {
-                break; // fewer threads share the walk; the result is the same
-            }
-        }
-        Work(FProgress.Slot(0));
-        for (std::thread& helper : helpers)
-            helper.join();
+        RunWalkThreads(aThreads, [this](unsigned aIndex) {
+            // The switch is the thread's own: a helper walks the system folders as they are, like
+            // the thread that started the walk (which has switched already).
+            if (aIndex > 0)
+                DisableFsRedirection();
+            Work(FProgress.Slot(aIndex));
+            if (aIndex > 0)
+                RestoreFsRedirection();
+        });
     }
 
     std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 // apartment it was made in.
 #include "platform/KnownFolderFacts.h"
 #include "platform/windows/WinCom.h"
+#include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
 
 #include <windows.h>
@@ -93,15 +94,7 @@ std::string ShellPath(const std::string& aPath)
 // "inside" can be told by a prefix; "" when the system cannot clean it.
 std::wstring ComparablePath(const std::string& aPath)
 {
-    const std::wstring in = Widen(ShellPath(aPath));
-    DWORD n = ::GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
-    if (n == 0)
-        return {};
-    std::wstring full(n, L'\0');
-    n = ::GetFullPathNameW(in.c_str(), n, full.data(), nullptr);
-    if (n == 0 || n >= full.size())
-        return {};
-    full.resize(n);
+    std::wstring full = FullPathName(Widen(ShellPath(aPath)));
     if (full.empty())
         return {};
     if (full.back() != L'\\')

@@ -6,11 +6,10 @@
 // refuses it, which is harmless (there is nothing to redirect).
 #include "platform/LongPath.h"
 
+#include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
 
 #include <windows.h>
-
-#include <vector>
 
 namespace {
 
@@ -69,22 +68,6 @@ bool HasDotNames(std::string_view aPath)
     return false;
 }
 
-// The system's full form of a relative or unclean path (current folder, ".", ".." and the drive's
-// own current folder for "C:name"); the input as it is when the system cannot make one.
-std::string FullPathName(const std::string& aPath)
-{
-    const std::wstring wide = Widen(aPath);
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (n == 0)
-            return aPath;
-        if (n < buffer.size())
-            return Narrow(std::wstring_view(buffer.data(), n));
-        buffer.resize(n + 1);
-    }
-}
-
 } // namespace
 
 std::string AddLongPathPrefix(std::string_view aPath)
@@ -100,8 +83,11 @@ std::string AddLongPathPrefix(std::string_view aPath)
         return path; // "//?/C:/..." written with the other separator
     if (path.size() == 2 && IsDriveLetter(path[0]) && path[1] == ':')
         return std::string(kLongPrefix) + path; // a drive as its folder key names it ("\\?\C:")
-    if ((!IsDriveAbsolute(path) && !IsUncPath(path)) || HasDotNames(path))
-        path = FullPathName(path);
+    if ((!IsDriveAbsolute(path) && !IsUncPath(path)) || HasDotNames(path)) {
+        // The input stays as it is when the system cannot make it absolute either.
+        if (const std::wstring full = FullPathName(Widen(path)); !full.empty())
+            path = Narrow(full);
+    }
     if (IsUncPath(path))
         return std::string(kLongUncPrefix) + path.substr(2);
     if (IsDriveAbsolute(path))

@@ -5,6 +5,7 @@
 #include "platform/PathUtil.h"
 
 #include "platform/LongPath.h"
+#include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
 
 #include <windows.h>
@@ -90,21 +91,6 @@ TRoot SplitRoot(std::string_view aPath)
 
 bool IsAbsolute(std::string_view aPath) { return SplitRoot(aPath).Absolute; }
 
-// The system's full form of a path (current folder of the process, or of the drive for "C:name").
-std::string FullPathName(const std::string& aPath)
-{
-    const std::wstring wide = Widen(aPath);
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (n == 0)
-            return {};
-        if (n < buffer.size())
-            return Narrow(std::wstring_view(buffer.data(), n));
-        buffer.resize(n + 1);
-    }
-}
-
 // The final path of an open folder, as the system resolves it ("\\?\C:\..." or "\\?\UNC\...").
 std::string FinalPath(HANDLE aHandle)
 {
@@ -167,8 +153,8 @@ std::string AbsolutePath(const std::string& aPath)
     const bool driveRelative = aPath.size() >= 2 && IsDriveLetter(aPath[0]) && aPath[1] == ':';
     if (driveRelative) {
         // "C:name": relative to that drive's own current folder, which only the system knows.
-        const std::string full = FullPathName(aPath);
-        return full.empty() ? aPath : full;
+        const std::wstring full = FullPathName(Widen(aPath));
+        return full.empty() ? aPath : Narrow(full);
     }
     const std::string cwd = CurrentFolder();
     if (cwd.empty())

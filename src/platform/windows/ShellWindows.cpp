@@ -34,16 +34,6 @@ bool IsDirectory(const std::wstring& aPath)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Collects the reasons of the attempts that failed, in the order tried.
-class TAttempts {
-public:
-    void Failed(const std::string& aWhat) { FReason += (FReason.empty() ? "" : "; ") + aWhat; }
-    TShellResult Result() const { return TShellResult{false, FReason}; }
-
-private:
-    std::string FReason;
-};
-
 // One ShellExecuteExW call with verb aVerb (nullptr: the default verb) on aPath; 0, or the
 // system's error code. The shell shows no error box of its own: a failure is the outcome handed
 // to the caller.

@@ -113,6 +113,19 @@ std::wstring JoinWide(const std::wstring& aFolder, std::wstring_view aName)
     return path;
 }
 
+std::wstring FullPathName(const std::wstring& aPath)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(aPath.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (n == 0)
+            return {};
+        if (n < buffer.size())
+            return std::wstring(buffer.data(), n);
+        buffer.resize(n + 1);
+    }
+}
+
 std::string JoinPath(const std::string& aFolder, std::string_view aName)
 {
     std::string path;

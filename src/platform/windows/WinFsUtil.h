@@ -89,6 +89,10 @@ inline bool IsPlainFolder(DWORD aAttributes)
     return (aAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(aAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// The system's full form of a relative or unclean path (current folder, ".", ".." and the drive's
+// own current folder for "C:name"); "" when the system cannot make one.
+std::wstring FullPathName(const std::wstring& aPath);
+
 // aFolder, a backslash unless it already ends with one, and aName.
 std::wstring JoinWide(const std::wstring& aFolder, std::wstring_view aName);
 std::string JoinPath(const std::string& aFolder, std::string_view aName);
