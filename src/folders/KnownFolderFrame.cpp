@@ -7,6 +7,7 @@
 #include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/KnownFolderPicker.h"
+#include "folders/RelocateMessage.h"
 #include "common/PathIcon.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -260,13 +262,16 @@ void TfrKnownFolderFrame::StartMove(bool aMoveContents, const std::string& aNewP
     QPointer<TfrKnownFolderFrame> row(this);
     FMoveThread = std::thread([row = std::move(row), relocate = FSources.Relocate, guid = FFolderInfo.GUID,
                                aMoveContents, path = aNewPath]() mutable {
+        // Codes and paths only: the text is built after the hand-over, where translation lives.
         TRelocateResult result;
         try {
             result = relocate(guid, aMoveContents, path);
         } catch (const std::exception& e) {
-            result = {false, e.what()};
+            result = TRelocateResult{};
+            result.SystemText = e.what();
         } catch (...) {
-            result = {false, {}};
+            result = TRelocateResult{};
+            result.Error = EIO;
         }
         QMetaObject::invokeMethod(
             qApp,
@@ -287,13 +292,13 @@ void TfrKnownFolderFrame::MoveFinished(const std::string& aNewPath, const TReloc
         FMoveThread.join(); // it has handed over and is ending
     static_cast<TBusySweep*>(FBusySweep)->SetRunning(false);
     UpdateButtonState();
-    if (aResult.Success) {
+    if (aResult.Succeeded()) {
         FFolderInfo.CurrentPath = aNewPath;
         ShowCurrentPath();
     }
     emit MovingChanged(false);
-    if (aResult.Success)
-        FSources.ShowMessage(TMsgDlgType::mtInformation, "Operation completed successfully");
-    else
-        FSources.ShowMessage(TMsgDlgType::mtError, aResult.ErrorText);
+    const TMsgDlgType kind = aResult.Outcome == TRelocateOutcome::roMoved ? TMsgDlgType::mtInformation
+        : aResult.Succeeded()                                             ? TMsgDlgType::mtWarning
+                                                                          : TMsgDlgType::mtError;
+    FSources.ShowMessage(kind, RelocateMessage(aResult));
 }

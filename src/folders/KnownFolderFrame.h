@@ -23,9 +23,11 @@ struct TKnownFolderRowSources {
     // PickKnownFolderLocation: aOption holds the row's last choice on entry.
     std::function<bool(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder)>
         PickFolder;
-    // RelocateKnownFolder. Runs on the row's worker thread.
+    // RelocateKnownFolder. Runs on the row's worker thread, so it hands back codes and paths and
+    // translates nothing.
     std::function<TRelocateResult(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath)> Relocate;
-    // The outcome: a message dialog of that kind with the single button "OK".
+    // The outcome: a message dialog of that kind with the single button "OK". aText is the
+    // translated RelocateMessage, built on the user-interface thread after the move's hand-over.
     std::function<void(TMsgDlgType aType, const std::string& aText)> ShowMessage;
 };
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine half of the known folders: which folders are offered, under which name, and the
-// translated outcome of a move.
+// The engine half of the known folders: which folders are offered, under which name, and moving
+// one with its log entries.
 #include "folders/KnownFolders.h"
 
 #include "common/AppLog.h"
 #include "common/TranslationSupport.h"
+#include "platform/FileUtil.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -27,6 +30,75 @@ public:
     std::string ShellDisplayName(const TKnownFolderInfo& aFolder) const override { return ::ShellDisplayName(aFolder); }
 };
 
+std::string Quoted(const std::string& aPath) { return "\"" + aPath + "\""; }
+
+// The system's text for a failure, with the path it concerns.
+std::string Reason(int aError, const std::string& aSystemText, const std::string& aPath)
+{
+    std::string text = !aSystemText.empty() ? aSystemText : TFileError{aError != 0 ? aError : EIO, {}}.Text();
+    if (!aPath.empty())
+        text += ": " + Quoted(aPath);
+    return text;
+}
+
+// A log that cannot be written must not turn a move into a failure.
+void WriteMoveLog(const std::string& aText, TLogLevel aLevel) noexcept
+{
+    try {
+        AppLog().WriteLog(aText, aLevel);
+    } catch (...) {}
+}
+
+void LogItems(const char* aWhat, const std::vector<TRelocateItem>& aItems, TLogLevel aLevel)
+{
+    for (const TRelocateItem& item : aItems)
+        WriteMoveLog(std::string(aWhat) + ": " + Reason(item.Error, {}, item.Path), aLevel);
+}
+
+// The outcome in one entry, each item left behind in one more.
+void LogOutcome(const std::string& aGuid, const TRelocateResult& aResult)
+{
+    std::string head = "Folder move of " + aGuid;
+    if (!aResult.OldPlace.empty())
+        head += " from " + Quoted(aResult.OldPlace);
+    head += " to " + Quoted(aResult.NewPlace);
+    const std::string reason = Reason(aResult.Error, aResult.SystemText, aResult.Path);
+    switch (aResult.Outcome) {
+    case TRelocateOutcome::roMoved: WriteMoveLog(head + ": done", TLogLevel::All); break;
+    case TRelocateOutcome::roMovedSourcesLeft:
+        LogItems("Not removed from the old place (its copy in the new place is complete)", aResult.LeftInOldPlace,
+                 TLogLevel::Warnings);
+        WriteMoveLog(head + ": done; " + std::to_string(aResult.LeftInOldPlace.size()) +
+                         " items could not be removed from the old place",
+                     TLogLevel::Warnings);
+        break;
+    case TRelocateOutcome::roTargetInside:
+        WriteMoveLog(head + ": refused, the new place lies inside the folder", TLogLevel::Errors);
+        break;
+    case TRelocateOutcome::roMountInside:
+        WriteMoveLog(head + ": refused, " + Quoted(aResult.Path) + " is the mount point of another drive",
+                     TLogLevel::Errors);
+        break;
+    case TRelocateOutcome::roClash:
+        WriteMoveLog(head + ": refused, " + Quoted(aResult.Path) + " already exists in the new place",
+                     TLogLevel::Errors);
+        break;
+    case TRelocateOutcome::roSystemError:
+        WriteMoveLog(head + ": failed, nothing was changed: " + reason, TLogLevel::Errors);
+        break;
+    case TRelocateOutcome::roUndone:
+        WriteMoveLog(head + ": failed, everything was put back in its old place: " + reason, TLogLevel::Errors);
+        break;
+    case TRelocateOutcome::roUndoFailed:
+        LogItems("Could not be put back, only in the new place", aResult.OnlyInNewPlace, TLogLevel::Errors);
+        LogItems("Could not be removed from the new place (the original in the old place is complete)",
+                 aResult.CopiesInNewPlace, TLogLevel::Errors);
+        WriteMoveLog(head + ": failed, and not everything could be put back (nothing was deleted): " + reason,
+                     TLogLevel::Errors);
+        break;
+    }
+}
+
 } // namespace
 
 std::vector<TKnownFolderInfo> GetRedirectableFolders()
@@ -40,13 +112,30 @@ std::vector<TKnownFolderInfo> GetRedirectableFolders()
 
 std::string LoadIndirectString(const std::string& aText) { return aText.empty() ? std::string() : Translate(aText); }
 
+TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string& aGuid, std::uint32_t aFlags,
+                               const std::string& aNewPath)
+{
+    const char* contents = (aFlags & krfCopyContents) == 0 ? "without its contents"
+        : (aFlags & krfDeleteSourceContents) != 0          ? "with its contents"
+                                                           : "with a copy of its contents";
+    WriteMoveLog("Folder move requested: " + aGuid + " to " + Quoted(aNewPath) + ", " + contents, TLogLevel::All);
+    TRelocateResult result;
+    try {
+        result = aMove(aGuid, aFlags, aNewPath);
+    } catch (const std::exception& e) {
+        result = TRelocateResult{};
+        result.SystemText = e.what();
+    }
+    if (result.NewPlace.empty())
+        result.NewPlace = aNewPath;
+    LogOutcome(aGuid, result);
+    return result;
+}
+
 TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags,
                                              const std::string& aNewPath)
 {
-    TRelocateResult r = MoveKnownFolder(aGuid, aFlags, aNewPath);
-    if (r.TargetInsideSource)
-        r.ErrorText = Translate("The new location lies inside the folder that is moved.");
-    return r;
+    return RelocateAndLog(MoveKnownFolder, aGuid, aFlags, aNewPath);
 }
 
 std::uint32_t RelocationFlags(bool aMoveContents)

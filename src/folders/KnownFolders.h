@@ -6,6 +6,7 @@
 #include "platform/KnownFolderFacts.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,20 @@ std::string LoadIndirectString(const std::string& aText);
 std::uint32_t RelocationFlags(bool aMoveContents);
 
 // Moves the folder aGuid to aNewPath: with the contents (aMoveContents) or leaving them where
-// they are. A refusal or failure leaves every file in at least one place.
+// they are. A refusal or failure leaves every file in at least one place. The request, the outcome
+// and every failure with its path and reason go to the log. Translates nothing, so it may run on
+// any thread; RelocateMessage (folders/RelocateMessage.h) gives the user's text of the outcome.
 TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath);
 TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags,
                                              const std::string& aNewPath);
+
+// The platform's move of a known folder (MoveKnownFolder), or a stand-in.
+using TKnownFolderMove =
+    std::function<TRelocateResult(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)>;
+// RelocateKnownFolderWithFlags with the move done by aMove (tests hand in the platform's move with
+// their hooks).
+TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string& aGuid, std::uint32_t aFlags,
+                               const std::string& aNewPath);
 
 // Display order of the default folders screen: by DisplayName, then CurrentPath, both compared by
 // character code (capitals before small letters).

@@ -66,12 +66,48 @@ bool IsHiddenDirectory(const std::string& aPath);
 // The name the desktop shows for aFolder's current path (Linux: the last path component).
 std::string ShellDisplayName(const TKnownFolderInfo& aFolder);
 
+// What came of a move. The platform hands up codes and paths only; the engine turns them into the
+// user's text (folders/RelocateMessage.h) on the user-interface thread and writes the log.
+enum class TRelocateOutcome : std::uint8_t {
+    roMoved,            // the folder is in its new place (or was there already)
+    roMovedSourcesLeft, // moved, but the items of LeftInOldPlace could not be removed from the old place
+    roTargetInside,     // refused: the new place lies inside the folder whose contents move
+    roMountInside,      // refused: Path is the mount point of another drive inside the folder
+    roClash,            // refused: Path, an item in the new place, stands where a moved item would go
+    roSystemError,      // failed before anything moved (Error or SystemText, at Path); nothing changed
+    roUndone,           // failed half-way (Error at Path); everything is back in its old place
+    roUndoFailed,       // failed half-way (Error at Path), and not everything could be put back
+};
+
+// An item of a move that is not where the rest of it is, and the system's reason (errno).
+struct TRelocateItem {
+    std::string Path;
+    int Error = 0;
+};
+
 struct TRelocateResult {
-    bool Success = false;
-    std::string ErrorText;           // the system's text for the failure (may be empty)
-    bool TargetInsideSource = false; // refused: the new place lies inside the folder whose contents move
+    TRelocateOutcome Outcome = TRelocateOutcome::roSystemError;
+    int Error = 0;          // errno-style number of the failure; 0 when SystemText says it
+    std::string Path;       // what the outcome concerns (see the outcomes)
+    std::string SystemText; // the system's own text of a failure that has no errno (Windows)
+    std::string OldPlace;   // the folder's place before the move, where known
+    std::string NewPlace;   // the place asked for
+    // roUndoFailed: moved items that could not be put back (only in the new place) ...
+    std::vector<TRelocateItem> OnlyInNewPlace;
+    // ... and copies that could not be removed from the new place (the originals are complete in the
+    // old place). Everything else is in the old place.
+    std::vector<TRelocateItem> CopiesInNewPlace;
+    // roMovedSourcesLeft: items whose complete copy is in the new place but which could not be removed
+    // from the old place.
+    std::vector<TRelocateItem> LeftInOldPlace;
+
+    bool Succeeded() const
+    {
+        return Outcome == TRelocateOutcome::roMoved || Outcome == TRelocateOutcome::roMovedSourcesLeft;
+    }
 };
 
 // Moves the folder aGuid to aNewPath with the relocation flags aFlags (see RelocationFlags in
-// folders/KnownFolders.h). A refusal or failure leaves every file in at least one place.
+// folders/KnownFolders.h). A refusal or failure leaves every file in at least one place; on Linux a
+// failure half-way is undone, and a folder with another drive mounted inside it is not moved.
 TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath);

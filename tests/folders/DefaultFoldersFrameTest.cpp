@@ -4,6 +4,7 @@
 // nothing lost), the busy row while a move runs, closing during a move, a cancelled picker, the
 // real picker's extra controls, and the way back.
 #include "common/AppMessages.h"
+#include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/DefaultFoldersFrame.h"
@@ -58,6 +59,13 @@ TKnownFolderInfo Folder(const std::string& aName, const std::string& aPath, cons
     f.CurrentPath = aPath;
     f.GUID = aGuid;
     return f;
+}
+
+TRelocateResult Outcome(TRelocateOutcome aOutcome)
+{
+    TRelocateResult r;
+    r.Outcome = aOutcome;
+    return r;
 }
 
 // Subscribes to TChangeStepMessage for the life of the object.
@@ -272,7 +280,9 @@ private slots:
         QTRY_VERIFY(!row->IsMoving());
         QCOMPARE(FMessages.size(), std::size_t{1});
         QCOMPARE(FMessages[0].first, TMsgDlgType::mtError);
-        QVERIFY2(FMessages[0].second.find(std::strerror(EEXIST)) != std::string::npos, FMessages[0].second.c_str());
+        // The item that is in the way, in the new place, is named.
+        QCOMPARE(FMessages[0].second,
+                 "The folder could not be moved: " + Home() + "/Target/sub/b.txt already exists in the new location.");
         QCOMPARE(row->FolderInfo().CurrentPath, Home() + "/Docs"); // the row as it was
         QCOMPARE(ReadFile(UserDirs()), before);
         QCOMPARE(ReadFile(Home() + "/Docs/a.txt"), QByteArray("mine"));
@@ -328,7 +338,7 @@ private slots:
             ++started;
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return TRelocateResult{true, {}};
+            return Outcome(TRelocateOutcome::roMoved);
         };
         auto releaseOnExit = qScopeGuard([&release] { release = true; });
         TfrDefaultFoldersFrame screen(nullptr, s);
@@ -369,7 +379,7 @@ private slots:
         s.Row.Relocate = [&finished](const std::string&, bool, const std::string&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             finished = true;
-            return TRelocateResult{true, {}};
+            return Outcome(TRelocateOutcome::roMoved);
         };
         auto* screen = new TfrDefaultFoldersFrame(nullptr, s);
         FAnswerFolder = "/elsewhere";
@@ -379,6 +389,53 @@ private slots:
         QVERIFY(finished); // the move was not cut off
         QTest::qWait(50);  // its hand-over finds no row and does nothing
         QVERIFY(FMessages.empty());
+    }
+
+    // The move hands back codes and paths only; the text is built and translated after the
+    // hand-over, on the user-interface thread, in the language of that moment.
+    void theMessageIsTranslatedOnTheUiThread()
+    {
+        SetUiThread(std::this_thread::get_id()); // debug builds: a translation elsewhere stops the test
+        auto forget = qScopeGuard([] { SetUiThread(std::thread::id()); });
+        auto english = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
+        WriteFile(UserDirs(), "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+        WriteFile(Home() + "/Docs/a.txt", "mine");
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
+        auto releaseOnExit = qScopeGuard([&release] { release = true; });
+        TRelocateResult handedBack;
+        std::thread::id shownOn;
+        TDefaultFoldersSources s = Sources();
+        s.Row.Relocate = [&](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath) {
+            started = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            handedBack = RelocateKnownFolder(aGuid, aMoveContents, aNewPath); // read after the hand-over
+            return handedBack;
+        };
+        s.Row.ShowMessage = [&](TMsgDlgType aType, const std::string& aText) {
+            shownOn = std::this_thread::get_id();
+            FMessages.emplace_back(aType, aText);
+        };
+        TfrDefaultFoldersFrame screen(nullptr, s);
+        TfrKnownFolderFrame* row = RowOf(screen, "DOCUMENTS");
+        QVERIFY(row);
+        FAnswerFolder = Home() + "/Docs/inner"; // inside the folder whose contents move: refused
+        FAnswerOption = kfoMoveContents;
+        row->btnChangeClick();
+        QTRY_VERIFY(started);
+        LanguageController().SetCurrentLanguage("de"); // while the move runs
+        release = true;
+        QTRY_VERIFY(!row->IsMoving());
+        QCOMPARE(handedBack.Outcome, TRelocateOutcome::roTargetInside);
+        QVERIFY(handedBack.SystemText.empty());
+        QCOMPARE(FMessages.size(), std::size_t{1});
+        QCOMPARE(FMessages[0].first, TMsgDlgType::mtError);
+        QCOMPARE(FMessages[0].second,
+                 std::string("Der neue Speicherort liegt innerhalb des Ordners, der verschoben wird."));
+        QCOMPARE(shownOn, std::this_thread::get_id());
+        QCOMPARE(row->FolderInfo().CurrentPath, Home() + "/Docs");
+        QCOMPARE(ReadFile(Home() + "/Docs/a.txt"), QByteArray("mine"));
     }
 
     void realPickerHasTheContentsChoice()
@@ -449,7 +506,10 @@ private slots:
             s.Row.ShowMessage = nullptr;
             s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A")}; };
             s.Row.Relocate = [success](const std::string&, bool, const std::string&) {
-                return TRelocateResult{success, success ? std::string() : std::string("Permission denied: /target")};
+                TRelocateResult r = Outcome(success ? TRelocateOutcome::roMoved : TRelocateOutcome::roSystemError);
+                r.Error = success ? 0 : EACCES;
+                r.Path = success ? std::string() : std::string("/target");
+                return r;
             };
             TfrDefaultFoldersFrame screen(nullptr, s);
             FAnswerFolder = "/target";
@@ -473,8 +533,9 @@ private slots:
             screen.Frames()[0]->btnChangeClick();
             QTRY_VERIFY(seen);
             QCOMPARE(body,
-                     success ? QStringLiteral("Operation completed successfully")
-                             : QStringLiteral("Permission denied: /target"));
+                     success
+                         ? QStringLiteral("Operation completed successfully")
+                         : "The folder could not be moved: " + QString::fromUtf8(std::strerror(EACCES)) + ": /target.");
             QCOMPARE(captions, std::vector<QString>{QStringLiteral("OK")});
             QCOMPARE(screen.Frames()[0]->FolderInfo().CurrentPath, std::string(success ? "/target" : "/one"));
         }

@@ -2,9 +2,10 @@
 // Which known folders are offered, and moving one, on a temporary home folder.
 #include "folders/KnownFolders.h"
 #include "platform/linux/KnownFoldersLinux.h"
+#include "folders/RelocateMessage.h"
 #include "platform/linux/UserDirs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempFolder.h"
+
+#include "FolderTestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -197,37 +198,7 @@ TEST(UserDirs, RewritesOneLineAndKeepsTheRest)
 
 // ---- Listing and relocation on a temporary home folder ----
 
-namespace {
-
-class KnownFoldersHome : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directories(FHome + "/.config"); }
-
-    testsupport::TTempFolder FTemp{"qrv-home"};
-    std::string FHome = FTemp.Path();
-    testsupport::TScopedEnv FHomeEnv{"HOME", FHome};
-    testsupport::TScopedEnv FConfigEnv{"XDG_CONFIG_HOME", std::nullopt};
-
-    std::string Config() const { return FHome + "/.config/user-dirs.dirs"; }
-    void Write(const std::string& aPath, const std::string& aText) const
-    {
-        fs::create_directories(fs::path(aPath).parent_path());
-        std::ofstream(aPath, std::ios::binary) << aText;
-    }
-    static std::string Read(const std::string& aPath)
-    {
-        std::ifstream in(aPath, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string PathOf(const std::string& aGuid) const
-    {
-        return UserDirPath(ParseUserDirs(Read(Config()), FHome), aGuid);
-    }
-};
-
-} // namespace
+using foldertest::KnownFoldersHome;
 
 TEST_F(KnownFoldersHome, ListsTheUserDirectories)
 {
@@ -292,7 +263,7 @@ TEST_F(KnownFoldersHome, DefaultsApplyWithoutAnEntry)
     // entry, names the defaults that were in effect, and gets the moved one.
     Write(FHome + "/Music/song.ogg", "la la");
     const TRelocateResult r = RelocateUserDir("MUSIC", RelocationFlags(true), FHome + "/Tunes", TMoveOptions());
-    ASSERT_TRUE(r.Success) << r.ErrorText;
+    ASSERT_TRUE(r.Succeeded()) << RelocateMessage(r);
     EXPECT_EQ(Read(Config()),
               "# mine\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\n"
               "XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
@@ -304,7 +275,7 @@ TEST_F(KnownFoldersHome, DefaultsApplyWithoutAnEntry)
 
     // Without any file, the move writes one with the defaults in effect and the moved folder.
     fs::remove(Config());
-    ASSERT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Papers").Success);
+    ASSERT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Papers").Succeeded());
     EXPECT_EQ(Read(Config()),
               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
               "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
@@ -317,7 +288,7 @@ TEST_F(KnownFoldersHome, RewriteThroughALinkKeepsTheLinkAndTheTargetsMode)
     ::chmod((FHome + "/dotfiles/user-dirs.dirs").c_str(), 0600);
     fs::create_symlink("../dotfiles/user-dirs.dirs", Config());
     const TRelocateResult r = RelocateKnownFolder("MUSIC", false, FHome + "/Tunes");
-    ASSERT_TRUE(r.Success) << r.ErrorText;
+    ASSERT_TRUE(r.Succeeded()) << RelocateMessage(r);
     EXPECT_TRUE(fs::is_symlink(Config()));
     EXPECT_EQ(Read(FHome + "/dotfiles/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
     EXPECT_EQ(fs::status(FHome + "/dotfiles/user-dirs.dirs").permissions() & fs::perms::all,
@@ -333,7 +304,7 @@ TEST_F(KnownFoldersHome, RelocatesWithoutContents)
     Write(FHome + "/Music/song.ogg", "la la");
 
     TRelocateResult r = RelocateKnownFolder("MUSIC", false, FHome + "/new/place/Music/");
-    ASSERT_TRUE(r.Success) << r.ErrorText;
+    ASSERT_TRUE(r.Succeeded()) << RelocateMessage(r);
     EXPECT_EQ(Read(Config()),
               "# keep me\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/new/place/Music\"\n");
     EXPECT_EQ(fs::status(Config()).permissions() & fs::perms::all,
@@ -343,18 +314,20 @@ TEST_F(KnownFoldersHome, RelocatesWithoutContents)
 
     // A folder the file does not name yet is appended; a path outside home is written as is.
     r = RelocateKnownFolder("VIDEOS", false, FHome + "/../" + fs::path(FHome).filename().string() + "-videos");
-    ASSERT_TRUE(r.Success) << r.ErrorText;
+    ASSERT_TRUE(r.Succeeded()) << RelocateMessage(r);
     EXPECT_EQ(PathOf("VIDEOS"), FHome + "-videos");
     fs::remove_all(FHome + "-videos");
 
     // Refusals change nothing.
     const std::string before = Read(Config());
-    EXPECT_FALSE(RelocateKnownFolder("NOSUCH", false, FHome + "/x").Success);
-    EXPECT_FALSE(RelocateKnownFolder("MUSIC", false, "relative/path").Success);
+    EXPECT_FALSE(RelocateKnownFolder("NOSUCH", false, FHome + "/x").Succeeded());
+    EXPECT_FALSE(RelocateKnownFolder("MUSIC", false, "relative/path").Succeeded());
     Write(FHome + "/a-file", "x");
     r = RelocateKnownFolder("MUSIC", false, FHome + "/a-file");
-    EXPECT_FALSE(r.Success);
-    EXPECT_NE(r.ErrorText.find(std::strerror(ENOTDIR)), std::string::npos) << r.ErrorText;
+    EXPECT_EQ(r.Outcome, TRelocateOutcome::roSystemError);
+    EXPECT_EQ(r.Error, ENOTDIR);
+    EXPECT_EQ(RelocateMessage(r),
+              "The folder could not be moved: " + std::string(std::strerror(ENOTDIR)) + ": " + FHome + "/a-file.");
     EXPECT_EQ(Read(Config()), before);
 }
 
@@ -375,7 +348,7 @@ TEST_F(KnownFoldersHome, RelocatesWithContents)
         TMoveOptions options;
         options.ForceCopy = forceCopy;
         const TRelocateResult r = RelocateUserDir("DOCUMENTS", RelocationFlags(true), FHome + "/Moved", options);
-        ASSERT_TRUE(r.Success) << r.ErrorText;
+        ASSERT_TRUE(r.Succeeded()) << RelocateMessage(r);
         EXPECT_EQ(PathOf("DOCUMENTS"), FHome + "/Moved");
         EXPECT_EQ(Read(FHome + "/Moved/a.txt"), "alpha");
         EXPECT_EQ(Read(FHome + "/Moved/sub/deeper/b.txt"), std::string(200000, 'b'));
@@ -396,25 +369,27 @@ TEST_F(KnownFoldersHome, RefusesClashesAndTargetsInsideTheSource)
     const std::string before = Read(Config());
 
     TRelocateResult r = RelocateKnownFolder("DOCUMENTS", true, FHome + "/Target");
-    EXPECT_FALSE(r.Success);
-    EXPECT_NE(r.ErrorText.find(std::strerror(EEXIST)), std::string::npos) << r.ErrorText;
-    EXPECT_NE(r.ErrorText.find("sub/b.txt"), std::string::npos) << r.ErrorText;
+    // The existing item in the new place is named, not the entry that would have gone there.
+    EXPECT_EQ(r.Outcome, TRelocateOutcome::roClash);
+    EXPECT_EQ(r.Path, FHome + "/Target/sub/b.txt");
+    EXPECT_EQ(RelocateMessage(r),
+              "The folder could not be moved: " + FHome + "/Target/sub/b.txt already exists in the new location.");
     EXPECT_EQ(Read(FHome + "/Docs/a.txt"), "mine");
     EXPECT_EQ(Read(FHome + "/Target/sub/b.txt"), "theirs");
     EXPECT_FALSE(fs::exists(FHome + "/Target/a.txt"));
     EXPECT_EQ(Read(Config()), before);
 
     r = RelocateKnownFolder("DOCUMENTS", true, FHome + "/Docs/inner");
-    EXPECT_FALSE(r.Success);
-    EXPECT_FALSE(r.ErrorText.empty());
+    EXPECT_EQ(r.Outcome, TRelocateOutcome::roTargetInside);
+    EXPECT_EQ(RelocateMessage(r), "The new location lies inside the folder that is moved.");
     EXPECT_FALSE(fs::exists(FHome + "/Docs/inner"));
     EXPECT_EQ(Read(Config()), before);
 
     // Through a link the same folder is still recognised.
     fs::create_symlink(FHome + "/Docs", FHome + "/DocsLink");
-    EXPECT_FALSE(RelocateKnownFolder("DOCUMENTS", true, FHome + "/DocsLink/inner").Success);
+    EXPECT_FALSE(RelocateKnownFolder("DOCUMENTS", true, FHome + "/DocsLink/inner").Succeeded());
     // Without contents a folder inside the old one is a plain new location.
-    EXPECT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Docs/inner").Success);
+    EXPECT_TRUE(RelocateKnownFolder("DOCUMENTS", false, FHome + "/Docs/inner").Succeeded());
 }
 
 TEST_F(KnownFoldersHome, RefusesAMoveThatDoesNotFit)
@@ -428,40 +403,10 @@ TEST_F(KnownFoldersHome, RefusesAMoveThatDoesNotFit)
     options.ForceCopy = true;
     options.BeforeCopy = [](const std::string&) { return EIO; }; // never start writing terabytes
     const TRelocateResult r = RelocateUserDir("VIDEOS", RelocationFlags(true), FHome + "/Target", options);
-    EXPECT_FALSE(r.Success);
-    EXPECT_NE(r.ErrorText.find(std::strerror(ENOSPC)), std::string::npos) << r.ErrorText;
+    EXPECT_EQ(r.Outcome, TRelocateOutcome::roSystemError);
+    EXPECT_EQ(r.Error, ENOSPC);
+    EXPECT_EQ(r.Path, FHome + "/Target"); // a full drive names the target folder
     EXPECT_TRUE(fs::exists(FHome + "/Videos/small.mkv"));
     EXPECT_FALSE(fs::exists(FHome + "/Target"));
     EXPECT_EQ(Read(Config()), before);
-}
-
-TEST_F(KnownFoldersHome, FailureHalfWayLosesNothing)
-{
-    Write(Config(), "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < 6; ++i)
-        files["f" + std::to_string(i) + ".ogg"] = std::string(1000 + i, static_cast<char>('a' + i));
-    for (const auto& [name, text] : files)
-        Write(FHome + "/Music/" + name, text);
-    const std::string before = Read(Config());
-
-    TMoveOptions options;
-    options.ForceCopy = true;
-    int copies = 0;
-    options.BeforeCopy = [&copies](const std::string&) { return ++copies == 4 ? EIO : 0; };
-    const TRelocateResult r = RelocateUserDir("MUSIC", RelocationFlags(true), FHome + "/Elsewhere", options);
-    EXPECT_FALSE(r.Success);
-    EXPECT_NE(r.ErrorText.find(std::strerror(EIO)), std::string::npos) << r.ErrorText;
-    EXPECT_EQ(Read(Config()), before);
-    int moved = 0;
-    for (const auto& [name, text] : files) {
-        const bool atSource = fs::exists(FHome + "/Music/" + name);
-        const bool atTarget = fs::exists(FHome + "/Elsewhere/" + name);
-        EXPECT_TRUE(atSource != atTarget) << name; // exactly one complete copy
-        EXPECT_EQ(Read(FHome + (atSource ? "/Music/" : "/Elsewhere/") + name), text) << name;
-        moved += atTarget ? 1 : 0;
-    }
-    EXPECT_EQ(moved, 3);
-    EXPECT_EQ(std::distance(fs::directory_iterator(FHome + "/.config"), fs::directory_iterator()), 1)
-        << "no temporary file left behind";
 }

@@ -394,22 +394,21 @@ TEST(KnownFolders, UserIsAnAdministratorUnderWine) { EXPECT_TRUE(IsUserAdmin());
 TEST(KnownFolders, MoveRefusesWhatCannotBeRightBeforeAskingTheSystem)
 {
     const TRelocateResult badId = MoveKnownFolder("Documents", krfWithUi, kOwnRoot + "\\x");
-    EXPECT_FALSE(badId.Success);
-    EXPECT_FALSE(badId.ErrorText.empty());
+    EXPECT_EQ(badId.Outcome, TRelocateOutcome::roSystemError);
+    EXPECT_FALSE(badId.SystemText.empty());
 
     const std::string documents = CurrentPathOf(kDocumentsId);
     ASSERT_FALSE(documents.empty());
     // Contents moved into a folder inside themselves: refused, nothing asked.
     const TRelocateResult inside =
         MoveKnownFolder(kDocumentsId, krfWithUi | krfCopyContents | krfDeleteSourceContents, documents + "\\Sub");
-    EXPECT_FALSE(inside.Success);
-    EXPECT_TRUE(inside.TargetInsideSource);
+    EXPECT_EQ(inside.Outcome, TRelocateOutcome::roTargetInside);
     // Onto itself (letter case and a trailing separator aside): nothing to do.
     std::string same = documents + "\\";
     std::transform(same.begin(), same.end(), same.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
     const TRelocateResult itself =
         MoveKnownFolder(kDocumentsId, krfWithUi | krfCopyContents | krfDeleteSourceContents, same);
-    EXPECT_TRUE(itself.Success) << itself.ErrorText;
+    EXPECT_EQ(itself.Outcome, TRelocateOutcome::roMoved) << itself.SystemText;
     EXPECT_EQ(CurrentPathOf(kDocumentsId), documents);
 }
 
@@ -418,8 +417,8 @@ TEST(KnownFolders, RedirectIsReportedWithTheSystemsOutcome)
     // An identifier the system does not know: the system's failure and its text.
     const TRelocateResult unknown =
         MoveKnownFolder("{00000000-0000-0000-0000-0000000000AB}", krfWithUi, FreshFolder("unknown target"));
-    EXPECT_FALSE(unknown.Success);
-    EXPECT_FALSE(unknown.ErrorText.empty());
+    EXPECT_EQ(unknown.Outcome, TRelocateOutcome::roSystemError);
+    EXPECT_FALSE(unknown.SystemText.empty());
 
     // Music to a folder on the fixture drive and back. wine's Redirect answers S_OK; whether its
     // GetPath follows depends on the folder, so the path is recorded, not required.
@@ -429,8 +428,8 @@ TEST(KnownFolders, RedirectIsReportedWithTheSystemsOutcome)
     const TRelocateResult moved = MoveKnownFolder(kMusicId, krfWithUi, target);
     RecordProperty("MusicAfterRedirect", CurrentPathOf(kMusicId));
     const TRelocateResult back = MoveKnownFolder(kMusicId, krfWithUi, original);
-    EXPECT_TRUE(moved.Success) << moved.ErrorText;
-    EXPECT_TRUE(back.Success) << back.ErrorText;
+    EXPECT_TRUE(moved.Succeeded()) << moved.SystemText;
+    EXPECT_TRUE(back.Succeeded()) << back.SystemText;
     EXPECT_EQ(CurrentPathOf(kMusicId), original);
 }
 

@@ -79,13 +79,44 @@ std::string WithDefaultsInEffect(std::string aText, const std::string& aHome)
     return aText;
 }
 
-TRelocateResult Failure(int aError, const std::string& aPath = {})
+// The folders of aPath that do not exist yet, outermost first.
+std::vector<std::string> MissingFolders(const std::string& aPath)
 {
-    TRelocateResult r;
-    r.ErrorText = std::strerror(aError);
-    if (!aPath.empty())
-        r.ErrorText += ": " + aPath;
-    return r;
+    std::vector<std::string> missing;
+    for (std::string path = aPath; path.size() > 1;) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+            break;
+        missing.insert(missing.begin(), path);
+        const std::size_t slash = path.find_last_of('/');
+        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+    return missing;
+}
+
+// Removes those of aFolders (outermost first) that are empty, innermost first.
+void RemoveEmptyFolders(const std::vector<std::string>& aFolders)
+{
+    for (auto folder = aFolders.rbegin(); folder != aFolders.rend(); ++folder)
+        ::rmdir(folder->c_str());
+}
+
+TRelocateOutcome RefusalOf(TMoveFailure aFailure)
+{
+    switch (aFailure) {
+    case TMoveFailure::mfClash: return TRelocateOutcome::roClash;
+    case TMoveFailure::mfMountInside: return TRelocateOutcome::roMountInside;
+    default: return TRelocateOutcome::roSystemError;
+    }
+}
+
+std::vector<TRelocateItem> Items(const std::vector<TMoveItem>& aItems)
+{
+    std::vector<TRelocateItem> items;
+    items.reserve(aItems.size());
+    for (const TMoveItem& item : aItems)
+        items.push_back({item.Path, item.Error});
+    return items;
 }
 
 } // namespace
@@ -156,29 +187,39 @@ TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, 
 TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath,
                                 const TMoveOptions& aMoveOptions)
 {
+    TRelocateResult result;
+    result.NewPlace = aNewPath;
+    const auto outcome = [&result](TRelocateOutcome aOutcome, int aError = 0, const std::string& aPath = {}) {
+        result.Outcome = aOutcome;
+        result.Error = aError;
+        result.Path = aPath;
+        return result;
+    };
     try {
         bool known = false;
         for (const TXdgDir& d : kXdgDirs)
             known = known || aGuid == d.Guid;
         if (!known)
-            return Failure(EINVAL, aGuid);
+            return outcome(TRelocateOutcome::roSystemError, EINVAL, aGuid);
         if (aNewPath.empty() || aNewPath[0] != '/' || aNewPath.find('\n') != std::string::npos ||
             aNewPath.find('\r') != std::string::npos)
-            return Failure(EINVAL, aNewPath);
+            return outcome(TRelocateOutcome::roSystemError, EINVAL, aNewPath);
         const std::string target = LexicalCleanPath(aNewPath);
+        result.NewPlace = target;
         const std::string home = HomeFolder();
         const std::string file = UserDirsFilePath();
         if (home.empty() || file.empty())
-            return Failure(ENOENT, "HOME");
+            return outcome(TRelocateOutcome::roSystemError, ENOENT, "HOME");
 
         std::string text;
         if (const TFileError e = ReadSmallFile(file, text, kUserDirsLimit); e && e.Code != ENOENT)
-            return Failure(e.Code, file);
+            return outcome(TRelocateOutcome::roSystemError, e.Code, file);
         const std::vector<TUserDirsEntry> entries = ParseUserDirs(text, home);
         std::string current;
         for (const TXdgDir& d : kXdgDirs)
             if (aGuid == d.Guid)
                 current = PathInEffect(entries, d, home);
+        result.OldPlace = current;
 
         const bool copy = (aFlags & krfCopyContents) != 0;
         TMoveOptions options = aMoveOptions;
@@ -188,35 +229,50 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
             ::stat(current.c_str(), &currentStat) == 0 && S_ISDIR(currentStat.st_mode);
 
         if (!current.empty() && IsSameOrInside(target, current) && IsSameOrInside(current, target))
-            return {true, {}}; // already there
-        if (haveContents && IsSameOrInside(target, current)) {
-            TRelocateResult r;
-            r.TargetInsideSource = true;
-            return r;
-        }
+            return outcome(TRelocateOutcome::roMoved); // already there
+        if (haveContents && IsSameOrInside(target, current))
+            return outcome(TRelocateOutcome::roTargetInside, 0, target);
+        // Everything that would refuse the move is found before anything changes.
+        TFolderMove move(current, target, options);
         if (haveContents) {
-            if (const TMoveResult check = CheckFolderMove(current, target, options); check.Code != 0)
-                return TRelocateResult{false, check.Text()};
+            if (const TMoveResult check = move.Check())
+                return outcome(RefusalOf(check.Failure), check.Error, check.Path);
         }
 
-        // The new file is written and flushed first and put in place last, so that a failed
-        // move leaves the old definition.
+        // The new file is written and flushed first and put in place only after everything has
+        // moved, so that a failed move leaves the old definition.
         TPendingFile pending;
         if (const TFileError e =
                 pending.Prepare(file, SetUserDirInText(WithDefaultsInEffect(text, home), aGuid, target, home)))
-            return Failure(e.Code, e.Path);
-        if (const TFileError e = CreateFolders(target))
-            return Failure(e.Code, target);
-        if (haveContents) {
-            if (const TMoveResult moved = MoveFolderContents(current, target, options); moved.Code != 0)
-                return TRelocateResult{false, moved.Text()};
+            return outcome(TRelocateOutcome::roSystemError, e.Code, e.Path);
+        const std::vector<std::string> made = MissingFolders(target);
+        if (const TFileError e = CreateFolders(target)) {
+            RemoveEmptyFolders(made);
+            return outcome(TRelocateOutcome::roSystemError, e.Code, target);
         }
-        if (const TFileError e = pending.Commit())
-            return Failure(e.Code, e.Path);
-        if (haveContents && options.DeleteSource)
-            ::rmdir(current.c_str()); // the emptied old folder; kept if anything stayed behind
-        return {true, {}};
+        TMoveResult moved;
+        if (haveContents)
+            moved = move.Move();
+        const TFileError committed = moved ? TFileError{} : pending.Commit();
+        if (moved || committed) {
+            // Taken back: the settings still name the old place, so everything belongs there.
+            const TUndoReport undo = move.Undo();
+            RemoveEmptyFolders(made);
+            if (!haveContents)
+                return outcome(TRelocateOutcome::roSystemError, committed.Code, committed.Path);
+            result.OnlyInNewPlace = Items(undo.OnlyInTarget);
+            result.CopiesInNewPlace = Items(undo.CopiesInTarget);
+            return outcome(undo.Complete() ? TRelocateOutcome::roUndone : TRelocateOutcome::roUndoFailed,
+                           moved ? moved.Error : committed.Code, moved ? moved.Path : committed.Path);
+        }
+        if (haveContents) {
+            result.LeftInOldPlace = Items(move.Finish());
+            if (options.DeleteSource)
+                ::rmdir(current.c_str()); // the emptied old folder; kept if anything stayed behind
+        }
+        return outcome(result.LeftInOldPlace.empty() ? TRelocateOutcome::roMoved
+                                                     : TRelocateOutcome::roMovedSourcesLeft);
     } catch (const std::bad_alloc&) {
-        return Failure(ENOMEM);
+        return outcome(TRelocateOutcome::roSystemError, ENOMEM);
     }
 }

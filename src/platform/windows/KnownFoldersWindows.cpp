@@ -103,10 +103,22 @@ std::wstring ComparablePath(const std::string& aPath)
     return full;
 }
 
-TRelocateResult Failure(std::string aText)
+// A failure in the system's own words; the engine adds the translated frame around it.
+TRelocateResult Failure(std::string aText, const std::string& aNewPath)
 {
     TRelocateResult r;
-    r.ErrorText = std::move(aText);
+    r.Outcome = TRelocateOutcome::roSystemError;
+    r.SystemText = std::move(aText);
+    r.NewPlace = aNewPath;
+    return r;
+}
+
+TRelocateResult Outcome(TRelocateOutcome aOutcome, const std::string& aOldPlace, const std::string& aNewPath)
+{
+    TRelocateResult r;
+    r.Outcome = aOutcome;
+    r.OldPlace = aOldPlace;
+    r.NewPlace = aNewPath;
     return r;
 }
 
@@ -246,30 +258,32 @@ TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, 
     try {
         GUID id{};
         if (!ParseGuid(aGuid, id))
-            return Failure(SystemErrorText(ERROR_INVALID_PARAMETER) + ": " + aGuid);
+            return Failure(SystemErrorText(ERROR_INVALID_PARAMETER) + ": " + aGuid, aNewPath);
         const std::string target = ShellPath(aNewPath);
         if (target.empty())
-            return Failure(SystemErrorText(ERROR_INVALID_PARAMETER));
+            return Failure(SystemErrorText(ERROR_INVALID_PARAMETER), aNewPath);
         TComScope com;
         if (!com.Usable())
-            return Failure(ComErrorText(com.Result()));
+            return Failure(ComErrorText(com.Result()), aNewPath);
         TComPtr<IKnownFolderManager> manager;
         if (const HRESULT hr = CreateManager(manager); FAILED(hr))
-            return Failure(ComErrorText(hr));
+            return Failure(ComErrorText(hr), aNewPath);
 
         // Moving the contents into a folder inside them would copy without end; moving a folder
         // onto itself has nothing to do (and must not delete the source contents).
         TComPtr<IKnownFolder> folder;
         TTaskString current;
+        std::string oldPlace;
         if (SUCCEEDED(manager->GetFolder(id, folder.Put())) && folder && SUCCEEDED(folder->GetPath(0, current.Put())) &&
             current) {
-            const std::wstring from = ComparablePath(Narrow(current.Get()));
+            oldPlace = Narrow(current.Get());
+            const std::wstring from = ComparablePath(oldPlace);
             const std::wstring to = ComparablePath(target);
             if (!from.empty() && from == to)
-                return {true, {}, false};
+                return Outcome(TRelocateOutcome::roMoved, oldPlace, aNewPath);
             if ((aFlags & krfCopyContents) != 0 && !from.empty() && to.size() > from.size() && to.rfind(from, 0) == 0) {
-                TRelocateResult r;
-                r.TargetInsideSource = true;
+                TRelocateResult r = Outcome(TRelocateOutcome::roTargetInside, oldPlace, aNewPath);
+                r.Path = aNewPath;
                 return r;
             }
         }
@@ -277,10 +291,14 @@ TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, 
         TTaskString error;
         const HRESULT hr = manager->Redirect(id, nullptr, static_cast<KF_REDIRECT_FLAGS>(aFlags), Widen(target).c_str(),
                                              0, nullptr, error.Put());
-        if (FAILED(hr))
-            return Failure(error && *error.Get() != L'\0' ? Narrow(error.Get()) : ComErrorText(hr));
-        return {true, {}, false};
+        if (FAILED(hr)) {
+            TRelocateResult r =
+                Failure(error && *error.Get() != L'\0' ? Narrow(error.Get()) : ComErrorText(hr), aNewPath);
+            r.OldPlace = oldPlace;
+            return r;
+        }
+        return Outcome(TRelocateOutcome::roMoved, oldPlace, aNewPath);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Failure(e.what(), aNewPath);
     }
 }

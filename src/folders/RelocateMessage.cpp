@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "folders/RelocateMessage.h"
+
+#include "common/TranslationSupport.h"
+#include "platform/FileUtil.h"
+#include "platform/StringUtil.h"
+
+#include <cerrno>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// aTemplate with each "%s" filled from aValues in order (the values taken literally).
+std::string Fill(const std::string& aTemplate, std::initializer_list<std::string> aValues)
+{
+    std::string text = aTemplate;
+    std::size_t from = 0;
+    for (const std::string& value : aValues) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+// The system's reason, with the path it concerns: "Permission denied: /home/ann/Target".
+std::string Reason(const TRelocateResult& aResult)
+{
+    // The system's own sentence loses its full stop: the text puts one after the path.
+    std::string text = !aResult.SystemText.empty() ? std::string(Trim(TrimControls(aResult.SystemText), "."))
+                                                   : TFileError{aResult.Error != 0 ? aResult.Error : EIO, {}}.Text();
+    if (!aResult.Path.empty())
+        text += ": " + aResult.Path;
+    return text;
+}
+
+// aHeading (after a blank line when aText is not empty) and one path a line; nothing for an empty
+// list.
+void AppendList(std::string& aText, const std::string& aHeading, const std::vector<TRelocateItem>& aItems)
+{
+    if (aItems.empty())
+        return;
+    aText += (aText.empty() ? "" : "\n\n") + aHeading;
+    for (std::size_t i = 0; i < aItems.size() && i < kRelocateListedItems; ++i)
+        aText += "\n" + aItems[i].Path;
+    if (aItems.size() > kRelocateListedItems)
+        aText += "\n" +
+            Fill(Translate("... and %s more (the log lists them all)"),
+                 {std::to_string(aItems.size() - kRelocateListedItems)});
+}
+
+} // namespace
+
+std::string RelocateMessage(const TRelocateResult& aResult)
+{
+    switch (aResult.Outcome) {
+    case TRelocateOutcome::roMoved: return Translate("Operation completed successfully");
+    case TRelocateOutcome::roMovedSourcesLeft: {
+        std::string text;
+        AppendList(text,
+                   Translate("The folder was moved, but these items could not be removed from the old place; "
+                             "their copies in the new place are complete:"),
+                   aResult.LeftInOldPlace);
+        return text;
+    }
+    case TRelocateOutcome::roTargetInside: return Translate("The new location lies inside the folder that is moved.");
+    case TRelocateOutcome::roMountInside:
+        return Fill(Translate("%s is the mount point of another drive; unmount it first"), {aResult.Path});
+    case TRelocateOutcome::roClash:
+        return Fill(Translate("The folder could not be moved: %s already exists in the new location."), {aResult.Path});
+    case TRelocateOutcome::roSystemError:
+        return Fill(Translate("The folder could not be moved: %s."), {Reason(aResult)});
+    case TRelocateOutcome::roUndone:
+        return Fill(Translate("The folder could not be moved: %s. Everything is back in its old place."),
+                    {Reason(aResult)});
+    case TRelocateOutcome::roUndoFailed: {
+        std::string text = Fill(
+            Translate("The folder could not be moved: %s. Not everything could be put back, but nothing was deleted."),
+            {Reason(aResult)});
+        AppendList(text, Translate("These items are only in the new place:"), aResult.OnlyInNewPlace);
+        AppendList(text, Translate("These items are in both places (the originals in the old place are complete):"),
+                   aResult.CopiesInNewPlace);
+        text += "\n\n" + Fill(Translate("Everything else is in its old place: %s"), {aResult.OldPlace});
+        return text;
+    }
+    }
+    return Fill(Translate("The folder could not be moved: %s."), {Reason(aResult)});
+}
