@@ -6,6 +6,7 @@
 // (results/DeleteWorker.cpp) decides what to delete and counts. Backends: linux/, windows/.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,8 +54,9 @@ public:
 
     // Removes the non-folder entry aName of this folder (a link is removed itself). Returns 0 on
     // success, else the system's error number (ENOENT if it was gone; EISDIR if a folder took its
-    // place, which is never removed).
-    int DeleteEntry(const std::string& aName) const;
+    // place, which is never removed). aBytes gets the length of a regular file that was removed
+    // (0 for anything else), as the disk space it gave back.
+    int DeleteEntry(const std::string& aName, std::int64_t& aBytes) const;
 
     // Opens the sub-folder aName into aSub, not following a link and not entering another file
     // system.

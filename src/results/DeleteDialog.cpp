@@ -6,6 +6,7 @@
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
+#include "results/DeleteReport.h"
 #include "scan/FormatSize.h"
 
 #include <QCheckBox>
@@ -15,11 +16,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -31,14 +36,22 @@ constexpr int kButtonHeight = 40;
 constexpr int kCheckHeight = 24;
 constexpr int kMessageGap = 10; // between the question and the warning
 constexpr int kCheckGap = 15;   // between the warning and the check box
-constexpr int kConfirmExtra = 181;
-constexpr int kDeletingHeight = 246;
-constexpr int kCompletedHeight = 326;
+constexpr int kWaysGap = 12;    // between the check box and the note on the two ways
+constexpr int kMinHeight = 245;
+constexpr int kButtonGap = 10;
 constexpr int kOperationHeight = 34;
-constexpr int kStatsTop = 50;
+constexpr int kBarTop = 42;
+constexpr int kBarHeight = 8;
+constexpr int kDoneTop = 54;
+constexpr int kDoneHeight = 22;
+constexpr int kStatsTop = 84;
 constexpr int kStatsRow = 30;
-constexpr int kValueWidth = 110;
-constexpr int kSpinnerSize = 36;
+constexpr int kProgressHeight = kStatsTop + 3 * kStatsRow;
+constexpr int kRunHeight = kMargin + kProgressHeight + 20 + kButtonHeight + kMargin;
+constexpr int kDetailsHeight = 180;
+constexpr int kValueWidth = 130;
+constexpr int kSpinnerSize = 32;
+constexpr int kProgressSteps = 1000;
 
 QLabel* MakeLabel(QWidget* aParent, const char* aName)
 {
@@ -52,6 +65,30 @@ int TextHeight(QLabel* aLabel, int aWidth)
 {
     aLabel->ensurePolished();
     return aLabel->text().isEmpty() ? 0 : aLabel->heightForWidth(aWidth);
+}
+
+TGradientButton* MakeButton(QWidget* aParent, const char* aName, QLabel** aCaption = nullptr)
+{
+    auto* button = new TGradientButton(aParent);
+    button->setObjectName(QString::fromLatin1(aName));
+    QLabel* caption = button->Caption();
+    caption->setObjectName(QStringLiteral("txt") + QString::fromLatin1(aName + 3));
+    if (aCaption)
+        *aCaption = caption;
+    return button;
+}
+
+// A button as wide as its caption plus 40.
+void FitButton(TGradientButton* aButton)
+{
+    QLabel* caption = aButton->Caption();
+    caption->ensurePolished();
+    aButton->setFixedSize(caption->fontMetrics().horizontalAdvance(caption->text()) + 40, kButtonHeight);
+}
+
+QString Count(std::int64_t aValue)
+{
+    return QString::fromStdString(FormatCount(static_cast<std::uint64_t>(std::max<std::int64_t>(aValue, 0))));
 }
 
 } // namespace
@@ -127,10 +164,19 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
     FchkConfirm->setCursor(Qt::PointingHandCursor);
     SetAutoTranslate(FchkConfirm, true);
     connect(FchkConfirm, &QCheckBox::toggled, this, &TfmDeleteDialog::chkConfirmChange);
+    FtxtWays = MakeLabel(FltMessage, "txtWays");
+    FtxtWays->setWordWrap(true);
 
     FltProgress = new QWidget(this);
     FltProgress->setObjectName(QStringLiteral("ltProgress"));
     FtxtOperation = MakeLabel(FltProgress, "txtOperation");
+    FpbDone = new QProgressBar(FltProgress);
+    FpbDone->setObjectName(QStringLiteral("pbDone"));
+    FpbDone->setRange(0, kProgressSteps);
+    FpbDone->setTextVisible(false);
+    FtxtDone = MakeLabel(FltProgress, "txtDone");
+    FtxtDone->setWordWrap(true);
+    SetNoTranslate(FtxtDone, true);
     FgplStats = new QWidget(FltProgress);
     FgplStats->setObjectName(QStringLiteral("gplStats"));
     const auto row = [this](const char* aName, const char* aValueName, int aRow, QLabel*& aValue) {
@@ -147,17 +193,25 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
     FtxtDeleted = row("txtDeleted", "txtDeletedValue", 1, FtxtDeletedValue);
     FtxtErrors = row("txtErrors", "txtErrorsValue", 2, FtxtErrorsValue);
 
-    FbtnDelete = new TGradientButton(this);
-    FbtnDelete->setObjectName(QStringLiteral("btnDelete"));
-    FtxtDelete = FbtnDelete->Caption();
-    FtxtDelete->setObjectName(QStringLiteral("txtDelete"));
+    FbtnDelete = MakeButton(this, "btnDelete", &FtxtDelete);
     connect(FbtnDelete, &TGradientButton::clicked, this, &TfmDeleteDialog::btnDeleteClick);
-
-    FbtnRescan = new TGradientButton(this);
-    FbtnRescan->setObjectName(QStringLiteral("btnRescan"));
-    FtxtContinue = FbtnRescan->Caption();
+    FbtnTrash = MakeButton(this, "btnTrash");
+    connect(FbtnTrash, &TGradientButton::clicked, this, &TfmDeleteDialog::btnTrashClick);
+    FbtnStop = MakeButton(this, "btnStop");
+    connect(FbtnStop, &TGradientButton::clicked, this, &TfmDeleteDialog::btnStopClick);
+    FbtnDetails = MakeButton(this, "btnDetails");
+    connect(FbtnDetails, &TGradientButton::clicked, this, &TfmDeleteDialog::btnDetailsClick);
+    FbtnRescan = MakeButton(this, "btnRescan", &FtxtContinue);
     FtxtContinue->setObjectName(QStringLiteral("txtContinue"));
     connect(FbtnRescan, &TGradientButton::clicked, this, &TfmDeleteDialog::btnRescanClick);
+
+    // Every failure, to read, select and copy.
+    FtxtDetails = new QPlainTextEdit(this);
+    FtxtDetails->setObjectName(QStringLiteral("txtDetails"));
+    FtxtDetails->setReadOnly(true);
+    FtxtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    FtxtDetails->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FtxtDetails->hide();
 
     FAniIndicator = new TDeleteSpinner(this);
     FAniIndicator->setObjectName(QStringLiteral("AniIndicator"));
@@ -180,35 +234,41 @@ TfmDeleteDialog::~TfmDeleteDialog()
 }
 
 QWidget* TfmDeleteDialog::btnDelete() const { return FbtnDelete; }
+QWidget* TfmDeleteDialog::btnTrash() const { return FbtnTrash; }
+QWidget* TfmDeleteDialog::btnStop() const { return FbtnStop; }
+QWidget* TfmDeleteDialog::btnDetails() const { return FbtnDetails; }
 QWidget* TfmDeleteDialog::btnRescan() const { return FbtnRescan; }
 QWidget* TfmDeleteDialog::AniIndicator() const { return FAniIndicator; }
 
-TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vector<std::string>& aItems,
+TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
                                          QWidget* aParent)
 {
     auto* dlg = new TfmDeleteDialog(aParent);
     dlg->FItems = aItems;
+    dlg->FCollectedSize = aTotalSize;
     dlg->FtxtMessage->setText(Tr("Do you want to permanently delete all collected items?") + QStringLiteral("\n") +
                               Tr("This will free up to %s of your disk space.")
                                   .replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotalSize))));
     dlg->FtxtDelete->setText(Tr("Delete permanently"));
     dlg->FtxtNote->setText(Tr("NOTE: This operation cannot be undone"));
+    dlg->FtxtWays->setText(Tr("\"Delete permanently\" deletes every file of the collected items and keeps their "
+                              "folders. \"Move to Trash\" moves each collected item there whole, so that it can be "
+                              "restored."));
+    dlg->FbtnTrash->Caption()->setText(Tr("Move to Trash"));
+    dlg->FbtnStop->Caption()->setText(Tr("Stop"));
+    dlg->FbtnDetails->Caption()->setText(Tr("Show details"));
     dlg->FtxtContinue->setText(Tr("Rescan"));
-    dlg->FtxtTotal->setText(Tr("Total files"));
-    dlg->FtxtDeleted->setText(Tr("Deleted successfully"));
     dlg->FtxtErrors->setText(Tr("Errors"));
+    dlg->ShowModeTexts(TDeleteMode::dmPermanent);
     dlg->ensurePolished();
-    for (QLabel* caption : {dlg->FtxtDelete, dlg->FtxtContinue}) {
-        caption->ensurePolished();
-        caption->parentWidget()->setFixedSize(caption->fontMetrics().horizontalAdvance(caption->text()) + 40,
-                                              kButtonHeight);
-    }
+    for (TGradientButton* button : {dlg->FbtnDelete, dlg->FbtnTrash, dlg->FbtnStop, dlg->FbtnDetails, dlg->FbtnRescan})
+        FitButton(button);
     dlg->FbtnDelete->setEnabled(false);
     dlg->SetFormMode(1);
     return dlg;
 }
 
-int TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<std::string>& aItems, QWidget* aParent)
+int TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent)
 {
     QPointer<TfmDeleteDialog> dlg = Create(aTotalSize, aItems, aParent);
     const int result = dlg->exec();
@@ -216,6 +276,13 @@ int TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector
         return kDeleteDialogClosed; // its window went away with the main window
     delete dlg.data();
     return result == kDeleteDialogRescan ? kDeleteDialogRescan : kDeleteDialogClosed;
+}
+
+void TfmDeleteDialog::ShowModeTexts(TDeleteMode aMode)
+{
+    const bool trash = aMode == TDeleteMode::dmTrash;
+    FtxtTotal->setText(trash ? Tr("Total items") : Tr("Total files"));
+    FtxtDeleted->setText(trash ? Tr("Moved to Trash") : Tr("Deleted successfully"));
 }
 
 void TfmDeleteDialog::SetFormMode(int aMode)
@@ -226,40 +293,68 @@ void TfmDeleteDialog::SetFormMode(int aMode)
     FbtnClose->setVisible(aMode == 1);
     FltMessage->setVisible(aMode == 1);
     FbtnDelete->setVisible(aMode == 1);
+    FbtnTrash->setVisible(aMode == 1);
     FltProgress->setVisible(aMode == 2 || aMode == 3);
     FAniIndicator->setVisible(aMode == 2);
+    FbtnStop->setVisible(aMode == 2);
     FbtnRescan->setVisible(aMode == 3);
-    if (aMode == 2)
-        FtxtOperation->setText(Tr("Deleting files ..."));
-    else if (aMode == 3)
-        FtxtOperation->setText(Tr("Operation completed"));
+    FbtnDetails->setVisible(aMode == 3 && FErrors > 0);
+    FtxtDetails->setVisible(false);
+    // A run that never started has nothing to count: its reason stands where the progress was.
+    FpbDone->setVisible(FStartError.empty());
+    FgplStats->setVisible(FStartError.empty());
+    if (aMode == 2) {
+        FtxtOperation->setText(FMode == TDeleteMode::dmTrash ? Tr("Moving to Trash ...") : Tr("Deleting files ..."));
+    } else if (aMode == 3) {
+        if (!FStartError.empty()) {
+            FtxtOperation->setText(Tr("The deletion could not be started"));
+            FtxtDone->setText(QString::fromStdString(FStartError));
+        } else if (FWorker) {
+            FtxtOperation->setText(QString::fromStdString(DeleteOutcomeText(FWorker->EndReason(), Counters())));
+            FtxtDetails->setPlainText(
+                QString::fromStdString(DeleteFailureDetails(FWorker->Failures(), FWorker->DroppedFailures())));
+        }
+    }
     PlaceParts();
     CenterOverMainWindow();
 }
 
 void TfmDeleteDialog::PlaceParts()
 {
-    int height = kDeletingHeight;
+    int height = kRunHeight;
     if (FFormMode == 1) {
         const int message = TextHeight(FtxtMessage, kTextWidth);
         const int note = TextHeight(FtxtNote, kTextWidth);
-        height = message + note + kConfirmExtra;
+        const int ways = TextHeight(FtxtWays, kTextWidth);
         FtxtMessage->setGeometry(0, 0, kTextWidth, message);
         FtxtNote->setGeometry(0, message + kMessageGap, kTextWidth, note);
-        FchkConfirm->setGeometry(0, message + kMessageGap + note + kCheckGap, kTextWidth, kCheckHeight);
-        FltMessage->setGeometry(kTextLeft, kMargin, kTextWidth,
-                                message + kMessageGap + note + kCheckGap + kCheckHeight);
-    } else if (FFormMode == 3) {
-        height = kCompletedHeight;
+        const int check = message + kMessageGap + note + kCheckGap;
+        FchkConfirm->setGeometry(0, check, kTextWidth, kCheckHeight);
+        FtxtWays->setGeometry(0, check + kCheckHeight + kWaysGap, kTextWidth, ways);
+        const int parts = check + kCheckHeight + kWaysGap + ways;
+        FltMessage->setGeometry(kTextLeft, kMargin, kTextWidth, parts);
+        height = std::max(kMinHeight, kMargin + parts + 20 + kButtonHeight + kMargin);
+    } else if (FFormMode == 3 && FtxtDetails->isVisibleTo(this)) {
+        height = kRunHeight + kDetailsHeight + kButtonGap;
     }
     FbtnClose->setGeometry(kWidth - 40, 5, 35, 30);
-    FltProgress->setGeometry(kTextLeft, kMargin, kTextWidth, kStatsTop + 3 * kStatsRow);
+    FltProgress->setGeometry(kTextLeft, kMargin, kTextWidth, kProgressHeight);
     FtxtOperation->setGeometry(0, 0, kTextWidth, kOperationHeight);
+    FpbDone->setGeometry(0, kBarTop, kTextWidth, kBarHeight);
+    FtxtDone->setGeometry(0, kDoneTop, kTextWidth, std::max(kDoneHeight, TextHeight(FtxtDone, kTextWidth)));
     FgplStats->setGeometry(0, kStatsTop, kTextWidth, 3 * kStatsRow);
-    FAniIndicator->setGeometry(kTextLeft + (kTextWidth - kSpinnerSize) / 2, kMargin + kStatsTop + 3 * kStatsRow + 20,
-                               kSpinnerSize, kSpinnerSize);
-    for (QWidget* button : {static_cast<QWidget*>(FbtnDelete), static_cast<QWidget*>(FbtnRescan)})
-        button->move(kWidth - kMargin - button->width(), height - kMargin - kButtonHeight);
+    FtxtDetails->setGeometry(kMargin, kRunHeight - kMargin - kButtonHeight, kWidth - 2 * kMargin, kDetailsHeight);
+
+    // The buttons of a state stand in a row at the bottom right, the main one rightmost.
+    const int buttonTop = height - kMargin - kButtonHeight;
+    int right = kWidth - kMargin;
+    for (TGradientButton* button : {FbtnDelete, FbtnTrash, FbtnStop, FbtnRescan, FbtnDetails}) {
+        if (!button->isVisibleTo(this))
+            continue;
+        button->move(right - button->width(), buttonTop);
+        right -= button->width() + kButtonGap;
+    }
+    FAniIndicator->setGeometry(kTextLeft, buttonTop + (kButtonHeight - kSpinnerSize) / 2, kSpinnerSize, kSpinnerSize);
     setFixedSize(kWidth, height);
 }
 
@@ -275,10 +370,21 @@ void TfmDeleteDialog::chkConfirmChange() { FbtnDelete->setEnabled(FchkConfirm->i
 
 void TfmDeleteDialog::btnDeleteClick()
 {
-    if (FFormMode != 1 || !FchkConfirm->isChecked() || FThread.joinable())
+    if (FchkConfirm->isChecked())
+        StartRun(TDeleteMode::dmPermanent);
+}
+
+void TfmDeleteDialog::btnTrashClick() { StartRun(TDeleteMode::dmTrash); }
+
+void TfmDeleteDialog::StartRun(TDeleteMode aMode)
+{
+    if (FFormMode != 1 || FThread.joinable())
         return;
+    FMode = aMode;
+    ShowModeTexts(aMode);
+    FWorker = std::make_unique<TDeleteWorker>(FItems, aMode);
+    ShowDone();
     SetFormMode(2);
-    FWorker = std::make_unique<TDeleteWorker>(FItems);
     // The counters are copied into queued calls: the worker never waits for this thread, and a
     // call that arrives after the dialog has gone is dropped with it.
     FWorker->SetProgress([this](const TDeleteCounters& aCounters) {
@@ -294,11 +400,42 @@ void TfmDeleteDialog::btnDeleteClick()
     if (FWorkerHook)
         FWorker->SetBeforeFileHook(FWorkerHook);
     FTimer.start();
-    FThread = std::thread([this] {
+    std::function<void()> run = [this] {
         FWorker->DeleteItems();
         QMetaObject::invokeMethod(
             this, [this] { DeleteThreadTerminate(); }, Qt::QueuedConnection);
-    });
+    };
+    try {
+        FThread = FThreadStarter ? FThreadStarter(std::move(run)) : std::thread(std::move(run));
+    } catch (const std::exception& e) {
+        // No thread to run it: nothing was touched, and the dialog must not wait for a run that
+        // never comes.
+        FTimer.invalidate();
+        FStartError = e.what();
+        LogDeleteNotStarted(FStartError);
+        SetFormMode(3);
+    }
+}
+
+void TfmDeleteDialog::btnStopClick()
+{
+    if (FFormMode != 2 || !FThread.joinable())
+        return;
+    FWorker->RequestStop();
+    FbtnStop->setEnabled(false);
+    FtxtOperation->setText(Tr("Stopping ..."));
+}
+
+void TfmDeleteDialog::btnDetailsClick()
+{
+    if (FFormMode != 3)
+        return;
+    const bool show = !FtxtDetails->isVisibleTo(this);
+    FtxtDetails->setVisible(show);
+    FbtnDetails->Caption()->setText(show ? Tr("Hide details") : Tr("Show details"));
+    FitButton(FbtnDetails);
+    PlaceParts();
+    CenterOverMainWindow();
 }
 
 void TfmDeleteDialog::UpdateStats(const TDeleteCounters& aCounters)
@@ -306,9 +443,23 @@ void TfmDeleteDialog::UpdateStats(const TDeleteCounters& aCounters)
     FTotal = aCounters.FTotal;
     FSuccess = aCounters.FSuccess;
     FErrors = aCounters.FErrors;
-    FtxtTotalValue->setText(QString::number(FTotal));
-    FtxtDeletedValue->setText(QString::number(FSuccess));
-    FtxtErrorsValue->setText(QString::number(FErrors));
+    FBytes = aCounters.FBytes;
+    FtxtTotalValue->setText(Count(FTotal));
+    FtxtDeletedValue->setText(Count(FSuccess));
+    FtxtErrorsValue->setText(Count(FErrors));
+    ShowDone();
+}
+
+void TfmDeleteDialog::ShowDone()
+{
+    // Small files that the scan's size limit left out are deleted too, so the bytes done may pass
+    // the announced total: the bar then stands full.
+    const double share = FCollectedSize > 0 ? std::min(1.0, double(FBytes) / double(FCollectedSize)) : 0.0;
+    FpbDone->setValue(FCollectedSize > 0 ? int(std::lround(share * kProgressSteps)) : 0);
+    const QString done = QString::fromStdString(FormatSize(FBytes));
+    const QString total = QString::fromStdString(FormatSize(FCollectedSize));
+    const QString text = FMode == TDeleteMode::dmTrash ? Tr("%1 of %2 moved to Trash") : Tr("%1 of %2 freed");
+    FtxtDone->setText(text.arg(done, total));
 }
 
 void TfmDeleteDialog::DeleteThreadTerminate()

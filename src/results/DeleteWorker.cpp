@@ -3,7 +3,11 @@
 
 #include "platform/FileDeletion.h"
 #include "platform/LongPath.h"
+#include "platform/Trash.h"
+#include "results/DeleteReport.h"
+#include "results/ResultsModel.h"
 
+#include <cerrno>
 #include <exception>
 #include <utility>
 
@@ -20,7 +24,10 @@ public:
 
 } // namespace
 
-TDeleteWorker::TDeleteWorker(std::vector<std::string> aItems) : FItems(std::move(aItems)) {}
+TDeleteWorker::TDeleteWorker(std::vector<TDeleteItem> aItems, TDeleteMode aMode)
+    : FItems(std::move(aItems)),
+      FMode(aMode)
+{}
 
 void TDeleteWorker::SetProgress(TProgress aProgress, std::chrono::milliseconds aInterval)
 {
@@ -35,106 +42,170 @@ void TDeleteWorker::DeleteItems()
     FStart = std::chrono::steady_clock::now();
     FLastUpdate = std::chrono::milliseconds(0);
     FEnd = TDeleteEnd::deNotRun;
-    TRedirectionOff redirection;
-    try {
-        for (const std::string& item : FItems)
-            if (!DeleteItem(item))
-                return;
-        FEnd = TDeleteEnd::deCompleted;
-    } catch (const std::exception&) {
-        // Out of memory for a huge listing: the run ends where it was, nothing half-counted.
-        if (FEnd == TDeleteEnd::deNotRun)
-            FEnd = TDeleteEnd::deListingFailed;
+    if (FLogging)
+        LogDeleteRequest(FItems, FMode);
+    {
+        TRedirectionOff redirection;
+        try {
+            FEnd = TDeleteEnd::deCompleted;
+            for (const TDeleteItem& item : FItems) {
+                if (StopRequested() ||
+                    (FMode == TDeleteMode::dmTrash ? TrashItem(item) : DeleteItem(item)) == TStep::Stop) {
+                    FEnd = TDeleteEnd::deStopped;
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+            // Out of memory for a huge listing: the run ends where it was, nothing half-counted.
+            FEnd = TDeleteEnd::deAborted;
+        }
     }
+    if (FLogging)
+        LogDeleteResult(*this);
 }
 
-bool TDeleteWorker::EndRun(TDeleteEnd aEnd)
+TDeleteWorker::TStep TDeleteWorker::DeleteItem(const TDeleteItem& aItem)
 {
-    FEnd = aEnd;
-    return false;
-}
-
-bool TDeleteWorker::DeleteItem(const std::string& aPath)
-{
-    if (StopRequested())
-        return EndRun(TDeleteEnd::deStopped);
     TDeletionFolder folder;
     TDeletionFolder holder;
     std::string name;
-    switch (OpenCollectedItem(aPath, folder, holder, name)) {
-    case TCollectedKind::ckMissing: return true; // gone since it was collected: nothing to do, nothing to count
-    case TCollectedKind::ckFile: return DeleteOneFile(holder, name);
-    case TCollectedKind::ckFolder: return EmptyFolder(folder);
-    case TCollectedKind::ckLink:
-    case TCollectedKind::ckOtherMount:
+    errno = 0; // what an unreachable path leaves here is its reason (0: none known)
+    switch (OpenCollectedItem(aItem.Path, folder, holder, name)) {
+    case TCollectedKind::ckMissing: return TStep::Next; // gone since it was collected: nothing to do or count
+    case TCollectedKind::ckFile:
+        if (aItem.IsFolder) {
+            CountError(aItem.Path, TDeleteFailureKind::dfBecameFile);
+            return TStep::Next;
+        }
+        return DeleteOneFile(holder, {}, name, aItem.Path) == TStep::Stop ? TStep::Stop : TStep::Next;
+    case TCollectedKind::ckFolder:
+        if (!aItem.IsFolder) {
+            CountError(aItem.Path, TDeleteFailureKind::dfBecameFolder);
+            return TStep::Next;
+        }
+        return EmptyFolder(folder, aItem.Path) == TStep::Stop ? TStep::Stop : TStep::Next;
+    case TCollectedKind::ckLink: CountError(aItem.Path, TDeleteFailureKind::dfLink); return TStep::Next;
+    case TCollectedKind::ckOtherMount: CountError(aItem.Path, TDeleteFailureKind::dfOtherMount); return TStep::Next;
     case TCollectedKind::ckUnreachable:
-        // Not what was collected (a link or a mount in its place), or out of reach: left alone.
-        CountError();
-        return true;
+        CountError(aItem.Path, TDeleteFailureKind::dfUnreachable, errno);
+        return TStep::Next;
     }
-    return true;
+    return TStep::Next;
 }
 
-bool TDeleteWorker::EmptyFolder(const TDeletionFolder& aFolder)
+TDeleteWorker::TStep TDeleteWorker::TrashItem(const TDeleteItem& aItem)
+{
+    if (FBeforeFile)
+        FBeforeFile(aItem.Path);
+    if (StopRequested())
+        return TStep::Stop;
+    const TTrashResult result = MoveToTrash(aItem.Path, aItem.IsFolder);
+    switch (result.Outcome) {
+    case TTrashOutcome::toTrashed:
+        ++FCounters.FTotal;
+        ++FCounters.FSuccess;
+        FCounters.FBytes += aItem.Size;
+        ReportIfDue();
+        break;
+    case TTrashOutcome::toMissing: break; // gone already, perhaps with a collected folder above it
+    case TTrashOutcome::toKindChanged:
+        CountError(aItem.Path, aItem.IsFolder ? TDeleteFailureKind::dfBecameFile : TDeleteFailureKind::dfBecameFolder);
+        break;
+    case TTrashOutcome::toLink: CountError(aItem.Path, TDeleteFailureKind::dfLink); break;
+    case TTrashOutcome::toOtherMount: CountError(aItem.Path, TDeleteFailureKind::dfOtherMount); break;
+    case TTrashOutcome::toNoTrash: CountError(aItem.Path, TDeleteFailureKind::dfNoTrash, result.Code); break;
+    case TTrashOutcome::toFailed: CountError(aItem.Path, TDeleteFailureKind::dfTrash, result.Code); break;
+    }
+    return TStep::Next;
+}
+
+TDeleteWorker::TStep TDeleteWorker::EmptyFolder(const TDeletionFolder& aFolder, const std::string& aPath)
 {
     std::vector<TDeletionEntry> entries;
     int error = 0;
-    if (!aFolder.List(entries, error))
-        return EndRun(TDeleteEnd::deListingFailed);
+    if (!aFolder.List(entries, error)) {
+        // What was listed before the failure is not trusted to be the whole folder: left as it is.
+        CountError(aPath, TDeleteFailureKind::dfFolderUnreadable, error);
+        return TStep::LeaveFolder;
+    }
     // Its own files first, then the folders below, each in listing order.
-    for (const TDeletionEntry& entry : entries)
-        if (!entry.FFolder && !DeleteOneFile(aFolder, entry.FName))
-            return false;
+    for (const TDeletionEntry& entry : entries) {
+        if (entry.FFolder)
+            continue;
+        if (const TStep step = DeleteOneFile(aFolder, aPath, entry.FName, ChildPath(aPath, entry.FName));
+            step != TStep::Next)
+            return step;
+    }
     for (const TDeletionEntry& entry : entries) {
         if (!entry.FFolder)
             continue;
         if (StopRequested())
-            return EndRun(TDeleteEnd::deStopped);
-        if (!aFolder.StillInPlace())
-            return EndRun(TDeleteEnd::deFolderMoved);
+            return TStep::Stop;
+        if (!aFolder.StillInPlace()) {
+            CountError(aPath, TDeleteFailureKind::dfFolderMoved);
+            return TStep::LeaveFolder;
+        }
+        const std::string subPath = ChildPath(aPath, entry.FName);
         TDeletionFolder sub;
+        errno = 0;
         switch (aFolder.OpenSubFolder(entry.FName, sub)) {
         case TSubFolderOpen::soFolder:
-            if (!EmptyFolder(sub))
-                return false;
+            if (EmptyFolder(sub, subPath) == TStep::Stop)
+                return TStep::Stop;
             break;
         case TSubFolderOpen::soNotFolder:
             // A file or a link took the folder's place: it is an entry of this folder like any file.
-            if (!DeleteOneFile(aFolder, entry.FName))
-                return false;
+            if (const TStep step = DeleteOneFile(aFolder, aPath, entry.FName, subPath); step != TStep::Next)
+                return step;
             break;
         case TSubFolderOpen::soOtherMount: break; // another file system: not entered, as the scan did not enter it
-        case TSubFolderOpen::soMissing:
-        case TSubFolderOpen::soFailed: return EndRun(TDeleteEnd::deListingFailed);
+        case TSubFolderOpen::soMissing: CountError(subPath, TDeleteFailureKind::dfFolderMoved); break;
+        case TSubFolderOpen::soFailed: CountError(subPath, TDeleteFailureKind::dfFolderUnreadable, errno); break;
         }
     }
-    return true;
+    return TStep::Next;
 }
 
-bool TDeleteWorker::DeleteOneFile(const TDeletionFolder& aFolder, const std::string& aName)
+TDeleteWorker::TStep TDeleteWorker::DeleteOneFile(const TDeletionFolder& aFolder, const std::string& aFolderPath,
+                                                  const std::string& aName, const std::string& aPath)
 {
     if (FBeforeFile)
         FBeforeFile(aName);
     if (StopRequested())
-        return EndRun(TDeleteEnd::deStopped);
+        return TStep::Stop;
     // Between two files the folder must still be where it was collected; once it has been moved
     // away, its files are no longer the collected ones.
-    if (!aFolder.StillInPlace())
-        return EndRun(TDeleteEnd::deFolderMoved);
+    if (!aFolder.StillInPlace()) {
+        CountError(aFolderPath, TDeleteFailureKind::dfFolderMoved);
+        return TStep::LeaveFolder;
+    }
     ++FCounters.FTotal;
-    if (aFolder.DeleteEntry(aName) == 0)
+    std::int64_t bytes = 0;
+    if (const int error = aFolder.DeleteEntry(aName, bytes); error == 0) {
         ++FCounters.FSuccess;
-    else
+        FCounters.FBytes += bytes;
+    } else {
         ++FCounters.FErrors;
+        KeepFailure(aPath, TDeleteFailureKind::dfFile, error);
+    }
     ReportIfDue();
-    return true;
+    return TStep::Next;
 }
 
-void TDeleteWorker::CountError()
+void TDeleteWorker::CountError(std::string aPath, TDeleteFailureKind aKind, int aCode)
 {
     ++FCounters.FTotal;
     ++FCounters.FErrors;
+    KeepFailure(std::move(aPath), aKind, aCode);
     ReportIfDue();
+}
+
+void TDeleteWorker::KeepFailure(std::string aPath, TDeleteFailureKind aKind, int aCode)
+{
+    if (FFailures.size() < kMaxKeptDeleteFailures)
+        FFailures.push_back({std::move(aPath), aKind, aCode});
+    else
+        ++FDroppedFailures;
 }
 
 void TDeleteWorker::ReportIfDue()

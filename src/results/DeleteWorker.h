@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The deletion run behind the deletion dialog: deletes, permanently and file by file, every file of
-// the collected items and counts what it tried, what went and what failed. A collected folder is
-// emptied of every file in it and below it but keeps its folders; a collected file is deleted
-// itself. No symbolic link is ever followed (a link is a file and is deleted itself, its target is
-// never touched), no other mounted file system is entered, and a collected path that has become a
-// link counts one error and is left alone. Runs on a worker thread; the counters reach the caller
-// through a callback.
+// The deletion run behind the deletion dialog, in one of two ways. Permanently: every file of the
+// collected items is deleted, one by one; a collected folder is emptied of every file in it and
+// below it but keeps its folders, a collected file is deleted itself. To the trash: each collected
+// item goes to the desktop's trash whole (platform/Trash.h), so that it can be restored. No
+// symbolic link is ever followed (a link is a file and is deleted itself, its target is never
+// touched), no other mounted file system is entered, and a collected item that is no longer what
+// was collected (a link, a mount, a folder where a file was or the reverse) counts one error and
+// is left alone. A folder that cannot be read, or that is moved away or replaced while it is being
+// emptied, counts one error and is left alone; the run goes on with the rest. Only a stop ends a
+// run early. Every failure is kept with its path and reason (up to a bound), and the run is written
+// to the log. Runs on a worker thread; the counters reach the caller through a callback.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,59 +22,108 @@
 
 class TDeletionFolder;
 
+enum class TDeleteMode {
+    dmPermanent, // file by file, folders kept
+    dmTrash,     // each collected item whole, to the trash
+};
+
+// One collected item as it was collected.
+struct TDeleteItem {
+    std::string Path;      // a folder's key or a file's full path
+    bool IsFolder = false; // what it was when it was collected
+    std::int64_t Size = 0; // its size in the scan (what moving it to the trash counts as done)
+};
+
 struct TDeleteCounters {
-    std::int64_t FTotal = 0;   // files attempted
-    std::int64_t FSuccess = 0; // files deleted
-    std::int64_t FErrors = 0;  // files that could not be deleted
+    std::int64_t FTotal = 0;   // files (items, to the trash) attempted
+    std::int64_t FSuccess = 0; // deleted (moved to the trash)
+    std::int64_t FErrors = 0;  // failed
+    std::int64_t FBytes = 0;   // bytes of the files deleted (of the items moved to the trash)
+};
+
+// Why one thing was left where it is.
+enum class TDeleteFailureKind {
+    dfFile,             // a file could not be deleted (Code)
+    dfFolderUnreadable, // a folder could not be opened or listed (Code): left as it is
+    dfFolderMoved,      // a folder was moved away or replaced during the run: left alone
+    dfBecameFolder,     // collected as a file, a folder stands there now: left alone
+    dfBecameFile,       // collected as a folder, a file stands there now: left alone
+    dfLink,             // the collected path is, or passes through, a symbolic link: left alone
+    dfOtherMount,       // another file system is mounted at the collected folder: left alone
+    dfUnreachable,      // the collected path cannot be reached (Code)
+    dfNoTrash,          // no trash can be used on its file system: left in place (Code)
+    dfTrash,            // moving it to the trash failed (Code): left in place
+};
+
+struct TDeleteFailure {
+    std::string Path;
+    TDeleteFailureKind Kind = TDeleteFailureKind::dfFile;
+    int Code = 0; // the errno-style number where the kind has one, else 0
 };
 
 // How a run ended.
 enum class TDeleteEnd {
-    deNotRun,        // DeleteItems has not run (or not finished) yet
-    deCompleted,     // every item was handled
-    deStopped,       // a stop was requested: it ended at a file boundary
-    deListingFailed, // a folder could not be opened or listed: the rest was not touched
-    deFolderMoved,   // a folder being emptied was moved away or replaced: the rest was not touched
+    deNotRun,    // DeleteItems has not run (or not finished) yet
+    deCompleted, // every item was handled (errors, if any, are counted)
+    deStopped,   // a stop was requested: it ended at a file boundary
+    deAborted,   // it could not go on (out of memory): the rest was not touched
 };
+
+inline constexpr std::size_t kMaxKeptDeleteFailures = 10000;
 
 class TDeleteWorker {
 public:
     using TProgress = std::function<void(const TDeleteCounters& aCounters)>;
     using TFileHook = std::function<void(const std::string& aName)>;
 
-    // aItems: collected folder keys and file paths, handled in this order.
-    explicit TDeleteWorker(std::vector<std::string> aItems);
+    // aItems are handled in this order.
+    explicit TDeleteWorker(std::vector<TDeleteItem> aItems, TDeleteMode aMode = TDeleteMode::dmPermanent);
 
     // Called on the worker's thread with the counters, right after a file has been handled and at
     // most once per aInterval of the run (so a shorter run never calls it). Set before the run.
     void SetProgress(TProgress aProgress, std::chrono::milliseconds aInterval = std::chrono::milliseconds(500));
-    // For tests: called on the worker's thread just before each file (by its name in its folder)
-    // is deleted, so that a test can hold the run there and change the tree. Set before the run.
+    // For tests: called on the worker's thread just before each file (by its name in its folder;
+    // to the trash: each item, by its path) is handled, so that a test can hold the run there and
+    // change the tree. Set before the run.
     void SetBeforeFileHook(TFileHook aHook);
+    // Whether the run is written to the log (on by default; tests that count log lines switch it).
+    void SetLogging(bool aLogging) { FLogging = aLogging; }
 
     // Any thread: the run ends at the next file boundary, with nothing half-counted.
     void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
     bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed); }
 
-    // The run: DeleteItem for each item in order, until one ends the run.
+    // The run: each item in order, until the last one or a stop.
     void DeleteItems();
-    // One collected path; false when the run must end there.
-    bool DeleteItem(const std::string& aPath);
 
     // Read on the worker's thread, or on another one after the run has ended.
     const TDeleteCounters& Counters() const { return FCounters; }
     TDeleteEnd EndReason() const { return FEnd; }
+    TDeleteMode Mode() const { return FMode; }
+    // The first kMaxKeptDeleteFailures failures, in the order met, and how many more there were.
+    const std::vector<TDeleteFailure>& Failures() const { return FFailures; }
+    std::int64_t DroppedFailures() const { return FDroppedFailures; }
 
 private:
-    bool EmptyFolder(const TDeletionFolder& aFolder);
-    // One file (any entry that is not a folder) of aFolder; false when the run must end before it.
-    bool DeleteOneFile(const TDeletionFolder& aFolder, const std::string& aName);
-    void CountError();
-    void ReportIfDue();
-    bool EndRun(TDeleteEnd aEnd);
+    // What the walk does after one step.
+    enum class TStep { Next, LeaveFolder, Stop };
 
-    std::vector<std::string> FItems;
+    TStep DeleteItem(const TDeleteItem& aItem);
+    TStep TrashItem(const TDeleteItem& aItem);
+    TStep EmptyFolder(const TDeletionFolder& aFolder, const std::string& aPath);
+    // One file (any entry that is not a folder), aName in aFolder (whose path is aFolderPath; empty
+    // for the folder that holds a collected file), with aPath its full path.
+    TStep DeleteOneFile(const TDeletionFolder& aFolder, const std::string& aFolderPath, const std::string& aName,
+                        const std::string& aPath);
+    void CountError(std::string aPath, TDeleteFailureKind aKind, int aCode = 0);
+    void KeepFailure(std::string aPath, TDeleteFailureKind aKind, int aCode);
+    void ReportIfDue();
+
+    std::vector<TDeleteItem> FItems;
+    TDeleteMode FMode;
     TDeleteCounters FCounters;
+    std::vector<TDeleteFailure> FFailures;
+    std::int64_t FDroppedFailures = 0;
     std::chrono::steady_clock::time_point FStart;
     std::chrono::milliseconds FLastUpdate{0};
     std::chrono::milliseconds FInterval{500};
@@ -77,4 +131,5 @@ private:
     TFileHook FBeforeFile;
     std::atomic<bool> FStopRequested{false};
     TDeleteEnd FEnd = TDeleteEnd::deNotRun;
+    bool FLogging = true;
 };

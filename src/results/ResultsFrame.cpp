@@ -657,9 +657,9 @@ void TfrResultsFrame::btnDeleteClick()
         TFadeOverlay* Fade;
         ~TFadeBack() { Fade->SetOpacity(0); }
     } fadeBack{rcFade};
-    std::vector<std::string> items;
+    std::vector<TDeleteItem> items;
     for (const TCollectedItem& item : FModel.Collected())
-        items.push_back(item.Path);
+        items.push_back({item.Path, item.IsFolder, item.SpaceUsed});
     const int result = DeleteStep ? DeleteStep(FModel.GetCollectedSize(), items, window()) : 0;
     if (result == kResultRescan)
         SendAppMessage<TRescanMessage>(this, FScanInfo);

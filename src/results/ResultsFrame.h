@@ -9,6 +9,7 @@
 #include "app/ScreenInterfaces.h"
 #include "common/MessageManager.h"
 #include "platform/Drives.h"
+#include "results/DeleteWorker.h"
 #include "results/ResultsModel.h"
 
 #include <QPointer>
@@ -45,7 +46,7 @@ public:
 
     // Hand-offs, replaceable for tests: the deletion dialog (returns 11 for "Rescan"), opening a
     // path with its program, showing it in the file manager.
-    std::function<int(std::int64_t aTotalSize, const std::vector<std::string>& aItems, QWidget* aParent)> DeleteStep;
+    std::function<int(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent)> DeleteStep;
     std::function<void(const std::string&)> OpenPath;
     std::function<void(const std::string&)> ShowInFileManager;
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The deletion dialog offscreen: its three states, the confirmation box, the refused ways of
-// closing it, its two results, and the main window closing during a run. Every run deletes only
-// files of the test's own temporary folder.
+// The deletion dialog offscreen: its three states, the confirmation box and the two ways, the
+// refused ways of closing it, its two results, stopping a run, the progress of the collected size,
+// the failures' details, a run that cannot start, and the main window closing during a run. Every
+// run deletes only files of the test's own temporary folder.
 #include "results/DeleteDialog.h"
 
 #include "app/MainForm.h"
@@ -9,11 +10,14 @@
 #include "app/WindowWidgets.h"
 #include "common/SvgPicture.h"
 #include "scan/FormatSize.h"
+#include "support/ScopedEnv.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -41,6 +46,9 @@ std::string MakeFiles(const QTemporaryDir& aDir, const QString& aSub, int aCount
     return folder.toStdString();
 }
 
+// A collected folder as the results screen hands it over.
+TDeleteItem Folder(const std::string& aPath, std::int64_t aSize = 0) { return {aPath, true, aSize}; }
+
 int CountFiles(const std::string& aFolder)
 {
     return static_cast<int>(QDir(QString::fromStdString(aFolder)).entryList(QDir::Files | QDir::Hidden).size());
@@ -53,8 +61,9 @@ QStringList VisibleParts(TfmDeleteDialog* aDlg)
 {
     QStringList out;
     const std::pair<const char*, QWidget*> parts[] = {
-        {"btnClose", aDlg->btnClose()},   {"imgTrash", aDlg->imgTrash()},     {"ltMessage", aDlg->ltMessage()},
-        {"btnDelete", aDlg->btnDelete()}, {"ltProgress", aDlg->ltProgress()}, {"AniIndicator", aDlg->AniIndicator()},
+        {"btnClose", aDlg->btnClose()},   {"imgTrash", aDlg->imgTrash()},         {"ltMessage", aDlg->ltMessage()},
+        {"btnDelete", aDlg->btnDelete()}, {"btnTrash", aDlg->btnTrash()},         {"ltProgress", aDlg->ltProgress()},
+        {"btnStop", aDlg->btnStop()},     {"AniIndicator", aDlg->AniIndicator()}, {"btnDetails", aDlg->btnDetails()},
         {"btnRescan", aDlg->btnRescan()},
     };
     for (const auto& [name, widget] : parts)
@@ -63,19 +72,31 @@ QStringList VisibleParts(TfmDeleteDialog* aDlg)
     return out;
 }
 
-// Holds the worker before its first file until released.
+// Holds the worker before its aAt-th file (1: the first) until released.
 struct THold {
     std::atomic<bool> FReached{false};
     std::atomic<bool> FRelease{false};
+    int FAt = 1;
+    int FSeen = 0;
     TDeleteWorker::TFileHook Hook()
     {
         return [this](const std::string&) {
+            if (++FSeen != FAt)
+                return;
             FReached = true;
             while (!FRelease)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
     }
 };
+
+// Whether two widgets of the dialog overlap (in the dialog's coordinates).
+bool Overlap(QWidget* aDlg, QWidget* aOne, QWidget* aTwo)
+{
+    const QRect one(aOne->mapTo(aDlg, QPoint(0, 0)), aOne->size());
+    const QRect two(aTwo->mapTo(aDlg, QPoint(0, 0)), aTwo->size());
+    return one.intersects(two);
+}
 
 } // namespace
 
@@ -98,7 +119,7 @@ private slots:
         std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(1536, {}, FMain));
         dlg->show();
         QCOMPARE(dlg->FormMode(), 1);
-        QCOMPARE(VisibleParts(dlg.get()), (QStringList{"btnClose", "imgTrash", "ltMessage", "btnDelete"}));
+        QCOMPARE(VisibleParts(dlg.get()), (QStringList{"btnClose", "imgTrash", "ltMessage", "btnDelete", "btnTrash"}));
         QCOMPARE(dlg->txtMessage()->text(),
                  QStringLiteral("Do you want to permanently delete all collected items?\n"
                                 "This will free up to %1 of your disk space.")
@@ -107,8 +128,14 @@ private slots:
         QCOMPARE(dlg->txtDelete()->text(), QStringLiteral("Delete permanently"));
         QCOMPARE(dlg->btnDelete()->width(),
                  dlg->txtDelete()->fontMetrics().horizontalAdvance(dlg->txtDelete()->text()) + 40);
-        const int expected = dlg->txtMessage()->height() + dlg->txtNote()->height() + 181;
-        QCOMPARE(dlg->height(), expected);
+        QVERIFY(dlg->txtWays()->text().contains(QStringLiteral("Move to Trash")));
+        // The two ways side by side at the bottom, the permanent one rightmost; nothing overlaps.
+        QCOMPARE(dlg->btnTrash()->y(), dlg->btnDelete()->y());
+        QVERIFY(dlg->btnTrash()->geometry().right() < dlg->btnDelete()->x());
+        QCOMPARE(dlg->btnDelete()->geometry().bottom(), dlg->height() - 25 - 1);
+        QVERIFY(!Overlap(dlg.get(), dlg->txtWays(), dlg->btnTrash()));
+        QVERIFY(!Overlap(dlg.get(), dlg->txtWays(), dlg->chkConfirm()));
+        QVERIFY(!Overlap(dlg.get(), dlg->txtNote(), dlg->chkConfirm()));
         QCOMPARE(dlg->width(), 531);
         QVERIFY(dlg->txtMessage()->height() > dlg->txtNote()->height()); // two lines
         QCOMPARE(dlg->txtTotalValue()->text(), QStringLiteral("0"));
@@ -121,9 +148,10 @@ private slots:
     {
         QTemporaryDir tree;
         const std::string folder = MakeFiles(tree, QStringLiteral("c"), 2);
-        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {folder}, FMain));
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {Folder(folder)}, FMain));
         dlg->show();
         QVERIFY(!dlg->btnDelete()->isEnabled());
+        QVERIFY(dlg->btnTrash()->isEnabled()); // the box guards only the permanent way
         ClickWidget(dlg->btnDelete());
         QCOMPARE(dlg->FormMode(), 1);
         dlg->chkConfirm()->click();
@@ -148,7 +176,7 @@ private slots:
             dlg->chkConfirm()->click();
             dlg->btnClose()->click();
         });
-        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(15, {folder}, FMain), 8);
+        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(15, {Folder(folder)}, FMain), 8);
         QVERIFY(refused);
         QCOMPARE(CountFiles(folder), 3);
     }
@@ -169,9 +197,11 @@ private slots:
             QTRY_VERIFY(hold.FReached);
 
             QCOMPARE(dlg->FormMode(), 2);
-            QCOMPARE(VisibleParts(dlg), (QStringList{"imgTrash", "ltProgress", "AniIndicator"}));
+            QCOMPARE(VisibleParts(dlg), (QStringList{"imgTrash", "ltProgress", "btnStop", "AniIndicator"}));
             QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Deleting files ..."));
-            QCOMPARE(dlg->height(), 246);
+            QCOMPARE(dlg->txtDone()->text(),
+                     QStringLiteral("0 B of %1 freed").arg(QString::fromStdString(FormatSize(20))));
+            QCOMPARE(dlg->pbDone()->value(), 0);
             QVERIFY(dlg->WorkerRunning());
             QTest::keyClick(dlg, Qt::Key_Escape);
             QVERIFY(!dlg->close());
@@ -182,7 +212,10 @@ private slots:
             QTRY_COMPARE(dlg->FormMode(), 3);
             QCOMPARE(VisibleParts(dlg), (QStringList{"imgTrash", "ltProgress", "btnRescan"}));
             QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Operation completed"));
-            QCOMPARE(dlg->height(), 326);
+            // Four files of five bytes: the whole collected size.
+            QCOMPARE(dlg->txtDone()->text(),
+                     QStringLiteral("%1 of %1 freed").arg(QString::fromStdString(FormatSize(20))));
+            QCOMPARE(dlg->pbDone()->value(), dlg->pbDone()->maximum());
             QCOMPARE(dlg->txtTotalValue()->text(), QStringLiteral("4"));
             QCOMPARE(dlg->txtDeletedValue()->text(), QStringLiteral("4"));
             QCOMPARE(dlg->txtErrorsValue()->text(), QStringLiteral("0"));
@@ -195,13 +228,13 @@ private slots:
             checked = true;
             ClickWidget(dlg->btnRescan());
         });
-        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(20, {folder}, FMain), 11);
+        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(20, {Folder(folder, 20)}, FMain), 11);
         QVERIFY(checked);
         QCOMPARE(CountFiles(folder), 0);
         QCOMPARE(CountFiles(keep), 2);
     }
 
-    void failuresShowInTheRedCounter()
+    void failuresShowInTheRedCounterAndInTheDetails()
     {
         // A collected folder that became a link since the scan is one failure; it is left alone.
         QTemporaryDir tree;
@@ -209,15 +242,98 @@ private slots:
         const std::string decoy = MakeFiles(tree, QStringLiteral("decoy"), 3);
         const std::string link = tree.path().toStdString() + "/was-a-folder";
         QVERIFY(::symlink(decoy.c_str(), link.c_str()) == 0);
-        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {folder, link}, FMain));
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {Folder(folder), Folder(link)}, FMain));
         dlg->show();
         dlg->chkConfirm()->click();
         ClickWidget(dlg->btnDelete());
         QTRY_COMPARE(dlg->FormMode(), 3);
+        QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Completed with errors: 1"));
         QCOMPARE(dlg->txtTotalValue()->text(), QStringLiteral("3"));
         QCOMPARE(dlg->txtDeletedValue()->text(), QStringLiteral("2"));
         QCOMPARE(dlg->txtErrorsValue()->text(), QStringLiteral("1"));
         QCOMPARE(CountFiles(decoy), 3);
+
+        QCOMPARE(VisibleParts(dlg.get()), (QStringList{"imgTrash", "ltProgress", "btnDetails", "btnRescan"}));
+        QVERIFY(!dlg->txtDetails()->isVisible());
+        const int closedHeight = dlg->height();
+        ClickWidget(dlg->btnDetails());
+        QVERIFY(dlg->txtDetails()->isVisible());
+        QVERIFY(dlg->height() > closedHeight);
+        QCOMPARE(dlg->txtDetails()->toPlainText(),
+                 QString::fromStdString(link) + QStringLiteral(": is a symbolic link now; left alone\n"));
+        QVERIFY(dlg->txtDetails()->isReadOnly());
+        QVERIFY(dlg->txtDetails()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(!Overlap(dlg.get(), dlg->txtDetails(), dlg->btnRescan()));
+        QVERIFY(!Overlap(dlg.get(), dlg->txtDetails(), dlg->ltProgress()));
+        ClickWidget(dlg->btnDetails());
+        QVERIFY(!dlg->txtDetails()->isVisible());
+        QCOMPARE(dlg->height(), closedHeight);
+    }
+
+    void stopEndsTheRunAtAFileBoundaryAndSaysSo()
+    {
+        QTemporaryDir tree;
+        const std::string folder = MakeFiles(tree, QStringLiteral("c"), 6);
+        const std::string later = MakeFiles(tree, QStringLiteral("later"), 2);
+        THold hold;
+        hold.FAt = 3;
+        std::unique_ptr<TfmDeleteDialog> dlg(
+            TfmDeleteDialog::Create(40, {Folder(folder, 30), Folder(later, 10)}, FMain));
+        dlg->SetWorkerHook(hold.Hook());
+        dlg->show();
+        dlg->chkConfirm()->click();
+        ClickWidget(dlg->btnDelete());
+        QTRY_VERIFY(hold.FReached);
+        ClickWidget(dlg->btnStop());
+        QVERIFY(!dlg->btnStop()->isEnabled());
+        hold.FRelease = true;
+        QTRY_COMPARE(dlg->FormMode(), 3);
+        QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Stopped"));
+        QCOMPARE(dlg->Counters().FSuccess, 2);
+        QCOMPARE(dlg->txtDone()->text(),
+                 QStringLiteral("%1 of %2 freed")
+                     .arg(QString::fromStdString(FormatSize(10)), QString::fromStdString(FormatSize(40))));
+        QCOMPARE(dlg->pbDone()->value(), dlg->pbDone()->maximum() / 4);
+        QCOMPARE(CountFiles(folder), 4);
+        QCOMPARE(CountFiles(later), 2);
+        QCOMPARE(VisibleParts(dlg.get()), (QStringList{"imgTrash", "ltProgress", "btnRescan"}));
+    }
+
+    void theTrashWayMovesEachItemWholeWithoutTheBox()
+    {
+        QTemporaryDir tree;
+        testsupport::TScopedEnv data("XDG_DATA_HOME", tree.path().toStdString() + "/data");
+        const std::string folder = MakeFiles(tree, QStringLiteral("c"), 3);
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(15, {Folder(folder, 15)}, FMain));
+        dlg->show();
+        ClickWidget(dlg->btnTrash());
+        QTRY_COMPARE(dlg->FormMode(), 3);
+        QCOMPARE(dlg->txtTotal()->text(), QStringLiteral("Total items"));
+        QCOMPARE(dlg->txtDeleted()->text(), QStringLiteral("Moved to Trash"));
+        QCOMPARE(dlg->txtDeletedValue()->text(), QStringLiteral("1"));
+        QCOMPARE(dlg->txtDone()->text(),
+                 QStringLiteral("%1 of %1 moved to Trash").arg(QString::fromStdString(FormatSize(15))));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(folder)));
+        QCOMPARE(CountFiles(tree.path().toStdString() + "/data/Trash/files/c"), 3);
+    }
+
+    void aRunThatCannotStartEndsWithItsReason()
+    {
+        QTemporaryDir tree;
+        const std::string folder = MakeFiles(tree, QStringLiteral("c"), 2);
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {Folder(folder)}, FMain));
+        dlg->SetThreadStarter([](std::function<void()>) -> std::thread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread");
+        });
+        dlg->show();
+        dlg->chkConfirm()->click();
+        ClickWidget(dlg->btnDelete());
+        QCOMPARE(dlg->FormMode(), 3);
+        QVERIFY(!dlg->WorkerRunning());
+        QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("The deletion could not be started"));
+        QVERIFY(dlg->txtDone()->text().startsWith(QStringLiteral("no thread")));
+        QCOMPARE(VisibleParts(dlg.get()), (QStringList{"imgTrash", "ltProgress", "btnRescan"}));
+        QCOMPARE(CountFiles(folder), 2);
     }
 
     void closingTheMainWindowStopsTheRunAtAFileBoundary()
@@ -225,7 +341,7 @@ private slots:
         QTemporaryDir tree;
         const int files = 200;
         const std::string folder = MakeFiles(tree, QStringLiteral("c"), files);
-        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {folder}, FMain));
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {Folder(folder)}, FMain));
         dlg->SetWorkerHook([](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
         dlg->show();
         dlg->chkConfirm()->click();

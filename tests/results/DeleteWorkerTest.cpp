@@ -4,7 +4,10 @@
 // deleter that wandered off would fail the test rather than empty the machine.
 #include "results/DeleteWorker.h"
 
+#include "common/AppLog.h"
+#include "results/DeleteReport.h"
 #include "scan/TempTree.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -100,15 +103,43 @@ bool IsDir(const std::string& aPath)
 struct TRun {
     TDeleteCounters FCounters;
     TDeleteEnd FEnd = TDeleteEnd::deNotRun;
+    std::vector<TDeleteFailure> FFailures;
 };
 
-TRun Delete(const std::vector<std::string>& aItems, const TDeleteWorker::TFileHook& aHook = {})
+// The paths as the results screen collects them: each with the kind it has now.
+std::vector<TDeleteItem> Collected(const std::vector<std::string>& aPaths)
 {
-    TDeleteWorker worker(aItems);
+    std::vector<TDeleteItem> items;
+    for (const std::string& path : aPaths)
+        items.push_back({path, IsDir(path), 0});
+    return items;
+}
+
+TRun Delete(const std::vector<TDeleteItem>& aItems, const TDeleteWorker::TFileHook& aHook = {},
+            TDeleteMode aMode = TDeleteMode::dmPermanent)
+{
+    TDeleteWorker worker(aItems, aMode);
+    worker.SetLogging(false);
     if (aHook)
         worker.SetBeforeFileHook(aHook);
     worker.DeleteItems();
-    return {worker.Counters(), worker.EndReason()};
+    return {worker.Counters(), worker.EndReason(), worker.Failures()};
+}
+
+TRun Delete(const std::vector<std::string>& aPaths, const TDeleteWorker::TFileHook& aHook = {})
+{
+    return Delete(Collected(aPaths), aHook);
+}
+
+// "path-relative-to-aRoot kind code" for each failure, in order.
+std::vector<std::string> FailureList(const TRun& aRun, const std::string& aRoot)
+{
+    std::vector<std::string> out;
+    for (const TDeleteFailure& f : aRun.FFailures) {
+        const std::string path = f.Path.starts_with(aRoot + "/") ? f.Path.substr(aRoot.size() + 1) : f.Path;
+        out.push_back(path + " " + std::to_string(static_cast<int>(f.Kind)) + " " + std::to_string(f.Code));
+    }
+    return out;
 }
 
 void ExpectCounts(const TRun& aRun, std::int64_t aTotal, std::int64_t aSuccess, std::int64_t aErrors)
@@ -147,10 +178,14 @@ std::string RunInChild(const std::function<std::string()>& aCase)
     return out;
 }
 
-std::string Describe(const TRun& aRun)
+std::string Describe(const TRun& aRun, const std::string& aRoot = {})
 {
-    return std::to_string(aRun.FCounters.FTotal) + "/" + std::to_string(aRun.FCounters.FSuccess) + "/" +
+    std::string text = std::to_string(aRun.FCounters.FTotal) + "/" + std::to_string(aRun.FCounters.FSuccess) + "/" +
         std::to_string(aRun.FCounters.FErrors) + " end " + std::to_string(static_cast<int>(aRun.FEnd));
+    if (!aRoot.empty())
+        for (const std::string& failure : FailureList(aRun, aRoot))
+            text += "; " + failure;
+    return text;
 }
 
 // Drops to the unprivileged user "nobody" (65534) in a child; empty string when that failed.
@@ -192,6 +227,7 @@ TEST_F(DeleteWorkerTest, EmptiesCollectedFolderKeepsItsFoldersAndCountsEveryFile
 
     const TRun run = Delete({P("c")});
     ExpectCounts(run, 5, 5, 0);
+    EXPECT_EQ(run.FCounters.FBytes, 10003) << "the regular files' lengths; a fifo frees nothing";
     EXPECT_EQ(run.FEnd, TDeleteEnd::deCompleted);
     EXPECT_EQ(Snapshot(P("c")),
               (std::map<std::string, std::string>{
@@ -286,28 +322,57 @@ TEST_F(DeleteWorkerTest, AFolderSwappedForALinkDuringTheRunDoesNotRedirectIt)
     ExpectCounts(run, 2, 2, 0);
 }
 
-TEST_F(DeleteWorkerTest, AFolderMovedAwayWhileItIsBeingEmptiedEndsTheRun)
+TEST_F(DeleteWorkerTest, AFolderMovedAwayWhileItIsBeingEmptiedIsLeftAloneCountedAndTheRunGoesOn)
 {
     WriteFile(FTree.Fd(), "outside/precious", "do not touch");
     WriteFile(FTree.Fd(), "c/work/a", "a");
     WriteFile(FTree.Fd(), "c/work/b", "b");
+    WriteFile(FTree.Fd(), "c/zz/after", "z");
     WriteFile(FTree.Fd(), "later/x", "x");
     const auto outside = Snapshot(P("outside"));
 
     // Held inside "work" (its descriptor open): the folder moves out and a link takes its name.
     bool swapped = false;
-    const TRun run = Delete({P("c"), P("later")}, [&](const std::string&) {
-        if (!swapped) {
+    const TRun run = Delete({P("c"), P("later")}, [&](const std::string& aName) {
+        if (!swapped && (aName == "a" || aName == "b")) {
             swapped = true;
             ASSERT_EQ(::rename(P("c/work").c_str(), P("moved-away").c_str()), 0);
             ASSERT_EQ(::symlink(P("outside").c_str(), P("c/work").c_str()), 0);
         }
     });
-    EXPECT_EQ(run.FEnd, TDeleteEnd::deFolderMoved);
-    ExpectCounts(run, 0, 0, 0);
+    EXPECT_EQ(run.FEnd, TDeleteEnd::deCompleted);
+    ExpectCounts(run, 3, 2, 1);
+    EXPECT_EQ(FailureList(run, FTree.Path()), std::vector<std::string>{"c/work 2 0"});
     EXPECT_EQ(Snapshot(P("moved-away")).size(), 3U) << "the moved folder keeps both files";
     EXPECT_EQ(Snapshot(P("outside")), outside);
-    EXPECT_TRUE(Exists(P("later/x"))) << "the items after the failure are not touched";
+    EXPECT_FALSE(Exists(P("c/zz/after")) || Exists(P("later/x"))) << "the rest of the run goes on";
+}
+
+TEST_F(DeleteWorkerTest, AnItemWhoseKindChangedSinceItWasCollectedIsLeftAlone)
+{
+    // Collected: a file and a folder. Since then, a folder took the file's name and a file the folder's.
+    WriteFile(FTree.Fd(), "was-file/inside", "kept");
+    WriteFile(FTree.Fd(), "was-folder", "kept too");
+    WriteFile(FTree.Fd(), "fine", "x");
+    const TRun run =
+        Delete(std::vector<TDeleteItem>{{P("was-file"), false, 4}, {P("was-folder"), true, 8}, {P("fine"), false, 1}});
+    ExpectCounts(run, 3, 1, 2);
+    EXPECT_EQ(FailureList(run, FTree.Path()), (std::vector<std::string>{"was-file 3 0", "was-folder 4 0"}));
+    EXPECT_TRUE(Exists(P("was-file/inside")) && Exists(P("was-folder")));
+    EXPECT_FALSE(Exists(P("fine")));
+}
+
+TEST_F(DeleteWorkerTest, FailuresAreKeptUpToTheBoundAndTheRestCounted)
+{
+    ASSERT_EQ(::symlink(P("outside").c_str(), P("link").c_str()), 0);
+    const std::vector<TDeleteItem> items(kMaxKeptDeleteFailures + 5, TDeleteItem{P("link"), true, 0});
+    TDeleteWorker worker(items);
+    worker.SetLogging(false);
+    worker.DeleteItems();
+    EXPECT_EQ(worker.Counters().FErrors, static_cast<std::int64_t>(kMaxKeptDeleteFailures + 5));
+    EXPECT_EQ(worker.Failures().size(), kMaxKeptDeleteFailures);
+    EXPECT_EQ(worker.DroppedFailures(), 5);
+    EXPECT_EQ(worker.Failures().front().Kind, TDeleteFailureKind::dfLink);
 }
 
 TEST_F(DeleteWorkerTest, PathsLongerThanPathMax)
@@ -332,7 +397,7 @@ TEST_F(DeleteWorkerTest, CountersReachTheCallbackWhileTheRunGoesAndAreConsistent
         WriteFile(FTree.Fd(), "c/f" + std::to_string(i), "x");
     {
         std::vector<TDeleteCounters> seen;
-        TDeleteWorker worker({P("c")});
+        TDeleteWorker worker(Collected({P("c")}));
         worker.SetProgress([&](const TDeleteCounters& aCounters) { seen.push_back(aCounters); },
                            std::chrono::milliseconds(-1));
         worker.DeleteItems();
@@ -345,7 +410,7 @@ TEST_F(DeleteWorkerTest, CountersReachTheCallbackWhileTheRunGoesAndAreConsistent
     for (int i = 0; i < 20; ++i)
         WriteFile(FTree.Fd(), "c/f" + std::to_string(i), "x");
     int calls = 0;
-    TDeleteWorker worker({P("c")});
+    TDeleteWorker worker(Collected({P("c")}));
     worker.SetProgress([&](const TDeleteCounters&) { ++calls; });
     worker.DeleteItems();
     EXPECT_EQ(calls, 0) << "a run shorter than the interval reports only through its end";
@@ -359,7 +424,7 @@ TEST_F(DeleteWorkerTest, AStopRequestEndsTheRunAtTheNextFileBoundary)
     WriteFile(FTree.Fd(), "d/untouched", "x");
     // The run goes on its own thread, as in the program; the stop comes from this one while the
     // worker is held at its third file.
-    TDeleteWorker worker({P("c"), P("d")});
+    TDeleteWorker worker(Collected({P("c"), P("d")}));
     std::promise<void> atThird;
     std::promise<void> stopSent;
     int files = 0;
@@ -481,23 +546,92 @@ TEST_F(DeleteWorkerTest, AnImmutableFileCountsAsAnError)
     EXPECT_TRUE(Exists(P("c/fixed")));
 }
 
-TEST_F(DeleteWorkerTest, AFolderThatCannotBeListedEndsTheRunWithTheCountsSoFar)
+TEST_F(DeleteWorkerTest, AFolderThatCannotBeReadCountsOneErrorAndTheRunGoesOn)
 {
     WriteFile(FTree.Fd(), "a/done", "x");
     WriteFile(FTree.Fd(), "b/own", "x");
     WriteFile(FTree.Fd(), "b/sealed/inside", "x");
+    WriteFile(FTree.Fd(), "b/shut/inside", "x");
     WriteFile(FTree.Fd(), "c/untouched", "x");
     ::chmod(FTree.Path().c_str(), 0755);
     ChownTree(FTree.Path());
     ::chmod(P("b/sealed").c_str(), 0311); // passable, not listable
+    ::chmod(P("b/shut").c_str(), 0);      // cannot even be opened
     const std::string result = RunInChild([&]() -> std::string {
         if (!BecomeNobody())
             return "skip: cannot become nobody";
-        return Describe(Delete({P("a"), P("b"), P("c")}));
+        return Describe(Delete({P("a"), P("b"), P("c")}), FTree.Path());
     });
     if (result.starts_with("skip"))
         GTEST_SKIP() << result;
-    EXPECT_EQ(result, "2/2/0 end 3");
+    // Both folders count once with the system's reason; the order of the two follows the listing.
+    EXPECT_TRUE(result == "5/3/2 end 1; b/sealed 1 13; b/shut 1 13" ||
+                result == "5/3/2 end 1; b/shut 1 13; b/sealed 1 13")
+        << result;
     EXPECT_TRUE(Exists(P("b/sealed/inside")));
-    EXPECT_TRUE(Exists(P("c/untouched")));
+    EXPECT_FALSE(Exists(P("c/untouched"))) << "the items after it are handled";
+}
+
+TEST_F(DeleteWorkerTest, TheReasonsReadAsTheUserAndTheLogSeeThem)
+{
+    EXPECT_EQ(DescribeDeleteFailure({"/x", TDeleteFailureKind::dfFile, EACCES}, false),
+              "could not be deleted: Permission denied");
+    EXPECT_EQ(DescribeDeleteFailure({"/x", TDeleteFailureKind::dfFolderMoved, 0}, false),
+              "folder was moved or replaced during the run; left alone");
+    EXPECT_EQ(DeleteFailureDetails({{"/a", TDeleteFailureKind::dfLink, 0}}, 2),
+              "/a: is a symbolic link now; left alone\n2 more failures were left out of this list.\n");
+    TDeleteCounters counters;
+    EXPECT_EQ(DeleteOutcomeText(TDeleteEnd::deCompleted, counters), "Operation completed");
+    counters.FErrors = 1234;
+    EXPECT_EQ(DeleteOutcomeText(TDeleteEnd::deCompleted, counters), "Completed with errors: 1 234");
+    EXPECT_EQ(DeleteOutcomeText(TDeleteEnd::deStopped, counters), "Stopped");
+}
+
+TEST_F(DeleteWorkerTest, EveryRunIsWrittenToTheLogWithItsFailures)
+{
+    const std::string logs = P("logs");
+    AppLog().Initialize("Quarvel", "qrv", logs, 7, TLogLevel::All);
+    WriteFile(FTree.Fd(), "c/a", "aaaa");
+    ASSERT_EQ(::symlink(P("outside").c_str(), P("link").c_str()), 0);
+    TDeleteWorker worker(Collected({P("c"), P("link")}));
+    worker.DeleteItems();
+    AppLog().Commit();
+    std::string text;
+    const int dir = ::open(logs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    for (const std::string& name : scantest::ListNames(dir)) {
+        std::ifstream in(logs + "/" + name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        text += bytes.str();
+    }
+    ::close(dir);
+    AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+    for (const std::string& part :
+         {"Deletion started (permanently), 2 collected items:\r\n  folder " + P("c") + "\r\n  file " + P("link"),
+          "Deletion permanently completed with errors: 2 files, 1 done, 1 errors, 4 bytes\r\n  " + P("link") +
+              ": is a symbolic link now; left alone"})
+        EXPECT_NE(text.find(applog_detail::Utf8ToUtf16Le(part)), std::string::npos) << part;
+}
+
+TEST_F(DeleteWorkerTest, ToTheTrashEachItemGoesWholeAndCountsItsCollectedSize)
+{
+    testsupport::TScopedEnv data("XDG_DATA_HOME", P("data"));
+    WriteFile(FTree.Fd(), "c/sub/f", "ffff");
+    WriteFile(FTree.Fd(), "loose", "ll");
+    WriteFile(FTree.Fd(), "now-a-folder/x", "x");
+    const TRun run = Delete(std::vector<TDeleteItem>{{P("c"), true, 4000},
+                                                     {P("c/sub/f"), false, 4},
+                                                     {P("loose"), false, 2},
+                                                     {P("now-a-folder"), false, 1},
+                                                     {P("gone"), false, 9}},
+                            {}, TDeleteMode::dmTrash);
+    // The file inside the trashed folder went with it and counts nothing of its own.
+    ExpectCounts(run, 3, 2, 1);
+    EXPECT_EQ(run.FCounters.FBytes, 4002);
+    EXPECT_EQ(FailureList(run, FTree.Path()), std::vector<std::string>{"now-a-folder 3 0"});
+    EXPECT_FALSE(Exists(P("c")) || Exists(P("loose")));
+    EXPECT_EQ(Snapshot(P("data/Trash/files/c")).at("/sub/f"), "file:ffff");
+    EXPECT_TRUE(Exists(P("data/Trash/info/c.trashinfo")) && Exists(P("data/Trash/info/loose.trashinfo")));
+    EXPECT_TRUE(Exists(P("now-a-folder/x")));
 }

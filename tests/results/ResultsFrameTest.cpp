@@ -382,17 +382,24 @@ private slots:
         Collect(3); // second.bin
         TListener<TRescanMessage> rescans;
         std::vector<std::string> handed;
+        std::vector<bool> handedKinds;
         std::int64_t handedTotal = 0;
         double fadeDuring = 0;
         int answer = 8;
-        FFrame->DeleteStep = [&](std::int64_t aTotal, const std::vector<std::string>& aItems, QWidget*) {
-            handed = aItems;
+        FFrame->DeleteStep = [&](std::int64_t aTotal, const std::vector<TDeleteItem>& aItems, QWidget*) {
+            handed.clear();
+            handedKinds.clear();
+            for (const TDeleteItem& item : aItems) {
+                handed.push_back(item.Path);
+                handedKinds.push_back(item.IsFolder);
+            }
             handedTotal = aTotal;
             fadeDuring = FFrame->rcFade->Opacity();
             return answer;
         };
         QTest::mouseClick(FFrame->btnDelete, Qt::LeftButton);
         QCOMPARE(handed, (std::vector<std::string>{Path("mid"), Path("second.bin")}));
+        QCOMPARE(handedKinds, (std::vector<bool>{true, false})); // each item's kind as it was collected
         QCOMPARE(handedTotal, std::int64_t(600'000));
         QCOMPARE(fadeDuring, 0.9);
         QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
@@ -407,7 +414,7 @@ private slots:
         QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
 
         // A failing dialog still lifts the fade.
-        FFrame->DeleteStep = [](std::int64_t, const std::vector<std::string>&, QWidget*) -> int {
+        FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) -> int {
             throw std::runtime_error("x");
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FFrame->btnDeleteClick());

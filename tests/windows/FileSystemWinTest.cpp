@@ -31,6 +31,13 @@
 
 namespace {
 
+// Removes one entry, for the cases that do not look at the bytes it gave back.
+int DeleteEntry(const TDeletionFolder& aFolder, const std::string& aName)
+{
+    std::int64_t bytes = 0;
+    return aFolder.DeleteEntry(aName, bytes);
+}
+
 const std::string kDrive = QUARVEL_FIXTURE_DRIVE;      // "T:"
 const std::string kLongDrive = "\\\\?\\" + kDrive;     // "\\?\T:"
 const std::string kReparse = kLongDrive + "\\reparse"; // made by fixtures/reparse.sh
@@ -270,7 +277,7 @@ TEST(WinFolderWalk, TreeDeeperThanTheOldPathLimitIsWalkedListedAndDeleted)
     std::string leaf;
     ASSERT_EQ(OpenCollectedItem(path + "\\deep.bin", folder, holder, leaf), TCollectedKind::ckFile);
     EXPECT_EQ(leaf, "deep.bin");
-    EXPECT_EQ(holder.DeleteEntry(leaf), 0);
+    EXPECT_EQ(DeleteEntry(holder, leaf), 0);
     EXPECT_FALSE(Exists(path + "\\deep.bin"));
 }
 
@@ -375,10 +382,12 @@ TEST(WinFileDeletion, ReadOnlyFileFailsAndStaysOtherFilesGoFoldersStay)
     EXPECT_EQ(kinds, (std::map<std::string, bool>{{"one.bin", false}, {"ro.bin", false}, {"sub", true}}));
 
     EXPECT_TRUE(folder.StillInPlace());
-    EXPECT_EQ(folder.DeleteEntry("one.bin"), 0);
-    EXPECT_EQ(folder.DeleteEntry("ro.bin"), EACCES);
-    EXPECT_EQ(folder.DeleteEntry("one.bin"), ENOENT);
-    EXPECT_EQ(folder.DeleteEntry("sub"), EISDIR);
+    std::int64_t bytes = -1;
+    EXPECT_EQ(folder.DeleteEntry("one.bin", bytes), 0);
+    EXPECT_EQ(bytes, 1) << "a removed file gives back its length";
+    EXPECT_EQ(DeleteEntry(folder, "ro.bin"), EACCES);
+    EXPECT_EQ(DeleteEntry(folder, "one.bin"), ENOENT);
+    EXPECT_EQ(DeleteEntry(folder, "sub"), EISDIR);
     EXPECT_TRUE(Exists(tree / "ro.bin"));
     EXPECT_EQ(::GetFileAttributesW(Widen(tree / "ro.bin").c_str()) & FILE_ATTRIBUTE_READONLY,
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
@@ -387,7 +396,7 @@ TEST(WinFileDeletion, ReadOnlyFileFailsAndStaysOtherFilesGoFoldersStay)
     EXPECT_EQ(folder.OpenSubFolder("one.bin", sub), TSubFolderOpen::soMissing);
     EXPECT_EQ(folder.OpenSubFolder("ro.bin", sub), TSubFolderOpen::soNotFolder);
     ASSERT_EQ(folder.OpenSubFolder("sub", sub), TSubFolderOpen::soFolder);
-    EXPECT_EQ(sub.DeleteEntry("two.bin"), 0);
+    EXPECT_EQ(DeleteEntry(sub, "two.bin"), 0);
     EXPECT_TRUE(Exists(tree / "sub"));
 }
 
@@ -450,7 +459,7 @@ TEST(WinFileDeletion, EmptyingAFolderNeverReachesThroughItsReparsePoints)
             if (entry.FFolder)
                 continue;
             ++total;
-            if (aFolder.DeleteEntry(entry.FName) == 0)
+            if (DeleteEntry(aFolder, entry.FName) == 0)
                 ++deleted;
             else
                 failed.push_back(entry.FName);
@@ -492,12 +501,18 @@ TEST(WinFileDeletion, WorkerCountsAFolderWithAReadOnlyFile)
     WriteBytes(tree / "c\\ro.bin", 1, FILE_ATTRIBUTE_READONLY);
     WriteBytes(tree / "c\\sub\\b.bin", 1);
     WriteBytes(tree / "single.bin", 1);
-    TDeleteWorker worker({tree / "c", tree / "c\\sub\\b.bin", tree / "single.bin", tree / "gone.bin"});
+    TDeleteWorker worker({{tree / "c", true, 3}, {tree / "c\\sub\\b.bin", false, 1}, {tree / "single.bin", false, 1},
+                          {tree / "gone.bin", false, 1}});
+    worker.SetLogging(false);
     worker.DeleteItems();
     EXPECT_EQ(worker.EndReason(), TDeleteEnd::deCompleted);
     EXPECT_EQ(worker.Counters().FTotal, 4);
     EXPECT_EQ(worker.Counters().FSuccess, 3);
     EXPECT_EQ(worker.Counters().FErrors, 1);
+    EXPECT_EQ(worker.Counters().FBytes, 3);
+    ASSERT_EQ(worker.Failures().size(), 1U);
+    EXPECT_EQ(worker.Failures()[0].Path, tree / "c\\ro.bin");
+    EXPECT_EQ(worker.Failures()[0].Code, EACCES);
     EXPECT_TRUE(Exists(tree / "c\\ro.bin"));
     EXPECT_TRUE(Exists(tree / "c\\sub"));
 }

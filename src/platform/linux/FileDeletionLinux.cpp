@@ -114,11 +114,18 @@ bool TDeletionFolder::List(std::vector<TDeletionEntry>& aEntries, int& aError) c
     return aError == 0;
 }
 
-int TDeletionFolder::DeleteEntry(const std::string& aName) const
+int TDeletionFolder::DeleteEntry(const std::string& aName, std::int64_t& aBytes) const
 {
+    aBytes = 0;
     if (!FImpl || FImpl->FFd < 0)
         return EBADF;
-    return ::unlinkat(FImpl->FFd, aName.c_str(), 0) == 0 ? 0 : errno;
+    struct stat st {};
+    const bool regular = ::fstatat(FImpl->FFd, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (::unlinkat(FImpl->FFd, aName.c_str(), 0) != 0)
+        return errno;
+    if (regular)
+        aBytes = static_cast<std::int64_t>(st.st_size);
+    return 0;
 }
 
 TSubFolderOpen TDeletionFolder::OpenSubFolder(const std::string& aName, TDeletionFolder& aSub) const

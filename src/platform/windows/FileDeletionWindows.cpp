@@ -81,13 +81,21 @@ bool TDeletionFolder::List(std::vector<TDeletionEntry>& aEntries, int& aError) c
     return error == 0;
 }
 
-int TDeletionFolder::DeleteEntry(const std::string& aName) const
+int TDeletionFolder::DeleteEntry(const std::string& aName, std::int64_t& aBytes) const
 {
+    aBytes = 0;
     if (!Valid())
         return EBADF;
     const std::wstring path = JoinWide(FImpl->FPath, Widen(aName));
-    if (::DeleteFileW(path.c_str()))
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const bool plainFile = ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (::DeleteFileW(path.c_str())) {
+        if (plainFile)
+            aBytes =
+                static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
         return 0;
+    }
     const DWORD error = ::GetLastError();
     if (error != ERROR_ACCESS_DENIED)
         return ErrnoFromWin32(error);

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/DeleteReport.h"
+
+#include "common/AppLog.h"
+#include "common/TranslationSupport.h"
+#include "platform/FileUtil.h"
+#include "scan/FormatSize.h"
+
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+std::string Text(const char* aEnglish, bool aTranslate) { return aTranslate ? Translate(aEnglish) : aEnglish; }
+
+// aTemplate with its first "%s" replaced by aValue.
+std::string Fill(std::string aTemplate, std::string_view aValue)
+{
+    if (const std::size_t at = aTemplate.find("%s"); at != std::string::npos)
+        aTemplate.replace(at, 2, aValue);
+    return aTemplate;
+}
+
+// The reason's words for each kind of failure, in the order of TDeleteFailureKind.
+constexpr const char* kKindTexts[] = {
+    "could not be deleted",                                    // shown text
+    "folder could not be read",                                // shown text
+    "folder was moved or replaced during the run; left alone", // shown text
+    "was collected as a file and is a folder now; left alone", // shown text
+    "was collected as a folder and is a file now; left alone", // shown text
+    "is a symbolic link now; left alone",                      // shown text
+    "another drive is mounted here; left alone",               // shown text
+    "could not be reached",                                    // shown text
+    "there is no trash on its drive; left in place",           // shown text
+    "could not be moved to the trash; left in place",          // shown text
+};
+static_assert(std::size(kKindTexts) == static_cast<std::size_t>(TDeleteFailureKind::dfTrash) + 1);
+
+const char* ModeText(TDeleteMode aMode) { return aMode == TDeleteMode::dmTrash ? "to the trash" : "permanently"; }
+
+} // namespace
+
+std::string DescribeDeleteFailure(const TDeleteFailure& aFailure, bool aTranslate)
+{
+    std::string text = Text(kKindTexts[static_cast<std::size_t>(aFailure.Kind)], aTranslate);
+    if (aFailure.Code != 0)
+        text += ": " + TFileError{aFailure.Code, {}}.Text();
+    return text;
+}
+
+std::string DeleteOutcomeText(TDeleteEnd aEnd, const TDeleteCounters& aCounters)
+{
+    switch (aEnd) {
+    case TDeleteEnd::deStopped: return Translate("Stopped");
+    case TDeleteEnd::deAborted: return Translate("Ended early: not enough memory");
+    case TDeleteEnd::deNotRun:
+    case TDeleteEnd::deCompleted: break;
+    }
+    if (aCounters.FErrors == 0)
+        return Translate("Operation completed");
+    return Fill(Translate("Completed with errors: %s"), FormatCount(static_cast<std::uint64_t>(aCounters.FErrors)));
+}
+
+std::string DeleteFailureDetails(const std::vector<TDeleteFailure>& aFailures, std::int64_t aDropped)
+{
+    std::string text;
+    for (const TDeleteFailure& failure : aFailures)
+        text += failure.Path + ": " + DescribeDeleteFailure(failure, true) + "\n";
+    if (aDropped > 0)
+        text += Fill(Translate("%s more failures were left out of this list."),
+                     FormatCount(static_cast<std::uint64_t>(aDropped))) +
+            "\n";
+    return text;
+}
+
+void LogDeleteRequest(const std::vector<TDeleteItem>& aItems, TDeleteMode aMode)
+{
+    std::string entry = std::string("Deletion started (") + ModeText(aMode) + "), " + std::to_string(aItems.size()) +
+        " collected items:";
+    for (const TDeleteItem& item : aItems)
+        entry += std::string("\r\n  ") + (item.IsFolder ? "folder " : "file ") + item.Path;
+    AppLog().WriteLog(entry, TLogLevel::All);
+}
+
+void LogDeleteResult(const TDeleteWorker& aWorker)
+{
+    const TDeleteCounters& c = aWorker.Counters();
+    const char* outcome = "completed";
+    switch (aWorker.EndReason()) {
+    case TDeleteEnd::deStopped: outcome = "stopped by the user"; break;
+    case TDeleteEnd::deAborted: outcome = "ended early: not enough memory"; break;
+    case TDeleteEnd::deNotRun:
+    case TDeleteEnd::deCompleted: outcome = c.FErrors == 0 ? "completed" : "completed with errors"; break;
+    }
+    std::string entry = std::string("Deletion ") + ModeText(aWorker.Mode()) + " " + outcome + ": " +
+        std::to_string(c.FTotal) + (aWorker.Mode() == TDeleteMode::dmTrash ? " items" : " files") + ", " +
+        std::to_string(c.FSuccess) + " done, " + std::to_string(c.FErrors) + " errors, " + std::to_string(c.FBytes) +
+        " bytes";
+    for (const TDeleteFailure& failure : aWorker.Failures())
+        entry += "\r\n  " + failure.Path + ": " + DescribeDeleteFailure(failure, false);
+    if (aWorker.DroppedFailures() > 0)
+        entry += "\r\n  ... and " + std::to_string(aWorker.DroppedFailures()) + " more failures";
+    AppLog().WriteLog(
+        entry, c.FErrors > 0 || aWorker.EndReason() == TDeleteEnd::deAborted ? TLogLevel::Warnings : TLogLevel::All);
+}
+
+void LogDeleteNotStarted(const std::string& aReason)
+{
+    AppLog().WriteLog("Deletion could not be started: " + aReason, TLogLevel::Errors);
+}
