@@ -501,7 +501,9 @@ TEST(WinFileDeletion, WorkerCountsAFolderWithAReadOnlyFile)
     WriteBytes(tree / "c\\ro.bin", 1, FILE_ATTRIBUTE_READONLY);
     WriteBytes(tree / "c\\sub\\b.bin", 1);
     WriteBytes(tree / "single.bin", 1);
-    TDeleteWorker worker({{tree / "c", true, 3}, {tree / "c\\sub\\b.bin", false, 1}, {tree / "single.bin", false, 1},
+    TDeleteWorker worker({{tree / "c", true, 3},
+                          {tree / "c\\sub\\b.bin", false, 1},
+                          {tree / "single.bin", false, 1},
                           {tree / "gone.bin", false, 1}});
     worker.SetLogging(false);
     worker.DeleteItems();
