@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the default folders screen on a temporary home folder with a few user folders, in the
 // program's look, and saves it as a PNG.
-//   folders_screenshot <out.png> [window] [busy] [picker] [de|es|fr|ru]
+//   folders_screenshot <out.png> [window] [busy] [picker] [refused|undone|undo-failed]
+//                      [languages=<folder>] [de|es|fr|ru]
 // "window": the screen as the main window shows it, reached from the drives screen.
 // "busy": the second row's move is running. "picker" (under a real display): the folder picker
 // of the first row is open with its contents drop-down unfolded, and the whole screen is saved.
+// "refused", "undone", "undo-failed": the Documents row's move ends so (a drive mounted inside, a
+// failure half-way taken back, or not all of it) and the program's message box over the screen is
+// saved. "languages=": the language files are read from that folder.
 #include "common/AppMessages.h"
 #include "app/MainForm.h"
 #include "common/TranslationSupport.h"
+#include "common/AppDialog.h"
 #include "folders/DefaultFoldersFrame.h"
 #include "folders/KnownFolderPicker.h"
 
@@ -16,11 +21,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -35,12 +43,38 @@ void Wait(int aMilliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// What the Documents row's move hands back for an outcome named on the command line.
+TRelocateResult ShownOutcome(const std::string& aName, const std::string& aDocuments)
+{
+    TRelocateResult r;
+    r.OldPlace = aDocuments;
+    r.NewPlace = "/media/archive/Documents";
+    if (aName == "refused") {
+        r.Outcome = TRelocateOutcome::roMountInside;
+        r.Error = EXDEV;
+        r.Path = aDocuments + "/usb";
+    } else if (aName == "undone") {
+        r.Outcome = TRelocateOutcome::roUndone;
+        r.Error = ENOSPC;
+        r.Path = "/media/archive/Documents";
+    } else {
+        r.Outcome = TRelocateOutcome::roUndoFailed;
+        r.Error = EIO;
+        r.Path = "/media/archive/Documents/Taxes/2023.pdf";
+        r.OnlyInNewPlace = {{"/media/archive/Documents/Letters", EACCES},
+                            {"/media/archive/Documents/notes.txt", EACCES}};
+    }
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: folders_screenshot <out.png> [busy] [picker] [de|es|fr|ru]\n");
+        std::fprintf(stderr,
+                     "usage: folders_screenshot <out.png> [window] [busy] [picker] "
+                     "[refused|undone|undo-failed] [languages=<folder>] [de|es|fr|ru]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -64,16 +98,22 @@ int main(int argc, char** argv)
     bool busy = false;
     bool picker = false;
     bool inWindow = false;
+    std::string outcome;
+    std::string languages = QUARVEL_SOURCE_DIR "/resources/Languages";
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "busy") {
+        if (arg == "refused" || arg == "undone" || arg == "undo-failed") {
+            outcome = arg;
+        } else if (arg.starts_with("languages=")) {
+            languages = arg.substr(10);
+        } else if (arg == "busy") {
             busy = true;
         } else if (arg == "window") {
             inWindow = true;
         } else if (arg == "picker") {
             picker = true;
         } else {
-            LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+            LanguageController().SetLanguagesPath(languages);
             LanguageController().SetCurrentLanguage(arg);
         }
     }
@@ -98,9 +138,17 @@ int main(int argc, char** argv)
     sources.Row.Relocate = [&release](const std::string&, bool, const std::string&) {
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return TRelocateResult{false, {}};
+        return TRelocateResult{}; // never shown: the shot is taken while it runs
     };
     sources.Row.ShowMessage = [](TMsgDlgType, const std::string&) {};
+    if (!outcome.empty()) {
+        // The program's own message box, as the row shows it after the move's hand-over.
+        sources.Row.ShowMessage = nullptr;
+        const std::string documents = home.path().toStdString() + "/Documents";
+        sources.Row.Relocate = [outcome, documents](const std::string&, bool, const std::string&) {
+            return ShownOutcome(outcome, documents);
+        };
+    }
 
     QWidget window;
     window.setObjectName(QStringLiteral("ShotWindow"));
@@ -116,6 +164,40 @@ int main(int argc, char** argv)
         frame->Frames()[1]->btnChangeClick();
     Wait(700);
     QPixmap shot = window.grab();
+
+    if (!outcome.empty()) {
+        // The box is modal: it is photographed and closed from a timer inside its own event loop.
+        bool seen = false;
+        QTimer probe;
+        probe.setInterval(50);
+        QObject::connect(&probe, &QTimer::timeout, &window, [&] {
+            auto* box = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            probe.stop();
+            box->move(window.geometry().center() - box->rect().center()); // no window manager places it
+            Wait(400);
+            // Under a real display the box over the screen; offscreen the box alone.
+            const QRect area = window.frameGeometry().united(box->frameGeometry());
+            shot = QGuiApplication::platformName() == QStringLiteral("offscreen")
+                ? box->grab()
+                : window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            seen = true;
+            box->Buttons().front()->click();
+        });
+        probe.start();
+        for (TfrKnownFolderFrame* row : frame->Frames())
+            if (row->FolderInfo().GUID == "DOCUMENTS") {
+                row->btnChangeClick();
+                break;
+            }
+        for (int i = 0; i < 100 && !seen; ++i)
+            Wait(50);
+        if (!seen) {
+            std::fprintf(stderr, "no message box appeared\n");
+            return 1;
+        }
+    }
 
     if (picker && !frame->Frames().empty()) {
         TKnownFolderPicker dialog(&window, frame->Frames()[0]->FolderInfo().DisplayName, kfoMoveContents);
