@@ -124,11 +124,16 @@ public:
             std::size_t end = aRel.find('/', at);
             if (end == std::string::npos)
                 end = aRel.size();
-            dir = TFd(::openat(dir.Get(), aRel.substr(at, end - at).c_str(), kDirOpen));
+            const int next = ::openat(dir.Get(), aRel.substr(at, end - at).c_str(), kDirOpen);
+            if (next < 0) {
+                aError = errno;
+                return -1;
+            }
+            dir = TFd(next);
             at = end + 1;
         }
         if (!dir.Valid()) {
-            aError = errno != 0 ? errno : EIO;
+            aError = errno;
             return -1;
         }
         FRel = aRel;
