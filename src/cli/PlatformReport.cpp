@@ -43,7 +43,11 @@ int PrintDrives(std::FILE* aOut)
         Line(aOut, "path", d.Path);
         Line(aOut, "kind", std::string(KindName(d.Kind)) + " (" + d.Details + ")");
         Line(aOut, "total", FormatSize(d.TotalSpace) + " (" + std::to_string(d.TotalSpace) + " bytes)");
+        Line(aOut, "used", FormatSize(DriveUsedSpace(d)) + " (" + std::to_string(DriveUsedSpace(d)) + " bytes)");
         Line(aOut, "free", FormatSize(d.FreeSpace) + " (" + std::to_string(d.FreeSpace) + " bytes)");
+        if (DriveReservedSpace(d) > 0)
+            Line(aOut, "reserved",
+                 FormatSize(DriveReservedSpace(d)) + " (" + std::to_string(DriveReservedSpace(d)) + " bytes)");
     }
     return 0;
 }

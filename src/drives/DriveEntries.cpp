@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/DriveEntries.h"
 
+#include "drives/DriveList.h"
+
 #include "scan/Scanner.h"
 
 #include <algorithm>
@@ -79,9 +81,7 @@ std::optional<std::int64_t> UsedSpaceToFind(const TScanItemInfo& aItem, std::int
 {
     if (!aItem.DriveInfo || aFileSizeLimit != 0)
         return std::nullopt;
-    const TDriveInfo& drive = *aItem.DriveInfo;
-    // Without the blocks in use, total less free (which counts the system's reserve as used).
-    const std::int64_t used = drive.UsedSpace > 0 ? drive.UsedSpace : drive.TotalSpace - drive.FreeSpace;
+    const std::int64_t used = DriveUsedSpace(*aItem.DriveInfo);
     if (used <= 0)
         return std::nullopt;
     return used;
@@ -142,14 +142,15 @@ TBarMargins BusyBarMargins(std::int32_t aIndex, float aTrackWidth)
     return m;
 }
 
-float UsedSpaceRatio(std::int64_t aTotal, std::int64_t aFree)
+float UsedSpaceRatio(std::int64_t aUsed, std::int64_t aAvailable)
 {
-    // A drive that reports no size (or more free than total) must not divide by zero or draw a
-    // bar outside its track.
-    if (aTotal <= 0)
+    // A drive that reports nothing (or odd figures) must not divide by zero or draw a bar outside
+    // its track.
+    const double used = static_cast<double>(std::max<std::int64_t>(aUsed, 0));
+    const double available = static_cast<double>(std::max<std::int64_t>(aAvailable, 0));
+    if (used + available <= 0)
         return 0.0f;
-    const std::int64_t used = std::clamp<std::int64_t>(aTotal - aFree, 0, aTotal);
-    return static_cast<float>(static_cast<double>(used) / static_cast<double>(aTotal));
+    return static_cast<float>(used / (used + available));
 }
 
 TBarMargins UsedSpaceBarMargins(float aRatio, float aTrackWidth)

@@ -100,8 +100,9 @@ struct TBarMargins {
 // to a quarter of the track, slides right, then shrinks into the right edge.
 TBarMargins BusyBarMargins(std::int32_t aIndex, float aTrackWidth);
 
-// Used part of a drive, 0..1 (0 for a drive without a size).
-float UsedSpaceRatio(std::int64_t aTotal, std::int64_t aFree);
+// Used part of a drive as df's Use% counts it, aUsed / (aUsed + aAvailable), 0..1 (0 for a drive
+// with neither).
+float UsedSpaceRatio(std::int64_t aUsed, std::int64_t aAvailable);
 
 // The used-space bar: from the left edge to the used part, rounded to whole units.
 TBarMargins UsedSpaceBarMargins(float aRatio, float aTrackWidth);

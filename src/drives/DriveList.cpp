@@ -4,6 +4,8 @@
 #include "common/AppLog.h"
 #include "common/TranslationSupport.h"
 
+#include <algorithm>
+
 const char* DriveKindText(TDriveKind aKind)
 {
     switch (aKind) {
@@ -21,6 +23,24 @@ TDriveInfo WithDetails(TDriveInfo aDrive)
     const char* text = DriveKindText(aDrive.Kind);
     aDrive.Details = *text == '\0' ? std::string() : Translate(text);
     return aDrive;
+}
+
+std::int64_t DriveUsedSpace(const TDriveInfo& aDrive)
+{
+    const std::int64_t used = aDrive.UsedSpace > 0 ? aDrive.UsedSpace : aDrive.TotalSpace - aDrive.FreeSpace;
+    return std::max<std::int64_t>(0, used);
+}
+
+std::int64_t DriveReservedSpace(const TDriveInfo& aDrive)
+{
+    if (aDrive.UsedSpace <= 0 || aDrive.FreeSpace < 0)
+        return 0;
+    return std::max<std::int64_t>(0, aDrive.TotalSpace - aDrive.UsedSpace - aDrive.FreeSpace);
+}
+
+bool DriveReserveWorthSaying(const TDriveInfo& aDrive)
+{
+    return aDrive.TotalSpace > 0 && DriveReservedSpace(aDrive) > aDrive.TotalSpace / 100;
 }
 
 std::vector<TDriveInfo> GetDrives()

@@ -5,6 +5,7 @@
 #include "common/AppMessages.h"
 #include "common/ShellFeedback.h"
 #include "common/TranslationSupport.h"
+#include "drives/DriveList.h"
 #include "common/Tr.h"
 #include "common/UiTranslation.h"
 #include "drives/ComputerSummaryBand.h"
@@ -620,10 +621,15 @@ void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)
 {
     const TDriveInfo& d = *aEntry.Info.DriveInfo;
     TDriveBar* bar = aEntry.Widget->Progress();
-    const float ratio = UsedSpaceRatio(d.TotalSpace, d.FreeSpace);
+    const std::int64_t used = DriveUsedSpace(d);
+    const float ratio = UsedSpaceRatio(used, d.FreeSpace);
     const TBarColours colours = UsedSpaceColours(ratio);
-    const std::int64_t used = std::max<std::int64_t>(0, d.TotalSpace - d.FreeSpace);
     bar->SetText(FromUtf8(FormatSize(used)), Qt::AlignRight, Argb(colours.Text));
+    // The reserve is why used and free do not add up to the total.
+    bar->setToolTip(DriveReserveWorthSaying(d) ? Tr("%1 used, %2 free, %3 reserved for the administrator")
+                                                     .arg(FromUtf8(FormatSize(used)), FromUtf8(FormatSize(d.FreeSpace)),
+                                                          FromUtf8(FormatSize(DriveReservedSpace(d))))
+                                               : QString());
     bar->SetGradient(Argb(colours.From), Argb(colours.To));
     const TBarMargins m = UsedSpaceBarMargins(ratio, static_cast<float>(bar->TrackWidth()));
     bar->SetMargins(m.Left, m.Right);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One drives-list entry without widgets: size steps, state changes, bar geometry and colours.
 #include "drives/DriveEntries.h"
+#include "drives/DriveList.h"
 
 #include "platform/Drives.h"
 #include "scan/Scanner.h"
@@ -253,9 +254,10 @@ TEST(BusyBar, MarginsForATableOfIndexes)
 
 TEST(UsedSpace, RatioMarginsAndColours)
 {
-    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 250), 0.75f);
-    EXPECT_FLOAT_EQ(UsedSpaceRatio(0, 0), 0.0f);       // no size: empty bar, no division
-    EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, 2000), 0.0f); // more free than total
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(750, 250), 0.75f);
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(20, 75), 20.0f / 95.0f); // a reserve of 5 counts on neither side, as in df
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(0, 0), 0.0f);            // no size: empty bar, no division
+    EXPECT_FLOAT_EQ(UsedSpaceRatio(-5, 1000), 0.0f);
     EXPECT_FLOAT_EQ(UsedSpaceRatio(1000, -5), 1.0f);
     EXPECT_FLOAT_EQ(UsedSpaceRatio(INT64_MAX, 0), 1.0f);
 
@@ -280,8 +282,34 @@ TEST(UsedSpace, RatioMarginsAndColours)
         EXPECT_EQ(c.To, r.To) << r.Ratio;
         EXPECT_EQ(c.Text, r.Text) << r.Ratio;
     }
-    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 15)).Text, 0xFFFF8C00u); // 85 % used
-    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(100, 5)).Text, 0xFFFF0000u);  // 95 % used
+    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(85, 15)).Text, 0xFFFF8C00u); // 85 % used
+    EXPECT_EQ(UsedSpaceColours(UsedSpaceRatio(95, 5)).Text, 0xFFFF0000u);  // 95 % used
+}
+
+TEST(UsedSpace, UsedAndReservedAsDfCountsThem)
+{
+    struct Row {
+        std::int64_t Total, Free, Used;
+        std::int64_t ExpectUsed, ExpectReserved;
+        bool Worth;
+    };
+    const Row rows[] = {
+        {1000, 700, 200, 200, 100, true}, // 10 % reserved
+        {1000, 795, 200, 200, 5, false},  // half a per cent: not worth a word
+        {1000, 800, 200, 200, 0, false},  // no reserve
+        {1000, 700, 0, 300, 0, false},    // no used figure: total less free, no reserve known
+        {1000, 1200, 0, 0, 0, false},     // odd figures never go below zero
+        {1000, 900, 300, 300, 0, false},  // used and free above the total: no reserve
+    };
+    for (const Row& r : rows) {
+        TDriveInfo d;
+        d.TotalSpace = r.Total;
+        d.FreeSpace = r.Free;
+        d.UsedSpace = r.Used;
+        EXPECT_EQ(DriveUsedSpace(d), r.ExpectUsed) << r.Total << "/" << r.Free << "/" << r.Used;
+        EXPECT_EQ(DriveReservedSpace(d), r.ExpectReserved) << r.Total << "/" << r.Free << "/" << r.Used;
+        EXPECT_EQ(DriveReserveWorthSaying(d), r.Worth) << r.Total << "/" << r.Free << "/" << r.Used;
+    }
 }
 
 } // namespace

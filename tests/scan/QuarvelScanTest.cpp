@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -404,4 +410,137 @@ TEST_F(QuarvelScanCommand, ProgressAndStatsGoToStderrOnly)
     const TRun both = RunScan(FScratch, {"--progress", "--quiet", FTree.Path()});
     EXPECT_EQ(both.FStatus, 2);
     EXPECT_EQ(both.FOut, "");
+}
+
+namespace {
+
+// The figures of quarvel-scan --drives by mount point: total, used and free in bytes, and whether a
+// reserve was printed.
+struct TDriveFigures {
+    long long FTotal = -1;
+    long long FUsed = -1;
+    long long FFree = -1;
+    bool FReserved = false;
+};
+
+std::map<std::string, TDriveFigures> ParseDrives(const std::string& aOut)
+{
+    std::map<std::string, TDriveFigures> drives;
+    std::istringstream lines(aOut);
+    std::string line;
+    std::string path;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (line.rfind("  ", 0) != 0)
+            continue;
+        std::string rest;
+        std::getline(words, rest);
+        rest.erase(0, rest.find_first_not_of(' '));
+        if (key == "path") {
+            path = rest;
+            continue;
+        }
+        const std::size_t open = rest.rfind('(');
+        const long long bytes = open == std::string::npos ? -1 : std::atoll(rest.c_str() + open + 1);
+        if (key == "total")
+            drives[path].FTotal = bytes;
+        else if (key == "used")
+            drives[path].FUsed = bytes;
+        else if (key == "free")
+            drives[path].FFree = bytes;
+        else if (key == "reserved")
+            drives[path].FReserved = true;
+    }
+    return drives;
+}
+
+// df -B1's size, used and available by mount point; empty when df cannot be run.
+std::map<std::string, std::array<long long, 3>> DfFigures()
+{
+    std::map<std::string, std::array<long long, 3>> figures;
+    std::FILE* df = ::popen("df -B1 --output=target,size,used,avail 2>/dev/null", "r");
+    if (df == nullptr)
+        return figures;
+    char buffer[4096];
+    bool header = true;
+    while (std::fgets(buffer, sizeof buffer, df) != nullptr) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::istringstream words(buffer);
+        std::string target;
+        std::array<long long, 3> values{};
+        if (words >> target >> values[0] >> values[1] >> values[2])
+            figures[target] = values;
+    }
+    ::pclose(df);
+    return figures;
+}
+
+} // namespace
+
+TEST_F(QuarvelScanCommand, DriveFiguresAgreeWithDf)
+{
+    const TRun run = RunScan(FScratch, {"--drives"});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    const auto drives = ParseDrives(run.FOut);
+    const auto df = DfFigures();
+    if (df.empty())
+        GTEST_SKIP() << "df cannot be run here";
+    ASSERT_FALSE(drives.empty());
+    for (const auto& [path, ours] : drives) {
+        SCOPED_TRACE(path);
+        const auto theirs = df.find(path);
+        if (theirs == df.end())
+            continue; // a mount df does not show (it hides some that a user would call a drive)
+        // Other programs write while the two look: a small slack, far below a typical reserve.
+        const long long slack = std::max<long long>(64LL << 20, theirs->second[0] / 200);
+        EXPECT_EQ(ours.FTotal, theirs->second[0]);
+        EXPECT_NEAR(ours.FUsed, theirs->second[1], slack);
+        EXPECT_NEAR(ours.FFree, theirs->second[2], slack);
+    }
+}
+
+TEST_F(QuarvelScanCommand, ATmpfsOfKnownSizeShowsItsExactFigures)
+{
+    const std::string mount = FTree / "ram";
+    ASSERT_EQ(::mkdir(mount.c_str(), 0755), 0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string out;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=8m") != 0) {
+            out = "skip";
+        } else {
+            std::ofstream(mount + "/one-mebibyte", std::ios::binary) << std::string(1 << 20, 'x');
+            const TRun run = RunScan(FScratch, {"--drives"});
+            out = run.FOut;
+        }
+        if (::write(pipeFds[1], out.data(), out.size()) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    if (out == "skip")
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const auto drives = ParseDrives(out);
+    const auto ram = drives.find(mount);
+    ASSERT_NE(ram, drives.end()) << out;
+    EXPECT_EQ(ram->second.FTotal, 8LL << 20);
+    EXPECT_GE(ram->second.FUsed, 1LL << 20);
+    EXPECT_LE(ram->second.FUsed, (1LL << 20) + (64LL << 10));
+    EXPECT_EQ(ram->second.FFree, ram->second.FTotal - ram->second.FUsed) << "a tmpfs keeps no reserve";
+    EXPECT_FALSE(ram->second.FReserved);
 }
