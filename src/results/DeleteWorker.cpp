@@ -42,8 +42,7 @@ void TDeleteWorker::DeleteItems()
     FStart = std::chrono::steady_clock::now();
     FLastUpdate = std::chrono::milliseconds(0);
     FEnd = TDeleteEnd::deNotRun;
-    if (FLogging)
-        LogDeleteRequest(FItems, FMode);
+    Log([this] { LogDeleteRequest(FItems, FMode); });
     {
         TRedirectionOff redirection;
         try {
@@ -60,8 +59,19 @@ void TDeleteWorker::DeleteItems()
             FEnd = TDeleteEnd::deAborted;
         }
     }
-    if (FLogging)
-        LogDeleteResult(*this);
+    Log([this] { LogDeleteResult(*this); });
+}
+
+template <typename TWrite>
+void TDeleteWorker::Log(const TWrite& aWrite) const
+{
+    if (!FLogging)
+        return;
+    try {
+        aWrite();
+    } catch (const std::exception&) {
+        // No memory for the entry: the run itself is not touched by its log.
+    }
 }
 
 TDeleteWorker::TStep TDeleteWorker::DeleteItem(const TDeleteItem& aItem)

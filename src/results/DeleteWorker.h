@@ -118,6 +118,9 @@ private:
     void CountError(std::string aPath, TDeleteFailureKind aKind, int aCode = 0);
     void KeepFailure(std::string aPath, TDeleteFailureKind aKind, int aCode);
     void ReportIfDue();
+    // Writes a log entry when logging is on; a failure to write it never reaches the run.
+    template <typename TWrite>
+    void Log(const TWrite& aWrite) const;
 
     std::vector<TDeleteItem> FItems;
     TDeleteMode FMode;
