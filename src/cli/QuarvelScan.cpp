@@ -45,13 +45,18 @@ constexpr const char* kUsage =
     "  --null            with --list (implies it): end each line with a NUL byte instead of a\n"
     "                    newline, for names that hold newlines\n"
     "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
-    "                    time so far and, for a mount point, the share of its used space found),\n"
-    "                    also when stderr is not a terminal; the line is cleared at the end.\n"
-    "                    Without this option it is shown only when stderr is a terminal\n"
+    "                    time so far and, for a mount point, the share of the drive found and\n"
+    "                    the time left), also when stderr is not a terminal; the line is cleared\n"
+    "                    at the end. Without this option it is shown only when stderr is a\n"
+    "                    terminal. The share is the files and folders found against the drive's\n"
+    "                    inodes in use where its file system counts them, else the space the\n"
+    "                    files found take on the drive (allocated blocks) against its used\n"
+    "                    space; it stays below 100% until the scan ends\n"
     "  --quiet           no live line, and no notes about what the total leaves out (errors\n"
     "                    are still reported)\n"
-    "  --stats           at the end, print on stderr how many files and folders were counted,\n"
-    "                    how many folders could not be read, and how long the scan took\n"
+    "  --stats           at the end, print on stderr how many files the scan saw and how many\n"
+    "                    of them it counted (bigger than --min-size), how many folders it read\n"
+    "                    and how many could not be read, and how long the scan took\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
     "  --sysinfo         print the system information that the program shows\n"
     "  --                end of options (for a PATH that begins with a dash)\n"
@@ -341,20 +346,26 @@ private:
 };
 
 // Waits for the scan, showing what it has found so far about four times a second, and at least
-// once, however soon the scan ends. aUsed: the used space of the drive when PATH is its mount
-// point (else 0).
-void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, std::int64_t aUsed)
+// once, however soon the scan ends. aDrive: the drive when PATH is its mount point; its share
+// found and the time left follow the drives screen's rule (FoundShare, TTimeLeftEstimate).
+void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, std::optional<TDriveToFind> aDrive)
 {
     TLiveLine line;
+    TTimeLeftEstimate estimate;
     auto next = TClock::now();
     for (bool idle = false; !idle;) {
         idle = aScanner.Idle();
         if (idle || TClock::now() >= next) {
             const TScanProgress progress = aScanner.Progress();
-            std::string text = "quarvel-scan: " + FoundSoFarText(progress) + ", " +
-                ElapsedText(static_cast<std::int64_t>(SecondsSince(aStart)));
-            if (const std::optional<int> share = UsedSharePercent(progress.FBytes, aUsed))
-                text += ", " + std::to_string(*share) + "% of the used space";
+            const double elapsed = SecondsSince(aStart);
+            std::string text =
+                "quarvel-scan: " + FoundSoFarText(progress) + ", " + ElapsedText(static_cast<std::int64_t>(elapsed));
+            if (const std::optional<double> share = aDrive ? FoundShare(progress, *aDrive) : std::nullopt) {
+                estimate.Update(elapsed, *share);
+                text += ", " + UsedShareText(estimate.SharePercent().value_or(0));
+                if (const std::optional<std::int64_t> left = estimate.SecondsLeft())
+                    text += ", " + TimeLeftText(*left);
+            }
             line.Show(text);
             next += std::chrono::milliseconds(250);
         }
@@ -369,8 +380,8 @@ void PrintStats(const TScanner& aScanner, double aSeconds)
     const TScanProgress counts = aScanner.Progress();
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2f s", aSeconds);
-    const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + ", " + FoldersText(counts.FFolders) + ", " +
-        FormatCount(counts.FUnreadable) + " unreadable folders, " +
+    const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + " seen, " + FormatCount(counts.FCounted) +
+        " counted, " + FoldersText(counts.FFolders) + ", " + FormatCount(counts.FUnreadable) + " unreadable folders, " +
         (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds))) + "\n";
     std::fputs(text.c_str(), stderr);
 }
@@ -416,19 +427,19 @@ int main(int argc, char** argv)
     }
 
     const bool live = options.FProgress || (!options.FQuiet && ::isatty(STDERR_FILENO) == 1);
-    // The share of the used space means something only when every file counts and PATH is a
-    // whole drive.
-    std::int64_t used = 0;
-    if (live && options.FMinSize == 0) {
-        const TDriveInfo drive = FindDrive(startKey);
-        if (drive.Path == startKey)
-            used = drive.UsedSpace;
+    // A share of the drive means something only when PATH is a whole drive; it follows every file
+    // seen, counted or not.
+    std::optional<TDriveToFind> drive;
+    if (live) {
+        const TDriveInfo info = FindDrive(startKey);
+        if (info.Path == startKey && (info.UsedSpace > 0 || info.UsedInodes > 0))
+            drive = TDriveToFind{info.UsedSpace, info.UsedInodes};
     }
     const TClock::time_point start = TClock::now();
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     scanner->Scan(path, options.FMinSize);
     if (live)
-        WaitShowingProgress(*scanner, start, used);
+        WaitShowingProgress(*scanner, start, drive);
     if (!scanner->Wait()) {
         if (scanner->Failed())
             std::fprintf(stderr, "quarvel-scan: the scan of '%s' ran out of file descriptors; no total is given\n",

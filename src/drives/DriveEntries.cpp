@@ -77,27 +77,26 @@ TTickResult TickEntry(TScanItemInfo& aItem)
     return TTickResult::trBusyMoved;
 }
 
-std::optional<std::int64_t> UsedSpaceToFind(const TScanItemInfo& aItem, std::int64_t aFileSizeLimit)
+std::optional<TDriveToFind> UsedSpaceToFind(const TScanItemInfo& aItem, std::int64_t /*aFileSizeLimit*/)
 {
-    if (!aItem.DriveInfo || aFileSizeLimit != 0)
+    if (!aItem.DriveInfo)
         return std::nullopt;
-    const std::int64_t used = DriveUsedSpace(*aItem.DriveInfo);
-    if (used <= 0)
+    const TDriveToFind drive{DriveUsedSpace(*aItem.DriveInfo), std::max<std::int64_t>(aItem.DriveInfo->UsedInodes, 0)};
+    if (drive.FUsedSpace <= 0 && drive.FUsedInodes <= 0)
         return std::nullopt;
-    return used;
+    return drive;
 }
 
-TScanningTexts ScanningTexts(const TScanProgress& aProgress, std::optional<std::int64_t> aUsedSpace, double aElapsed,
+TScanningTexts ScanningTexts(const TScanProgress& aProgress, std::optional<TDriveToFind> aDrive, double aElapsed,
                              TTimeLeftEstimate& aEstimate)
 {
     TScanningTexts texts{FoundSoFarText(aProgress), {}};
-    if (!aUsedSpace)
+    const std::optional<double> share = aDrive ? FoundShare(aProgress, *aDrive) : std::nullopt;
+    if (!share)
         return texts;
-    const std::optional<int> percent = UsedSharePercent(aProgress.FBytes, *aUsedSpace);
-    if (!percent)
-        return texts;
-    texts.Detail += ", " + UsedShareText(*percent);
-    aEstimate.Update(aElapsed, static_cast<double>(aProgress.FBytes) / static_cast<double>(*aUsedSpace));
+    aEstimate.Update(aElapsed, *share);
+    if (const std::optional<int> percent = aEstimate.SharePercent())
+        texts.Detail += ", " + UsedShareText(*percent);
     if (const std::optional<std::int64_t> left = aEstimate.SecondsLeft())
         texts.BarText = TimeLeftText(*left);
     return texts;

@@ -70,22 +70,24 @@ TEntryLook GetEntryLook(const TScanItemInfo& aItem);
 
 // ---- Detail line of a scan ------------------------------------------------------------------
 
-// The used space that a scan of the entry can be measured against: a drive's, when every file
-// counts (aFileSizeLimit 0); nothing for a folder or a limited scan.
-std::optional<std::int64_t> UsedSpaceToFind(const TScanItemInfo& aItem, std::int64_t aFileSizeLimit);
+// What a scan of the entry can be measured against: a drive's used space and inodes in use (see
+// FoundShare for the rule); nothing for a folder, or a drive that reports neither. The share
+// follows every file the scan sees, counted or not, so any size limit (aFileSizeLimit) will do.
+std::optional<TDriveToFind> UsedSpaceToFind(const TScanItemInfo& aItem, std::int64_t aFileSizeLimit);
 
 // How often the detail line of a scanning entry is written again (the bar moves every tick).
 inline constexpr double kDetailRefreshSeconds = 0.25;
 
-// What a scanning entry says: in its detail line "1 234 567 files, 83.2 GB", for a drive followed
-// by ", 45% found" (of its used space); under its busy bar, once aEstimate has one, "about 40 s
-// left" (else BarText is empty, and the bar says "Scanning..."). The detail line is too narrow
-// for both. aElapsed: seconds since the scan started; aEstimate is fed here, once per refresh.
+// What a scanning entry says: in its detail line "1 234 567 files, 83.2 GB" (FoundSoFarText), for
+// a drive followed by ", 45% found" (FoundShare, as aEstimate shows it: at most 99%, never going
+// back); under its busy bar, once aEstimate has one, "about 40 s left" (else BarText is empty, and
+// the bar says "Scanning..."). The detail line is too narrow for both. aElapsed: seconds since the
+// scan started; aEstimate (one per scan) is fed here, once per refresh.
 struct TScanningTexts {
     std::string Detail;
     std::string BarText;
 };
-TScanningTexts ScanningTexts(const TScanProgress& aProgress, std::optional<std::int64_t> aUsedSpace, double aElapsed,
+TScanningTexts ScanningTexts(const TScanProgress& aProgress, std::optional<TDriveToFind> aDrive, double aElapsed,
                              TTimeLeftEstimate& aEstimate);
 
 // ---- Bars -------------------------------------------------------------------------------------

@@ -16,7 +16,8 @@ struct TDriveInfo {
     std::int64_t TotalSpace = 0;
     std::int64_t FreeSpace = 0; // available to the user
     TDriveKind Kind = TDriveKind::dkUnknown;
-    std::int64_t UsedSpace = 0; // in use (blocks reserved for the system not counted); 0: unknown
+    std::int64_t UsedSpace = 0;  // in use (blocks reserved for the system not counted); 0: unknown
+    std::int64_t UsedInodes = 0; // files and folders in use where the file system counts them; 0: unknown
 };
 
 // Every drive a user would call a drive, in mount-point order; empty entries are left out.

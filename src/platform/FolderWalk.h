@@ -48,11 +48,31 @@ struct TFolderWalk {
 // thread may read the sums at any time without waiting for the walk. Each figure only grows.
 class TWalkProgress {
 public:
+    // A file with several names (hard links) is seen once per name; its share of the space and
+    // of the inodes is split between its names, so that once all of them are found it is counted
+    // once in FAllocated and FInodes.
+    static constexpr std::uint64_t kNameUnit = 1u << 16; // FExtraNames counts in 1/kNameUnit
     struct TCounts {
         std::uint64_t FFiles = 0;      // entries that are not folders, listed so far
         std::uint64_t FFolders = 0;    // folders listed so far (the start included)
         std::int64_t FBytes = 0;       // sizes of the counted files so far, saturated
         std::uint64_t FUnreadable = 0; // folders that could not be read so far
+        std::uint64_t FCounted = 0;    // files counted so far: those larger than the size limit
+        std::int64_t FSizeLimit = 0;   // the walk's: a file counts only if it is larger
+        // Space the files seen so far take on the drive (allocated blocks, counted or not; a
+        // sparse file adds only what it holds), saturated. Where the system does not say (Windows,
+        // sparse and compressed files) it is the file's length, or nothing.
+        std::int64_t FAllocated = 0;
+        // Names of files seen so far that are not their file's first, in 1/kNameUnit (a file with
+        // n names adds (n - 1) / n for each): Inodes() is the files and folders found as the
+        // file system counts them.
+        std::uint64_t FExtraNames = 0;
+        std::uint64_t Inodes() const
+        {
+            const std::uint64_t entries = FFiles + FFolders;
+            const std::uint64_t extra = (FExtraNames + kNameUnit / 2) / kNameUnit;
+            return entries > extra ? entries - extra : 0;
+        }
     };
     TCounts Counts() const;
     // The path of a folder that a walk thread was listing a moment ago (sampled every so many
@@ -65,15 +85,28 @@ public:
         std::atomic<std::uint64_t> FFiles{0};
         std::atomic<std::uint64_t> FFolders{0};
         std::atomic<std::int64_t> FBytes{0};
-        void Add(std::uint64_t aFiles, std::int64_t aBytes);
+        std::atomic<std::uint64_t> FCounted{0};
+        std::atomic<std::int64_t> FAllocated{0};
+        std::atomic<std::uint64_t> FExtraNames{0};
+        // What one thread found since it last published (a share of a listing or of files).
+        struct TFound {
+            std::uint64_t FFiles = 0;
+            std::int64_t FBytes = 0;
+            std::uint64_t FCounted = 0;
+            std::int64_t FAllocated = 0;
+            std::uint64_t FExtraNames = 0;
+        };
+        void Add(const TFound& aFound);
     };
     TSlot& Slot(unsigned aThread) { return FSlots[aThread % kSlots]; }
     void AddUnreadable() { FUnreadable.fetch_add(1, std::memory_order_relaxed); }
+    void SetSizeLimit(std::int64_t aLimit) { FSizeLimit.store(aLimit, std::memory_order_relaxed); }
     void SetFolderNow(std::string aPath);
 
 private:
     TSlot FSlots[kSlots];
     alignas(64) std::atomic<std::uint64_t> FUnreadable{0};
+    std::atomic<std::int64_t> FSizeLimit{0};
     mutable std::mutex FNameLock;
     std::string FFolderNow;
 };

@@ -38,9 +38,18 @@ std::string FoldersText(std::uint64_t aFolders)
     return aFolders == 1 ? Translate("1 folder") : Fill(Translate("%s folders"), {FormatCount(aFolders)});
 }
 
+std::string ScanFilesText(const TScanProgress& aProgress)
+{
+    if (aProgress.FSizeLimit <= 0)
+        return FilesText(aProgress.FFiles);
+    const std::string counted = FormatCount(aProgress.FCounted);
+    return aProgress.FFiles == 1 ? Fill(Translate("%s of 1 file counted"), {counted})
+                                 : Fill(Translate("%s of %s files counted"), {counted, FormatCount(aProgress.FFiles)});
+}
+
 std::string FoundSoFarText(const TScanProgress& aProgress)
 {
-    return FilesText(aProgress.FFiles) + ", " + FormatSize(aProgress.FBytes);
+    return ScanFilesText(aProgress) + ", " + FormatSize(aProgress.FBytes);
 }
 
 std::string UnreadableText(std::uint64_t aUnreadable)
@@ -55,19 +64,18 @@ std::string UnreadableText(std::uint64_t aUnreadable)
 std::string ScanCountsText(const TScanProgress& aProgress)
 {
     if (aProgress.FUnreadable != 0)
-        return FilesText(aProgress.FFiles) + ", " + UnreadableText(aProgress.FUnreadable);
-    return Fill(Translate("%s in %s"), {FilesText(aProgress.FFiles), FoldersText(aProgress.FFolders)});
+        return ScanFilesText(aProgress) + ", " + UnreadableText(aProgress.FUnreadable);
+    return Fill(Translate("%s in %s"), {ScanFilesText(aProgress), FoldersText(aProgress.FFolders)});
 }
 
-std::optional<int> UsedSharePercent(std::int64_t aFound, std::int64_t aUsed)
+std::optional<double> FoundShare(const TScanProgress& aProgress, const TDriveToFind& aDrive)
 {
-    if (aUsed <= 0)
-        return std::nullopt;
-    if (aFound <= 0)
-        return 0;
-    if (aFound >= aUsed)
-        return 100;
-    return static_cast<int>(static_cast<long double>(aFound) * 100 / aUsed);
+    if (aDrive.FUsedInodes > 0)
+        return static_cast<double>(aProgress.Inodes()) / static_cast<double>(aDrive.FUsedInodes);
+    if (aDrive.FUsedSpace > 0)
+        return static_cast<double>(std::max<std::int64_t>(aProgress.FAllocated, 0)) /
+            static_cast<double>(aDrive.FUsedSpace);
+    return std::nullopt;
 }
 
 std::string UsedShareText(int aPercent) { return Fill(Translate("%s% found"), {std::to_string(aPercent)}); }
@@ -100,6 +108,8 @@ std::string ElapsedText(std::int64_t aSeconds)
 
 void TTimeLeftEstimate::Update(double aElapsed, double aShare)
 {
+    if (std::isfinite(aShare))
+        FShareShown = std::max(FShareShown, std::clamp(aShare, 0.0, 1.0));
     if (!(aElapsed >= kFirstAfter) || !(aShare > 0.01) || !std::isfinite(aElapsed) || !std::isfinite(aShare))
         return;
     const double share = std::min(aShare, 1.0);
@@ -110,6 +120,13 @@ void TTimeLeftEstimate::Update(double aElapsed, double aShare)
     constexpr double kWeight = 0.1;
     FSmoothed = FSmoothed < 0 ? raw : FSmoothed + kWeight * (raw - FSmoothed);
     FShown = FShown < 0 ? FSmoothed : std::min(FShown, FSmoothed);
+}
+
+std::optional<int> TTimeLeftEstimate::SharePercent() const
+{
+    if (FShareShown < 0)
+        return std::nullopt;
+    return std::min(static_cast<int>(FShareShown * 100), kRunningPercentMax);
 }
 
 std::optional<std::int64_t> TTimeLeftEstimate::SecondsLeft() const

@@ -4,12 +4,15 @@
 // whose keys are built only when a caller asks for them.
 #include "scan/Scanner.h"
 
+#include "common/AppLog.h"
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -27,6 +30,35 @@ std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
         (std::hash<std::string_view>{}(aName) + 0x9e3779b97f4a7c15ULL + (aParentHash << 6) + (aParentHash >> 2));
     hash ^= hash >> 31;
     return hash * 0xbf58476d1ce4e5b9ULL;
+}
+
+// How a scan ended, for the log.
+enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory };
+
+void LogScanStart(const std::string& aKey, std::int64_t aFileSizeLimit)
+{
+    AppLog().WriteLog("Scan started: " + aKey + ", files larger than " + std::to_string(aFileSizeLimit) +
+                          " bytes count",
+                      TLogLevel::All);
+}
+
+void LogScanEnd(const std::string& aKey, TScanEnd aEnd, const TScanProgress& aCounts, double aSeconds)
+{
+    const char* outcome = "completed";
+    switch (aEnd) {
+    case TScanEnd::seDone: break;
+    case TScanEnd::seStopped: outcome = "stopped"; break;
+    case TScanEnd::seFailed: outcome = "failed: out of file descriptors, no total"; break;
+    case TScanEnd::seNoMemory: outcome = "failed: not enough memory or threads, no total"; break;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s", aSeconds);
+    const std::string entry = "Scan " + std::string(outcome) + ": " + aKey + ", " + std::to_string(aCounts.FFiles) +
+        " files seen, " + std::to_string(aCounts.FCounted) + " counted, " + std::to_string(aCounts.FBytes) +
+        " bytes, " + std::to_string(aCounts.FFolders) + " folders, " + std::to_string(aCounts.FUnreadable) +
+        " could not be read, " + seconds;
+    const bool failed = aEnd == TScanEnd::seFailed || aEnd == TScanEnd::seNoMemory;
+    AppLog().WriteLog(entry, failed ? TLogLevel::Warnings : TLogLevel::All);
 }
 
 } // namespace
@@ -220,6 +252,7 @@ void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit)
     if (FStarted.exchange(true))
         return;
     FFileSizeLimit = aFileSizeLimit;
+    FProgress.SetSizeLimit(aFileSizeLimit);
     // A stop requested before Scan stays in force: the thread starts and ends without a result.
     FFinished.store(false, std::memory_order_relaxed);
     std::shared_ptr<TScanner> self = shared_from_this();
@@ -247,18 +280,26 @@ void TScanner::Finish()
 
 void TScanner::Run(const std::string& aPath)
 {
+    using TClock = std::chrono::steady_clock;
+    const TClock::time_point start = TClock::now();
+    TScanEnd end = TScanEnd::seNoMemory;
+    std::string key;
     try {
         DisableFsRedirection();
+        // The walk opens the path that its keys name (with a trailing separator where the system
+        // follows a link in the last name).
+        const std::string path = AddLongPathPrefix(aPath);
+        key = FolderKeyOf(path);
+        LogScanStart(key, FFileSizeLimit);
         if (!FStopped.load(std::memory_order_relaxed)) {
-            // The walk opens the path that its keys name (with a trailing separator where the
-            // system follows a link in the last name).
-            const std::string path = AddLongPathPrefix(aPath);
             const std::string startPath = StartPathOf(path);
             TFolderWalk walk = WalkFolderTree(startPath, FFileSizeLimit, FStopped, 0, 128, {}, &FProgress);
             if (walk.FOutOfDescriptors) {
                 // A short total must not pass for the size of the folder.
                 FFailed.store(true, std::memory_order_release);
                 RestoreFsRedirection();
+                LogScanEnd(key, TScanEnd::seFailed, FProgress.Counts(),
+                           std::chrono::duration<double>(TClock::now() - start).count());
                 Finish();
                 return;
             }
@@ -267,18 +308,28 @@ void TScanner::Run(const std::string& aPath)
                 if (walk.FStart == TWalkStart::wsFolder)
                     above = FolderKeysAboveUpToMount(startPath);
                 FUnreadable = walk.FUnreadable;
-                FFolders = BuildFolderTree(walk, FolderKeyOf(path), above);
+                FFolders = BuildFolderTree(walk, key, above);
             }
         }
         RestoreFsRedirection();
         // Raising the stop flag ourselves seals the result: a Stop that got in first wins for
         // good, and one that comes later finds the scan finished.
         bool stopped = false;
-        if (FStopped.compare_exchange_strong(stopped, true, std::memory_order_acq_rel))
+        end = TScanEnd::seStopped;
+        if (FStopped.compare_exchange_strong(stopped, true, std::memory_order_acq_rel)) {
+            end = TScanEnd::seDone;
             FScanDone.store(true, std::memory_order_release);
+        }
     } catch (const std::exception&) {
         // Out of memory or threads: nothing trustworthy to show; the scan never reports done.
         RestoreFsRedirection();
+    }
+    // The log is written before the scan reports itself idle, so that a reader who waited finds it.
+    try {
+        LogScanEnd(key.empty() ? aPath : key, end, FProgress.Counts(),
+                   std::chrono::duration<double>(TClock::now() - start).count());
+    } catch (const std::exception&) {
+        // No memory left to word the entry: the scan's own result stands.
     }
     Finish();
 }

@@ -321,6 +321,8 @@ TEST(ScanDetail, UsedSpaceToFindAndTheRunningLine)
     drive.DriveInfo = TDriveInfo{" (/)", "fixed disk", "/", 100 * kGiB, 60 * kGiB, TDriveKind::dkFixed};
     TScanItemInfo blocks = drive;
     blocks.DriveInfo->UsedSpace = 36 * kGiB; // the blocks in use, without the system's reserve
+    TScanItemInfo inodes = blocks;
+    inodes.DriveInfo->UsedInodes = 1000;
     TScanItemInfo full = drive;
     full.DriveInfo->FreeSpace = 100 * kGiB; // nothing used: nothing to measure against
     const TScanItemInfo folder;
@@ -328,33 +330,51 @@ TEST(ScanDetail, UsedSpaceToFindAndTheRunningLine)
     struct TCase {
         const TScanItemInfo* Item;
         std::int64_t Limit;
-        std::optional<std::int64_t> Used;
+        std::optional<TDriveToFind> Drive;
     };
     const TCase cases[] = {
-        {&drive, 0, 40 * kGiB},     {&blocks, 0, 36 * kGiB},       {&full, 0, std::nullopt},
-        {&folder, 0, std::nullopt}, {&drive, 65536, std::nullopt}, // a limit leaves out small files
+        {&drive, 0, TDriveToFind{40 * kGiB, 0}},
+        {&blocks, 0, TDriveToFind{36 * kGiB, 0}},
+        {&inodes, 0, TDriveToFind{36 * kGiB, 1000}},
+        {&full, 0, std::nullopt},
+        {&folder, 0, std::nullopt},
+        {&blocks, 65536, TDriveToFind{36 * kGiB, 0}}, // the share follows the files seen, counted or not
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(UsedSpaceToFind(*c.Item, c.Limit), c.Used);
+        EXPECT_EQ(UsedSpaceToFind(*c.Item, c.Limit), c.Drive);
 
-    // A folder: counts only. A drive: its share and, once the estimate has one, the time left.
+    // A folder: counts only. A drive: its share (of the space its files take, as it reports no
+    // inodes) and, once the estimate has one, the time left.
     TTimeLeftEstimate estimate;
-    const TScanProgress some{1234567, 100, 10 * kGiB, 0};
+    TScanProgress some{1234567, 100, 30 * kGiB, 0};
+    some.FAllocated = 10 * kGiB; // apparent sizes above the space taken: sparse files
+    TScanProgress more = some;
+    more.FFiles = 2000000;
+    more.FBytes = 60 * kGiB;
+    more.FAllocated = 50 * kGiB;
+    TScanProgress limited = more;
+    limited.FSizeLimit = 65536;
+    limited.FCounted = 3;
+    const TDriveToFind used{40 * kGiB, 0};
     struct TLine {
         TScanProgress Progress;
-        std::optional<std::int64_t> Used;
+        std::optional<TDriveToFind> Drive;
         double Elapsed;
         const char* Detail;
         const char* BarText;
     };
     const TLine lines[] = {
-        {some, std::nullopt, 10.0, "1 234 567 files, 10 GB", ""},
-        {some, 40 * kGiB, 1.0, "1 234 567 files, 10 GB, 25% found", ""}, // too early for an estimate
-        {some, 40 * kGiB, 4.0, "1 234 567 files, 10 GB, 25% found", "about 15 s left"},
-        {{2000000, 100, 50 * kGiB, 0}, 40 * kGiB, 60.0, "2 000 000 files, 50 GB, 100% found", "about 15 s left"},
+        {some, std::nullopt, 10.0, "1 234 567 files, 30 GB", ""},
+        {some, used, 1.0, "1 234 567 files, 30 GB, 25% found", ""}, // too early for an estimate
+        {some, used, 4.0, "1 234 567 files, 30 GB, 25% found", "about 15 s left"},
+        // More than the drive reports in use: held at 99% until the scan is over.
+        {more, used, 60.0, "2 000 000 files, 60 GB, 99% found", "about 15 s left"},
+        // Never back, whatever the figures say (here a share below the last one).
+        {limited, TDriveToFind{80 * kGiB, 0}, 61.0, "3 of 2 000 000 files counted, 60 GB, 99% found",
+         "about 15 s left"},
     };
     for (const TLine& line : lines) {
-        const TScanningTexts texts = ScanningTexts(line.Progress, line.Used, line.Elapsed, estimate);
+        const TScanningTexts texts = ScanningTexts(line.Progress, line.Drive, line.Elapsed, estimate);
         EXPECT_EQ(texts.Detail, line.Detail);
         EXPECT_EQ(texts.BarText, line.BarText) << "never rises, never below zero";
     }

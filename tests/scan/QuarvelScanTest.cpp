@@ -314,7 +314,8 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
     EXPECT_EQ(run.FErr, "");
     run = RunScan(FScratch, {"--top", "0", "--quiet", "--stats", tree.Path()}, true);
     EXPECT_EQ(run.FOut, result);
-    EXPECT_EQ(run.FErr.rfind("quarvel-scan: 2 files, 3 folders, 3 unreadable folders, ", 0), 0u) << run.FErr;
+    EXPECT_EQ(run.FErr.rfind("quarvel-scan: 2 files seen, 1 counted, 3 folders, 3 unreadable folders, ", 0), 0u)
+        << run.FErr;
 
     run = RunScan(FScratch, {tree / "search only"}, true);
     EXPECT_EQ(run.FStatus, 1);
@@ -402,10 +403,14 @@ TEST_F(QuarvelScanCommand, ProgressAndStatsGoToStderrOnly)
     const TRun list = RunScan(FScratch, {"--list", FTree.Path()});
     ASSERT_EQ(stats.FStatus, 0);
     EXPECT_EQ(stats.FOut, list.FOut);
-    const std::string expected = "quarvel-scan: 7 files, 8 folders, 0 unreadable folders, ";
+    const std::string expected = "quarvel-scan: 7 files seen, 7 counted, 8 folders, 0 unreadable folders, ";
     EXPECT_EQ(stats.FErr.rfind(expected, 0), 0u) << stats.FErr;
     EXPECT_TRUE(stats.FErr.ends_with(" s\n")) << stats.FErr;
     EXPECT_EQ(std::count(stats.FErr.begin(), stats.FErr.end(), '\n'), 1);
+    // A size limit: the files seen stay, those counted are the bigger ones.
+    const TRun limited = RunScan(FScratch, {"--top", "0", "--min-size", "1000", "--stats", FTree.Path()});
+    ASSERT_EQ(limited.FStatus, 0);
+    EXPECT_EQ(limited.FErr.rfind("quarvel-scan: 7 files seen, 3 counted, 8 folders, ", 0), 0u) << limited.FErr;
 
     const TRun both = RunScan(FScratch, {"--progress", "--quiet", FTree.Path()});
     EXPECT_EQ(both.FStatus, 2);

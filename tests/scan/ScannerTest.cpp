@@ -2,7 +2,9 @@
 // TScanner and the folder walk on real temporary trees.
 #include "TempTree.h"
 
+#include "common/AppLog.h"
 #include "platform/FolderWalk.h"
+#include "scan/ScanProgressText.h"
 #include "scan/Scanner.h"
 
 #include <gtest/gtest.h>
@@ -725,6 +727,7 @@ TScanProgress MakeProgressTree(const TTempFolder& aTemp, int aFolders)
             MakeFile(aTemp.Fd(), folder + "/f" + std::to_string(f), size);
             made.FBytes += size;
             ++made.FFiles;
+            ++made.FCounted;
         }
     }
     made.FFolders += 7 + static_cast<std::uint64_t>(aFolders);
@@ -734,6 +737,7 @@ TScanProgress MakeProgressTree(const TTempFolder& aTemp, int aFolders)
         MakeFileAt(big, "a-rather-long-file-name-" + std::to_string(i), i % 5 == 0 ? 0 : i);
         made.FBytes += i % 5 == 0 ? 0 : i;
         ++made.FFiles;
+        made.FCounted += i % 5 == 0 ? 0 : 1;
     }
     ::close(big);
     return made;
@@ -758,7 +762,8 @@ TEST(ScannerProgress, GrowsDuringTheWalkAndEndsAtTheTreesCounts)
             TScanProgress last;
             while (walking.load()) {
                 const TScanProgress now = progress.Counts();
-                monotonic &= now.FFiles >= last.FFiles && now.FFolders >= last.FFolders && now.FBytes >= last.FBytes;
+                monotonic &= now.FFiles >= last.FFiles && now.FFolders >= last.FFolders && now.FBytes >= last.FBytes &&
+                    now.FCounted >= last.FCounted && now.FAllocated >= last.FAllocated;
                 last = now;
                 ++reads;
             }
@@ -773,6 +778,7 @@ TEST(ScannerProgress, GrowsDuringTheWalkAndEndsAtTheTreesCounts)
         EXPECT_EQ(end.FBytes, made.FBytes);
         EXPECT_EQ(end.FFolders, made.FFolders);
         EXPECT_EQ(end.FUnreadable, 0u);
+        EXPECT_EQ(end.FCounted, made.FCounted);
         EXPECT_EQ(walk.FFolders.size(), made.FFolders);
         if (threads == 1) {
             // One thread lists in order: the first look comes before any sub-folder is listed.
@@ -804,4 +810,104 @@ TEST(ScannerProgress, ScannerReportsTheWalksCounts)
     EXPECT_EQ(scanner->FolderSize(temp.Path()).value_or(-1), made.FBytes);
     EXPECT_EQ(scanner->FolderNow().rfind(temp.Path() + "/", 0), 0u) << "one separator after a trailing one";
     EXPECT_EQ(scanner->FolderNow().find("//"), std::string::npos);
+}
+
+namespace {
+
+void WriteBytes(int aDir, const std::string& aName, std::size_t aSize)
+{
+    const int fd = ::openat(aDir, aName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << aName;
+    const std::string bytes(aSize, 'x');
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::fsync(fd); // allocated now, not at some later flush
+    ::close(fd);
+}
+
+std::int64_t BlocksOf(int aDir, const std::string& aName)
+{
+    struct stat st {};
+    EXPECT_EQ(::fstatat(aDir, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW), 0) << aName;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+} // namespace
+
+// What the share found is made of: the files seen and counted, the space they take (a sparse
+// file's holes take none; a file with three names is counted once) and the inodes they are.
+TEST(ScannerProgress, SpaceTakenAndInodesCountEachFileOnce)
+{
+    constexpr std::int64_t kSparse = std::int64_t{100} << 30;
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "sparse", kSparse);
+    WriteBytes(temp.Fd(), "data", 8192);
+    ::close(MakeDirs(temp.Fd(), "b"));
+    ::close(MakeDirs(temp.Fd(), "c/d"));
+    ASSERT_EQ(::linkat(temp.Fd(), "data", temp.Fd(), "b/data 2", 0), 0);
+    ASSERT_EQ(::linkat(temp.Fd(), "data", temp.Fd(), "c/d/data 3", 0), 0);
+    WriteBytes(temp.Fd(), "small", 100);
+    ASSERT_EQ(::symlinkat("data", temp.Fd(), "link"), 0);
+    const std::int64_t taken =
+        BlocksOf(temp.Fd(), "sparse") + BlocksOf(temp.Fd(), "data") + BlocksOf(temp.Fd(), "small");
+    ASSERT_LT(BlocksOf(temp.Fd(), "sparse"), std::int64_t{1} << 20) << "the file system keeps holes";
+
+    for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{4096}}) {
+        SCOPED_TRACE(limit);
+        std::shared_ptr<TScanner> scanner = TScanner::Create();
+        scanner->Scan(temp.Path(), limit);
+        ASSERT_TRUE(scanner->Wait());
+        const TScanProgress end = scanner->Progress();
+        EXPECT_EQ(end.FFiles, 6u) << "every name: sparse, data and its two more names, small, link";
+        EXPECT_EQ(end.FCounted, limit == 0 ? 5u : 4u) << "the link is empty; small is below 4096";
+        EXPECT_EQ(end.FSizeLimit, limit);
+        EXPECT_EQ(end.FBytes, kSparse + 3 * 8192 + (limit == 0 ? 100 : 0)) << "lengths: every name counts";
+        EXPECT_EQ(end.FFolders, 4u);
+        EXPECT_EQ(end.Inodes(), 8u) << "4 folders, 4 files: the two extra names of data are no inodes";
+        // The three names of data each carry a third of its space, rounded down.
+        EXPECT_LE(end.FAllocated, taken);
+        EXPECT_GE(end.FAllocated, taken - 2);
+        EXPECT_NEAR(*FoundShare(end, {taken, 0}), 1.0, 1e-3) << "the sparse file does not make it jump";
+        EXPECT_EQ(*FoundShare(end, {kSparse, 8}), 1.0) << "inodes where the drive counts them";
+    }
+}
+
+// Each scan's start and end go to the daily log: the path, the size limit, files seen and
+// counted, folders, unreadable ones, the time taken, and whether it was stopped.
+TEST(ScannerLog, EveryScanIsWrittenToTheLog)
+{
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "a/big", 10000);
+    MakeFile(temp.Fd(), "a/small", 10);
+    MakeFile(temp.Fd(), "b/empty", 0);
+    const std::string logs = temp / "logs";
+    ::close(MakeDirs(temp.Fd(), "logs"));
+    AppLog().Initialize("Quarvel", "qrv", logs, 7, TLogLevel::All);
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(temp / "a", 4096);
+    ASSERT_TRUE(scanner->Wait());
+    std::shared_ptr<TScanner> stopped = TScanner::Create();
+    stopped->Stop();
+    stopped->Scan(temp / "b", 0);
+    EXPECT_FALSE(stopped->Wait());
+    AppLog().Commit();
+    std::string text;
+    const int dir = ::open(logs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    for (const std::string& name : ListNames(dir)) {
+        std::ifstream in(logs + "/" + name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        text += bytes.str();
+    }
+    ::close(dir);
+    AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+    for (const std::string& part :
+         {"Scan started: " + (temp / "a") + ", files larger than 4096 bytes count",
+          "Scan completed: " + (temp / "a") +
+              ", 2 files seen, 1 counted, 10000 bytes, 1 folders, 0 could not be read, ",
+          "Scan started: " + (temp / "b") + ", files larger than 0 bytes count",
+          "Scan stopped: " + (temp / "b") + ", 0 files seen, 0 counted, 0 bytes, 0 folders, 0 could not be read, "})
+        EXPECT_NE(text.find(applog_detail::Utf8ToUtf16Le(part)), std::string::npos) << part;
+    // The time taken ends the entry: "0.01 s".
+    EXPECT_NE(text.find(applog_detail::Utf8ToUtf16Le(" s\r\n")), std::string::npos);
 }

@@ -67,6 +67,39 @@ bool ListsWholeFolderPerCall(int aFd)
 
 bool OutOfDescriptors(int aError) { return aError == EMFILE || aError == ENFILE; }
 
+// What a thread found since it last published to its progress slot, in plain counters: the
+// slot's atomics are touched once per read of a listing or share of files, never per file.
+struct TTally {
+    std::uint64_t FFiles = 0;
+    std::uint64_t FCounted = 0;
+    std::uint64_t FAllocated = 0; // bytes
+    std::uint64_t FExtraNames = 0;
+
+    // A regular file's space on the drive (st_blocks counts 512-byte units). A file with several
+    // names is split between them, so that it adds up to its space, and to one inode, once every
+    // name is found.
+    void TakeSpace(const struct stat& aStat)
+    {
+        constexpr blkcnt_t kMaxBlocks = std::numeric_limits<blkcnt_t>::max() / 1024;
+        const std::uint64_t bytes =
+            static_cast<std::uint64_t>(std::clamp<blkcnt_t>(aStat.st_blocks, 0, kMaxBlocks)) * 512;
+        if (aStat.st_nlink <= 1) {
+            FAllocated += bytes;
+            return;
+        }
+        const std::uint64_t names = aStat.st_nlink;
+        FAllocated += bytes / names;
+        FExtraNames += TWalkProgress::kNameUnit * (names - 1) / names;
+    }
+
+    void Publish(TWalkProgress::TSlot& aSlot, std::int64_t aBytes)
+    {
+        constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        aSlot.Add({FFiles, aBytes, FCounted, static_cast<std::int64_t>(std::min(FAllocated, kMax)), FExtraNames});
+        *this = {};
+    }
+};
+
 // Folder opens made by this thread for the walk it works for, added to the walk's count when it
 // leaves: a count shared by the threads would bounce between their caches at every open.
 thread_local std::uint64_t tOpens = 0;
@@ -370,6 +403,7 @@ private:
         std::int64_t bytes = 0;
         bool counted = false;
         bool unreadable = false;
+        TTally tally;
         for (std::size_t pos = 0; pos < aBatch.FNames.size() && !Stopped();) {
             const char* name = aBatch.FNames.c_str() + pos;
             pos += std::strlen(name) + 1;
@@ -378,13 +412,16 @@ private:
                 unreadable |= errno != ENOENT;
                 continue;
             }
-            if (S_ISREG(st.st_mode) && st.st_size > FLimit) {
+            if (!S_ISREG(st.st_mode))
+                continue; // replaced by a folder or a link since the listing: counts as empty
+            tally.TakeSpace(st);
+            if (st.st_size > FLimit) {
                 bytes = SaturatedAdd(bytes, st.st_size);
                 counted = true;
+                ++tally.FCounted;
             }
-            // Anything else (replaced by a folder or a link since the listing) counts as empty.
         }
-        aSlot.Add(0, bytes);
+        tally.Publish(aSlot, bytes);
         std::lock_guard lock(FLock);
         TBatchSet& set = *aBatch.FSet;
         set.FBytes = SaturatedAdd(set.FBytes, bytes);
@@ -773,11 +810,12 @@ private:
         Append(aNode);
     }
 
-    void CountFile(TNode& aNode, std::int64_t aSize) const
+    void CountFile(TNode& aNode, std::int64_t aSize, TTally& aTally) const
     {
         if (aSize > FLimit) {
             aNode.FBytes = SaturatedAdd(aNode.FBytes, aSize);
             aNode.FCounted = true;
+            ++aTally.FCounted;
         }
     }
 
@@ -889,7 +927,7 @@ private:
         std::size_t batchFiles = 0;
         int reads = 0;
         // Published once per read of the listing, not per file.
-        std::uint64_t files = 0;
+        TTally tally;
         std::int64_t published = node.FBytes;
         unsigned seen = 0; // entries looked at, for an eye on a stop request now and then
         for (;;) {
@@ -909,7 +947,7 @@ private:
                     break;
                 unsigned char type = entry->d_type;
                 if (type != DT_DIR && type != DT_UNKNOWN)
-                    ++files; // a file, whether sized here or in a share
+                    ++tally.FFiles; // a file, whether sized here or in a share
                 if (type == DT_REG && share) {
                     batch.append(name, std::strlen(name) + 1);
                     if (++batchFiles == kBatchFiles) {
@@ -926,12 +964,14 @@ private:
                             unreadable = true; // e.g. a folder that may be read but not searched
                         continue;
                     }
-                    if (S_ISDIR(st.st_mode))
+                    if (S_ISDIR(st.st_mode)) {
                         type = DT_DIR;
-                    else if (S_ISREG(st.st_mode))
+                    } else if (S_ISREG(st.st_mode)) {
                         size = st.st_size;
+                        tally.TakeSpace(st);
+                    }
                     if (type == DT_UNKNOWN)
-                        ++files;
+                        ++tally.FFiles;
                 }
                 if (type == DT_DIR) {
                     const std::size_t length = std::strlen(name);
@@ -939,11 +979,10 @@ private:
                     names.append(name, length);
                 } else {
                     // Links and special files are listed as files of size 0.
-                    CountFile(node, size);
+                    CountFile(node, size, tally);
                 }
             }
-            aSlot.Add(files, node.FBytes - published);
-            files = 0;
+            tally.Publish(aSlot, node.FBytes - published);
             published = node.FBytes;
             if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
                 break;
@@ -1038,6 +1077,8 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
     result.FStart = TWalkStart::wsFolder;
 
     TWalkProgress ownProgress;
+    if (aProgress)
+        aProgress->SetSizeLimit(aFileSizeLimit);
     TWalk walk(aFileSizeLimit, aStopped, aMaxOpenDirs, aBeforeOpen, aProgress ? *aProgress : ownProgress, aPath);
     // The walk owns the start's descriptor from here and closes it when it ends. A thread may
     // need three descriptors at once: under a tiny limit, fewer threads get further.

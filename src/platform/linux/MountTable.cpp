@@ -315,6 +315,18 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& aEntries, const s
     return best;
 }
 
+namespace {
+
+// The inodes in use that the last SystemSizes on this thread found, for the mount point it was
+// asked about: TDriveFacts::Sizes reports space only, and the count comes from the same statvfs.
+struct TInodesSeen {
+    std::string MountPoint;
+    std::int64_t UsedInodes = 0;
+};
+thread_local TInodesSeen tInodesSeen;
+
+} // namespace
+
 TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDriveFacts& aFacts)
 {
     TDriveInfo info;
@@ -323,7 +335,11 @@ TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDri
     std::int64_t total = 0;
     std::int64_t free = 0;
     std::int64_t used = 0;
-    if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, total, free, used) || total <= 0)
+    tInodesSeen = {};
+    const bool sized = aFacts.Sizes && aFacts.Sizes(aEntry.MountPoint, total, free, used);
+    const std::int64_t usedInodes = tInodesSeen.MountPoint == aEntry.MountPoint ? tInodesSeen.UsedInodes : 0;
+    tInodesSeen = {};
+    if (!sized || total <= 0)
         return info;
     const std::string label = aFacts.Label ? aFacts.Label(aEntry) : std::string();
     info.Caption = label + " (" + aEntry.MountPoint + ")";
@@ -331,6 +347,7 @@ TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDri
     info.TotalSpace = total;
     info.FreeSpace = free;
     info.UsedSpace = used;
+    info.UsedInodes = usedInodes;
     info.Kind = aKind;
     return info;
 }
@@ -458,6 +475,10 @@ bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int6
     aTotal = clamp(state->Vfs.f_blocks, unit);
     aFree = clamp(state->Vfs.f_bavail, unit);
     aUsed = clamp(state->Vfs.f_blocks - std::min(state->Vfs.f_bfree, state->Vfs.f_blocks), unit);
+    // File systems without a fixed number of inodes (btrfs, vfat, many network ones) report none.
+    tInodesSeen.MountPoint = aMountPoint;
+    tInodesSeen.UsedInodes =
+        state->Vfs.f_files == 0 ? 0 : clamp(state->Vfs.f_files - std::min(state->Vfs.f_ffree, state->Vfs.f_files), 1);
     return true;
 }
 

@@ -166,7 +166,7 @@ private:
             FProgress.SetFolderNow(Narrow(aPending.FPath));
 
         aSubFolders.clear();
-        std::uint64_t files = 0;
+        TWalkProgress::TSlot::TFound found;
         std::int64_t bytes = 0;
         bool counted = false;
         const DWORD error = ListFolderHandle(
@@ -178,19 +178,25 @@ private:
                     aSubFolders.emplace_back(aName);
                     return;
                 }
-                ++files;
+                ++found.FFiles;
                 // A folder that is a reparse point is listed as an empty entry, like a link.
                 const std::int64_t size = (aAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : aSize;
+                // The listing gives no allocation: a file's length stands for its space, except
+                // for sparse and compressed files, which may take far less and are left out.
+                if ((aAttributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) == 0)
+                    found.FAllocated = SaturatedAdd(found.FAllocated, size);
                 if (size > FLimit) {
                     bytes = SaturatedAdd(bytes, size);
                     counted = true;
+                    ++found.FCounted;
                 }
             },
             [this] { return Stopped(); });
         own.Close();
         node.FBytes = bytes;
         node.FCounted = counted;
-        aSlot.Add(files, bytes);
+        found.FBytes = bytes;
+        aSlot.Add(found);
         if (error != 0 && !IsGone(error) && !isStart)
             NoteUnreadable(); // the rest of the folder is not counted
         if (aSubFolders.empty() || Stopped())
@@ -309,6 +315,8 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
     result.FStart = TWalkStart::wsFolder;
 
     TWalkProgress ownProgress;
+    if (aProgress)
+        aProgress->SetSizeLimit(aFileSizeLimit);
     TWalk walk(aFileSizeLimit, aStopped, aBeforeOpen, aProgress ? *aProgress : ownProgress);
     walk.Run(std::move(root), openPath, aThreads == 0 ? DefaultThreads() : aThreads);
     result.FFolders = walk.TakeFolders();
