@@ -3,6 +3,7 @@
 
     python3 bench/run.py [--trees 1m,flat,comb,chain] [--rounds 7] [--base /tmp/quarvel-bench]
                          [--binary build/bin/quarvel-scan] [--mktree PATH]
+                         [--previous OTHER/quarvel-scan] [--peers du,ncdu,gdu,refwalk | --peers none]
 
 Trees (made once and kept under --base): 200k and 1m (mixed shape, below); flat (one folder of
 1,000,000 files); comb (10,000 levels, each with a file, a leaf folder holding a file and the
@@ -28,6 +29,11 @@ most 2 times du's; on chain peak memory at most 64 MiB. quarvel-scan walks with 
 core (two at least): on a busy machine its wall time says less than on a quiet one, which is why
 the load average is printed with each table.
 Missing peers are installed with apt-get when run as root.
+
+--previous runs a second quarvel-scan (built from an earlier commit) in the same paired rounds, as
+the tool "previous", and prints the median of the per-round ratios new / previous: the cost of a
+change to the walk, measured on the same machine at the same moment. --peers limits the other
+tools (targets that need a missing peer are reported as not measured).
 """
 
 import argparse
@@ -56,9 +62,10 @@ def default_mktree():
     return shared if os.path.exists(shared) else os.path.join(HERE, "mktree.py")
 
 
-def ensure_peers():
+def ensure_peers(peers):
     wanted = {"du": "coreutils", "ncdu": "ncdu", "gdu": "gdu", "/usr/bin/time": "time"}
-    missing = [pkg for tool, pkg in wanted.items() if shutil.which(tool) is None]
+    missing = [pkg for tool, pkg in wanted.items()
+               if (tool in peers or tool in ("du", "/usr/bin/time")) and shutil.which(tool) is None]
     if missing:
         if os.geteuid() != 0:
             sys.exit(f"bench: missing {', '.join(missing)}; install them (apt-get install {' '.join(missing)})")
@@ -237,6 +244,11 @@ def check_totals(binary, tree, figures, manifest):
     return len(got), problems
 
 
+def select(tools, peers):
+    """quarvel-scan, previous, and the peers asked for."""
+    return {n: argv for n, argv in tools.items() if n in ("quarvel-scan", "previous") or peers is None or n in peers}
+
+
 def measure(tools, rounds, scratch):
     """Paired rounds: every tool once per round, in an order that rotates."""
     names = list(tools)
@@ -280,11 +292,16 @@ def main():
     ap.add_argument("--base", default="/tmp/quarvel-bench")
     ap.add_argument("--binary", default=os.path.join(REPO, "build", "bin", "quarvel-scan"))
     ap.add_argument("--mktree", default=default_mktree())
+    ap.add_argument("--previous", help="another quarvel-scan to compare with, run in the same rounds")
+    ap.add_argument("--peers", default="du,ncdu,gdu,refwalk", help="peers to run, or 'none'")
     a = ap.parse_args()
+    peers = set() if a.peers == "none" else set(a.peers.split(","))
+    if a.previous and not os.access(a.previous, os.X_OK):
+        sys.exit(f"bench: {a.previous} not found")
 
     if not os.access(a.binary, os.X_OK):
         sys.exit(f"bench: {a.binary} not found; build it first (cmake --build build --target quarvel-scan)")
-    ensure_peers()
+    ensure_peers(peers)
     os.makedirs(a.base, exist_ok=True)
     refwalk = build_refwalk(a.base)
     failed = False
@@ -302,7 +319,9 @@ def main():
             if name == "flat":
                 tools["ncdu"] = ["ncdu", "-0", "-x", "-o", "/dev/null", tree]
                 tools["refwalk"] = [refwalk, tree]
-            figures_by_tree[name] = measure(tools, a.rounds, a.base)
+            if a.previous:
+                tools["previous"] = [a.previous, "--top", "0", tree]
+            figures_by_tree[name] = measure(select(tools, peers), a.rounds, a.base)
             continue
         files = TREES[name]
         tree, figures, manifest = make_tree(a.base, name, files, a.mktree)
@@ -323,13 +342,20 @@ def main():
             "gdu": ["gdu", "-n", "-x", "-p", "-s", "-a", tree],
             "refwalk": [refwalk, tree],
         }
-        figures_by_tree[name] = measure(tools, a.rounds, a.base)
+        if a.previous:
+            tools["previous"] = [a.previous, tree]
+        figures_by_tree[name] = measure(select(tools, peers), a.rounds, a.base)
+
+    if a.previous:
+        print(f"\nagainst the previous binary ({a.previous}), median of the paired per-round ratios:")
+        for tree, figures in figures_by_tree.items():
+            print(f"  {tree:<6}new / previous {figures['previous']:.3f}  (load {figures['load']:.2f})")
 
     print("\ntargets (quarvel-scan; ratios are medians of the paired per-round ratios):")
     for tree, what, limit in TARGETS:
         got = figures_by_tree.get(tree, {}).get(what)
         if got is None:
-            print(f"  {tree:<6}{what:<9} target {'<=':>2} {limit:<6} not measured (tree not run)")
+            print(f"  {tree:<6}{what:<9} target {'<=':>2} {limit:<6} not measured (tree or peer not run)")
             continue
         ok = got <= limit
         failed |= not ok

@@ -48,9 +48,10 @@ struct TFolderWalk {
 // thread may read the sums at any time without waiting for the walk. Each figure only grows.
 class TWalkProgress {
 public:
-    // A file with several names (hard links) is seen once per name; its share of the space and
-    // of the inodes is split between its names, so that once all of them are found it is counted
-    // once in FAllocated and FInodes.
+    // A file with several names (hard links) is seen, and its length counted, once per name (as
+    // the folder totals count it); its space on the drive and its inode are split between its
+    // names, so that once all of them are found it counts once in FAllocated and Inodes(). A file
+    // with names outside the walk adds only the part of the names found.
     static constexpr std::uint64_t kNameUnit = 1u << 16; // FExtraNames counts in 1/kNameUnit
     struct TCounts {
         std::uint64_t FFiles = 0;      // entries that are not folders, listed so far
@@ -59,13 +60,14 @@ public:
         std::uint64_t FUnreadable = 0; // folders that could not be read so far
         std::uint64_t FCounted = 0;    // files counted so far: those larger than the size limit
         std::int64_t FSizeLimit = 0;   // the walk's: a file counts only if it is larger
-        // Space the files seen so far take on the drive (allocated blocks, counted or not; a
-        // sparse file adds only what it holds), saturated. Where the system does not say (Windows,
-        // sparse and compressed files) it is the file's length, or nothing.
+        // Space the regular files seen so far take on the drive (allocated blocks, counted or not:
+        // a sparse file adds only what it holds; folders' own blocks and links are left out),
+        // saturated. On Windows, whose listing does not give it, a file's length, and nothing for
+        // sparse and compressed files.
         std::int64_t FAllocated = 0;
         // Names of files seen so far that are not their file's first, in 1/kNameUnit (a file with
         // n names adds (n - 1) / n for each): Inodes() is the files and folders found as the
-        // file system counts them.
+        // file system counts them (rounded to whole ones).
         std::uint64_t FExtraNames = 0;
         std::uint64_t Inodes() const
         {

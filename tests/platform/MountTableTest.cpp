@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -334,4 +335,33 @@ TEST(MountTable, ThisMachine)
     EXPECT_EQ(GetDriveInfo(".").Path, GetDriveInfo(cwd).Path);
     EXPECT_TRUE(GetDriveInfo("/proc/self").Path.empty());
     EXPECT_TRUE(GetDriveInfo("").Path.empty());
+}
+
+// The inodes in use where the file system counts them (f_files - f_ffree, as df -i), else 0; made
+// by the same look as the sizes, never by the helpers a test gives.
+TEST(MountTable, InodesInUseAsDfCountsThem)
+{
+    for (const TDriveInfo& d : GetDrives()) {
+        SCOPED_TRACE(d.Path);
+        struct statvfs vfs {};
+        ASSERT_EQ(::statvfs(d.Path.c_str(), &vfs), 0);
+        if (vfs.f_files == 0) {
+            EXPECT_EQ(d.UsedInodes, 0);
+            continue;
+        }
+        // Other programs make and remove files while the two look.
+        const auto theirs = static_cast<std::int64_t>(vfs.f_files - vfs.f_ffree);
+        EXPECT_NEAR(static_cast<double>(d.UsedInodes), static_cast<double>(theirs), 10000.0);
+        EXPECT_GT(d.UsedInodes, 0);
+    }
+    TDriveFacts facts;
+    facts.Sizes = [](const std::string&, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed) {
+        aTotal = 1000;
+        aFree = 250;
+        aUsed = 700;
+        return true;
+    };
+    const auto entries = ParseMountInfo(kDesktop);
+    GetDriveInfo("/"); // a system look on this thread just before
+    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts).UsedInodes, 0);
 }

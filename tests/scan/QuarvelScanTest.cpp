@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -509,24 +511,25 @@ TEST_F(QuarvelScanCommand, DriveFiguresAgreeWithDf)
     }
 }
 
-TEST_F(QuarvelScanCommand, ATmpfsOfKnownSizeShowsItsExactFigures)
+namespace {
+
+// Runs aRun in a child process with a mount namespace of its own, in which an 8 MiB tmpfs is
+// mounted on aMount (a new folder), and returns what aRun returned; "skip" when no tmpfs can be
+// mounted here.
+std::string WithPrivateTmpfs(const std::string& aMount, const std::function<std::string()>& aRun)
 {
-    const std::string mount = FTree / "ram";
-    ASSERT_EQ(::mkdir(mount.c_str(), 0755), 0);
+    if (::mkdir(aMount.c_str(), 0755) != 0)
+        return "skip";
     int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
+    if (::pipe(pipeFds) != 0)
+        return "skip";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        std::string out;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=8m") != 0) {
-            out = "skip";
-        } else {
-            std::ofstream(mount + "/one-mebibyte", std::ios::binary) << std::string(1 << 20, 'x');
-            const TRun run = RunScan(FScratch, {"--drives"});
-            out = run.FOut;
-        }
+        std::string out = "skip";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tmpfs", aMount.c_str(), "tmpfs", 0, "size=8m") == 0)
+            out = aRun();
         if (::write(pipeFds[1], out.data(), out.size()) < 0)
             ::_exit(2);
         ::_exit(0);
@@ -538,6 +541,18 @@ TEST_F(QuarvelScanCommand, ATmpfsOfKnownSizeShowsItsExactFigures)
         out.append(buffer, static_cast<std::size_t>(got));
     ::close(pipeFds[0]);
     ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+} // namespace
+
+TEST_F(QuarvelScanCommand, ATmpfsOfKnownSizeShowsItsExactFigures)
+{
+    const std::string mount = FTree / "ram";
+    const std::string out = WithPrivateTmpfs(mount, [&] {
+        std::ofstream(mount + "/one-mebibyte", std::ios::binary) << std::string(1 << 20, 'x');
+        return RunScan(FScratch, {"--drives"}).FOut;
+    });
     if (out == "skip")
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     const auto drives = ParseDrives(out);
@@ -548,4 +563,39 @@ TEST_F(QuarvelScanCommand, ATmpfsOfKnownSizeShowsItsExactFigures)
     EXPECT_LE(ram->second.FUsed, (1LL << 20) + (64LL << 10));
     EXPECT_EQ(ram->second.FFree, ram->second.FTotal - ram->second.FUsed) << "a tmpfs keeps no reserve";
     EXPECT_FALSE(ram->second.FReserved);
+}
+
+// The live line of a whole drive gives the share found by the drives screen's rule: a tmpfs
+// counts its inodes, so a sparse file of 100 GiB on a drive of 8 MiB moves it no more than any
+// other file, and a scan that finds everything says 99% until it is over.
+TEST_F(QuarvelScanCommand, TheLiveLineOfADriveSharesTheDrivesScreensRule)
+{
+    const std::string mount = FTree / "ram";
+    const std::string err = WithPrivateTmpfs(mount, [&] {
+        const int fd = ::open((mount + "/sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::ftruncate(fd, std::int64_t{100} << 30) != 0)
+            return std::string("sparse file refused");
+        ::close(fd);
+        for (int i = 0; i < 40; ++i)
+            std::ofstream(mount + "/d" + std::to_string(i % 4) + "-f" + std::to_string(i), std::ios::binary) << "x";
+        return RunScan(FScratch, {"--progress", "--top", "0", mount}).FErr;
+    });
+    if (err == "skip")
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    int last = -1;
+    std::size_t shown = 0;
+    for (const std::string& line : Records(err, '\r')) {
+        if (line.find_first_not_of(' ') == std::string::npos)
+            continue;
+        ++shown;
+        const std::size_t at = line.find("% found");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::size_t from = line.rfind(' ', at) + 1;
+        const int percent = std::stoi(line.substr(from, at - from));
+        EXPECT_LE(percent, 99) << line;
+        EXPECT_GE(percent, last) << line;
+        last = percent;
+    }
+    EXPECT_GE(shown, 1u) << err;
+    EXPECT_EQ(last, 99) << "every inode found: all but the last percent, until the scan is over";
 }
