@@ -74,6 +74,7 @@ struct TfrDrivesFrame::TEntry {
     TScanItemInfo Info;
     QString Caption;
     QString Detail;                   // what the detail line says when no scan has something to say
+    QString PathText;                 // an added folder's path, shown after it (cut first)
     TDriveListItem* Widget = nullptr; // owned by the list
     // The running scan's detail line: when it started and was last written, and its estimate.
     double ScanStart = 0;
@@ -304,7 +305,8 @@ void TfrDrivesFrame::UpdateTranslation()
                 FromUtf8(FormatSize(e->Info.DriveInfo->TotalSpace) + " " + Translate(e->Info.DriveInfo->Details));
         else
             e->Caption = Tr("Folder");
-        e->Widget->SetTexts(e->Caption, e->Detail);
+        const TDriveDetailLine* line = e->Widget->DetailLine();
+        e->Widget->SetTexts(e->Caption, line->Counts(), line->Warning(), line->Path(), line->WarningShort());
         ApplyItemStyle(*e);
     }
     tbFileSizeChange();
@@ -340,7 +342,7 @@ TDriveListItem* TfrDrivesFrame::EntryWidget(int aIndex) const
 TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage)
 {
     auto* item = new TDriveListItem(FListContent);
-    item->SetTexts(aEntry->Caption, aEntry->Detail);
+    item->SetTexts(aEntry->Caption, aEntry->Detail, QString(), aEntry->PathText);
     item->SetImage(aImage);
     aEntry->Widget = item;
     connect(item, &TDriveListItem::ScanClicked, this, &TfrDrivesFrame::ScanButtonClick);
@@ -434,7 +436,7 @@ void TfrDrivesFrame::btnScanFolderClick()
         auto entry = std::make_unique<TEntry>();
         entry->Info.Path = path;
         entry->Caption = Tr("Folder");
-        entry->Detail = FromUtf8(path);
+        entry->PathText = FromUtf8(path);
         QPixmap image;
         GetPathIcon(path.back() == kPathDelim ? path : path + kPathDelim, image);
         scrollTo = AppendEntry(std::move(entry), image).Widget;
@@ -597,24 +599,31 @@ void TfrDrivesFrame::DrawScanProgress(TEntry& aEntry)
 void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
 {
     const TScanItemInfo& info = aEntry.Info;
-    std::string text;
+    QString counts = aEntry.Detail;
+    QString warning;
+    std::uint64_t unreadable = 0;
     if (info.Scanner && info.Status == TScanItemStatus::isScanInProgress) {
         const double now = FSources.Seconds();
         aEntry.DetailWritten = now;
-        const TScanningTexts texts =
-            ScanningTexts(FSources.ScanProgress(*info.Scanner), UsedSpaceToFind(info, info.Scanner->FileSizeLimit()),
-                          now - aEntry.ScanStart, aEntry.Estimate);
-        text = texts.Detail;
+        const TScanProgress progress = FSources.ScanProgress(*info.Scanner);
+        const TScanningTexts texts = ScanningTexts(progress, UsedSpaceToFind(info, info.Scanner->FileSizeLimit()),
+                                                   now - aEntry.ScanStart, aEntry.Estimate);
+        counts = FromUtf8(texts.Detail);
+        unreadable = progress.FUnreadable;
         aEntry.BarText = FromUtf8(texts.BarText);
     } else if (info.Scanner && info.Status == TScanItemStatus::isScanDone) {
-        text = ScanCountsText(FSources.ScanProgress(*info.Scanner));
+        // The warning has a place of its own, which the counts cannot push out of view.
+        TScanProgress progress = FSources.ScanProgress(*info.Scanner);
+        unreadable = progress.FUnreadable;
+        progress.FUnreadable = 0;
+        counts = FromUtf8(ScanCountsText(progress));
     }
-    QString detail = aEntry.Detail;
-    if (!text.empty())
-        // A folder's path tells it apart, so it stays after what the scan says.
-        detail = info.DriveInfo ? FromUtf8(text) : FromUtf8(text) + QStringLiteral("  \u2014  ") + aEntry.Detail;
-    if (detail != aEntry.Widget->Detail())
-        aEntry.Widget->SetTexts(aEntry.Caption, detail);
+    warning = FromUtf8(UnreadableText(unreadable));
+    // A folder's path tells it apart, so it stays after what the scan says, and gives way first.
+    const TDriveDetailLine* line = aEntry.Widget->DetailLine();
+    if (counts != line->Counts() || warning != line->Warning() || aEntry.PathText != line->Path())
+        aEntry.Widget->SetTexts(aEntry.Caption, counts, warning, aEntry.PathText,
+                                unreadable ? FromUtf8(FormatCount(unreadable)) : QString());
 }
 
 void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)

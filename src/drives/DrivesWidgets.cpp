@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/DrivesWidgets.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +104,142 @@ void TDriveBar::paintEvent(QPaintEvent*)
                fontMetrics().elidedText(FText, Qt::ElideRight, width()));
 }
 
+// ---- TDriveDetailLine -------------------------------------------------------------------------
+
+namespace {
+
+const QString kPathSeparator = QStringLiteral("  \u2014  ");
+constexpr int kMarkGap = 6; // around the warning mark
+
+} // namespace
+
+TDriveDetailLine::TDriveDetailLine(QWidget* aParent) : QWidget(aParent)
+{
+    setFont(DrivesTahomaFont(15));
+    setAttribute(Qt::WA_TranslucentBackground, true);
+}
+
+void TDriveDetailLine::SetParts(const QString& aCounts, const QString& aWarning, const QString& aPath,
+                                const QString& aWarningShort)
+{
+    if (aCounts == FCounts && aWarning == FWarning && aPath == FPath && aWarningShort == FWarningShort)
+        return;
+    FCounts = aCounts;
+    FWarning = aWarning;
+    FPath = aPath;
+    FWarningShort = aWarningShort;
+    update();
+}
+
+TDriveDetailLine::TLook TDriveDetailLine::Look() const
+{
+    TLook look;
+    const int w = width();
+    const int base = std::max(kMinPixels, font().pixelSize() > 0 ? font().pixelSize() : 15);
+    const bool warning = !FWarning.isEmpty();
+    const bool path = !FPath.isEmpty();
+    const QString separator = FCounts.isEmpty() ? QString() : kPathSeparator;
+    // The largest font, down to the smallest, at which the counts and the mark fit with room for
+    // some of the path.
+    QFont f = font();
+    int size = base;
+    for (; size > kMinPixels; --size) {
+        f.setPixelSize(size);
+        const QFontMetrics m(f);
+        const int need = m.horizontalAdvance(FCounts) +
+            (warning ? kMarkGap + m.ascent() + kMarkGap / 2 + m.horizontalAdvance(FWarningShort) : 0) +
+            (path ? m.horizontalAdvance(separator) + std::min(kMinPath, m.horizontalAdvance(FPath)) : 0);
+        if (need <= w)
+            break;
+    }
+    f.setPixelSize(size);
+    look.PixelSize = size;
+    const QFontMetrics m(f);
+    const int h = height();
+    const int mark = warning ? m.ascent() : 0;
+    const int markRoom = warning ? kMarkGap + mark : 0;
+    look.Counts = m.elidedText(FCounts, Qt::ElideRight, std::max(0, w - markRoom));
+    int x = m.horizontalAdvance(look.Counts);
+    look.CountsRect = QRect(0, 0, x, h);
+    if (warning) {
+        x += FCounts.isEmpty() ? 0 : kMarkGap;
+        look.MarkRect = QRect(x, (m.height() - mark) / 2 + 1, mark, mark);
+        x += mark;
+        // The words where the path (if any) keeps its room too, else their short form.
+        const int pathRoom = path ? m.horizontalAdvance(separator) + std::min(kMinPath, m.horizontalAdvance(FPath)) : 0;
+        for (const QString& words : {FWarning, FWarningShort}) {
+            const int wordsWidth = m.horizontalAdvance(words);
+            if (words.isEmpty() || x + kMarkGap / 2 + wordsWidth + (words == FWarning ? pathRoom : 0) > w)
+                continue;
+            look.WarningText = words;
+            look.WarningRect = QRect(x + kMarkGap / 2, 0, wordsWidth, h);
+            x += kMarkGap / 2 + wordsWidth;
+            break;
+        }
+    }
+    if (path) {
+        const int room = w - x - m.horizontalAdvance(separator);
+        look.PathCut = true;
+        if (room >= m.horizontalAdvance(QStringLiteral("\u2026")) * 3) {
+            const QString shown = m.elidedText(FPath, Qt::ElideMiddle, room);
+            look.PathCut = shown != FPath;
+            look.Path = separator + shown;
+            look.PathRect = QRect(x, 0, m.horizontalAdvance(look.Path), h);
+        }
+    }
+    return look;
+}
+
+void TDriveDetailLine::paintEvent(QPaintEvent*)
+{
+    const TLook look = Look();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = font();
+    f.setPixelSize(look.PixelSize);
+    p.setFont(f);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    p.setPen(FTextColour);
+    p.drawText(look.CountsRect, flags, look.Counts);
+    if (!look.MarkRect.isEmpty()) {
+        // A round mark with an exclamation point, in the warning colour.
+        p.setPen(Qt::NoPen);
+        p.setBrush(FWarningColour);
+        p.drawEllipse(QRectF(look.MarkRect));
+        QFont bang = f;
+        bang.setBold(true);
+        bang.setPixelSize(std::max(8, look.MarkRect.height() - 3));
+        p.setFont(bang);
+        p.setPen(QColor(0x1E, 0x20, 0x24));
+        p.drawText(look.MarkRect, Qt::AlignCenter, QStringLiteral("!"));
+        p.setFont(f);
+        p.setPen(FWarningColour);
+        p.drawText(look.WarningRect, flags, look.WarningText);
+    }
+    p.setPen(FTextColour);
+    p.drawText(look.PathRect, flags, look.Path);
+}
+
+bool TDriveDetailLine::event(QEvent* aEvent)
+{
+    if (aEvent->type() != QEvent::ToolTip)
+        return QWidget::event(aEvent);
+    auto* help = static_cast<QHelpEvent*>(aEvent);
+    const TLook look = Look();
+    QString tip;
+    if (!FWarning.isEmpty() && look.MarkRect.united(look.WarningRect).adjusted(-3, -3, 3, 3).contains(help->pos()))
+        tip = FWarning;
+    else if (look.PathRect.contains(help->pos()) && look.PathCut)
+        tip = FPath;
+    else if (look.Counts != FCounts || (look.PathCut && look.Path.isEmpty()))
+        tip = FCounts + (FPath.isEmpty() ? QString() : QLatin1Char('\n') + FPath);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
 // ---- TDriveListItem ---------------------------------------------------------------------------
 
 namespace {
@@ -135,11 +274,8 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FCaption->setTextFormat(Qt::PlainText);
     FCaption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
-    FDetail = new QLabel(this);
+    FDetail = new TDriveDetailLine(this);
     FDetail->setObjectName(QStringLiteral("detail"));
-    FDetail->setFont(DrivesTahomaFont(15));
-    FDetail->setTextFormat(Qt::PlainText);
-    FDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     FProgress = new TDriveBar(this);
     FProgress->setObjectName(QStringLiteral("progress"));
@@ -173,10 +309,12 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     Relayout();
 }
 
-void TDriveListItem::SetTexts(const QString& aCaption, const QString& aDetail)
+void TDriveListItem::SetTexts(const QString& aCaption, const QString& aDetail, const QString& aWarning,
+                              const QString& aPath, const QString& aWarningShort)
 {
     FCaptionText = aCaption;
-    FDetailText = aDetail;
+    FPathText = aPath;
+    FDetail->SetParts(aDetail, aWarning, aDetail.isEmpty() ? aPath : QString(), aWarningShort);
     Relayout();
 }
 
@@ -222,7 +360,15 @@ QFont TDriveListItem::ButtonFont() const
     return FScanButton->font();
 }
 QString TDriveListItem::Caption() const { return FCaptionText; }
-QString TDriveListItem::Detail() const { return FDetailText; }
+QString TDriveListItem::Detail() const
+{
+    if (FDetail->Counts().isEmpty() || FPathText.isEmpty())
+        return FDetail->Counts() + FPathText;
+    return FDetail->Counts() + kPathSeparator + FPathText;
+}
+QString TDriveListItem::ShownCaption() const { return FCaption->text(); }
+bool TDriveListItem::PathOnCaptionLine() const { return !FPathText.isEmpty() && FDetail->Path().isEmpty(); }
+QString TDriveListItem::Warning() const { return FDetail->Warning(); }
 
 void TDriveListItem::resizeEvent(QResizeEvent*) { Relayout(); }
 
@@ -246,11 +392,18 @@ void TDriveListItem::Relayout()
     const int textWidth = std::max(0, progressLeft - kTextRightGap - textLeft);
     FCaption->setGeometry(textLeft, kCaptionTop, textWidth, kCaptionHeight);
     FDetail->setGeometry(textLeft, kDetailTop, textWidth, kDetailHeight);
-    // Long folder paths keep their end, which tells them apart.
     FCaption->ensurePolished();
-    FDetail->ensurePolished();
-    FCaption->setText(FCaption->fontMetrics().elidedText(FCaptionText, Qt::ElideRight, textWidth));
-    FDetail->setText(FDetail->fontMetrics().elidedText(FDetailText, Qt::ElideMiddle, textWidth));
-    FCaption->setToolTip(FCaption->text() == FCaptionText ? QString() : FCaptionText);
-    FDetail->setToolTip(FDetail->text() == FDetailText ? QString() : FDetailText);
+    const QFontMetrics metrics = FCaption->fontMetrics();
+    if (PathOnCaptionLine()) {
+        // The caption word whole where it can be; the path cut in its middle into the rest.
+        const QString caption = metrics.elidedText(FCaptionText + kPathSeparator, Qt::ElideRight, textWidth);
+        const int room = textWidth - metrics.horizontalAdvance(caption);
+        const QString path = room > 0 ? metrics.elidedText(FPathText, Qt::ElideMiddle, room) : QString();
+        FCaption->setText(caption + path);
+        FCaption->setToolTip(path == FPathText ? QString() : FPathText);
+    } else {
+        FCaption->setText(metrics.elidedText(FCaptionText, Qt::ElideRight, textWidth));
+        FCaption->setToolTip(FCaption->text() == FCaptionText ? QString() : FCaptionText);
+    }
+    FDetail->update();
 }

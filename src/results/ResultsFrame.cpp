@@ -13,8 +13,10 @@
 #include "drives/DrivesWidgets.h"
 #include "platform/Shell.h"
 #include "results/DeleteDialog.h"
+#include "results/ResultsHeader.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"
+#include "scan/Scanner.h"
 #include "platform/LongPath.h"
 
 #include <QApplication>
@@ -153,6 +155,30 @@ void TfrResultsFrame::BuildStructure()
     header->addWidget(txtUsed, 0);
     column->addWidget(FltDrive);
 
+    // Below what the scan found: the drive's used space, and why the two differ.
+    ltDriveUsed = new QWidget(FltStructure);
+    ltDriveUsed->setObjectName(QStringLiteral("ltDriveUsed"));
+    auto* used = new QHBoxLayout(ltDriveUsed);
+    used->setContentsMargins(0, 0, 4, 0);
+    txtDriveUsedCaption = new QLabel(ltDriveUsed);
+    txtDriveUsedCaption->setObjectName(QStringLiteral("txtDriveUsedCaption"));
+    txtDriveUsedCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    txtDriveUsed = new QLabel(ltDriveUsed);
+    txtDriveUsed->setObjectName(QStringLiteral("txtDriveUsed"));
+    txtDriveUsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    used->addWidget(txtDriveUsedCaption, 1);
+    used->addWidget(txtDriveUsed, 0);
+    column->addWidget(ltDriveUsed);
+    for (QLabel** note : {&txtLowerBound, &txtGapNote}) {
+        *note = new QLabel(FltStructure);
+        (*note)->setWordWrap(true);
+        (*note)->setTextFormat(Qt::PlainText);
+        (*note)->setContentsMargins(0, 0, 4, 0);
+        column->addWidget(*note);
+    }
+    txtLowerBound->setObjectName(QStringLiteral("txtLowerBound"));
+    txtGapNote->setObjectName(QStringLiteral("txtGapNote"));
+
     FolderList = new TFolderListBox(FltStructure);
     FolderList->setObjectName(QStringLiteral("FolderList"));
     FolderList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -273,7 +299,27 @@ void TfrResultsFrame::resizeEvent(QResizeEvent* aEvent)
     FltStructure->setGeometry(w - kSideMargin - kStructureWidth, kBodyTop, kStructureWidth, h - kBodyTop - 8);
     FltContent->setGeometry(4, kBodyTop, w - kStructureWidth - 2 * kSideMargin - 4, h - kBodyTop);
     LayoutBin();
+    FitFolderList();
     rcFade->setGeometry(rect());
+}
+
+// The rows take the room the column has left, and scroll when there are more.
+void TfrResultsFrame::FitFolderList()
+{
+    auto* column = static_cast<QVBoxLayout*>(FltStructure->layout());
+    int others = 0;
+    int shown = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* w = column->itemAt(i)->widget();
+        if (!w || w == FolderList || w->isHidden())
+            continue;
+        others += w->hasHeightForWidth() ? w->heightForWidth(FltStructure->width()) : w->sizeHint().height();
+        ++shown;
+    }
+    const int room = FltStructure->height() - others - shown * column->spacing();
+    const int wanted = FolderList->Count() * TFolderListBox::kRowPitch;
+    FolderList->setFixedHeight(std::max(0, std::min(wanted, room)));
+    FolderList->setVerticalScrollBarPolicy(wanted > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TfrResultsFrame::LayoutBin()
@@ -315,6 +361,17 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : GetDriveInfo(aItem.Path);
     txtFree->setText(SizeText(FDriveInfo.FreeSpace));
     txtTotal->setText(SizeText(FDriveInfo.TotalSpace));
+    // Drives mounted inside a scanned drive hide what lies under their mount points.
+    FMountsInside = !FDriveInfo.Path.empty() && FolderKey(FDriveInfo.Path) == FolderKey(aItem.Path)
+        ? CountMountsInside(FDriveInfo.Path, GetDrives())
+        : 0;
+    const QString reserve = DriveReserveWorthSaying(FDriveInfo)
+        ? Tr("%1 used, %2 free, %3 reserved for the administrator")
+              .arg(SizeText(DriveUsedSpace(FDriveInfo)), SizeText(FDriveInfo.FreeSpace),
+                   SizeText(DriveReservedSpace(FDriveInfo)))
+        : QString();
+    for (QLabel* label : {txtFreeSpace, txtFree, txtTotalSpace, txtTotal})
+        label->setToolTip(reserve);
     FModel.SetScan(aItem.Scanner, aItem.Path);
     UpdateCollected();
     ShowFolder(aItem.Path);
@@ -337,20 +394,40 @@ void TfrResultsFrame::ShowFolder(const std::string& aPath)
     // The root of a whole-drive scan shows the drive; any other folder its own name and total.
     const bool driveRoot =
         FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() && FolderKey(FDriveInfo.Path) == FolderKey(FScanInfo.Path);
-    if (driveRoot) {
-        SetElided(txtDriveLabel, Shown(FDriveInfo.Caption).trimmed());
-        txtUsed->setText(SizeText(FDriveInfo.TotalSpace - FDriveInfo.FreeSpace));
-    } else {
-        SetElided(txtDriveLabel, Shown(LastPathComponent(RemoveLongPathPrefix(aPath))));
-        const auto size = FModel.FolderSize(aPath);
-        txtUsed->setText(size && FModel.FolderListed() ? SizeText(*size) : QString());
-    }
+    SetElided(txtDriveLabel,
+              driveRoot ? Shown(FDriveInfo.Caption).trimmed() : Shown(LastPathComponent(RemoveLongPathPrefix(aPath))));
     txtDriveLabel->setToolTip(Shown(RemoveLongPathPrefix(aPath)));
+    ShowTotals(aPath, driveRoot);
 
     UpdateNavigation(aPath);
     ShowTopValues();
     ShowFileRows();
-    FolderList->setFixedHeight(FolderList->Count() * TFolderListBox::kRowPitch);
+    FitFolderList();
+}
+
+// What the scan found (the sum the slices and rows are made of); at a drive's root also the
+// drive's used space, and why the two differ; and whether the sizes are lower bounds.
+void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
+{
+    const auto size = FModel.FolderSize(aPath);
+    const bool listed = FModel.FolderListed();
+    txtUsed->setText(listed ? SizeText(size.value_or(0)) : QString());
+    txtUsed->setToolTip(Tr("Found by the scan"));
+    TTotalsFacts facts;
+    facts.Found = size.value_or(0);
+    facts.AtDriveRoot = aDriveRoot && listed;
+    facts.DriveUsed = FDriveInfo.TotalSpace > 0 ? DriveUsedSpace(FDriveInfo) : -1;
+    facts.Unreadable = FScanInfo.Scanner ? FScanInfo.Scanner->UnreadableFolders() : 0;
+    facts.FileSizeLimit = FModel.FileSizeLimit();
+    facts.MountsInside = FMountsInside;
+    const TResultsHeader header = DecideResultsHeader(facts);
+    ltDriveUsed->setVisible(header.ShowUsed);
+    txtDriveUsedCaption->setText(Tr("In use on the drive:"));
+    txtDriveUsed->setText(header.ShowUsed ? SizeText(facts.DriveUsed) : QString());
+    txtLowerBound->setText(Shown(header.LowerBound));
+    txtLowerBound->setVisible(!header.LowerBound.empty());
+    txtGapNote->setText(Shown(header.Note));
+    txtGapNote->setVisible(!header.Note.empty());
 }
 
 void TfrResultsFrame::ShowTopValues()

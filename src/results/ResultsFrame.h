@@ -73,7 +73,12 @@ public:
     TCrumbCallout* crDisksAndFolders = nullptr;
     TCrumbCallout* lbRootPath = nullptr;
     QLabel* txtDriveLabel = nullptr;
-    QLabel* txtUsed = nullptr;
+    QLabel* txtUsed = nullptr;      // what the scan found in the folder on show
+    QWidget* ltDriveUsed = nullptr; // at a drive's root: the drive's used space
+    QLabel* txtDriveUsedCaption = nullptr;
+    QLabel* txtDriveUsed = nullptr;
+    QLabel* txtLowerBound = nullptr; // "12 folders could not be read: ..."
+    QLabel* txtGapNote = nullptr;    // why found and used differ, when they do
     TFolderListBox* FolderList = nullptr;
     QLabel* txtFreeSpace = nullptr;
     QLabel* txtFree = nullptr;
@@ -102,6 +107,8 @@ private:
     void BuildControls();
     void BuildStructure();
     void BuildContent();
+    void ShowTotals(const std::string& aPath, bool aDriveRoot);
+    void FitFolderList();
     void ShowTopValues();
     void StaggerSmallSliceLabels();
     void ShowFileRows();
@@ -117,6 +124,7 @@ private:
 
     TScanItemInfo FScanInfo;
     TDriveInfo FDriveInfo;
+    std::size_t FMountsInside = 0; // other drives mounted below a scanned drive's root
     TResultsModel FModel;
     TSubscription FDragDropMessage;
     std::vector<QPointer<TCrumbCallout>> FCrumbs;

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <atomic>
 #include <chrono>
@@ -220,7 +222,9 @@ private slots:
         Finish(FStarts.at(0));
         frame.ProgressTimerTimer();
         QVERIFY(frame.EntryInfo(0).Status == TScanItemStatus::isScanDone);
-        QCOMPARE(Detail(0), QStringLiteral("1 234 567 files, 312 folders could not be read"));
+        // The warning has its own place on the line; the counts are what the scan text says.
+        QCOMPARE(Detail(0), QString::fromStdString(ScanCountsText({1234567, 81234, 40 * kGB, 0})));
+        QCOMPARE(frame.EntryWidget(0)->Warning(), QStringLiteral("312 folders could not be read"));
         FProgress.FUnreadable = 0;
         frame.ScanItem(frame.EntryInfo(0)); // a rescan starts without the old estimate
         QCOMPARE(frame.EntryWidget(0)->Progress()->Text(), QStringLiteral("Scanning..."));
@@ -229,6 +233,90 @@ private slots:
         frame.CancelButtonClick(frame.EntryWidget(1));
         QCOMPARE(Detail(1), folderBefore);
         QCOMPARE(driveBefore.isEmpty(), false);
+    }
+
+    // The counts and the warning of unreadable folders are never cut while the path is: in
+    // Russian, at the design size, with a long path, while scanning and once done; also when the
+    // counts' text grows longer than today's.
+    void warningsStayInViewInRussian()
+    {
+        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+        LanguageController().SetCurrentLanguage("ru");
+        const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
+        FDrives = {Drive("Система (/)", "/", 100 * kGB, 50 * kGB)};
+        const std::string folder = TempPath("Фотографии "
+                                            "из отпуска 2024/"
+                                            "a rather long folder name that goes on/and on and on");
+        FPicked = {folder};
+        TfrDrivesFrame& frame = Make();
+        frame.btnScanFolderClick();
+        frame.ScanItem(frame.EntryInfo(0));
+        frame.ScanItem(frame.EntryInfo(1));
+        QCoreApplication::processEvents();
+
+        // Everything on the line lies inside it and apart; the counts and the warning are whole.
+        const auto checkLine = [&folder](TDriveListItem* aItem, bool aPath, bool aWords = true) {
+            const TDriveDetailLine* line = aItem->DetailLine();
+            const TDriveDetailLine::TLook look = line->Look();
+            const QRect inside = line->rect();
+            QCOMPARE(look.Counts, line->Counts());
+            QVERIFY(look.CountsRect.right() <= inside.right());
+            QVERIFY(!line->Warning().isEmpty());
+            QVERIFY(!look.MarkRect.isEmpty());
+            QVERIFY(inside.contains(look.MarkRect));
+            QVERIFY(look.CountsRect.right() < look.MarkRect.left());
+            // Beside the mark the warning's words, whole, or the number of folders; the words are
+            // always the mark's tool tip.
+            if (aWords)
+                QVERIFY(look.WarningText == line->Warning() || look.WarningText == line->WarningShort());
+            else
+                QVERIFY(look.WarningText.isEmpty() || look.WarningText == line->WarningShort());
+            QVERIFY(look.WarningRect.right() <= inside.right());
+            QVERIFY(look.PixelSize >= TDriveDetailLine::kMinPixels);
+            // A folder's path has moved up beside its caption, cut in the middle.
+            QCOMPARE(aItem->PathOnCaptionLine(), aPath);
+            if (aPath) {
+                const QString shown = aItem->ShownCaption();
+                QVERIFY(shown.startsWith(aItem->Caption() + QStringLiteral("  \u2014  /")));
+                QVERIFY(shown.contains(QChar(0x2026)));
+                QVERIFY(shown.endsWith(QString::fromStdString(folder).right(3)));
+                QVERIFY(look.Path.isEmpty());
+            }
+        };
+
+        FProgress = {1234567, 81234, 40 * kGB, 7};
+        FNow = 1.0;
+        frame.ProgressTimerTimer();
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(frame.EntryWidget(i)->DetailLine()->Counts().contains(QStringLiteral("1 234 567")));
+            checkLine(frame.EntryWidget(i), i == 1);
+        }
+
+        FProgress = {1234567, 81234, 40 * kGB, 312};
+        Finish(FStarts.at(0));
+        Finish(FStarts.at(1));
+        frame.ProgressTimerTimer();
+        for (int i = 0; i < 2; ++i) {
+            TDriveListItem* item = frame.EntryWidget(i);
+            QVERIFY(frame.EntryInfo(i).Status == TScanItemStatus::isScanDone);
+            QCOMPARE(item->Warning(), QString::fromStdString(UnreadableText(312)));
+            QVERIFY(!item->DetailLine()->Counts().contains(item->Warning())); // said once, in its own place
+            checkLine(item, i == 1);
+        }
+        QCOMPARE(frame.EntryWidget(0)->DetailLine()->WarningShort(), QStringLiteral("312"));
+        QHelpEvent tip(QEvent::ToolTip, frame.EntryWidget(0)->DetailLine()->Look().MarkRect.center(), QPoint());
+        QVERIFY(QCoreApplication::sendEvent(frame.EntryWidget(0)->DetailLine(), &tip));
+        QCOMPARE(QToolTip::text(), frame.EntryWidget(0)->Warning()); // the mark's tool tip says it in words
+        QToolTip::hideText();
+
+        // A longer count text (a size limit's "counted of seen") still stays whole, with the mark
+        // and its tool tip.
+        TDriveListItem* item = frame.EntryWidget(1);
+        item->SetTexts(item->Caption(),
+                       QStringLiteral("учтено 1 234 567 из 2 345 678 "
+                                      "файлов, 1,2 ТБ"),
+                       item->Warning(), QString::fromStdString(folder), QStringLiteral("312"));
+        checkLine(item, true, false);
     }
 
     void listsEveryDriveOnceWithItsUsedSpace()

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the drives screen at its design size inside a dark parent, with two drives, an added
 // folder that is being scanned and a drive whose scan has finished, and saves it as a PNG.
-//   drives_screenshot <out.png> [laptop] [menu] [notice] [picker] [progress] [WxH] [de|es|fr|ru]
+//   drives_screenshot <out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [WxH]
+//                     [de|es|fr|ru]
 // With "menu" (under a real display) the first entry's drop-down menu is open and the whole
 // screen is saved. "notice": the folder is chosen a second time. "picker": the folder picker is
 // saved instead. WxH: the screen at that size instead of its design size. With "progress" the
 // first drive and the folder scan side by side with made-up figures (on a clock four times as
 // fast, so that the drive has an estimate of the time left) and the second drive's scan has
-// finished with some folders unreadable.
+// finished with some folders unreadable. "longpath": the added folder has a long path. "real":
+// this machine's drives, and a real scan of "/": saved once while it runs (as <out>-during.png)
+// and once it has finished (as <out.png>).
 #include "app/MainForm.h"
 #include "common/FolderPicker.h"
 #include "common/TranslationSupport.h"
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
     bool picker = false;
     QSize size(790, 520);
     bool progress = false;
+    bool longPath = false;
+    bool real = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const QRegularExpressionMatch sizeArg =
@@ -58,6 +63,10 @@ int main(int argc, char** argv)
             size = QSize(sizeArg.captured(1).toInt(), sizeArg.captured(2).toInt());
         } else if (arg == "progress") {
             progress = true;
+        } else if (arg == "longpath") {
+            longPath = true;
+        } else if (arg == "real") {
+            real = true;
         } else {
             LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
             LanguageController().SetCurrentLanguage(arg);
@@ -65,7 +74,11 @@ int main(int argc, char** argv)
     }
     QTemporaryDir temp;
     const std::string empty = (temp.path() + QStringLiteral("/empty")).toStdString();
-    const std::string folder = (temp.path() + QStringLiteral("/Photos 2024")).toStdString();
+    const std::string folder = (temp.path() +
+                                (longPath ? QStringLiteral("/Photos 2024/Holidays in the mountains/Raw files from the "
+                                                           "second camera, not yet sorted")
+                                          : QStringLiteral("/Photos 2024")))
+                                   .toStdString();
     QDir().mkpath(QString::fromStdString(empty));
     QDir().mkpath(QString::fromStdString(folder));
 
@@ -116,6 +129,11 @@ int main(int argc, char** argv)
         };
     }
 
+    if (real) {
+        // This machine as it is: its drives, and the scanner's own start on the real path.
+        sources = TDrivesFrameSources();
+    }
+
     if (qEnvironmentVariableIsSet("DRIVES_SCREENSHOT_APP_STYLE"))
         app.setStyleSheet(QString::fromLocal8Bit(qgetenv("DRIVES_SCREENSHOT_APP_STYLE")));
     QWidget parent;
@@ -139,6 +157,33 @@ int main(int argc, char** argv)
         std::vector<std::string> folders;
         SelectFolders(frame, "Select one or more folders", temp.path().toStdString(), folders, true);
         return saved ? 0 : 1;
+    }
+
+    if (real) {
+        int slash = -1;
+        for (int i = 0; i < frame->EntryCount(); ++i)
+            if (frame->EntryInfo(i).Path == "/")
+                slash = i;
+        if (slash < 0) {
+            std::fprintf(stderr, "no entry for /\n");
+            return 1;
+        }
+        frame->ScanItem(frame->EntryInfo(slash));
+        clock.restart();
+        while (clock.elapsed() < 2500)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        QString during = QString::fromLocal8Bit(argv[1]);
+        during.insert(during.endsWith(QStringLiteral(".png")) ? during.size() - 4 : during.size(),
+                      QStringLiteral("-during"));
+        if (!parent.grab().save(during))
+            return 1;
+        clock.restart();
+        while (frame->EntryInfo(slash).Status == TScanItemStatus::isScanInProgress && clock.elapsed() < 300'000)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        clock.restart();
+        while (clock.elapsed() < 300)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        return parent.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     }
 
     frame->btnScanFolderClick();

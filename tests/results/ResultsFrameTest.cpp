@@ -24,11 +24,14 @@
 #include <QMimeData>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -183,21 +186,81 @@ private slots:
         QCOMPARE(FFrame->lbRootPath->Text(), QStringLiteral("scan"));
         QVERIFY(FFrame->Crumbs().empty());
 
-        // A whole-drive scan's root shows the drive and its used space.
+        QVERIFY(FFrame->ltDriveUsed->isHidden());
+        QVERIFY(FFrame->txtGapNote->isHidden());
+        QVERIFY(FFrame->txtLowerBound->isHidden());
+
+        // A whole-drive scan's root shows what the scan found (what the slices add up to) and,
+        // below it, the drive's used space; here far more than was found, which a note explains.
         TDriveInfo drive{"Data (/mnt/data)", "fixed disk", FRoot.toStdString(),
                          1000'000'000,       400'000'000,  TDriveKind::dkFixed};
         TScanItemInfo item = Entry();
         item.DriveInfo = drive;
         FFrame->SetScanInfo(item);
         QCOMPARE(FFrame->txtDriveLabel->property("fullText").toString(), QStringLiteral("Data (/mnt/data)"));
-        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(600'000'000)));
+        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(2'051'000)));
+        QCOMPARE(FFrame->PieSeries->sum(), 2'051'000.0);
+        QVERIFY(!FFrame->ltDriveUsed->isHidden());
+        QCOMPARE(FFrame->txtDriveUsed->text(), QString::fromStdString(FormatSize(600'000'000)));
+        QVERIFY(!FFrame->txtGapNote->isHidden());
+        QVERIFY(
+            FFrame->txtGapNote->text().startsWith(QStringLiteral("The scan found less than the drive has in use.")));
+        QVERIFY(FFrame->txtLowerBound->isHidden());
         QCOMPARE(FFrame->txtFree->text(), QString::fromStdString(FormatSize(400'000'000)));
         QCOMPARE(FFrame->txtTotal->text(), QString::fromStdString(FormatSize(1000'000'000)));
         QCOMPARE(FFrame->lbRootPath->Text(), QStringLiteral("Data (/mnt/data)"));
-        // Below the root, the folder's own name and total.
+        // The note takes room from the rows, which scroll, not from the free and total lines.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QWidget* totalLine = FFrame->txtTotal->parentWidget();
+        QVERIFY(totalLine->geometry().bottom() < totalLine->parentWidget()->height());
+        QVERIFY(FFrame->FolderList->geometry().bottom() <
+                FFrame->findChild<QWidget*>(QStringLiteral("HorzLine"))->geometry().top());
+        QVERIFY(FFrame->FolderList->height() > 0);
+        // Below the root, the folder's own name and total, nothing more.
         FFrame->ShowFolder(Path("mid"));
         QCOMPARE(FFrame->txtDriveLabel->property("fullText").toString(), QStringLiteral("mid"));
         QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(500'000)));
+        QVERIFY(FFrame->ltDriveUsed->isHidden());
+        QVERIFY(FFrame->txtGapNote->isHidden());
+
+        // Figures that agree within a few percent need no word.
+        item.DriveInfo->UsedSpace = 2'100'000;
+        FFrame->SetScanInfo(item);
+        QCOMPARE(FFrame->txtDriveUsed->text(), QString::fromStdString(FormatSize(2'100'000)));
+        QVERIFY(FFrame->txtGapNote->isHidden());
+        QCOMPARE(FFrame->FolderList->height(), 5 * 27);
+    }
+
+    // Folders that could not be read make every total a lower bound, and the header says so.
+    void unreadableFoldersMakeTheTotalsLowerBounds()
+    {
+        QTemporaryDir temp;
+        QVERIFY(QFile::setPermissions(temp.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther));
+        MakeFile(temp.path() + "/open/f", 5000);
+        MakeFile(temp.path() + "/closed/f", 5000);
+        QVERIFY(QFile::setPermissions(temp.path() + "/closed", {}));
+        const auto reopen = qScopeGuard([&temp] {
+            QFile::setPermissions(temp.path() + "/closed",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        // As root every folder can be read: scan as nobody (still in group root, hence the
+        // group's bits above).
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::seteuid(65534) == 0);
+        const bool scanned = ShowScanOf(temp.path());
+        if (root)
+            QVERIFY(::seteuid(0) == 0);
+        QVERIFY(scanned);
+        QVERIFY(!FFrame->txtLowerBound->isHidden());
+        QCOMPARE(FFrame->txtLowerBound->text(),
+                 QStringLiteral("1 folder could not be read: the sizes shown are lower bounds"));
+        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(5000)));
+        FFrame->ShowFolder(temp.path().toStdString() + "/open");
+        QVERIFY(!FFrame->txtLowerBound->isHidden());
     }
 
     void sliceAndRowClicksDrillDown()

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the results screen in the main window on a scanned temporary tree and saves it as a PNG.
-//   results_screenshot <out.png> root|deep|collected|full [de|es|fr|ru]
+//   results_screenshot <out.png> root|deep|collected|full|slash [de|es|fr|ru]
 // root: the root of a whole-drive scan; deep: a folder six levels down (long path bar);
 // collected: the root with three rows in the collected area; full: six rows (the area scrolls)
-// with the mouse over one of them.
+// with the mouse over one of them; slash: a real scan of this machine's "/" with its real drive
+// record (takes some seconds).
 #include "common/AppMessages.h"
 #include "app/MainForm.h"
+#include "drives/DriveList.h"
 #include "common/TranslationSupport.h"
 #include "platform/Drives.h"
 #include "results/ResultsFrame.h"
@@ -86,14 +88,24 @@ int main(int argc, char** argv)
     MakeFile(deep + "/Other objects/b.o", 1 * MB);
     MakeFile(deep + "/PosixPath.cpp.o", 1 * MB);
 
+    const bool slash = mode == "slash";
+    const std::string scanned = slash ? std::string("/") : root.toStdString();
     std::shared_ptr<TScanner> scanner = TScanner::Create();
-    scanner->Scan(root.toStdString(), 0);
+    scanner->Scan(scanned, 0);
     scanner->Wait();
 
     TDriveInfo drive{"Data (/mnt/data)", "fixed disk",    root.toStdString(),
                      1'000'204'886'016,  402'123'456'789, TDriveKind::dkFixed};
+    if (slash) {
+        drive = GetDriveInfo("/");
+        std::printf("found %lld, used %lld, free %lld, total %lld, unreadable %llu\n",
+                    static_cast<long long>(scanner->FolderSize("/").value_or(0)),
+                    static_cast<long long>(DriveUsedSpace(drive)), static_cast<long long>(drive.FreeSpace),
+                    static_cast<long long>(drive.TotalSpace),
+                    static_cast<unsigned long long>(scanner->UnreadableFolders()));
+    }
     TScanItemInfo item;
-    item.Path = root.toStdString();
+    item.Path = scanned;
     item.DriveInfo = drive;
     item.Status = TScanItemStatus::isScanDone;
     item.Scanner = scanner;
