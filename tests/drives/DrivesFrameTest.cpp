@@ -199,7 +199,9 @@ private slots:
         QCOMPARE(Detail(0), QStringLiteral("0 files, 0 B, 0% found"));
         QCOMPARE(Detail(1), QStringLiteral("0 files, 0 B  \u2014  ") + folderBefore);
 
+        // The share found is the space the files take against the drive's used space.
         FProgress = {1234567, 1000, 5 * kGB, 0};
+        FProgress.FAllocated = 5 * kGB;
         FNow = 0.1;
         frame.ProgressTimerTimer();
         QCOMPARE(Detail(0), QStringLiteral("0 files, 0 B, 0% found")); // not yet a quarter second
@@ -211,6 +213,7 @@ private slots:
 
         // After a few seconds the drive has an estimate, under its bar: a quarter in 4 s, 12 s to go.
         FProgress.FBytes = 12'500'000'000;
+        FProgress.FAllocated = FProgress.FBytes;
         FNow = 4.0;
         frame.ProgressTimerTimer();
         QCOMPARE(Detail(0), QStringLiteral("1 234 567 files, 11.64 GB, 25% found"));

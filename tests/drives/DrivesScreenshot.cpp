@@ -68,7 +68,10 @@ int main(int argc, char** argv)
         } else if (arg == "real") {
             real = true;
         } else {
-            LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+            // QUARVEL_LANGUAGES: another folder of language files (texts not yet merged).
+            LanguageController().SetLanguagesPath(qEnvironmentVariableIsSet("QUARVEL_LANGUAGES")
+                                                      ? qEnvironmentVariable("QUARVEL_LANGUAGES").toStdString()
+                                                      : std::string(QUARVEL_SOURCE_DIR "/resources/Languages"));
             LanguageController().SetCurrentLanguage(arg);
         }
     }
@@ -119,13 +122,18 @@ int main(int argc, char** argv)
     if (progress) {
         sources.Seconds = [&clock] { return static_cast<double>(clock.elapsed()) * 4 / 1000; };
         sources.ScanProgress = [&clock, &order](const TScanner& aScanner) {
-            if (aScanner.ScanDone())
-                return TScanProgress{1'234'567, 81'234, 1'887'998'631'040, 312};
+            if (aScanner.ScanDone()) {
+                TScanProgress done{1'234'567, 81'234, 1'887'998'631'040, 312};
+                done.FCounted = done.FFiles;
+                return done;
+            }
             const int rank = static_cast<int>(order.emplace(&aScanner, static_cast<int>(order.size())).first->second);
             const double seconds = static_cast<double>(clock.elapsed()) * 4 / 1000;
             const auto files = static_cast<std::uint64_t>(seconds * (rank == 0 ? 61'000 : 2'300));
-            return TScanProgress{files, files / 12, static_cast<std::int64_t>(seconds * (rank == 0 ? 9.1e9 : 3.4e8)),
-                                 0};
+            TScanProgress found{files, files / 12, static_cast<std::int64_t>(seconds * (rank == 0 ? 9.1e9 : 3.4e8)), 0};
+            found.FCounted = files;
+            found.FAllocated = found.FBytes; // the share found: the space the files take
+            return found;
         };
     }
 

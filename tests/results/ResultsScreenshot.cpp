@@ -61,7 +61,10 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[2];
     if (argc > 3) {
-        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+        // QUARVEL_LANGUAGES: another folder of language files (texts not yet merged).
+        LanguageController().SetLanguagesPath(qEnvironmentVariableIsSet("QUARVEL_LANGUAGES")
+                                                  ? qEnvironmentVariable("QUARVEL_LANGUAGES").toStdString()
+                                                  : std::string(QUARVEL_SOURCE_DIR "/resources/Languages"));
         LanguageController().SetCurrentLanguage(argv[3]);
     }
     QTemporaryDir temp;
