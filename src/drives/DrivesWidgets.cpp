@@ -128,6 +128,12 @@ void TDriveDetailLine::SetParts(const QString& aCounts, const QString& aWarning,
     FWarning = aWarning;
     FPath = aPath;
     FWarningShort = aWarningShort;
+    // What a screen reader says: the whole line, nothing cut.
+    QStringList parts;
+    for (const QString& part : {FCounts, FWarning, FPath})
+        if (!part.isEmpty())
+            parts << part;
+    setAccessibleName(parts.join(QStringLiteral(", ")));
     update();
 }
 

@@ -361,10 +361,7 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : GetDriveInfo(aItem.Path);
     txtFree->setText(SizeText(FDriveInfo.FreeSpace));
     txtTotal->setText(SizeText(FDriveInfo.TotalSpace));
-    // Drives mounted inside a scanned drive hide what lies under their mount points.
-    FMountsInside = !FDriveInfo.Path.empty() && FolderKey(FDriveInfo.Path) == FolderKey(aItem.Path)
-        ? CountMountsInside(FDriveInfo.Path, GetDrives())
-        : 0;
+    FMountsInside.reset();
     const QString reserve = DriveReserveWorthSaying(FDriveInfo)
         ? Tr("%1 used, %2 free, %3 reserved for the administrator")
               .arg(SizeText(DriveUsedSpace(FDriveInfo)), SizeText(FDriveInfo.FreeSpace),
@@ -419,8 +416,15 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     facts.DriveUsed = FDriveInfo.TotalSpace > 0 ? DriveUsedSpace(FDriveInfo) : -1;
     facts.Unreadable = FScanInfo.Scanner ? FScanInfo.Scanner->UnreadableFolders() : 0;
     facts.FileSizeLimit = FModel.FileSizeLimit();
-    facts.MountsInside = FMountsInside;
-    const TResultsHeader header = DecideResultsHeader(facts);
+    TResultsHeader header = DecideResultsHeader(facts);
+    if (header.GapWorthSaying && facts.Found < facts.DriveUsed) {
+        // Drives mounted inside hide what lies under their mount points: read the list only now,
+        // since it asks every drive for its sizes.
+        if (!FMountsInside)
+            FMountsInside = CountMountsInside(FDriveInfo.Path, GetDrives());
+        facts.MountsInside = *FMountsInside;
+        header = DecideResultsHeader(facts);
+    }
     ltDriveUsed->setVisible(header.ShowUsed);
     txtDriveUsedCaption->setText(Tr("In use on the drive:"));
     txtDriveUsed->setText(header.ShowUsed ? SizeText(facts.DriveUsed) : QString());

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,8 @@ private:
 
     TScanItemInfo FScanInfo;
     TDriveInfo FDriveInfo;
-    std::size_t FMountsInside = 0; // other drives mounted below a scanned drive's root
+    // Other drives mounted below a scanned drive's root; looked up once, when a note needs it.
+    std::optional<std::size_t> FMountsInside;
     TResultsModel FModel;
     TSubscription FDragDropMessage;
     std::vector<QPointer<TCrumbCallout>> FCrumbs;
