@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the results screen in the main window on a scanned temporary tree and saves it as a PNG.
-//   results_screenshot <out.png> root|deep|collected|full|slash [de|es|fr|ru]
+//   results_screenshot <out.png> root|deep|collected|full|slash|unreadable [de|es|fr|ru]
 // root: the root of a whole-drive scan; deep: a folder six levels down (long path bar);
 // collected: the root with three rows in the collected area; full: six rows (the area scrolls)
 // with the mouse over one of them; slash: a real scan of this machine's "/" with its real drive
-// record (takes some seconds).
+// record (takes some seconds); unreadable: the root, with two folders that could not be read
+// (scanned as user nobody when run as root).
 #include "common/AppMessages.h"
 #include "app/MainForm.h"
 #include "drives/DriveList.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -92,10 +95,31 @@ int main(int argc, char** argv)
     MakeFile(deep + "/PosixPath.cpp.o", 1 * MB);
 
     const bool slash = mode == "slash";
+    const bool unreadable = mode == "unreadable";
+    if (unreadable) {
+        MakeFile(root + "/Private/keys/a", 3 * MB);
+        MakeFile(root + "/Backups/old/b", 3 * MB);
+        // Readable for nobody down to the data (which stays in group root), except two folders.
+        for (const QString& path : {temp.path(), root})
+            QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther);
+        QFile::setPermissions(root + "/Private/keys", {});
+        QFile::setPermissions(root + "/Backups/old", {});
+    }
     const std::string scanned = slash ? std::string("/") : root.toStdString();
     std::shared_ptr<TScanner> scanner = TScanner::Create();
+    const bool asNobody = unreadable && ::geteuid() == 0 && ::seteuid(65534) == 0;
     scanner->Scan(scanned, 0);
     scanner->Wait();
+    if (asNobody && ::seteuid(0) != 0)
+        return 1;
+    if (unreadable) {
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QFile::setPermissions(root + "/Private/keys", open);
+        QFile::setPermissions(root + "/Backups/old", open);
+    }
 
     TDriveInfo drive{"Data (/mnt/data)", "fixed disk",    root.toStdString(),
                      1'000'204'886'016,  402'123'456'789, TDriveKind::dkFixed};
