@@ -50,8 +50,9 @@ TResultsHeader DecideResultsHeader(const TTotalsFacts& aFacts)
     header.GapWorthSaying = true;
     if (aFacts.Found > aFacts.DriveUsed) {
         header.Causes = {TGapCause::gcFullLengths};
-        header.Note = Translate("The scan found more than the drive has in use: sparse files count at their full "
-                                "length, and a hard-linked file in each folder that lists it.");
+        header.Note =
+            Translate("The scan found more than the drive has in use: sparse and compressed files count at their "
+                      "full length, and a hard-linked file in each folder that lists it.");
         return header;
     }
     if (aFacts.Unreadable != 0)

@@ -27,7 +27,7 @@ enum class TGapCause : std::uint8_t {
     gcUnreadable,   // found less: folders that could not be read
     gcSizeLimit,    // found less: files at or below the size limit were not counted
     gcMountsInside, // found less: files hidden below the mount points of other file systems
-    gcFullLengths,  // found more: sparse files, and hard links counted in each folder that lists them
+    gcFullLengths,  // found more: sparse and compressed files at full length, hard links in each folder
 };
 
 struct TResultsHeader {

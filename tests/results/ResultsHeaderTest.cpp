@@ -98,7 +98,9 @@ TEST(ResultsHeader, NamesTheCausesInWords)
     EXPECT_EQ(DecideResultsHeader({0, false, -1, 1, 0, 0}).LowerBound,
               "1 folder could not be read: the sizes shown are lower bounds");
     const TResultsHeader more = DecideResultsHeader({78 * kGB, true, 22 * kGB, 0, 0, 0});
-    EXPECT_NE(more.Note.find("sparse files"), std::string::npos);
+    EXPECT_EQ(more.Note,
+              "The scan found more than the drive has in use: sparse and compressed files count at "
+              "their full length, and a hard-linked file in each folder that lists it.");
 }
 
 TEST(ResultsHeader, CountsOnlyDrivesMountedBelowTheRoot)
