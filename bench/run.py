@@ -280,6 +280,9 @@ def measure(tools, rounds, scratch):
             ratio, pair = f"{q / med:.2f}", f"{paired[n]:.2f}"
         print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{statistics.median(cpu[n]):>8.2f}"
               f"{max(rss[n]) / 1024:>10.1f}{ratio:>9}{pair:>9}")
+    if "previous" in names:
+        # CPU time (all threads) moves less than wall time when other work shares the machine.
+        paired["previous-cpu"] = statistics.median(x / y for x, y in zip(cpu["quarvel-scan"], cpu["previous"]))
     paired["peak"] = max(rss["quarvel-scan"]) / 1024
     paired["load"] = (load_before[0] + load_after[0]) / 2
     return paired
@@ -349,7 +352,8 @@ def main():
     if a.previous:
         print(f"\nagainst the previous binary ({a.previous}), median of the paired per-round ratios:")
         for tree, figures in figures_by_tree.items():
-            print(f"  {tree:<6}new / previous {figures['previous']:.3f}  (load {figures['load']:.2f})")
+            print(f"  {tree:<6}new / previous: wall {figures['previous']:.3f}, cpu {figures['previous-cpu']:.3f}"
+                  f"  (load {figures['load']:.2f})")
 
     print("\ntargets (quarvel-scan; ratios are medians of the paired per-round ratios):")
     for tree, what, limit in TARGETS:
