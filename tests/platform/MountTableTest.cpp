@@ -261,12 +261,13 @@ TEST(MountTable, DescribesAMount)
 {
     const auto entries = ParseMountInfo(kDesktop);
     TDriveFacts facts;
-    facts.Sizes = [](const std::string& aPoint, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed) {
+    facts.Sizes = [](const std::string& aPoint, TMountSizes& aSizes) {
         if (aPoint == "/mnt/nas")
             return false; // a share that does not answer
-        aTotal = aPoint == "/mnt/ram" ? 0 : 1000;
-        aFree = 250;
-        aUsed = 700;
+        aSizes.Total = aPoint == "/mnt/ram" ? 0 : 1000;
+        aSizes.Free = 250;
+        aSizes.Used = 700;
+        aSizes.UsedInodes = 42;
         return true;
     };
     facts.Label = [](const TMountEntry& e) {
@@ -280,6 +281,7 @@ TEST(MountTable, DescribesAMount)
     EXPECT_EQ(stick.TotalSpace, 1000);
     EXPECT_EQ(stick.FreeSpace, 250);
     EXPECT_EQ(stick.UsedSpace, 700);
+    EXPECT_EQ(stick.UsedInodes, 42);
     EXPECT_EQ(stick.Kind, K::dkRemovable);
 
     const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);
@@ -337,8 +339,7 @@ TEST(MountTable, ThisMachine)
     EXPECT_TRUE(GetDriveInfo("").Path.empty());
 }
 
-// The inodes in use where the file system counts them (f_files - f_ffree, as df -i), else 0; made
-// by the same look as the sizes, never by the helpers a test gives.
+// The inodes in use where the file system counts them (f_files - f_ffree, as df -i), else 0.
 TEST(MountTable, InodesInUseAsDfCountsThem)
 {
     for (const TDriveInfo& d : GetDrives()) {
@@ -354,14 +355,4 @@ TEST(MountTable, InodesInUseAsDfCountsThem)
         EXPECT_NEAR(static_cast<double>(d.UsedInodes), static_cast<double>(theirs), 10000.0);
         EXPECT_GT(d.UsedInodes, 0);
     }
-    TDriveFacts facts;
-    facts.Sizes = [](const std::string&, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed) {
-        aTotal = 1000;
-        aFree = 250;
-        aUsed = 700;
-        return true;
-    };
-    const auto entries = ParseMountInfo(kDesktop);
-    GetDriveInfo("/"); // a system look on this thread just before
-    EXPECT_EQ(DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts).UsedInodes, 0);
 }

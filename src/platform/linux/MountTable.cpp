@@ -315,39 +315,21 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& aEntries, const s
     return best;
 }
 
-namespace {
-
-// The inodes in use that the last SystemSizes on this thread found, for the mount point it was
-// asked about: TDriveFacts::Sizes reports space only, and the count comes from the same statvfs.
-struct TInodesSeen {
-    std::string MountPoint;
-    std::int64_t UsedInodes = 0;
-};
-thread_local TInodesSeen tInodesSeen;
-
-} // namespace
-
 TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDriveFacts& aFacts)
 {
     TDriveInfo info;
     if (aKind == TDriveKind::dkUnknown)
         return info;
-    std::int64_t total = 0;
-    std::int64_t free = 0;
-    std::int64_t used = 0;
-    tInodesSeen = {};
-    const bool sized = aFacts.Sizes && aFacts.Sizes(aEntry.MountPoint, total, free, used);
-    const std::int64_t usedInodes = tInodesSeen.MountPoint == aEntry.MountPoint ? tInodesSeen.UsedInodes : 0;
-    tInodesSeen = {};
-    if (!sized || total <= 0)
+    TMountSizes sizes;
+    if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, sizes) || sizes.Total <= 0)
         return info;
     const std::string label = aFacts.Label ? aFacts.Label(aEntry) : std::string();
     info.Caption = label + " (" + aEntry.MountPoint + ")";
     info.Path = aEntry.MountPoint;
-    info.TotalSpace = total;
-    info.FreeSpace = free;
-    info.UsedSpace = used;
-    info.UsedInodes = usedInodes;
+    info.TotalSpace = sizes.Total;
+    info.FreeSpace = sizes.Free;
+    info.UsedSpace = sizes.Used;
+    info.UsedInodes = sizes.UsedInodes;
     info.Kind = aKind;
     return info;
 }
@@ -439,7 +421,7 @@ std::string SystemLabel(const TMountEntry& aEntry)
 
 // statvfs can block for a long time on a network share whose server is gone; the answer is
 // awaited for a bounded time and the share is left out when it does not come.
-bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed)
+bool SystemSizes(const std::string& aMountPoint, TMountSizes& aSizes)
 {
     struct TState {
         std::mutex Lock;
@@ -472,12 +454,11 @@ bool SystemSizes(const std::string& aMountPoint, std::int64_t& aTotal, std::int6
         return static_cast<std::int64_t>(aBlocks * aSize);
     };
     const unsigned long long unit = state->Vfs.f_frsize != 0 ? state->Vfs.f_frsize : state->Vfs.f_bsize;
-    aTotal = clamp(state->Vfs.f_blocks, unit);
-    aFree = clamp(state->Vfs.f_bavail, unit);
-    aUsed = clamp(state->Vfs.f_blocks - std::min(state->Vfs.f_bfree, state->Vfs.f_blocks), unit);
+    aSizes.Total = clamp(state->Vfs.f_blocks, unit);
+    aSizes.Free = clamp(state->Vfs.f_bavail, unit);
+    aSizes.Used = clamp(state->Vfs.f_blocks - std::min(state->Vfs.f_bfree, state->Vfs.f_blocks), unit);
     // File systems without a fixed number of inodes (btrfs, vfat, many network ones) report none.
-    tInodesSeen.MountPoint = aMountPoint;
-    tInodesSeen.UsedInodes =
+    aSizes.UsedInodes =
         state->Vfs.f_files == 0 ? 0 : clamp(state->Vfs.f_files - std::min(state->Vfs.f_ffree, state->Vfs.f_files), 1);
     return true;
 }

@@ -56,10 +56,15 @@ std::vector<TDriveMount> SelectDriveMounts(const std::vector<TMountEntry>& aEntr
 const TMountEntry* FindMountOf(const std::vector<TMountEntry>& aEntries, const std::string& aAbsolutePath);
 
 // Drive info for a mount, with sizes and label from the running system (or the given helpers).
+// A mounted file system's figures, as statvfs gives them.
+struct TMountSizes {
+    std::int64_t Total = 0;
+    std::int64_t Free = 0;       // available to the user
+    std::int64_t Used = 0;       // in use (space reserved for the system counts as neither)
+    std::int64_t UsedInodes = 0; // 0 where the file system keeps no count (btrfs, vfat, many network ones)
+};
 struct TDriveFacts {
-    // aFree: available to the user; aUsed: in use (space reserved for the system counts as neither)
-    std::function<bool(const std::string& aMountPoint, std::int64_t& aTotal, std::int64_t& aFree, std::int64_t& aUsed)>
-        Sizes;
+    std::function<bool(const std::string& aMountPoint, TMountSizes& aSizes)> Sizes;
     std::function<std::string(const TMountEntry&)> Label;
 };
 TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDriveFacts& aFacts);
