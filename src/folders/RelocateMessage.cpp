@@ -11,21 +11,6 @@
 
 namespace {
 
-// aTemplate with each "%s" filled from aValues in order (the values taken literally).
-std::string Fill(const std::string& aTemplate, std::initializer_list<std::string> aValues)
-{
-    std::string text = aTemplate;
-    std::size_t from = 0;
-    for (const std::string& value : aValues) {
-        const std::size_t at = text.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 // The system's reason, with the path it concerns: "Permission denied: /home/ann/Target".
 std::string Reason(const TRelocateResult& aResult)
 {
@@ -48,8 +33,8 @@ void AppendList(std::string& aText, const std::string& aHeading, const std::vect
         aText += "\n" + aItems[i].Path;
     if (aItems.size() > kRelocateListedItems)
         aText += "\n" +
-            Fill(Translate("... and %s more (the log lists them all)"),
-                 {std::to_string(aItems.size() - kRelocateListedItems)});
+            FillPlaceholders(Translate("... and %s more (the log lists them all)"),
+                             {std::to_string(aItems.size() - kRelocateListedItems)});
 }
 
 } // namespace
@@ -68,24 +53,25 @@ std::string RelocateMessage(const TRelocateResult& aResult)
     }
     case TRelocateOutcome::roTargetInside: return Translate("The new location lies inside the folder that is moved.");
     case TRelocateOutcome::roMountInside:
-        return Fill(Translate("%s is the mount point of another drive; unmount it first"), {aResult.Path});
+        return FillPlaceholders(Translate("%s is the mount point of another drive; unmount it first"), {aResult.Path});
     case TRelocateOutcome::roClash:
-        return Fill(Translate("The folder could not be moved: %s already exists in the new location."), {aResult.Path});
+        return FillPlaceholders(Translate("The folder could not be moved: %s already exists in the new location."),
+                                {aResult.Path});
     case TRelocateOutcome::roSystemError:
-        return Fill(Translate("The folder could not be moved: %s."), {Reason(aResult)});
+        return FillPlaceholders(Translate("The folder could not be moved: %s."), {Reason(aResult)});
     case TRelocateOutcome::roUndone:
-        return Fill(Translate("The folder could not be moved: %s. Everything is back in its old place."),
-                    {Reason(aResult)});
+        return FillPlaceholders(Translate("The folder could not be moved: %s. Everything is back in its old place."),
+                                {Reason(aResult)});
     case TRelocateOutcome::roUndoFailed: {
-        std::string text = Fill(
+        std::string text = FillPlaceholders(
             Translate("The folder could not be moved: %s. Not everything could be put back, but nothing was deleted."),
             {Reason(aResult)});
         AppendList(text, Translate("These items are only in the new place:"), aResult.OnlyInNewPlace);
         AppendList(text, Translate("These items are in both places (the originals in the old place are complete):"),
                    aResult.CopiesInNewPlace);
-        text += "\n\n" + Fill(Translate("Everything else is in its old place: %s"), {aResult.OldPlace});
+        text += "\n\n" + FillPlaceholders(Translate("Everything else is in its old place: %s"), {aResult.OldPlace});
         return text;
     }
     }
-    return Fill(Translate("The folder could not be moved: %s."), {Reason(aResult)});
+    return FillPlaceholders(Translate("The folder could not be moved: %s."), {Reason(aResult)});
 }

@@ -32,3 +32,16 @@ std::string ReplaceAll(std::string_view aText, std::string_view aFrom, std::stri
     out.append(aText.substr(pos));
     return out;
 }
+
+std::string FillPlaceholders(std::string aTemplate, std::initializer_list<std::string> aValues)
+{
+    std::size_t from = 0;
+    for (const std::string& value : aValues) {
+        const std::size_t at = aTemplate.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        aTemplate.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return aTemplate;
+}

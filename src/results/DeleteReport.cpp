@@ -4,6 +4,7 @@
 #include "common/AppLog.h"
 #include "common/TranslationSupport.h"
 #include "platform/FileUtil.h"
+#include "platform/StringUtil.h"
 #include "scan/FormatSize.h"
 
 #include <iterator>
@@ -12,14 +13,6 @@
 namespace {
 
 std::string Text(const char* aEnglish, bool aTranslate) { return aTranslate ? Translate(aEnglish) : aEnglish; }
-
-// aTemplate with its first "%s" replaced by aValue.
-std::string Fill(std::string aTemplate, std::string_view aValue)
-{
-    if (const std::size_t at = aTemplate.find("%s"); at != std::string::npos)
-        aTemplate.replace(at, 2, aValue);
-    return aTemplate;
-}
 
 // The reason's words for each kind of failure, in the order of TDeleteFailureKind.
 constexpr const char* kKindTexts[] = {
@@ -58,7 +51,8 @@ std::string DeleteOutcomeText(TDeleteEnd aEnd, const TDeleteCounters& aCounters)
     }
     if (aCounters.FErrors == 0)
         return Translate("Operation completed");
-    return Fill(Translate("Completed with errors: %s"), FormatCount(static_cast<std::uint64_t>(aCounters.FErrors)));
+    return FillPlaceholders(Translate("Completed with errors: %s"),
+                            {FormatCount(static_cast<std::uint64_t>(aCounters.FErrors))});
 }
 
 std::string DeleteFailureDetails(const std::vector<TDeleteFailure>& aFailures, std::int64_t aDropped)
@@ -67,8 +61,8 @@ std::string DeleteFailureDetails(const std::vector<TDeleteFailure>& aFailures, s
     for (const TDeleteFailure& failure : aFailures)
         text += failure.Path + ": " + DescribeDeleteFailure(failure, true) + "\n";
     if (aDropped > 0)
-        text += Fill(Translate("%s more failures were left out of this list."),
-                     FormatCount(static_cast<std::uint64_t>(aDropped))) +
+        text += FillPlaceholders(Translate("%s more failures were left out of this list."),
+                                 {FormatCount(static_cast<std::uint64_t>(aDropped))}) +
             "\n";
     return text;
 }

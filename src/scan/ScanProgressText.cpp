@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/ScanProgressText.h"
 
+#include "platform/StringUtil.h"
+
 #include "common/TranslationSupport.h"
 #include "scan/FormatSize.h"
 
@@ -9,33 +11,14 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-// A translated template with each "%s" filled from aValues in order.
-std::string Fill(std::string aTemplate, std::initializer_list<std::string> aValues)
-{
-    std::string text = std::move(aTemplate);
-    std::size_t from = 0;
-    for (const std::string& value : aValues) {
-        const std::size_t at = text.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
-} // namespace
-
 std::string FilesText(std::uint64_t aFiles)
 {
-    return aFiles == 1 ? Translate("1 file") : Fill(Translate("%s files"), {FormatCount(aFiles)});
+    return aFiles == 1 ? Translate("1 file") : FillPlaceholders(Translate("%s files"), {FormatCount(aFiles)});
 }
 
 std::string FoldersText(std::uint64_t aFolders)
 {
-    return aFolders == 1 ? Translate("1 folder") : Fill(Translate("%s folders"), {FormatCount(aFolders)});
+    return aFolders == 1 ? Translate("1 folder") : FillPlaceholders(Translate("%s folders"), {FormatCount(aFolders)});
 }
 
 std::string ScanFilesText(const TScanProgress& aProgress)
@@ -43,8 +26,9 @@ std::string ScanFilesText(const TScanProgress& aProgress)
     if (aProgress.FSizeLimit <= 0)
         return FilesText(aProgress.FFiles);
     const std::string counted = FormatCount(aProgress.FCounted);
-    return aProgress.FFiles == 1 ? Fill(Translate("%s of 1 file counted"), {counted})
-                                 : Fill(Translate("%s of %s files counted"), {counted, FormatCount(aProgress.FFiles)});
+    return aProgress.FFiles == 1
+        ? FillPlaceholders(Translate("%s of 1 file counted"), {counted})
+        : FillPlaceholders(Translate("%s of %s files counted"), {counted, FormatCount(aProgress.FFiles)});
 }
 
 std::string FoundSoFarText(const TScanProgress& aProgress)
@@ -58,14 +42,14 @@ std::string UnreadableText(std::uint64_t aUnreadable)
         return {};
     if (aUnreadable == 1)
         return Translate("1 folder could not be read");
-    return Fill(Translate("%s folders could not be read"), {FormatCount(aUnreadable)});
+    return FillPlaceholders(Translate("%s folders could not be read"), {FormatCount(aUnreadable)});
 }
 
 std::string ScanCountsText(const TScanProgress& aProgress)
 {
     if (aProgress.FUnreadable != 0)
         return ScanFilesText(aProgress) + ", " + UnreadableText(aProgress.FUnreadable);
-    return Fill(Translate("%s in %s"), {ScanFilesText(aProgress), FoldersText(aProgress.FFolders)});
+    return FillPlaceholders(Translate("%s in %s"), {ScanFilesText(aProgress), FoldersText(aProgress.FFolders)});
 }
 
 std::optional<double> FoundShare(const TScanProgress& aProgress, const TDriveToFind& aDrive)
@@ -78,17 +62,17 @@ std::optional<double> FoundShare(const TScanProgress& aProgress, const TDriveToF
     return std::nullopt;
 }
 
-std::string UsedShareText(int aPercent) { return Fill(Translate("%s% found"), {std::to_string(aPercent)}); }
+std::string UsedShareText(int aPercent) { return FillPlaceholders(Translate("%s% found"), {std::to_string(aPercent)}); }
 
 std::string TimeLeftText(std::int64_t aSeconds)
 {
     if (aSeconds < 10)
         return Translate("a few seconds left");
     if (aSeconds < 60) // in steps of five seconds, rounded up
-        return Fill(Translate("about %s s left"), {std::to_string((aSeconds + 4) / 5 * 5)});
+        return FillPlaceholders(Translate("about %s s left"), {std::to_string((aSeconds + 4) / 5 * 5)});
     if (aSeconds < 3600)
-        return Fill(Translate("about %s min left"), {std::to_string((aSeconds + 30) / 60)});
-    return Fill(Translate("about %s h left"), {std::to_string((aSeconds + 1800) / 3600)});
+        return FillPlaceholders(Translate("about %s min left"), {std::to_string((aSeconds + 30) / 60)});
+    return FillPlaceholders(Translate("about %s h left"), {std::to_string((aSeconds + 1800) / 3600)});
 }
 
 std::string ElapsedText(std::int64_t aSeconds)

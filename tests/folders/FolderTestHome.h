@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/linux/UserDirs.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
@@ -29,6 +30,7 @@
 namespace foldertest {
 
 namespace fs = std::filesystem;
+using testsupport::RunInChild;
 
 // A test program that moves files runs under an alarm: a move that wandered off ends the program.
 class TAlarmEnvironment : public ::testing::Environment {
@@ -121,35 +123,6 @@ inline std::string Differences(const std::map<std::string, std::string>& aBefore
     for (const auto& [path, what] : aAfter)
         if (aBefore.count(path) == 0)
             out += "new: " + path + "\n";
-    return out;
-}
-
-// Runs aCase in a forked child and hands back the text it returned ("child crashed" if it did not
-// end normally). The child ends with _exit, so no test state of the parent is touched twice.
-inline std::string RunInChild(const std::function<std::string()>& aCase)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        const std::string out = aCase();
-        if (::write(pipeFds[1], out.data(), out.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "child crashed";
     return out;
 }
 

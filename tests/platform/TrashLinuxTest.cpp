@@ -5,6 +5,7 @@
 // decoy folder inside the tree, compared before and after; the program runs under an alarm.
 #include "platform/Trash.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
@@ -31,6 +32,7 @@
 
 using testsupport::ListNames;
 using testsupport::ReadFile;
+using testsupport::RunInChild;
 using testsupport::TScopedEnv;
 using testsupport::TTempFolder;
 using testsupport::WriteFile;
@@ -120,34 +122,6 @@ std::string InfoPath(const std::string& aInfoFile)
     const std::string text = ReadFile(aInfoFile);
     std::smatch match;
     return std::regex_match(text, match, form) ? match[1].str() : "<bad info: " + text + ">";
-}
-
-// Runs aCase in a forked child and hands back the text it wrote.
-std::string RunInChild(const std::function<std::string()>& aCase)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        const std::string out = aCase();
-        if (::write(pipeFds[1], out.data(), out.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "child crashed";
-    return out;
 }
 
 class TrashLinuxTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include "common/AppLog.h"
 #include "results/DeleteReport.h"
 #include "scan/TempTree.h"
+#include "support/ChildProcess.h"
+#include "support/LogFolderText.h"
 #include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 using scantest::MakeDirs;
+using testsupport::RunInChild;
 using testsupport::TTempFolder;
 
 namespace {
@@ -147,35 +150,6 @@ void ExpectCounts(const TRun& aRun, std::int64_t aTotal, std::int64_t aSuccess, 
     EXPECT_EQ(aRun.FCounters.FTotal, aTotal);
     EXPECT_EQ(aRun.FCounters.FSuccess, aSuccess);
     EXPECT_EQ(aRun.FCounters.FErrors, aErrors);
-}
-
-// Runs aCase in a forked child and hands back the line it wrote. The child ends with _exit, so no
-// test state of the parent is touched twice.
-std::string RunInChild(const std::function<std::string()>& aCase)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        const std::string out = aCase();
-        if (::write(pipeFds[1], out.data(), out.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "child crashed";
-    return out;
 }
 
 std::string Describe(const TRun& aRun, const std::string& aRoot = {})
@@ -596,16 +570,7 @@ TEST_F(DeleteWorkerTest, EveryRunIsWrittenToTheLogWithItsFailures)
     TDeleteWorker worker(Collected({P("c"), P("link")}));
     worker.DeleteItems();
     AppLog().Commit();
-    std::string text;
-    const int dir = ::open(logs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(dir, 0);
-    for (const std::string& name : scantest::ListNames(dir)) {
-        std::ifstream in(logs + "/" + name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        text += bytes.str();
-    }
-    ::close(dir);
+    const std::string text = testsupport::LogFolderText(logs);
     AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
     for (const std::string& part :
          {"Deletion started (permanently), 2 collected items:\r\n  folder " + P("c") + "\r\n  file " + P("link"),

@@ -6,6 +6,7 @@
 #include "platform/FolderWalk.h"
 #include "scan/ScanProgressText.h"
 #include "scan/Scanner.h"
+#include "support/LogFolderText.h"
 
 #include <gtest/gtest.h>
 
@@ -890,16 +891,7 @@ TEST(ScannerLog, EveryScanIsWrittenToTheLog)
     stopped->Scan(temp / "b", 0);
     EXPECT_FALSE(stopped->Wait());
     AppLog().Commit();
-    std::string text;
-    const int dir = ::open(logs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(dir, 0);
-    for (const std::string& name : ListNames(dir)) {
-        std::ifstream in(logs + "/" + name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        text += bytes.str();
-    }
-    ::close(dir);
+    const std::string text = testsupport::LogFolderText(logs);
     AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
     for (const std::string& part :
          {"Scan started: " + (temp / "a") + ", files larger than 4096 bytes count",
