@@ -3,6 +3,7 @@
 #include "TempTree.h"
 
 #include "scan/FormatSize.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -520,28 +521,12 @@ std::string WithPrivateTmpfs(const std::string& aMount, const std::function<std:
 {
     if (::mkdir(aMount.c_str(), 0755) != 0)
         return "skip";
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "skip";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::string out = "skip";
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            ::mount("tmpfs", aMount.c_str(), "tmpfs", 0, "size=8m") == 0)
-            out = aRun();
-        if (::write(pipeFds[1], out.data(), out.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out;
+    return testsupport::RunInChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", aMount.c_str(), "tmpfs", 0, "size=8m") != 0)
+            return "skip";
+        return aRun();
+    });
 }
 
 } // namespace
