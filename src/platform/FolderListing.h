@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One folder's direct entries, as the results view needs them: its subfolders, or its files with
-// their sizes. Backends: linux/.
+// their sizes. Backends: linux/, windows/.
 #pragma once
 
 #include <cstdint>

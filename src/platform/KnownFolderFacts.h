@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's known folders as the system defines them (Linux: the XDG user directories), the
-// facts the engine's selection needs (folders/KnownFolders.h), and moving one. Backends: linux/.
+// facts the engine's selection needs (folders/KnownFolders.h), and moving one. Backends: linux/, windows/.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,8 @@ inline constexpr char kPathDelim =
 // Full path of the running program file; empty if the system cannot tell.
 std::string ExecutablePath();
 
-// The user's roaming application-data folder ($XDG_CONFIG_HOME, else ~/.config), without a
+// The user's roaming application-data folder (Linux: $XDG_CONFIG_HOME, else ~/.config; Windows: the
+// roaming AppData folder), without a
 // trailing separator; empty if it cannot be determined.
 std::string RoamingAppDataPath();
 

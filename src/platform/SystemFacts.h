@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The raw facts behind the system information, as the system gives them; the engine decodes them
-// (drives/SystemInfo.h). aRoot is prefixed to every file read ("" for the running system) so that
-// tests can hand in a prepared tree. Backends: linux/.
+// (drives/SystemInfo.h). On Linux aRoot is prefixed to every file read ("" for the running system)
+// so that tests can hand in a prepared tree; the Windows backend reads the registry and WMI and
+// hands up the same shapes, and ignores aRoot. Backends: linux/, windows/.
 #pragma once
 
 #include "platform/FileUtil.h"
