@@ -16,8 +16,7 @@ inline constexpr char kPathDelim =
 std::string ExecutablePath();
 
 // The user's roaming application-data folder (Linux: $XDG_CONFIG_HOME, else ~/.config; Windows: the
-// roaming AppData folder), without a
-// trailing separator; empty if it cannot be determined.
+// roaming AppData folder), without a trailing separator; empty if it cannot be determined.
 std::string RoamingAppDataPath();
 
 // The project version compiled in ("0.0.0.0" if none was).
