@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 #include "scan/FormatSize.h"
 #include "scan/ScanProgressText.h"
 #include "scan/Scanner.h"
@@ -176,35 +177,6 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
     return std::nullopt;
 }
 
-// The length of the valid UTF-8 sequence at aText[aPos], or 0 if none starts there.
-std::size_t Utf8Length(const std::string& aText, std::size_t aPos)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(aText[i]); };
-    const unsigned char lead = byte(aPos);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
-        high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return 0;
-    }
-    if (aPos + length > aText.size() || byte(aPos + 1) < low || byte(aPos + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(aPos + i) < 0x80 || byte(aPos + i) > 0xbf)
-            return 0;
-    return length;
-}
-
 // A folder name for the terminal: control characters (which could move the cursor or change
 // colours), C1 ones included, whether as UTF-8 or as stray bytes that some terminals take for
 // them, are written as \xNN byte by byte; everything else, other invalid UTF-8 included, as it is.
@@ -227,20 +199,20 @@ std::string Printable(const std::string& aText)
             ++i;
             continue;
         }
-        const std::size_t length = Utf8Length(aText, i);
-        if (length == 0) {
+        const TUtf8Char ch = DecodeUtf8(aText, i);
+        if (!ch.Valid) {
             if (byte <= 0x9f)
                 escape(byte); // a stray C1 byte
             else
                 out += aText[i];
             ++i;
-        } else if (length == 2 && byte == 0xc2 && static_cast<unsigned char>(aText[i + 1]) <= 0x9f) {
+        } else if (ch.CodePoint <= 0x9f) {
             escape(byte); // U+0080 to U+009F
             escape(static_cast<unsigned char>(aText[i + 1]));
             i += 2;
         } else {
-            out.append(aText, i, length);
-            i += length;
+            out.append(aText, i, ch.Length);
+            i += ch.Length;
         }
     }
     return out;
@@ -329,18 +301,10 @@ public:
 
 private:
     // Characters, not bytes (the text holds no wide characters: digits, letters and units).
-    static std::size_t Columns(const std::string& aText)
-    {
-        return static_cast<std::size_t>(std::count_if(
-            aText.begin(), aText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    }
+    static std::size_t Columns(const std::string& aText) { return CountUtf8Chars(aText); }
     static std::string FitColumns(const std::string& aText, std::size_t aColumns)
     {
-        std::size_t columns = 0;
-        for (std::size_t i = 0; i < aText.size(); ++i)
-            if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80 && ++columns > aColumns)
-                return aText.substr(0, i);
-        return aText;
+        return aText.substr(0, Utf8PrefixLength(aText, aColumns));
     }
     std::size_t FWidth = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/LogFile.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,45 +75,6 @@ std::tm LocalTm(std::chrono::system_clock::time_point aTime)
     return LocalCalendarTime(std::chrono::system_clock::to_time_t(aTime));
 }
 
-// The byte length of the valid UTF-8 sequence at aText[aPos] (its code point in aCp), or 0.
-std::size_t DecodeUtf8(std::string_view aText, std::size_t aPos, std::uint32_t& aCp)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(aText.data()) + aPos;
-    const std::size_t avail = aText.size() - aPos;
-    const unsigned char c = s[0];
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    if (c < 0x80) {
-        aCp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-        aCp = c & 0x1F;
-        len = 2;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        aCp = c & 0x0F;
-        len = 3;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        aCp = c & 0x07;
-        len = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (len > avail)
-        return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((s[k] & 0xC0) != 0x80)
-            return 0;
-        aCp = (aCp << 6) | (s[k] & 0x3F);
-    }
-    if (aCp < min || aCp > 0x10FFFF || (aCp >= 0xD800 && aCp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 // Splits a byte string into characters: UTF-8 sequences, or single bytes where the text is not
 // valid UTF-8. Returns the byte length of each character.
 std::vector<std::size_t> CharLengths(const std::string& aText)
@@ -120,8 +82,8 @@ std::vector<std::size_t> CharLengths(const std::string& aText)
     std::vector<std::size_t> lens;
     std::size_t i = 0;
     while (i < aText.size()) {
-        std::uint32_t cp = 0;
-        const std::size_t len = std::max<std::size_t>(1, DecodeUtf8(aText, i, cp));
+        const TUtf8Char ch = DecodeUtf8(aText, i);
+        const std::size_t len = ch.Valid ? ch.Length : 1;
         lens.push_back(len);
         i += len;
     }
@@ -135,40 +97,7 @@ std::vector<std::size_t> CharLengths(const std::string& aText)
 
 namespace applog_detail {
 
-void AppendUtf16Le(std::string& aOut, std::string_view aText)
-{
-    // No byte yields more than two bytes of UTF-16 (a four-byte sequence makes a surrogate pair).
-    const std::size_t start = aOut.size();
-    aOut.resize(start + 2 * aText.size());
-    char* p = aOut.data() + start;
-    auto put = [&p](std::uint32_t aUnit) {
-        *p++ = static_cast<char>(aUnit & 0xFF);
-        *p++ = static_cast<char>((aUnit >> 8) & 0xFF);
-    };
-    std::size_t i = 0;
-    while (i < aText.size()) {
-        if (static_cast<unsigned char>(aText[i]) < 0x80) {
-            put(static_cast<unsigned char>(aText[i++]));
-            continue;
-        }
-        std::uint32_t cp = 0;
-        const std::size_t len = DecodeUtf8(aText, i, cp);
-        if (len == 0) {
-            put(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
-        } else {
-            put(cp);
-        }
-        i += len;
-    }
-    aOut.resize(static_cast<std::size_t>(p - aOut.data()));
-}
+void AppendUtf16Le(std::string& aOut, std::string_view aText) { ::AppendUtf16Le(aOut, aText); }
 
 std::string Utf8ToUtf16Le(const std::string& aText)
 {

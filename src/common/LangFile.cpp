@@ -2,6 +2,7 @@
 #include "common/LangFile.h"
 
 #include "platform/FileUtil.h"
+#include "platform/Utf8.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -11,81 +12,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& aOut, char32_t aCp)
-{
-    if (aCp < 0x80) {
-        aOut += static_cast<char>(aCp);
-    } else if (aCp < 0x800) {
-        aOut += static_cast<char>(0xC0 | (aCp >> 6));
-        aOut += static_cast<char>(0x80 | (aCp & 0x3F));
-    } else if (aCp < 0x10000) {
-        aOut += static_cast<char>(0xE0 | (aCp >> 12));
-        aOut += static_cast<char>(0x80 | ((aCp >> 6) & 0x3F));
-        aOut += static_cast<char>(0x80 | (aCp & 0x3F));
-    } else {
-        aOut += static_cast<char>(0xF0 | (aCp >> 18));
-        aOut += static_cast<char>(0x80 | ((aCp >> 12) & 0x3F));
-        aOut += static_cast<char>(0x80 | ((aCp >> 6) & 0x3F));
-        aOut += static_cast<char>(0x80 | (aCp & 0x3F));
-    }
-}
-
-// Copies valid UTF-8 and replaces each maximal invalid subpart with U+FFFD.
-std::string SanitizeUtf8(std::string_view aBytes)
-{
-    std::string out;
-    out.reserve(aBytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(aBytes.data());
-    const std::size_t n = aBytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F; // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            AppendUtf8(out, kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < len && i + k < n; ++k) {
-            const unsigned char b = p[i + k];
-            const unsigned char bl = k == 1 ? lo : 0x80, bh = k == 1 ? hi : 0xBF;
-            if (b < bl || b > bh)
-                break;
-        }
-        if (k == len) {
-            out.append(aBytes.substr(i, len));
-            i += len;
-        } else {
-            AppendUtf8(out, kReplacement);
-            i += k;
-        }
-    }
-    return out;
-}
 
 std::string DecodeUtf16(std::string_view aBytes, bool aBigEndian)
 {
@@ -108,15 +34,15 @@ std::string DecodeUtf16(std::string_view aBytes, bool aBigEndian)
                     continue;
                 }
             }
-            AppendUtf8(out, kReplacement);
+            AppendUtf8(out, kUtf8Replacement);
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            AppendUtf8(out, kReplacement);
+            AppendUtf8(out, kUtf8Replacement);
         } else {
             AppendUtf8(out, u);
         }
     }
     if (aBytes.size() % 2 != 0)
-        AppendUtf8(out, kReplacement);
+        AppendUtf8(out, kUtf8Replacement);
     return out;
 }
 
@@ -125,12 +51,12 @@ std::string DecodeUtf16(std::string_view aBytes, bool aBigEndian)
 std::string DecodeTextBytes(std::string_view aBytes)
 {
     if (aBytes.starts_with("\xEF\xBB\xBF"))
-        return SanitizeUtf8(aBytes.substr(3));
+        return ToValidUtf8(aBytes.substr(3));
     if (aBytes.starts_with("\xFF\xFE"))
         return DecodeUtf16(aBytes.substr(2), false);
     if (aBytes.starts_with("\xFE\xFF"))
         return DecodeUtf16(aBytes.substr(2), true);
-    return SanitizeUtf8(aBytes);
+    return ToValidUtf8(aBytes);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view aText)

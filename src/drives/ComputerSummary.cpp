@@ -3,6 +3,7 @@
 
 #include "common/TranslationSupport.h"
 #include "platform/StringUtil.h"
+#include "platform/Utf8.h"
 
 #include <array>
 #include <string_view>
@@ -13,16 +14,6 @@ namespace {
 bool EndsWith(const std::string& aText, std::string_view aEnd)
 {
     return aText.size() >= aEnd.size() && aText.compare(aText.size() - aEnd.size(), aEnd.size(), aEnd) == 0;
-}
-
-// Characters, not bytes: the texts are UTF-8.
-std::size_t CharCount(const std::string& aText)
-{
-    std::size_t n = 0;
-    for (const char c : aText)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++n;
-    return n;
 }
 
 const std::string* FindSysInfo(const TSmBiosInfo& aInfo, std::string_view aKey)
@@ -90,7 +81,7 @@ TComputerSummary BuildComputerSummary(const TSmBiosInfo& aInfo, const std::strin
     out.WidestLine = aOsDescription;
     const auto addLine = [&out](const std::string& aLine) {
         out.Summary += "\n" + aLine;
-        if (CharCount(aLine) > CharCount(out.WidestLine))
+        if (CountUtf8Chars(aLine) > CountUtf8Chars(out.WidestLine)) // characters, not bytes
             out.WidestLine = aLine;
     };
     for (const TCPU& cpu : aInfo.Processors.CPUs) {

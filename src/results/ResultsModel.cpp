@@ -4,6 +4,7 @@
 #include "platform/FolderListing.h"
 #include "platform/Platform.h"
 #include "platform/LongPath.h"
+#include "platform/Utf8.h"
 #include "scan/Scanner.h"
 
 #include <algorithm>
@@ -71,18 +72,9 @@ std::string ShortenLabel(std::string_view aText)
 {
     constexpr std::size_t kMaxChars = 24;
     constexpr std::size_t kKeptChars = 21;
-    std::size_t chars = 0;
-    std::size_t cut = aText.size();
-    for (std::size_t i = 0; i < aText.size(); ++i) {
-        if ((static_cast<unsigned char>(aText[i]) & 0xC0) == 0x80)
-            continue; // continuation byte of a UTF-8 sequence
-        if (chars == kKeptChars)
-            cut = i;
-        ++chars;
-    }
-    if (chars <= kMaxChars)
+    if (CountUtf8Chars(aText) <= kMaxChars)
         return std::string(aText);
-    return std::string(aText.substr(0, cut)) + "...";
+    return std::string(aText.substr(0, Utf8PrefixLength(aText, kKeptChars))) + "...";
 }
 
 std::vector<TResultEntry> TakeTopValues(const std::vector<TResultEntry>& aSortedCandidates, std::int64_t aFolderSize)
