@@ -44,7 +44,6 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QTimer>
-#include <QStyleHints>
 #include <QtTest>
 
 #include <cmath>
@@ -335,7 +334,7 @@ struct TJourney {
         QCOMPARE(entry->ScanButton()->text(), Q(Translate("View")));
         // A button that just changed its meaning ignores the rest of a double-click: a person's
         // next click comes later than that.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTRY_VERIFY(!entry->ScanButton()->IgnoresClicks());
         QTest::mouseClick(entry->ScanButton(), Qt::LeftButton);
         QVERIFY(Current<TfrResultsFrame>());
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the whole start-up and shutdown as the program does, with a temporary configuration folder.
 #include "support/FileSizeLimit.h"
+#include "support/ScopedEnv.h"
 #include "app/Startup.h"
 
 #include "app/MainForm.h"
@@ -84,7 +85,7 @@ private slots:
     void runFramesTheRunInTheLog()
     {
         QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const testsupport::TScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
         gDriver = {};
         gDriver.WarnBeforeClosing = true;
         char name[] = "quarvel";
@@ -117,7 +118,7 @@ private slots:
     void shutdownEntryIsCommittedWhateverTheClock()
     {
         QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const testsupport::TScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
         gDriver = {};
         char name[] = "quarvel";
         char* argv[] = {name, nullptr};
@@ -140,7 +141,7 @@ private slots:
     void unwritableLogDoesNotStopTheProgram()
     {
         QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const testsupport::TScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
         gDriver = {};
         char name[] = "quarvel";
         char* argv[] = {name, nullptr};

@@ -11,6 +11,7 @@
 #include "common/SvgPicture.h"
 #include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
+#include "support/ScopedEnv.h"
 
 #include <QDate>
 #include <QDir>
@@ -21,8 +22,12 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -43,6 +48,20 @@ void MoveMouse(QWidget* aWidget, const QPoint& aPos)
     QMouseEvent e(QEvent::MouseMove, QPointF(aPos), QPointF(aWidget->mapToGlobal(aPos)), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(aWidget, &e);
+}
+
+// Waits for the programs started since the last call (children of this process as their
+// subreaper) to end, and returns how many there were. A program started detached is forked before
+// the start returns, so the click that started it has made it this process's child already.
+int ReapStartedPrograms()
+{
+    int count = 0;
+    for (;;) {
+        if (::waitpid(-1, nullptr, 0) > 0)
+            ++count;
+        else if (errno != EINTR)
+            return count; // ECHILD: none left
+    }
 }
 
 // Writes an executable script that records that it ran.
@@ -70,6 +89,12 @@ class TWelcomeFrameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The disk utility is started detached (through a short-lived middle process): as the
+    // subreaper of this process, the test gets the started program as its child and can tell
+    // how many a click started without waiting for them to show up.
+    void initTestCase() { QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    void init() { ReapStartedPrograms(); } // none from an earlier test counts in the next
+
     void layoutFollowsTheRules()
     {
         TfrWelcomeFrame w;
@@ -192,8 +217,7 @@ private slots:
         QTemporaryDir bin;
         const QString marker = bin.path() + QStringLiteral("/started");
         QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), marker));
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8());
+        testsupport::TScopedEnv path("PATH", bin.path().toStdString());
         QCOMPARE(QString::fromStdString(FindDiskUtility()), bin.path() + QStringLiteral("/gnome-disks"));
 
         TfrWelcomeFrame w;
@@ -212,8 +236,7 @@ private slots:
         QVERIFY(!s->OverLink());
         QVERIFY(s->cursor().shape() != Qt::PointingHandCursor);
         QTest::mouseClick(s, Qt::LeftButton, {}, outside);
-        QTest::qWait(300);
-        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(ReapStartedPrograms(), 0);
 
         // Over them: the hand, and a click starts the utility.
         const QPoint over = PointOver(s, start + 2, start + 7);
@@ -222,20 +245,18 @@ private slots:
         QVERIFY(s->OverLink());
         QCOMPARE(s->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(s, Qt::LeftButton, {}, over);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+        QCOMPARE(ReapStartedPrograms(), 1);
+        QVERIFY(QFile::exists(marker));
 
         // Beside the end of the last line there is no text position.
         QCOMPARE(s->PositionAt(QPoint(s->width() - 2, s->height() - 3)), -1);
 
         // The utility gone while the screen is open: the click is ignored.
-        qputenv("PATH", QByteArray("/nonexistent"));
+        path.Set("/nonexistent");
         QVERIFY(FindDiskUtility().empty());
-        QFile::remove(marker);
         MoveMouse(s, over);
         QTest::mouseClick(s, Qt::LeftButton, {}, over);
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(marker));
-        qputenv("PATH", oldPath);
+        QCOMPARE(ReapStartedPrograms(), 0);
     }
 
     // No disk utility on this desktop: the words are plain text, with no hand and no action.
@@ -243,8 +264,7 @@ private slots:
     {
         QTemporaryDir bin;
         const QString marker = bin.path() + QStringLiteral("/started");
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8());
+        testsupport::TScopedEnv path("PATH", bin.path().toStdString());
         QVERIFY(FindDiskUtility().empty());
 
         TfrWelcomeFrame w;
@@ -263,12 +283,11 @@ private slots:
         // Installed afterwards: still no action until the screen is set up again.
         QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), marker));
         QTest::mouseClick(s, Qt::LeftButton, {}, over);
-        QTest::qWait(200);
+        QCOMPARE(ReapStartedPrograms(), 0);
         QVERIFY(!QFile::exists(marker));
         // The next translation pass finds it and shows the link.
         w.UpdateTranslation();
         QCOMPARE(s->LinkStart(), start);
-        qputenv("PATH", oldPath);
     }
 
     void flagRetranslatesTheShownScreenAndSavesTheLanguage()
@@ -292,9 +311,7 @@ private slots:
         // The link words are a link only where a disk utility exists.
         QTemporaryDir bin;
         QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), bin.path() + QStringLiteral("/started")));
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8());
-        const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+        testsupport::TScopedEnv path("PATH", bin.path().toStdString());
 
         TfmMain main;
         main.show();

@@ -73,7 +73,7 @@ private slots:
         });
         owner.reset();
         std::thread([&late] { late(TShellResult{false, "too late"}); }).join();
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(); // whatever the hand-offs posted
         QVERIFY2(FShown.isEmpty(), qPrintable(FShown.join(QLatin1Char('\n'))));
     }
 };

@@ -2,7 +2,9 @@
 // The worker-to-UI hand-over: work reaches the UI thread while its receiver exists, and a worker
 // never waits for a receiver that is gone.
 #include "common/UiThread.h"
+#include "support/ThreadAsleep.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -46,7 +48,9 @@ private slots:
         receiver.reset();
         release.set_value();
         QTRY_VERIFY(finished.load());
-        QTest::qWait(30);
+        // The result is dropped, not run: its apply step (and our copy in it) goes away unrun.
+        QTRY_COMPARE(late.use_count(), 1L);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(*late, 0);
     }
 
@@ -70,14 +74,19 @@ private slots:
 
         // The receiver goes while a worker waits, without the UI thread ever running the work.
         std::atomic<bool> ran{false};
+        std::atomic<pid_t> waiter{0};
         result = -1;
-        std::thread waiting([&] { result = InvokeOnUiThreadBlocking(handle, [&ran] { ran = true; }) ? 1 : 0; });
-        QTest::qSleep(50); // no events processed: the worker is waiting for us
+        std::thread waiting([&] {
+            waiter = testsupport::ThreadTid();
+            result = InvokeOnUiThreadBlocking(handle, [&ran] { ran = true; }) ? 1 : 0;
+        });
+        // No events processed: the worker goes to sleep waiting for us.
+        QVERIFY(testsupport::AsleepWithin(waiter, std::chrono::seconds(20)));
         QCOMPARE(result.load(), -1);
         receiver.reset();
         waiting.join(); // returns: the worker was woken
         QCOMPARE(result.load(), 0);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // what it posted, if anything is left of it
         QVERIFY(!ran);
         QVERIFY(!handle.Alive());
         QVERIFY(!InvokeOnUiThreadBlocking(handle, [] {}));

@@ -12,6 +12,7 @@
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 #include "support/MessageRecorder.h"
+#include "support/ThreadAsleep.h"
 #include "support/WideTree.h"
 
 #include <QAction>
@@ -143,6 +144,14 @@ private:
         FFrame->PopupMenu()->hide();
         FFrame->DrivePopupMenuPopup(); // the enabling rules, also when no real popup is shown
         return action;
+    }
+
+    // A person's next click on aButton: once the double-click interval since its last change of
+    // meaning is over.
+    static void ClickAfterDoubleClickInterval(TGradientButton* aButton)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!aButton->IgnoresClicks(), 10000);
+        QTest::mouseClick(aButton, Qt::LeftButton);
     }
 
 private slots:
@@ -574,24 +583,21 @@ private slots:
         QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
         QTest::mouseDClick(item->CancelButton(), Qt::LeftButton);
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
-        QTest::qWait(350);
-        QTest::mouseClick(item->CancelButton(), Qt::LeftButton); // a click of its own does
+        ClickAfterDoubleClickInterval(item->CancelButton()); // a click of its own does
         QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isReadyForScan);
         // Nor does a double-click on "Cancel" start a new scan.
         QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
         QCOMPARE(FStarts.size(), std::size_t(1));
 
         // A small folder is done before the second click: "View" does not open the results yet.
-        QTest::qWait(350);
-        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        ClickAfterDoubleClickInterval(item->ScanButton());
         QCOMPARE(FStarts.size(), std::size_t(2));
         Finish(FStarts[1]);
         frame.ProgressTimerTimer();
         QCOMPARE(item->ScanButton()->text(), QStringLiteral("View"));
         QTest::mouseDClick(item->ScanButton(), Qt::LeftButton);
         QVERIFY(shown.Values.empty());
-        QTest::qWait(350);
-        QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
+        ClickAfterDoubleClickInterval(item->ScanButton());
         QCOMPARE(shown.Values.size(), std::size_t(1));
         // A button whose meaning stays answers at once, the other entries too.
         QTest::mouseClick(item->ScanButton(), Qt::LeftButton);
@@ -1001,20 +1007,19 @@ private slots:
 
     void closingWhileTheHandOverWaitsNeitherWaitsNorCrashes()
     {
-        std::atomic<bool> read{false};
+        std::atomic<pid_t> reader{0};
         auto alive = std::make_shared<int>(0);
-        FSysInfo = [&read, alive] {
+        FSysInfo = [&reader, alive] {
             TSmBiosInfo info;
             info.Valid = true;
-            read = true;
+            reader = testsupport::ThreadTid();
             return info;
         };
         Make();
         FSysInfo = nullptr;
-        // No events are processed here: the reader has posted the summary and waits for us.
-        while (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // No events are processed here, so once the reader has its record the only place it can
+        // go to sleep is the hand-over: it has posted the summary and waits for us.
+        QVERIFY(testsupport::AsleepWithin(reader, std::chrono::seconds(20)));
         FFrame.reset();
         QTRY_COMPARE(alive.use_count(), 1L);
         QTest::qWait(20); // the discarded event touches nothing

@@ -386,8 +386,8 @@ private slots:
         screen->Frames()[0]->btnChangeClick();
         QVERIFY(screen->Frames()[0]->IsMoving());
         delete screen;
-        QVERIFY(finished); // the move was not cut off
-        QTest::qWait(50);  // its hand-over finds no row and does nothing
+        QVERIFY(finished);                    // the move was not cut off
+        QCoreApplication::sendPostedEvents(); // its hand-over finds no row and does nothing
         QVERIFY(FMessages.empty());
     }
 

@@ -575,10 +575,18 @@ TEST(ScannerConcurrency, SeveralScannersAtOnceAgreeWithTheReference)
         scanners.push_back(TScanner::Create());
         scanners.back()->Scan(temp.Path(), limit);
     }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (std::size_t i = 0; i < scanners.size(); ++i) {
         // Poll as the drives screen does, and read the map only after seeing it done.
-        while (!scanners[i]->ScanDone())
+        while (!scanners[i]->ScanDone() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!scanners[i]->ScanDone()) {
+            for (const std::shared_ptr<TScanner>& scanner : scanners) {
+                scanner->Stop();
+                scanner->Wait(); // before the tree goes away
+            }
+            FAIL() << "scanner " << i << " not done after a minute";
+        }
         TReferenceScan reference;
         EXPECT_EQ(ToMap(scanners[i]->Folders()), Sorted(reference.Scan(temp.Path(), limits[i])));
         EXPECT_EQ(scanners[i]->FileSizeLimit(), limits[i]);
