@@ -990,7 +990,9 @@ private slots:
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         auto alive = std::make_shared<int>(0);
-        FSysInfo = [released, alive] {
+        std::atomic<pid_t> reader{0};
+        FSysInfo = [released, alive, &reader] {
+            reader = testsupport::ThreadTid();
             released.wait();
             TSmBiosInfo info;
             info.Valid = true;
@@ -998,8 +1000,9 @@ private slots:
         };
         Make();
         FSysInfo = nullptr;
-        QTest::qWait(20);
-        FFrame.reset(); // returns at once
+        // The reader hangs in the source; closing returns at once.
+        QVERIFY(testsupport::AsleepWithin(reader, std::chrono::seconds(20)));
+        FFrame.reset();
         release->set_value();
         // The reader ends by itself once the source returns: nobody is left to tell.
         QTRY_COMPARE(alive.use_count(), 1L);
@@ -1022,7 +1025,7 @@ private slots:
         QVERIFY(testsupport::AsleepWithin(reader, std::chrono::seconds(20)));
         FFrame.reset();
         QTRY_COMPARE(alive.use_count(), 1L);
-        QTest::qWait(20); // the discarded event touches nothing
+        QCoreApplication::sendPostedEvents(); // the discarded event touches nothing
     }
 };
 
