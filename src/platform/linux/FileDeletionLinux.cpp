@@ -7,6 +7,7 @@
 #include "platform/FileDeletion.h"
 
 #include "platform/linux/MountIdentity.h"
+#include "platform/linux/PosixPath.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,22 +33,6 @@ bool IsLinkAt(int aDir, const char* aName)
 {
     struct stat st {};
     return ::fstatat(aDir, aName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-}
-
-// The parts of a path between separators, without empty ones ("a//b/" has two).
-std::vector<std::string> SplitPath(const std::string& aPath)
-{
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos < aPath.size()) {
-        std::size_t slash = aPath.find('/', pos);
-        if (slash == std::string::npos)
-            slash = aPath.size();
-        if (slash > pos)
-            parts.emplace_back(aPath, pos, slash - pos);
-        pos = slash + 1;
-    }
-    return parts;
 }
 
 } // namespace

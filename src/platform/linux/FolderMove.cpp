@@ -89,24 +89,6 @@ bool ListNames(int aDirFd, std::vector<std::string>& aNames, int& aError)
     return aError == 0;
 }
 
-// The mount an entry belongs to, with links not followed and automounts not triggered: a folder
-// on which another file system is mounted shows that file system's device and mount.
-TMountIdentity EntryMount(int aDir, const char* aName, int& aError)
-{
-    TMountIdentity id;
-    struct statx stx {};
-    if (::statx(aDir, aName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx) != 0) {
-        aError = errno;
-        return id;
-    }
-    id.FDevice = (std::uint64_t{stx.stx_dev_major} << 32) | stx.stx_dev_minor;
-    id.FHasMount = (stx.stx_mask & STATX_MNT_ID) != 0;
-    id.FMount = stx.stx_mnt_id;
-    id.FInode = stx.stx_ino;
-    id.FValid = true;
-    return id;
-}
-
 // Folders below a root opened by their relative paths, one name at a time and never through a
 // link. The last one stays open: the steps of a move come folder by folder.
 class TRelativeDirs {
@@ -261,7 +243,7 @@ private:
     TMoveResult CheckMount(int aSrc, const std::string& aName, const std::string& aRel) const
     {
         int err = 0;
-        const TMountIdentity id = EntryMount(aSrc, aName.c_str(), err);
+        const TMountIdentity id = IdentityOfEntry(aSrc, aName.c_str(), err);
         if (!id.FValid)
             return Failed(TMoveFailure::mfSystem, err, Source(aRel));
         if (!id.SameAs(FRootMount))

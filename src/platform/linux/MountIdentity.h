@@ -3,6 +3,7 @@
 // reports it (it also tells bind mounts of the same device apart), else the device number.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 #include <fcntl.h>
@@ -23,17 +24,35 @@ struct TMountIdentity {
     }
 };
 
+inline TMountIdentity IdentityFromStatx(const struct statx& aStx)
+{
+    TMountIdentity id;
+    id.FDevice = (std::uint64_t{aStx.stx_dev_major} << 32) | aStx.stx_dev_minor;
+    id.FHasMount = (aStx.stx_mask & STATX_MNT_ID) != 0;
+    id.FMount = aStx.stx_mnt_id;
+    id.FInode = aStx.stx_ino;
+    id.FValid = true;
+    return id;
+}
+
 // Works on any descriptor, O_PATH ones included; FValid is false if the kernel cannot tell.
 inline TMountIdentity IdentityOf(int aFd)
 {
-    TMountIdentity id;
     struct statx stx {};
-    if (statx(aFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx) == 0) {
-        id.FDevice = (std::uint64_t{stx.stx_dev_major} << 32) | stx.stx_dev_minor;
-        id.FHasMount = (stx.stx_mask & STATX_MNT_ID) != 0;
-        id.FMount = stx.stx_mnt_id;
-        id.FInode = stx.stx_ino;
-        id.FValid = true;
+    if (statx(aFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx) != 0)
+        return {};
+    return IdentityFromStatx(stx);
+}
+
+// The mount an entry of the open folder aDir belongs to, with links not followed and automounts
+// not triggered: a folder on which another file system is mounted shows that file system's
+// device and mount. FValid false, with aError set, when it cannot be examined.
+inline TMountIdentity IdentityOfEntry(int aDir, const char* aName, int& aError)
+{
+    struct statx stx {};
+    if (statx(aDir, aName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID, &stx) != 0) {
+        aError = errno;
+        return {};
     }
-    return id;
+    return IdentityFromStatx(stx);
 }

@@ -82,3 +82,18 @@ TFd OpenDirectory(const std::string& aPath, int aExtraFlags)
         return TFd(::open("/", kDirFlags | aExtraFlags));
     return TFd(::openat(parent.Fd(), parent.Name().c_str(), kDirFlags | aExtraFlags));
 }
+
+std::vector<std::string> SplitPath(std::string_view aPath)
+{
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < aPath.size()) {
+        std::size_t slash = aPath.find('/', pos);
+        if (slash == std::string_view::npos)
+            slash = aPath.size();
+        if (slash > pos)
+            parts.emplace_back(aPath.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    return parts;
+}

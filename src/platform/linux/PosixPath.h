@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TFd {
 public:
@@ -47,3 +49,6 @@ TParentDir OpenParentDir(const std::string& aPath);
 // Opens a directory of any path length (O_DIRECTORY | O_CLOEXEC, plus aExtraFlags such as O_NOFOLLOW
 // for the last component). Returns an invalid TFd on failure, with errno set.
 TFd OpenDirectory(const std::string& aPath, int aExtraFlags = 0);
+
+// The names of a path between its separators, without empty ones ("a//b/" has two).
+std::vector<std::string> SplitPath(std::string_view aPath);

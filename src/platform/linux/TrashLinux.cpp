@@ -89,22 +89,6 @@ bool IsLinkAt(int aDir, const std::string& aName)
     return ::fstatat(aDir, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The parts of a path between separators, without empty ones.
-std::vector<std::string> SplitPath(std::string_view aPath)
-{
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos < aPath.size()) {
-        std::size_t slash = aPath.find('/', pos);
-        if (slash == std::string_view::npos)
-            slash = aPath.size();
-        if (slash > pos)
-            parts.emplace_back(aPath.substr(pos, slash - pos));
-        pos = slash + 1;
-    }
-    return parts;
-}
-
 // The parts [aFrom, aTo) joined with '/'.
 std::string JoinParts(const std::vector<std::string>& aParts, std::size_t aFrom, std::size_t aTo)
 {
