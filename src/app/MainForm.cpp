@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainForm.h"
 
-#include "common/AppMessages.h"
 #include "app/FormHeader.h"
-#include "app/WindowHeader.h"
 #include "app/ScreenInterfaces.h"
 #include "app/Screens.h"
 #include "app/WelcomeFrame.h"
+#include "app/WindowHeader.h"
 #include "app/WindowRules.h"
+#include "common/AppMessages.h"
 #include "common/BordersRect.h"
 #include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"

@@ -2,8 +2,8 @@
 // A screen that only names itself, for screens whose real design has not landed yet.
 #pragma once
 
-#include "common/AppTypes.h"
 #include "app/ScreenInterfaces.h"
+#include "common/AppTypes.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

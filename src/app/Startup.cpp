@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
-#include "common/AppRuntime.h"
 #include "app/MainForm.h"
 #include "common/AppLog.h"
+#include "common/AppRuntime.h"
 #include "common/AppSettings.h"
 #include "common/LogFlushTimer.h"
 #include "common/ThreadAffinity.h"

@@ -22,8 +22,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QStandardPaths>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {

@@ -3,9 +3,9 @@
 // known folders.
 #include "cli/PlatformReport.h"
 
+#include "drives/DriveList.h"
 #include "drives/SmBiosInfo.h"
 #include "folders/KnownFolders.h"
-#include "drives/DriveList.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppDialog.h"
 
-#include "common/AppMessages.h"
 #include "common/AppLog.h"
+#include "common/AppMessages.h"
 #include "common/BordersRect.h"
 #include "common/ShellFeedback.h"
 #include "common/Tr.h"

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <string>
 #include <vector>

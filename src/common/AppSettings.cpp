@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppSettings.h"
 
+#include "common/AppLog.h"
 #include "common/AppMessages.h"
 #include "common/AppRuntime.h"
-#include "common/AppLog.h"
 #include "common/IniFile.h"
 #include "common/LangFile.h"
 #include "common/TranslationSupport.h"
-#include "platform/PathUtil.h"
 #include "platform/FileUtil.h"
+#include "platform/PathUtil.h"
 #include "platform/UserLocale.h"
 
 #include <cerrno>

@@ -3,13 +3,13 @@
 
 #include <QEnterEvent>
 #include <QGuiApplication>
-#include <QMouseEvent>
-#include <QStyleHints>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 #include <QSvgRenderer>
 #include <QVariantAnimation>
 

@@ -4,11 +4,11 @@
 // scanned at once; a 25 ms timer polls their scanners and moves their busy bars.
 #pragma once
 
-#include "common/AppTypes.h"
 #include "app/ScreenInterfaces.h"
-#include "drives/SmBiosInfo.h"
-#include "drives/DrivesWidgets.h"
+#include "common/AppTypes.h"
 #include "drives/DriveList.h"
+#include "drives/DrivesWidgets.h"
+#include "drives/SmBiosInfo.h"
 #include "scan/Scanner.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 #include "drives/SystemInfo.h"
 
 #include "common/AppLog.h"
-#include "platform/SystemFacts.h"
 #include "platform/StringUtil.h"
+#include "platform/SystemFacts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,11 +2,11 @@
 #include "folders/DefaultFoldersFrame.h"
 
 #include "common/AppMessages.h"
+#include "common/CrumbCallout.h"
+#include "common/GradientButton.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
-#include "common/CrumbCallout.h"
-#include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
 
 #include <QGraphicsDropShadowEffect>

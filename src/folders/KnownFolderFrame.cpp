@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/KnownFolderFrame.h"
 
+#include "common/GradientButton.h"
+#include "common/PathIcon.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
-#include "common/GradientButton.h"
 #include "drives/DrivesWidgets.h"
 #include "folders/KnownFolderPicker.h"
 #include "folders/RelocateMessage.h"
-#include "common/PathIcon.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsFrame.h"
 
-#include "common/AppMessages.h"
 #include "app/WindowWidgets.h"
+#include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
 #include "common/GradientButton.h"
 #include "common/ShellFeedback.h"
@@ -11,13 +11,13 @@
 #include "common/TranslationSupport.h"
 #include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
+#include "platform/LongPath.h"
 #include "platform/Shell.h"
 #include "results/DeleteDialog.h"
 #include "results/ResultsHeader.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
-#include "platform/LongPath.h"
 
 #include <QApplication>
 #include <QChart>

@@ -5,8 +5,8 @@
 // What is shown is computed by TResultsModel; this class shows it and turns input into navigation.
 #pragma once
 
-#include "common/AppTypes.h"
 #include "app/ScreenInterfaces.h"
+#include "common/AppTypes.h"
 #include "common/MessageManager.h"
 #include "platform/Drives.h"
 #include "results/DeleteWorker.h"

@@ -2,8 +2,8 @@
 #include "results/ResultsModel.h"
 
 #include "platform/FolderListing.h"
-#include "platform/Platform.h"
 #include "platform/LongPath.h"
+#include "platform/Platform.h"
 #include "platform/Utf8.h"
 #include "scan/Scanner.h"
 

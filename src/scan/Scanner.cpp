@@ -6,9 +6,9 @@
 
 #include "common/AppLog.h"
 #include "platform/FolderWalk.h"
-#include "platform/Platform.h"
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,8 +3,8 @@
 // kind pictures, and the fade messages around the modal run.
 #include "UiTestMain.h"
 
-#include "common/AppMessages.h"
 #include "common/AppDialog.h"
+#include "common/AppMessages.h"
 
 #include <QCheckBox>
 #include <QLabel>

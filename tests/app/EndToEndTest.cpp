@@ -10,8 +10,8 @@
 // program's own folder. It deletes files only in its own temporary tree and runs under an alarm.
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "app/WindowWidgets.h"
 #include "app/WelcomeFrame.h"
+#include "app/WindowWidgets.h"
 #include "common/CrumbCallout.h"
 #include "common/GradientButton.h"
 #include "common/LangFile.h"

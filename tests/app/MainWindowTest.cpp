@@ -2,15 +2,15 @@
 // The main window: screen switching, the messages it answers, centring and the fade stack.
 #include "UiTestMain.h"
 
-#include "common/AppMessages.h"
 #include "app/FormHeader.h"
-#include "app/WindowHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
+#include "app/WindowHeader.h"
 #include "app/WindowWidgets.h"
+#include "common/AppDialog.h"
+#include "common/AppMessages.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
-#include "common/AppDialog.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
 

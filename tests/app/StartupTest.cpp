@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the whole start-up and shutdown as the program does, with a temporary configuration folder.
+#include "app/Startup.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
-#include "app/Startup.h"
 
 #include "app/MainForm.h"
 #include "common/AppLog.h"

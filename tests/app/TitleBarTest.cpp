@@ -4,9 +4,9 @@
 #include "UiTestMain.h"
 
 #include "app/FormHeader.h"
-#include "app/WindowHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
+#include "app/WindowHeader.h"
 #include "app/WindowWidgets.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"

@@ -7,22 +7,22 @@
 #include "app/WelcomeFrame.h"
 #include "app/WindowWidgets.h"
 #include "common/AppDialog.h"
+#include "common/AppSettings.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
-#include "common/AppSettings.h"
 #include "common/TranslationSupport.h"
 #include "support/ScopedEnv.h"
 
 #include <QDate>
 #include <QDir>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTimer>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 

@@ -8,22 +8,22 @@
 // With "--wm" as second argument (under a window manager) it only shows the window and writes
 // wm_0.png, wm_1.png and wm_2.png three seconds apart, printing the window's state each time, so
 // that a script can double-click the title bar in between (xdotool).
-#include "common/AppRuntime.h"
 #include "app/FormHeader.h"
-#include "app/WindowHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
+#include "app/WindowHeader.h"
 #include "common/AppDialog.h"
+#include "common/AppRuntime.h"
 #include "common/TranslationSupport.h"
 
 #include <QApplication>
-#include <QScrollBar>
-#include <cstdio>
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 

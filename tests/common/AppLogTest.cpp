@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
+#include "support/FileSizeLimit.h"
 
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"

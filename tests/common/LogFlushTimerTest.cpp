@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UI side of the log: the flush timer and Qt's messages forwarded into the log.
-#include "support/FileSizeLimit.h"
 #include "common/LogFlushTimer.h"
+#include "support/FileSizeLimit.h"
 
 #include "common/AppLog.h"
 

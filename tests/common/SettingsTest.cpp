@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/FileSizeLimit.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
-#include "common/LangFile.h"
 #include "common/IniFile.h"
+#include "common/LangFile.h"
 #include "common/TranslationSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include "common/AppMessages.h"
 #include "support/MessageRecorder.h"

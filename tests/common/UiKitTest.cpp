@@ -5,8 +5,8 @@
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
 
-#include <QEnterEvent>
 #include <QDir>
+#include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
+#include "common/TranslationSupport.h"
 
 #include "common/AppMessages.h"
 #include "support/MessageRecorder.h"

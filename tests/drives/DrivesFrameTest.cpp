@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drives screen as the user meets it: the list, adding folders, the states of an entry, the
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
+#include "drives/DrivesFrame.h"
 #include "app/MainForm.h"
-#include "common/FolderPicker.h"
 #include "common/AppMessages.h"
+#include "common/FolderPicker.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
-#include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"

@@ -24,8 +24,8 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>

@@ -3,13 +3,13 @@
 // widths of the texts, moving a folder with and without its contents (a clash reported and
 // nothing lost), the busy row while a move runs, closing during a move, a cancelled picker, the
 // real picker's extra controls, and the way back.
+#include "folders/DefaultFoldersFrame.h"
 #include "common/AppMessages.h"
+#include "common/CrumbCallout.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
-#include "folders/DefaultFoldersFrame.h"
 #include "folders/KnownFolderPicker.h"
-#include "common/CrumbCallout.h"
 
 #include "app/UiTestMain.h"
 
@@ -19,8 +19,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 

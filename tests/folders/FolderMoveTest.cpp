@@ -5,10 +5,10 @@
 // and the log of each. Every tree lies in the test's temporary home folder and is compared byte for
 // byte; mounts are made in a child with a mount namespace of its own, and the cases that need the
 // system to refuse run in a child as the unprivileged user "nobody".
+#include "platform/linux/FolderMove.h"
 #include "common/AppLog.h"
 #include "folders/KnownFolders.h"
 #include "folders/RelocateMessage.h"
-#include "platform/linux/FolderMove.h"
 #include "platform/linux/KnownFoldersLinux.h"
 
 #include "FolderTestHome.h"

@@ -9,10 +9,10 @@
 // "refused", "undone", "undo-failed": the Documents row's move ends so (a drive mounted inside, a
 // failure half-way taken back, or not all of it) and the program's message box over the screen is
 // saved. "languages=": the language files are read from that folder.
-#include "common/AppMessages.h"
 #include "app/MainForm.h"
-#include "common/TranslationSupport.h"
 #include "common/AppDialog.h"
+#include "common/AppMessages.h"
+#include "common/TranslationSupport.h"
 #include "folders/DefaultFoldersFrame.h"
 #include "folders/KnownFolderPicker.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which known folders are offered, and moving one, on a temporary home folder.
 #include "folders/KnownFolders.h"
-#include "platform/linux/KnownFoldersLinux.h"
 #include "folders/RelocateMessage.h"
+#include "platform/linux/KnownFoldersLinux.h"
 #include "platform/linux/UserDirs.h"
 
 #include "FolderTestHome.h"

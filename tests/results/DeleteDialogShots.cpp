@@ -5,8 +5,8 @@
 // a run held half-way, a stopped run, a run with failures with and without its details, a run to
 // the trash), and the whole screen with the dialog over the main window. It deletes only files of
 // its own temporary folder (and its trash goes to a data folder inside it).
-#include "common/AppRuntime.h"
 #include "app/MainForm.h"
+#include "common/AppRuntime.h"
 #include "common/TranslationSupport.h"
 #include "results/DeleteDialog.h"
 

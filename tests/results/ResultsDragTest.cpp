@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A real drag of a result row into the collected area, through the window system's drag and drop
 // (run under Xvfb with the xcb platform; offscreen has no drag and drop).
-#include "common/AppMessages.h"
 #include "app/UiTestMain.h"
-#include "results/ResultsFrame.h"
+#include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
+#include "results/ResultsFrame.h"
 #include "results/ResultsWidgets.h"
 #include "scan/Scanner.h"
 

@@ -2,15 +2,15 @@
 // The results screen offscreen on a scanned temporary tree: drilling down by slice and row, the
 // path bar, collecting by drag and drop, returning rows, the collected total, the hand-over to
 // deletion and the way back to the drives screen.
-#include "common/AppMessages.h"
-#include "app/MainForm.h"
-#include "app/WindowWidgets.h"
-#include "drives/DrivesWidgets.h"
-#include "app/UiTestMain.h"
-#include "common/TranslationSupport.h"
-#include "common/SvgPicture.h"
-#include "common/CrumbCallout.h"
 #include "results/ResultsFrame.h"
+#include "app/MainForm.h"
+#include "app/UiTestMain.h"
+#include "app/WindowWidgets.h"
+#include "common/AppMessages.h"
+#include "common/CrumbCallout.h"
+#include "common/SvgPicture.h"
+#include "common/TranslationSupport.h"
+#include "drives/DrivesWidgets.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
@@ -18,14 +18,14 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
-#include <QMenu>
-#include <QVBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cmath>

@@ -6,13 +6,13 @@
 // with the mouse over one of them; slash: a real scan of this machine's "/" with its real drive
 // record (takes some seconds); unreadable: the root, with two folders that could not be read
 // (scanned as user nobody when run as root).
-#include "common/AppMessages.h"
 #include "app/MainForm.h"
-#include "drives/DriveList.h"
+#include "common/AppMessages.h"
+#include "common/CrumbCallout.h"
 #include "common/TranslationSupport.h"
+#include "drives/DriveList.h"
 #include "platform/Drives.h"
 #include "results/ResultsFrame.h"
-#include "common/CrumbCallout.h"
 #include "results/ResultsWidgets.h"
 #include "scan/Scanner.h"
 
@@ -20,8 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <cstdio>

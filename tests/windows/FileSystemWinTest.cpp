@@ -16,15 +16,15 @@
 #include "scan/Scanner.h"
 #endif
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
-#include <optional>
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>

@@ -12,8 +12,8 @@
 #include "platform/Platform.h"
 #endif
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <shellapi.h>
 

@@ -8,8 +8,8 @@
 #include "platform/SystemName.h"
 #include "platform/windows/WinString.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #undef GetComputerName // <windows.h> maps it to GetComputerNameW; the one tested here is ours
 
 #include <thread>

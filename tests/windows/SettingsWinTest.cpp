@@ -12,8 +12,8 @@
 #include "common/TranslationSupport.h"
 #endif
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

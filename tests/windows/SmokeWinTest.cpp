@@ -2,8 +2,8 @@
 // The harness itself: the program runs under wine, sees the fixture drive, and its failures count.
 #include "platform/windows/WinString.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 TEST(Harness, FixtureDriveIsMappedAndWritable)
 {

@@ -15,8 +15,8 @@
 #include "drives/SystemInfo.h"
 #endif
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <objbase.h>
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "platform/windows/WinString.h"
 #include "windows/WinTestFiles.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "platform/windows/WinString.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

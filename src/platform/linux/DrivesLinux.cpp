@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drives on Linux: the mounts of /proc/self/mountinfo that a user would call a drive.
 #include "platform/Drives.h"
-#include "platform/linux/MountTable.h"
 #include "platform/FileUtil.h"
 #include "platform/PathUtil.h"
+#include "platform/linux/MountTable.h"
 
 #include <climits>
 #include <cstdlib>

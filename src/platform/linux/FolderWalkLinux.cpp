@@ -9,11 +9,11 @@
 // (checked to be the same folder), which keeps a deep walk's cost proportional to its folders.
 #include "platform/FolderWalk.h"
 
+#include "platform/MathUtil.h"
+#include "platform/PathUtil.h"
+#include "platform/WalkThreads.h"
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/PosixPath.h"
-#include "platform/MathUtil.h"
-#include "platform/WalkThreads.h"
-#include "platform/PathUtil.h"
 
 #include <algorithm>
 #include <cerrno>

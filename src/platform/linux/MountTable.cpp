@@ -4,7 +4,6 @@
 #include "platform/FileUtil.h"
 
 #include <algorithm>
-#include <system_error>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -19,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-offs to the desktop: the file manager over D-Bus (org.freedesktop.FileManager1, called
 // through gdbus), xdg-open, and the desktop portal's open-with chooser.
-#include "platform/Shell.h"
-#include "platform/ShellHandOff.h"
 #include "platform/linux/ShellLinux.h"
 #include "platform/PathUtil.h"
+#include "platform/Shell.h"
+#include "platform/ShellHandOff.h"
 
 #include <cerrno>
 #include <climits>

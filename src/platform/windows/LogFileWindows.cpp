@@ -5,7 +5,7 @@
 #include "platform/LogFile.h"
 
 #include "platform/LongPath.h"
-#include "WinString.h"
+#include "platform/windows/WinString.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/UserLocale.h"
 
-#include "WinString.h"
+#include "platform/windows/WinString.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WinString.h"
+#include "platform/windows/WinString.h"
 
 #include <windows.h>
 
