@@ -35,6 +35,16 @@ std::string ResolveLeadingFolders(const std::string& aPath);
 // its file systems do.
 bool IsSamePath(std::string_view aLeft, std::string_view aRight);
 
+// The comparable key of any textual form of a folder path, without touching the disk: the long
+// form, one trailing separator removed (a root keeps its own form, "/" on Linux). Unlike
+// FolderKeyOf (FolderWalk.h) it neither makes a relative path absolute nor resolves "." and "..":
+// it compares paths that are already keys or keys with a separator added.
+std::string ComparableFolderKey(std::string_view aPath);
+// aFolder joined with aName by exactly one separator (this platform's).
+std::string ChildPath(std::string_view aFolder, std::string_view aName);
+// The last component of a path, a trailing separator removed first ("/" for the root itself).
+std::string LastPathComponent(std::string_view aPath);
+
 // The library's path for one of our paths, and back. Our paths are UTF-8 (the raw bytes of the
 // names on Linux); the library's UTF-8 forms keep Linux names byte for byte and become UTF-16 on
 // Windows, where a path made from a plain std::string would be read in the ANSI code page.

@@ -3,6 +3,7 @@
 
 #include "platform/FileDeletion.h"
 #include "platform/LongPath.h"
+#include "platform/PathUtil.h"
 #include "platform/Trash.h"
 #include "results/DeleteReport.h"
 #include "results/ResultsModel.h"

@@ -389,8 +389,8 @@ void TfrResultsFrame::ShowFolder(const std::string& aPath)
     FModel.ShowFolder(aPath);
 
     // The root of a whole-drive scan shows the drive; any other folder its own name and total.
-    const bool driveRoot =
-        FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() && FolderKey(FDriveInfo.Path) == FolderKey(FScanInfo.Path);
+    const bool driveRoot = FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() &&
+        ComparableFolderKey(FDriveInfo.Path) == ComparableFolderKey(FScanInfo.Path);
     SetElided(txtDriveLabel,
               driveRoot ? Shown(FDriveInfo.Caption).trimmed() : Shown(LastPathComponent(RemoveLongPathPrefix(aPath))));
     txtDriveLabel->setToolTip(Shown(RemoveLongPathPrefix(aPath)));

@@ -2,6 +2,7 @@
 #include "results/ResultsHeader.h"
 
 #include "common/TranslationSupport.h"
+#include "platform/PathUtil.h"
 #include "platform/Platform.h"
 #include "platform/StringUtil.h"
 #include "results/ResultsModel.h"
@@ -72,11 +73,11 @@ TResultsHeader DecideResultsHeader(const TTotalsFacts& aFacts)
 
 std::size_t CountMountsInside(const std::string& aRoot, const std::vector<TDriveInfo>& aDrives)
 {
-    std::string prefix = FolderKey(aRoot);
+    std::string prefix = ComparableFolderKey(aRoot);
     if (prefix.empty() || prefix.back() != kPathDelim)
         prefix += kPathDelim;
     return static_cast<std::size_t>(std::count_if(aDrives.begin(), aDrives.end(), [&prefix](const TDriveInfo& aDrive) {
-        const std::string key = FolderKey(aDrive.Path);
+        const std::string key = ComparableFolderKey(aDrive.Path);
         return key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
     }));
 }

@@ -41,33 +41,6 @@ void SortBiggestFirst(std::vector<TResultEntry>& aEntries)
 
 } // namespace
 
-std::string FolderKey(std::string_view aPath)
-{
-    std::string key = AddLongPathPrefix(aPath);
-    if (EndsWithDelim(key) && !IsBareRoot(key))
-        key.pop_back();
-    return key;
-}
-
-std::string ChildPath(std::string_view aFolder, std::string_view aName)
-{
-    std::string path(aFolder);
-    if (!EndsWithDelim(path))
-        path += kPathDelim;
-    path.append(aName);
-    return path;
-}
-
-std::string LastPathComponent(std::string_view aPath)
-{
-    if (IsBareRoot(aPath))
-        return std::string(aPath);
-    if (EndsWithDelim(aPath))
-        aPath.remove_suffix(1);
-    const auto slash = aPath.rfind(kPathDelim);
-    return std::string(slash == std::string_view::npos ? aPath : aPath.substr(slash + 1));
-}
-
 std::string ShortenLabel(std::string_view aText)
 {
     constexpr std::size_t kMaxChars = 24;
@@ -113,7 +86,7 @@ std::optional<std::int64_t> TResultsModel::FolderSize(std::string_view aPath) co
 {
     if (!FScanner)
         return std::nullopt;
-    return FScanner->FolderSize(FolderKey(aPath));
+    return FScanner->FolderSize(ComparableFolderKey(aPath));
 }
 
 void TResultsModel::ShowFolder(const std::string& aPath)
@@ -130,7 +103,7 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
 {
     FCurrentLevel.clear();
     FFolderListed = true;
-    const std::string key = FolderKey(aPath);
+    const std::string key = ComparableFolderKey(aPath);
     const std::optional<std::int64_t> folderSize = FScanner ? FScanner->FolderSize(key) : std::nullopt;
     if (!folderSize)
         return;
@@ -237,8 +210,8 @@ std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const
     std::vector<TPathCrumb> crumbs;
     if (FRootPath.empty() || aPath.empty())
         return crumbs;
-    const std::string rootKey = FolderKey(FRootPath);
-    const std::string key = FolderKey(aPath);
+    const std::string rootKey = ComparableFolderKey(FRootPath);
+    const std::string key = ComparableFolderKey(aPath);
     if (key == rootKey)
         return crumbs;
     // Only a folder below the root has crumbs.
@@ -266,8 +239,8 @@ std::optional<std::string> TResultsModel::ParentFolder() const
 {
     if (FCurrentPath.empty() || IsRoot(FCurrentPath))
         return std::nullopt;
-    const std::string key = FolderKey(FCurrentPath);
-    if (!LiesBelow(PlainPath(key), PlainPath(FolderKey(FRootPath))))
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    if (!LiesBelow(PlainPath(key), PlainPath(ComparableFolderKey(FRootPath))))
         return std::nullopt;
     const auto slash = key.rfind(kPathDelim);
     if (slash == std::string::npos)
@@ -275,5 +248,5 @@ std::optional<std::string> TResultsModel::ParentFolder() const
     std::string parent = key.substr(0, slash);
     if (parent.empty() || parent.back() == ':')
         parent += kPathDelim; // the file-system root ("/") or a drive root ("C:\")
-    return FolderKey(parent);
+    return ComparableFolderKey(parent);
 }

@@ -5,6 +5,8 @@
 // the scan only through TScanner's look-up and the disk only through the platform's folder listing.
 #pragma once
 
+#include "platform/PathUtil.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,13 +47,6 @@ inline constexpr std::uint32_t kChartColors[12] = {0xFF7799D6, 0xFFFFCF68, 0xFFF
 inline constexpr std::uint32_t kRemainderColor = 0xFF696969;
 inline constexpr std::uint32_t kFileColor = 0xFF808080;
 
-// The key of any form of a folder path: long form, one trailing separator removed (a root keeps
-// its own form, "/" on Linux).
-std::string FolderKey(std::string_view aPath);
-// aFolder joined with aName by exactly one separator.
-std::string ChildPath(std::string_view aFolder, std::string_view aName);
-// The last component of a path, a trailing separator removed first ("/" for the root itself).
-std::string LastPathComponent(std::string_view aPath);
 // A text of more than 24 characters cut to its first 21 and "..."; characters are UTF-8 code
 // points, so a name is never cut inside one.
 std::string ShortenLabel(std::string_view aText);
@@ -95,7 +90,10 @@ public:
     std::vector<TPathCrumb> Crumbs(const std::string& aPath) const;
     // The folder above the one on show, or nothing at the scan root (or before the first display).
     std::optional<std::string> ParentFolder() const;
-    bool IsRoot(std::string_view aPath) const { return !FRootPath.empty() && FolderKey(aPath) == FolderKey(FRootPath); }
+    bool IsRoot(std::string_view aPath) const
+    {
+        return !FRootPath.empty() && ComparableFolderKey(aPath) == ComparableFolderKey(FRootPath);
+    }
 
     const std::vector<TResultEntry>& CurrentLevel() const { return FCurrentLevel; }
     const std::vector<std::uint32_t>& LevelColors() const { return FLevelColors; }

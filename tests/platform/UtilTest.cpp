@@ -148,6 +148,22 @@ TEST(PathUtil, LexicalCleanAndAbsolute)
     EXPECT_EQ(LexicalAbsolutePath(""), "");
 }
 
+TEST(PathUtil, KeysChildrenAndLastNames)
+{
+    EXPECT_EQ(ComparableFolderKey("/a/b/"), "/a/b");
+    EXPECT_EQ(ComparableFolderKey("/a/b"), "/a/b");
+    EXPECT_EQ(ComparableFolderKey("/"), "/");
+    EXPECT_EQ(ComparableFolderKey("a/./b/"), "a/./b"); // text only: nothing resolved
+    EXPECT_EQ(ChildPath("/", "x"), "/x");
+    EXPECT_EQ(ChildPath("/a/", "x"), "/a/x");
+    EXPECT_EQ(ChildPath("/a", "x"), "/a/x");
+    EXPECT_EQ(ChildPath("", "x"), "/x");
+    EXPECT_EQ(LastPathComponent("/a/Photos/"), "Photos");
+    EXPECT_EQ(LastPathComponent("/a/Photos"), "Photos");
+    EXPECT_EQ(LastPathComponent("name"), "name");
+    EXPECT_EQ(LastPathComponent("/"), "/");
+}
+
 TEST(PathUtil, SamePathComparesBytesOnLinux)
 {
     EXPECT_TRUE(IsSamePath("/home/ann/Photos", "/home/ann/Photos"));

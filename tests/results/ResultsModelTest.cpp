@@ -223,7 +223,7 @@ TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
     EXPECT_EQ(model.LevelColors().size(), model.CurrentLevel().size());
 }
 
-TEST(ResultsModel, LabelsAndPathParts)
+TEST(ResultsModel, Labels)
 {
     EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwx"), "abcdefghijklmnopqrstuvwx");  // 24
     EXPECT_EQ(ShortenLabel("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrstu..."); // 25
@@ -234,13 +234,6 @@ TEST(ResultsModel, LabelsAndPathParts)
         umlauts += "\xC3\xA4";
     EXPECT_EQ(ShortenLabel(umlauts), umlauts.substr(0, 42) + "...");
     EXPECT_EQ(ShortenLabel(umlauts.substr(0, 48)), umlauts.substr(0, 48));
-
-    EXPECT_EQ(FolderKey("/a/b/"), "/a/b");
-    EXPECT_EQ(FolderKey("/"), "/");
-    EXPECT_EQ(ChildPath("/", "x"), "/x");
-    EXPECT_EQ(ChildPath("/a/", "x"), "/a/x");
-    EXPECT_EQ(LastPathComponent("/a/Photos/"), "Photos");
-    EXPECT_EQ(LastPathComponent("/"), "/");
 }
 
 TEST(ResultsModel, CrumbsAndTheWayUp)
