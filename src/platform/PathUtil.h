@@ -45,6 +45,13 @@ std::string ChildPath(std::string_view aFolder, std::string_view aName);
 // The last component of a path, a trailing separator removed first ("/" for the root itself).
 std::string LastPathComponent(std::string_view aPath);
 
+// The folder that holds aPath, by text: what comes before its last separator, without a trailing
+// separator except at the root ("/" for "/x"; on Windows, where aPath is in long form and only "\"
+// separates, the drive or share root keeps its own form, "\\?\C:\"). aNoParent when aPath has
+// no separator (a bare name, or ""), or on Windows no root and no separator: "." where a bare
+// name lies in the current folder, "" for a path relative to a folder of the caller's.
+std::string ParentFolderOf(std::string_view aPath, std::string_view aNoParent);
+
 // The library's path for one of our paths, and back. Our paths are UTF-8 (the raw bytes of the
 // names on Linux); the library's UTF-8 forms keep Linux names byte for byte and become UTF-16 on
 // Windows, where a path made from a plain std::string would be read in the ANSI code page.

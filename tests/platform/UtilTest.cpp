@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -162,6 +163,14 @@ TEST(PathUtil, KeysChildrenAndLastNames)
     EXPECT_EQ(LastPathComponent("/a/Photos"), "Photos");
     EXPECT_EQ(LastPathComponent("name"), "name");
     EXPECT_EQ(LastPathComponent("/"), "/");
+
+    // The parent by text, and what stands for "no folder above" where there is no separator.
+    const std::tuple<const char*, const char*, const char*> parents[] = {
+        {"/a/b", ".", "/a"}, {"/a/b/", ".", "/a/b"}, {"/a", ".", "/"}, {"/", ".", "/"}, {"a/b", ".", "a"},
+        {"a", ".", "."},     {"", ".", "."},         {"a", "", ""},    {"", "", ""},    {"a/b/c", "", "a/b"},
+    };
+    for (const auto& [path, none, parent] : parents)
+        EXPECT_EQ(ParentFolderOf(path, none), parent) << path;
 }
 
 TEST(PathUtil, SamePathComparesBytesOnLinux)

@@ -193,6 +193,29 @@ TEST(PathUtil, AbsolutePathsFromTheCurrentFolder)
     EXPECT_EQ(AbsolutePath("users"), "C:\\users");
 }
 
+TEST(PathUtil, KeysChildrenParentsAndLastNames)
+{
+    EXPECT_EQ(ComparableFolderKey("C:\\a\\b\\"), "\\\\?\\C:\\a\\b");
+    EXPECT_EQ(ComparableFolderKey("\\\\?\\C:\\a\\b"), "\\\\?\\C:\\a\\b");
+    EXPECT_EQ(ComparableFolderKey("C:\\"), "\\\\?\\C:"); // a drive's key drops the separator
+    EXPECT_EQ(ChildPath("\\\\?\\C:", "x"), "\\\\?\\C:\\x");
+    EXPECT_EQ(ChildPath("C:\\", "x"), "C:\\x");
+    EXPECT_EQ(LastPathComponent("C:\\a\\Photos\\"), "Photos");
+    EXPECT_EQ(LastPathComponent("\\"), "\\");
+
+    const TCase parents[] = {
+        {"\\\\?\\C:\\a\\b", "\\\\?\\C:\\a"},
+        {"\\\\?\\C:\\a", "\\\\?\\C:\\"},
+        {"\\\\?\\C:\\", "\\\\?\\C:\\"},
+        {"\\\\?\\UNC\\srv\\share\\a", "\\\\?\\UNC\\srv\\share\\"},
+        {"a\\b", "a"},
+        {"a", "-"}, // no root, no separator
+        {"", "-"},
+    };
+    for (const TCase& c : parents)
+        EXPECT_EQ(ParentFolderOf(c.In, "-"), c.Out) << c.In;
+}
+
 TEST(PathUtil, IsSamePathIgnoresLetterCaseOnly)
 {
     struct TPair {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileUtil.h"
 
+#include "platform/PathUtil.h"
 #include "platform/ReadBounded.h"
 
 #include <cerrno>
@@ -15,14 +16,6 @@
 namespace {
 
 TFileError Fail(int aCode, const std::string& aPath) { return TFileError{aCode, aPath}; }
-
-std::string ParentOf(const std::string& aPath)
-{
-    const std::size_t slash = aPath.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : aPath.substr(0, slash);
-}
 
 // aPath with every symbolic link of its last component followed (up to the system's limit of
 // 40 hops); relative link targets are taken from the link's folder.
@@ -40,7 +33,7 @@ std::string FollowLinks(const std::string& aPath, int& aError)
             return {};
         }
         target.resize(static_cast<std::size_t>(n));
-        path = !target.empty() && target[0] == '/' ? target : ParentOf(path) + "/" + target;
+        path = !target.empty() && target[0] == '/' ? target : ParentFolderOf(path, ".") + "/" + target;
     }
     aError = ELOOP;
     return {};
@@ -118,7 +111,7 @@ TFileError TPendingFile::Prepare(const std::string& aPath, std::string_view aTex
         FTarget = FollowLinks(aPath, linkError);
         if (linkError != 0)
             return Fail(linkError, aPath);
-        if (TFileError e = CreateFolders(ParentOf(FTarget)))
+        if (TFileError e = CreateFolders(ParentFolderOf(FTarget, ".")))
             return e;
         struct stat st {};
         const mode_t mode =
@@ -159,7 +152,8 @@ TFileError TPendingFile::Commit()
         return Fail(errno, FTarget);
     FTemp.clear();
     // The rename itself lasts once the folder's entry is on disk.
-    if (const int dirFd = ::open(ParentOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    if (const int dirFd = ::open(ParentFolderOf(FTarget, ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }

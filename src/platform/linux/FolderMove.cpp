@@ -2,6 +2,7 @@
 #include "platform/linux/FolderMove.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathUtil.h"
 #include "platform/linux/MountIdentity.h"
 
 #include <algorithm>
@@ -35,12 +36,6 @@ std::string Under(const std::string& aRoot, const std::string& aRel)
     if (aRel.empty())
         return aRoot;
     return (aRoot == "/" ? std::string() : aRoot) + "/" + aRel;
-}
-
-std::string ParentOf(const std::string& aRel)
-{
-    const std::size_t slash = aRel.rfind('/');
-    return slash == std::string::npos ? std::string() : aRel.substr(0, slash);
 }
 
 std::string NameOf(const std::string& aRel)
@@ -533,7 +528,7 @@ TUndoReport TFolderMove::Undo()
     TRelativeDirs sources(FSourceFd.Get());
     TRelativeDirs targets(FTargetFd.Get());
     for (auto step = FSteps.rbegin(); step != FSteps.rend(); ++step) {
-        const std::string dirRel = ParentOf(step->Rel);
+        const std::string dirRel = ParentFolderOf(step->Rel, "");
         const std::string name = NameOf(step->Rel);
         const std::string target = Under(FTarget, step->Rel);
         int err = 0;
@@ -602,7 +597,7 @@ std::vector<TMoveItem> TFolderMove::Finish()
         for (const TStep& step : FSteps) {
             if (step.Kind != TStep::skCopied)
                 continue;
-            const int src = sources.Open(ParentOf(step.Rel), err);
+            const int src = sources.Open(ParentFolderOf(step.Rel, ""), err);
             if (src < 0 || ::unlinkat(src, NameOf(step.Rel).c_str(), 0) != 0)
                 left.push_back({Under(FSource, step.Rel), src < 0 ? err : errno});
         }
@@ -611,11 +606,11 @@ std::vector<TMoveItem> TFolderMove::Finish()
     for (auto step = FSteps.rbegin(); step != FSteps.rend(); ++step) {
         const std::string name = NameOf(step->Rel);
         if (step->Kind == TStep::skMadeDir) {
-            if (const int dst = targets.Open(ParentOf(step->Rel), err); dst >= 0)
+            if (const int dst = targets.Open(ParentFolderOf(step->Rel, ""), err); dst >= 0)
                 ::fchmodat(dst, name.c_str(), step->Mode, 0);
         } else if (step->Kind == TStep::skEntered && FOptions.DeleteSource) {
             // A folder that still holds something left alone (a socket, say) stays where it is.
-            const int src = sources.Open(ParentOf(step->Rel), err);
+            const int src = sources.Open(ParentFolderOf(step->Rel, ""), err);
             if (src >= 0 && ::unlinkat(src, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
                 errno != ENOENT)
                 left.push_back({Under(FSource, step->Rel), errno});

@@ -26,6 +26,14 @@ std::string LexicalCleanPath(std::string_view aPath)
     return out.empty() ? "/" : out;
 }
 
+std::string ParentFolderOf(std::string_view aPath, std::string_view aNoParent)
+{
+    const std::size_t slash = aPath.rfind('/');
+    if (slash == std::string_view::npos)
+        return std::string(aNoParent);
+    return slash == 0 ? std::string("/") : std::string(aPath.substr(0, slash));
+}
+
 std::string CurrentFolder()
 {
     std::vector<char> cwd(4096);

@@ -4,6 +4,7 @@
 #include "platform/FileUtil.h"
 
 #include "platform/LongPath.h"
+#include "platform/PathUtil.h"
 #include "platform/ReadBounded.h"
 #include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
@@ -17,16 +18,6 @@ namespace {
 
 TFileError Fail(int aCode, const std::string& aPath) { return TFileError{aCode, aPath}; }
 TFileError FailWin32(DWORD aError, const std::string& aPath) { return Fail(ErrnoFromWin32(aError), aPath); }
-
-// The folder that holds aPath (long form), without a trailing separator except at a drive root.
-std::string ParentOf(const std::string& aPath)
-{
-    const std::size_t root = LongRootLength(aPath);
-    const std::size_t slash = aPath.find_last_of('\\');
-    if (slash == std::string::npos || slash < root)
-        return aPath.substr(0, root);
-    return slash + 1 == root ? aPath.substr(0, root) : aPath.substr(0, slash);
-}
 
 // aPath with a symbolic link in its last name followed to the file it names (so that the file
 // gets the new content and the link stays); aPath itself when it is no link or does not exist.
@@ -156,7 +147,7 @@ TFileError TPendingFile::Prepare(const std::string& aPath, std::string_view aTex
         FTarget = FollowLink(AddLongPathPrefix(aPath), linkError);
         if (linkError != 0)
             return Fail(linkError, aPath);
-        if (TFileError e = CreateFolders(ParentOf(FTarget)))
+        if (TFileError e = CreateFolders(ParentFolderOf(FTarget, "")))
             return e;
         const DWORD oldAttributes = ::GetFileAttributesW(Widen(FTarget).c_str());
         constexpr DWORD kKept =

@@ -217,3 +217,12 @@ std::string ResolveLeadingFolders(const std::string& aPath)
         resolved += '\\';
     return resolved + name;
 }
+
+std::string ParentFolderOf(std::string_view aPath, std::string_view aNoParent)
+{
+    const std::size_t root = LongRootLength(aPath);
+    const std::size_t slash = aPath.find_last_of('\\');
+    if (slash == std::string_view::npos || slash < root)
+        return root > 0 ? std::string(aPath.substr(0, root)) : std::string(aNoParent);
+    return std::string(aPath.substr(0, slash + 1 == root ? root : slash));
+}
