@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows backend and its tests with mingw-w64 and runs them under wine, headless:
 #   bash scripts/windows-test.sh [build folder]        (default: build-windows)
-# Installs the packages it needs when they are missing (as root, Debian 12), configures with
-# cmake/mingw-w64.cmake (no desktop program), builds, makes the build folder's own wine prefix once
-# (without drive Z:, so no test can reach the Linux root), and runs the suite through ctest. wine's
-# server is stopped at the end in every case. Then the desktop program's sources are compiled for
+# Installs the packages it needs when they are missing (as root, Debian 12), configures with the
+# "windows" preset (cmake/mingw-w64.cmake, no desktop program) in the build folder given, builds,
+# makes the build folder's own wine prefix once (without drive Z:, so no test can reach the Linux
+# root), and runs the suite through ctest. wine's server is stopped at the end in every case. Then the desktop program's sources are compiled for
 # Windows, syntax only (scripts/windows-ui-check.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,12 +33,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
-cmake -G Ninja -S . -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVEL_BUILD_UI=OFF \
-  -DQUARVEL_WARNINGS_AS_ERRORS=ON \
-  -DQUARVEL_WINEPREFIX="$WINEPREFIX"
+# The "windows" preset of CMakePresets.json, in the build folder given.
+cmake --preset windows -B "$build" -DQUARVEL_WINEPREFIX="$WINEPREFIX"
 cmake --build "$build" -j "$jobs"
 bash scripts/wine-run.sh --setup
 # A test that hangs inside wine itself (not a failing assertion) gets one more try; the whole run

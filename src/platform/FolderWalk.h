@@ -117,19 +117,30 @@ private:
 // start); lets a test change the tree at a chosen moment.
 using TWalkHook = std::function<void(const std::string& aName)>;
 
+// How a walk goes; the defaults suit a scan of the program.
+struct TWalkOptions {
+    // A file counts only if its size is greater than this.
+    std::int64_t FileSizeLimit = 0;
+    // Threads that share the walk; 0 picks a number that suits the machine.
+    unsigned Threads = 0;
+    // The most folders this walk keeps open for later (Linux; 1 at least). All walks of the
+    // process also share one budget that follows the descriptor limit (raised to the hard limit
+    // on first use).
+    unsigned MaxOpenFolders = 128;
+    // Called before every folder below the start is opened (see TWalkHook); empty for none.
+    TWalkHook Hook{};
+    // When given, receives what the walk finds as it goes; it must outlive the walk.
+    TWalkProgress* Progress = nullptr;
+};
+
 // Walks the tree below aPath. A file (any entry that is not a folder; links and special files have
-// size 0) counts if its size is greater than aFileSizeLimit. Symbolic links are never followed
-// (except a start path that ends in a separator, which the system resolves through a link) and
-// folders on another mounted file system are never entered, whenever that mount was made. Folders
-// that vanish or cannot be read contribute nothing and are counted in FUnreadable. aStopped is
-// polled for every entry; once it is set the walk returns soon with a partial result. aThreads > 1
-// lets that many threads share the walk; 0 picks a number that suits the machine. aMaxOpenDirs
-// bounds the folders this walk keeps open for later; all walks of the process also share one
-// budget that follows the descriptor limit (raised to the hard limit on first use). aProgress,
-// when given, receives what the walk finds as it goes.
-TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit, const std::atomic<bool>& aStopped,
-                           unsigned aThreads = 0, unsigned aMaxOpenDirs = 128, const TWalkHook& aBeforeOpen = {},
-                           TWalkProgress* aProgress = nullptr);
+// size 0) counts if its size is greater than aOptions.FileSizeLimit. Symbolic links are never
+// followed (except a start path that ends in a separator, which the system resolves through a link)
+// and folders on another mounted file system are never entered, whenever that mount was made.
+// Folders that vanish or cannot be read contribute nothing and are counted in FUnreadable.
+// aStopped is polled for every entry; once it is set the walk returns soon with a partial result.
+TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aStopped,
+                           const TWalkOptions& aOptions = {});
 
 // What a walk of aPath finds at its start; for the last four kinds aReason gets the system's
 // text for the failure (or a short one of our own). skNoSearch: the folder can be listed but its

@@ -28,3 +28,32 @@ TShellResult RunHandOffInBackground(std::function<TShellResult()> aWork, TShellD
     }
     return TShellResult{true, {}};
 }
+
+namespace {
+
+TShellResult StartHandOff(THandOff aKind, const std::string& aPath, TShellDone aDone)
+{
+    if (aPath.empty())
+        return TShellResult{false, "no path was given"};
+    const TShellResult now = CanStartHandOff(aPath);
+    if (!now.Ok)
+        return now;
+    return RunHandOffInBackground([aKind, path = aPath] { return RunHandOff(aKind, path); }, std::move(aDone));
+}
+
+} // namespace
+
+TShellResult OpenInExplorer(const std::string& aPath, TShellDone aDone)
+{
+    return StartHandOff(THandOff::hoShowInFileManager, aPath, std::move(aDone));
+}
+
+TShellResult ShowProperties(const std::string& aPath, TShellDone aDone)
+{
+    return StartHandOff(THandOff::hoShowProperties, aPath, std::move(aDone));
+}
+
+TShellResult OpenFile(const std::string& aPath, TShellDone aDone)
+{
+    return StartHandOff(THandOff::hoOpenFile, aPath, std::move(aDone));
+}

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WalkThreads.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+unsigned DefaultWalkThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 2u, 8u);
+}
 
 void RunWalkThreads(unsigned aThreads, const std::function<void(unsigned aIndex)>& aWork)
 {

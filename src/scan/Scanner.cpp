@@ -293,7 +293,8 @@ void TScanner::Run(const std::string& aPath)
         LogScanStart(key, FFileSizeLimit);
         if (!FStopped.load(std::memory_order_relaxed)) {
             const std::string startPath = StartPathOf(path);
-            TFolderWalk walk = WalkFolderTree(startPath, FFileSizeLimit, FStopped, 0, 128, {}, &FProgress);
+            TFolderWalk walk =
+                WalkFolderTree(startPath, FStopped, {.FileSizeLimit = FFileSizeLimit, .Progress = &FProgress});
             if (walk.FOutOfDescriptors) {
                 // A short total must not pass for the size of the folder.
                 FFailed.store(true, std::memory_order_release);

@@ -355,7 +355,7 @@ TEST(ScannerWalk, FewOpenFoldersAndManyThreadsGiveTheSameTotals)
         for (unsigned maxOpen : {1u, 3u, 128u}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(maxOpen) + " open");
             std::atomic<bool> stop{false};
-            TFolderWalk walk = WalkFolderTree(temp.Path(), 0, stop, threads, maxOpen);
+            TFolderWalk walk = WalkFolderTree(temp.Path(), stop, {.Threads = threads, .MaxOpenFolders = maxOpen});
             EXPECT_EQ(ToMap(BuildFolderTree(walk, temp.Path(), above)), Sorted(expected));
         }
     }
@@ -424,7 +424,8 @@ TEST(ScannerMounts, MountMadeWhileTheWalkIsPausedIsNotEntered)
                     }
                 };
                 std::atomic<bool> stop{false};
-                TFolderWalk walk = WalkFolderTree(temp.Path(), 0, stop, threads, maxOpen, pause);
+                TFolderWalk walk =
+                    WalkFolderTree(temp.Path(), stop, {.Threads = threads, .MaxOpenFolders = maxOpen, .Hook = pause});
                 ::umount2(target.c_str(), MNT_DETACH);
                 if (mountError != 0)
                     GTEST_SKIP() << "mount not permitted: " << std::strerror(mountError);
@@ -678,7 +679,7 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
         for (const unsigned maxOpen : {8u, 128u}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(maxOpen) + " open");
             std::atomic<bool> stop{false};
-            TFolderWalk comb = WalkFolderTree(temp / "fs/comb", 0, stop, threads, maxOpen);
+            TFolderWalk comb = WalkFolderTree(temp / "fs/comb", stop, {.Threads = threads, .MaxOpenFolders = maxOpen});
             const std::size_t combFolders = comb.FFolders.size();
             EXPECT_EQ(combFolders, 2u * kDepth + 1);
             // One thread reopens a folder at most a few times. Several threads share the stack, so
@@ -700,7 +701,8 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
             EXPECT_EQ(combTree.FolderCount(), 2u * kDepth);
             EXPECT_FALSE(combTree.FolderSize(key).has_value()) << "the empty last level has no total";
 
-            TFolderWalk chain = WalkFolderTree(temp / "fs/chain", 0, stop, threads, maxOpen);
+            TFolderWalk chain =
+                WalkFolderTree(temp / "fs/chain", stop, {.Threads = threads, .MaxOpenFolders = maxOpen});
             EXPECT_EQ(chain.FFolders.size(), kDepth + 1u);
             EXPECT_LE(chain.FOpenCalls, 4u * (kDepth + 1));
             const TFolderTree chainTree = BuildFolderTree(chain, temp / "fs/chain", {});
@@ -777,8 +779,8 @@ TEST(ScannerProgress, GrowsDuringTheWalkAndEndsAtTheTreesCounts)
                 ++reads;
             }
         });
-        TFolderWalk walk =
-            WalkFolderTree(temp.Path(), 0, stop, threads, 128, threads == 1 ? look : TWalkHook{}, &progress);
+        TFolderWalk walk = WalkFolderTree(
+            temp.Path(), stop, {.Threads = threads, .Hook = threads == 1 ? look : TWalkHook{}, .Progress = &progress});
         walking = false;
         reader.join();
         EXPECT_TRUE(monotonic) << "after " << reads << " reads";

@@ -156,7 +156,8 @@ TEST(WinFolderWalk, TotalsEqualThePlainDefinitionForEveryLimitAndThreadCount)
         for (const unsigned threads : {1u, 4u}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + ", threads " + std::to_string(threads));
             TWalkProgress progress;
-            const TFolderWalk walk = WalkFolderTree(tree.Root(), limit, stopped, threads, 128, {}, &progress);
+            const TFolderWalk walk = WalkFolderTree(
+                tree.Root(), stopped, {.FileSizeLimit = limit, .Threads = threads, .Progress = &progress});
             ASSERT_EQ(walk.FStart, TWalkStart::wsFolder);
             EXPECT_EQ(walk.FFolders.size(), 8u); // the start and its seven folders
             EXPECT_EQ(walk.FUnreadable, 0u);
@@ -175,12 +176,12 @@ TEST(WinFolderWalk, StartThatIsMissingAFileOrAStopLeavesNothing)
     TTestTree tree("walk-start");
     WriteBytes(tree / "file.bin", 10);
     const std::atomic<bool> running{false};
-    EXPECT_EQ(WalkFolderTree(tree / "nope", 0, running).FStart, TWalkStart::wsMissing);
-    EXPECT_EQ(WalkFolderTree(tree / "file.bin", 0, running).FStart, TWalkStart::wsMissing);
-    EXPECT_EQ(WalkFolderTree("", 0, running).FStart, TWalkStart::wsMissing);
+    EXPECT_EQ(WalkFolderTree(tree / "nope", running).FStart, TWalkStart::wsMissing);
+    EXPECT_EQ(WalkFolderTree(tree / "file.bin", running).FStart, TWalkStart::wsMissing);
+    EXPECT_EQ(WalkFolderTree("", running).FStart, TWalkStart::wsMissing);
 
     const std::atomic<bool> stopped{true};
-    const TFolderWalk walk = WalkFolderTree(tree.Root(), 0, stopped);
+    const TFolderWalk walk = WalkFolderTree(tree.Root(), stopped);
     EXPECT_EQ(walk.FStart, TWalkStart::wsFolder);
     EXPECT_TRUE(TotalsOf(walk).empty());
 }
@@ -194,10 +195,11 @@ TEST(WinFolderWalk, StopDuringTheWalkEndsItSoonOnEveryThread)
     }
     std::atomic<bool> stopped{false};
     std::atomic<int> opened{0};
-    const TFolderWalk walk = WalkFolderTree(tree.Root(), 0, stopped, 4, 128, [&](const std::string&) {
+    const TWalkHook stopAtTheThird = [&](const std::string&) {
         if (++opened == 3)
             stopped = true;
-    });
+    };
+    const TFolderWalk walk = WalkFolderTree(tree.Root(), stopped, {.Threads = 4, .Hook = stopAtTheThird});
     EXPECT_EQ(walk.FStart, TWalkStart::wsFolder);
     EXPECT_LT(opened.load(), 10);
     EXPECT_LT(TotalsOf(walk)[""], 400);
@@ -212,11 +214,12 @@ TEST(WinFolderWalk, FolderThatVanishesBeforeItIsOpenedCountsNothingAndIsNotUnrea
     WriteBytes(tree / "gone\\g.bin", 20);
     const std::atomic<bool> stopped{false};
     std::vector<std::string> opened;
-    const TFolderWalk walk = WalkFolderTree(tree.Root(), 0, stopped, 1, 128, [&](const std::string& aName) {
+    const TWalkHook removeGone = [&](const std::string& aName) {
         opened.push_back(aName);
         if (aName == "gone")
             RemoveTree(tree / "gone");
-    });
+    };
+    const TFolderWalk walk = WalkFolderTree(tree.Root(), stopped, {.Threads = 1, .Hook = removeGone});
     EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()), (std::set<std::string>{"keep", "gone"}));
     EXPECT_EQ(TotalsOf(walk), (std::map<std::string, std::int64_t>{{"", 10}, {"keep", 10}}));
     EXPECT_EQ(walk.FUnreadable, 0u);
@@ -226,7 +229,7 @@ TEST(WinFolderWalk, ReparsePointFolderIsNeverEnteredAndCountsAsAnEmptyEntry)
 {
     const std::atomic<bool> stopped{false};
     TWalkProgress progress;
-    const TFolderWalk walk = WalkFolderTree(kReparse + "\\scan", 0, stopped, 2, 128, {}, &progress);
+    const TFolderWalk walk = WalkFolderTree(kReparse + "\\scan", stopped, {.Threads = 2, .Progress = &progress});
     ASSERT_EQ(walk.FStart, TWalkStart::wsFolder);
     // The decoy's 3000 bytes behind scan\sub\link are not counted; the link is one empty entry.
     EXPECT_EQ(TotalsOf(walk), (std::map<std::string, std::int64_t>{{"", 300}, {"sub", 200}}));
@@ -234,7 +237,7 @@ TEST(WinFolderWalk, ReparsePointFolderIsNeverEnteredAndCountsAsAnEmptyEntry)
     EXPECT_EQ(progress.Counts().FFiles, 3u);
 
     // A start that is itself a link is not entered.
-    const TFolderWalk linked = WalkFolderTree(kReparse + "\\scan-link", 0, stopped);
+    const TFolderWalk linked = WalkFolderTree(kReparse + "\\scan-link", stopped);
     EXPECT_EQ(linked.FStart, TWalkStart::wsLink);
     EXPECT_TRUE(linked.FFolders.empty());
     std::string reason;
@@ -262,7 +265,7 @@ TEST(WinFolderWalk, TreeDeeperThanTheOldPathLimitIsWalkedListedAndDeleted)
     WriteBytes(path + "\\deep.bin", 777);
 
     const std::atomic<bool> stopped{false};
-    const auto totals = TotalsOf(WalkFolderTree(tree.Root(), 0, stopped, 3));
+    const auto totals = TotalsOf(WalkFolderTree(tree.Root(), stopped, {.Threads = 3}));
     EXPECT_EQ(totals.size(), 13u);
     EXPECT_EQ(totals.at(""), 777);
     EXPECT_EQ(totals.at(relative), 777);

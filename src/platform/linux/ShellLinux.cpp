@@ -120,31 +120,6 @@ bool SessionBusKnown()
         S_ISSOCK(st.st_mode);
 }
 
-// Every hand-off tries xdg-open and a D-Bus service through gdbus (in its own order): without
-// xdg-open, and without gdbus or a session bus, nothing can be started, which is known at once.
-TShellResult CanStart(const std::string& aPath)
-{
-    if (aPath.empty())
-        return TShellResult{false, "no path was given"};
-    if (!FindProgram("xdg-open").empty())
-        return TShellResult{true, {}};
-    if (FindProgram("gdbus").empty())
-        return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)"};
-    if (!SessionBusKnown())
-        return TShellResult{false,
-                            "no helper program was found (xdg-open is not installed, and there is no session bus)"};
-    return TShellResult{true, {}};
-}
-
-template <typename TFn>
-TShellResult InBackground(const std::string& aPath, TFn aFn, TShellDone aDone)
-{
-    const TShellResult now = CanStart(aPath);
-    if (!now.Ok)
-        return now;
-    return RunHandOffInBackground(std::move(aFn), std::move(aDone));
-}
-
 } // namespace
 
 int RunProgram(const std::vector<std::string>& aArgv, std::chrono::milliseconds aTimeout)
@@ -277,20 +252,26 @@ TShellResult OpenFileNow(const std::string& aPath)
     return attempts.Result();
 }
 
-TShellResult OpenInExplorer(const std::string& aPath, TShellDone aDone)
+// Every hand-off tries xdg-open and a D-Bus service through gdbus (in its own order): without
+// xdg-open, and without gdbus or a session bus, nothing can be started, which is known at once.
+TShellResult CanStartHandOff(const std::string& /*aPath*/)
 {
-    return InBackground(
-        aPath, [p = aPath] { return OpenInExplorerNow(p); }, std::move(aDone));
+    if (!FindProgram("xdg-open").empty())
+        return TShellResult{true, {}};
+    if (FindProgram("gdbus").empty())
+        return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)"};
+    if (!SessionBusKnown())
+        return TShellResult{false,
+                            "no helper program was found (xdg-open is not installed, and there is no session bus)"};
+    return TShellResult{true, {}};
 }
 
-TShellResult ShowProperties(const std::string& aPath, TShellDone aDone)
+TShellResult RunHandOff(THandOff aKind, const std::string& aPath)
 {
-    return InBackground(
-        aPath, [p = aPath] { return ShowPropertiesNow(p); }, std::move(aDone));
-}
-
-TShellResult OpenFile(const std::string& aPath, TShellDone aDone)
-{
-    return InBackground(
-        aPath, [p = aPath] { return OpenFileNow(p); }, std::move(aDone));
+    switch (aKind) {
+    case THandOff::hoShowInFileManager: return OpenInExplorerNow(aPath);
+    case THandOff::hoShowProperties: return ShowPropertiesNow(aPath);
+    case THandOff::hoOpenFile: return OpenFileNow(aPath);
+    }
+    return TShellResult{false, "unknown hand-off"};
 }

@@ -25,14 +25,6 @@ TFileError ReadFirmwareTable(std::string& aBytes, const std::string& aRoot)
     return ReadSmallFile(aRoot + "/sys/firmware/dmi/tables/DMI", aBytes, 1U << 24);
 }
 
-std::string TSystemFacts::Dmi(const std::string& aName) const
-{
-    for (const auto& [name, value] : DmiId)
-        if (name == aName)
-            return value;
-    return {};
-}
-
 TSystemFacts ReadSystemFacts(const std::string& aRoot)
 {
     TSystemFacts facts;

@@ -8,8 +8,10 @@
 // listed.
 #include "platform/FolderWalk.h"
 
+#include "platform/FsRedirectionGuard.h"
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
+#include "platform/WalkShared.h"
 #include "platform/WalkThreads.h"
 #include "platform/windows/WinFsUtil.h"
 #include "platform/windows/WinString.h"
@@ -19,7 +21,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -61,11 +63,10 @@ public:
         RunWalkThreads(aThreads, [this](unsigned aIndex) {
             // The switch is the thread's own: a helper walks the system folders as they are, like
             // the thread that started the walk (which has switched already).
+            std::optional<TFsRedirectionOff> redirection;
             if (aIndex > 0)
-                DisableFsRedirection();
+                redirection.emplace();
             Work(FProgress.Slot(aIndex));
-            if (aIndex > 0)
-                RestoreFsRedirection();
         });
     }
 
@@ -74,16 +75,7 @@ public:
 
     std::vector<TWalkFolder> TakeFolders()
     {
-        std::vector<TWalkFolder> folders;
-        folders.reserve(FNodes.size());
-        for (TNode& node : FNodes) {
-            TWalkFolder& folder = folders.emplace_back();
-            folder.FParent = node.FParent;
-            folder.FName = std::move(node.FName);
-            folder.FBytes = node.FBytes;
-            folder.FCounted = node.FCounted;
-        }
-        return folders;
+        return TakeWalkFolders(FNodes, [](const TNode& aNode) { return aNode.FParent; });
     }
 
 private:
@@ -228,12 +220,6 @@ private:
     unsigned FBusy = 0;
 };
 
-unsigned DefaultThreads()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 2u, 8u);
-}
-
 std::string WithoutTrailingSeparators(std::string aPath)
 {
     const std::size_t root = LongRootLength(aPath);
@@ -267,20 +253,19 @@ std::string KeyForm(std::string aPath)
     return aPath;
 }
 
+// The lexical parent of a key; "" for a drive root or a path without a long-path prefix.
 std::string ParentKey(const std::string& aKey)
 {
     const std::size_t root = LongRootLength(aKey);
-    const std::size_t cut = aKey.rfind('\\');
-    if (root == 0 || root >= aKey.size() || cut == std::string::npos)
+    if (root == 0)
         return {};
-    return KeyForm(aKey.substr(0, cut));
+    const std::string parent = ParentKeyOf(aKey, root, '\\');
+    return parent.empty() ? parent : KeyForm(parent);
 }
 
 } // namespace
 
-TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit, const std::atomic<bool>& aStopped,
-                           unsigned aThreads, unsigned /*aMaxOpenDirs*/, const TWalkHook& aBeforeOpen,
-                           TWalkProgress* aProgress)
+TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aStopped, const TWalkOptions& aOptions)
 {
     // Folders are open only while they are listed, so a walk holds at most one handle per thread
     // and needs no budget of open folders.
@@ -315,10 +300,10 @@ TFolderWalk WalkFolderTree(const std::string& aPath, std::int64_t aFileSizeLimit
     result.FStart = TWalkStart::wsFolder;
 
     TWalkProgress ownProgress;
-    if (aProgress)
-        aProgress->SetSizeLimit(aFileSizeLimit);
-    TWalk walk(aFileSizeLimit, aStopped, aBeforeOpen, aProgress ? *aProgress : ownProgress);
-    walk.Run(std::move(root), openPath, aThreads == 0 ? DefaultThreads() : aThreads);
+    if (aOptions.Progress)
+        aOptions.Progress->SetSizeLimit(aOptions.FileSizeLimit);
+    TWalk walk(aOptions.FileSizeLimit, aStopped, aOptions.Hook, aOptions.Progress ? *aOptions.Progress : ownProgress);
+    walk.Run(std::move(root), openPath, aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     result.FFolders = walk.TakeFolders();
     result.FUnreadable = walk.Unreadable();
     result.FOpenCalls = walk.Opens() + 1;

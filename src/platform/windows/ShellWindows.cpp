@@ -103,31 +103,18 @@ TShellResult OpenFileNow(const std::string& aPath)
     return attempts.Result();
 }
 
-TShellResult InBackground(const std::string& aPath, TShellResult (*aFn)(const std::string&), TShellDone aDone)
-{
-    if (aPath.empty())
-        return TShellResult{false, "no path was given"};
-    return RunHandOffInBackground(
-        [aFn, path = aPath] {
-            const TComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-            return aFn(path);
-        },
-        std::move(aDone));
-}
-
 } // namespace
 
-TShellResult OpenInExplorer(const std::string& aPath, TShellDone aDone)
-{
-    return InBackground(aPath, OpenInExplorerNow, std::move(aDone));
-}
+// The shell's verbs start at once, or fail with their own reason.
+TShellResult CanStartHandOff(const std::string& /*aPath*/) { return TShellResult{true, {}}; }
 
-TShellResult ShowProperties(const std::string& aPath, TShellDone aDone)
+TShellResult RunHandOff(THandOff aKind, const std::string& aPath)
 {
-    return InBackground(aPath, ShowPropertiesNow, std::move(aDone));
-}
-
-TShellResult OpenFile(const std::string& aPath, TShellDone aDone)
-{
-    return InBackground(aPath, OpenFileNow, std::move(aDone));
+    const TComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    switch (aKind) {
+    case THandOff::hoShowInFileManager: return OpenInExplorerNow(aPath);
+    case THandOff::hoShowProperties: return ShowPropertiesNow(aPath);
+    case THandOff::hoOpenFile: return OpenFileNow(aPath);
+    }
+    return TShellResult{false, "unknown hand-off"};
 }

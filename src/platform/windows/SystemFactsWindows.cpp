@@ -316,14 +316,6 @@ TFileError ReadFirmwareTable(std::string& aBytes, const std::string& /*aRoot*/)
     }
 }
 
-std::string TSystemFacts::Dmi(const std::string& aName) const
-{
-    for (const auto& [name, value] : DmiId)
-        if (name == aName)
-            return value;
-    return {};
-}
-
 TSystemFacts ReadSystemFacts(const std::string& /*aRoot*/)
 {
     TSystemFacts facts;

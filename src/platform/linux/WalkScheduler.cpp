@@ -1,0 +1,491 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/WalkScheduler.h"
+
+#include "platform/MathUtil.h"
+#include "platform/WalkShared.h"
+#include "platform/WalkThreads.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kListBufferSize = 64 * 1024;
+// A folder whose listing takes more than one read hands its files out in shares of this many, so
+// that the threads size a very large folder together.
+constexpr std::size_t kBatchFiles = 2048;
+// The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
+constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
+
+// File systems whose getdents64 fills the buffer until the folder ends: on them a listing that
+// leaves room for one more record of any size is complete, which saves the call that would only
+// report the end. (Network and FUSE file systems may hand out a folder in smaller pieces.)
+bool ListsWholeFolderPerCall(int aFd)
+{
+    struct statfs fs {};
+    if (::fstatfs(aFd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default: return false;
+    }
+}
+
+// What a thread found since it last published to its progress slot, in plain counters: the
+// slot's atomics are touched once per read of a listing or share of files, never per file.
+struct TTally {
+    std::uint64_t FFiles = 0;
+    std::uint64_t FCounted = 0;
+    std::uint64_t FAllocated = 0; // bytes
+    std::uint64_t FExtraNames = 0;
+
+    // A regular file's space on the drive (st_blocks counts 512-byte units). A file with several
+    // names is split between them, so that it adds up to its space, and to one inode, once every
+    // name is found.
+    void TakeSpace(const struct stat& aStat)
+    {
+        constexpr blkcnt_t kMaxBlocks = std::numeric_limits<blkcnt_t>::max() / 1024;
+        const std::uint64_t bytes =
+            static_cast<std::uint64_t>(std::clamp<blkcnt_t>(aStat.st_blocks, 0, kMaxBlocks)) * 512;
+        if (aStat.st_nlink <= 1) {
+            FAllocated += bytes;
+            return;
+        }
+        const std::uint64_t names = aStat.st_nlink;
+        FAllocated += bytes / names;
+        FExtraNames += TWalkProgress::kNameUnit * (names - 1) / names;
+    }
+
+    void Publish(TWalkProgress::TSlot& aSlot, std::int64_t aBytes)
+    {
+        constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        aSlot.Add({FFiles, aBytes, FCounted, static_cast<std::int64_t>(std::min(FAllocated, kMax)), FExtraNames});
+        *this = {};
+    }
+};
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// The walk's lock is taken once per folder and held briefly: a thread that finds it taken spins a
+// little before it sleeps, because a hand-off through the kernel costs more than the wait.
+std::unique_lock<std::mutex> LockBriefly(std::mutex& aLock)
+{
+    constexpr int kSpins = 100;
+    for (int i = 0; i < kSpins; ++i) {
+        if (aLock.try_lock())
+            return std::unique_lock(aLock, std::adopt_lock);
+        CpuRelax();
+    }
+    return std::unique_lock(aLock);
+}
+
+void CountFile(TWalkNode& aNode, std::int64_t aSize, std::int64_t aLimit, TTally& aTally)
+{
+    if (aSize > aLimit) {
+        aNode.FBytes = SaturatedAdd(aNode.FBytes, aSize);
+        aNode.FCounted = true;
+        ++aTally.FCounted;
+    }
+}
+
+} // namespace
+
+TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped,
+                               TDescriptorBudget& aBudget, TWalkProgress& aProgress, const std::string& aStartPath)
+    : FLimit(aOptions.FileSizeLimit),
+      FStopped(aStopped),
+      FBeforeOpen(aOptions.Hook),
+      FProgress(aProgress),
+      FStartPath(aStartPath),
+      FCache(FLock, aBudget, aOptions.MaxOpenFolders, aStopped)
+{}
+
+TWalkScheduler::~TWalkScheduler()
+{
+    // After a stop some folders may still be held open for sub-folders never reached.
+    for (TWalkNode& node : FNodes)
+        if (node.FFd >= 0)
+            FCache.CloseKept(node);
+}
+
+void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, unsigned aThreads)
+{
+    FWholeListings = ListsWholeFolderPerCall(aRootFd);
+    TWalkNode& root = FNodes.emplace_back();
+    // The start stays open to the end: every other folder can be reached from it.
+    FCache.Start(root, aRootFd, aRootId);
+    FStack.push_back(&root);
+
+    // Set before the helpers start; if fewer start, a lister sizes its shares itself.
+    FThreads = aThreads;
+    RunWalkThreads(aThreads, [this](unsigned aIndex) { Work(FProgress.Slot(aIndex)); });
+}
+
+std::vector<TWalkFolder> TWalkScheduler::TakeFolders()
+{
+    return TakeWalkFolders(
+        FNodes, [](const TWalkNode& aNode) { return aNode.FParent ? aNode.FParent->FIndex : TWalkFolder::kNoParent; });
+}
+
+// Hands over what aTurn brought back, then takes the next share of files to size (preferred: a
+// lister waits for it) or folder to list; false when the walk is over (or stopped).
+bool TWalkScheduler::Next(TTurn& aTurn, TFileBatch& aBatch)
+{
+    std::unique_lock lock = LockBriefly(FLock);
+    if (aTurn.FBusy) {
+        if (aTurn.FListed)
+            HandOver(aTurn);
+        if (aTurn.FOpening.FPending)
+            FCache.Settle(aTurn.FOpening, -1);
+        aTurn.FBusy = false;
+        if (--FBusy == 0 && FStack.empty())
+            FIdle.notify_all();
+    }
+    aTurn.FOpening.FNode = nullptr;
+    for (;;) {
+        if (!FBatches.empty()) {
+            aBatch = std::move(FBatches.front());
+            FBatches.pop_front();
+            Published();
+            ++FBusy;
+            aTurn.FBusy = true;
+            return true;
+        }
+        if (Stopped()) {
+            FIdle.notify_all();
+            return false;
+        }
+        if (!FStack.empty()) {
+            TWalkNode* node = FStack.back();
+            FStack.pop_back();
+            Published();
+            ++FBusy;
+            aTurn.FBusy = true;
+            aTurn.FOpening.FNode = node;
+            if (node->FParent)
+                FCache.Prepare(aTurn.FOpening);
+            return true;
+        }
+        if (FBusy == 0) {
+            FIdle.notify_all();
+            return false;
+        }
+        // Another thread's listing will most likely bring something soon: watch for it a moment
+        // before sleeping, since waking a sleeping thread costs more than listing a small folder.
+        // A stop request does not notify: look at the flag now and then.
+        lock.unlock();
+        WatchBriefly();
+        lock = LockBriefly(FLock);
+        if (FStack.empty() && FBatches.empty() && FBusy > 0 && !Stopped()) {
+            ++FWaiters;
+            FCache.Budget().Working(-1);
+            FIdle.wait_for(lock, std::chrono::milliseconds(20));
+            FCache.Budget().Working(1);
+            --FWaiters;
+        }
+    }
+}
+
+// Returns once work may be waiting, or after some microseconds.
+void TWalkScheduler::WatchBriefly() const
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + microseconds(50);
+    for (unsigned i = 1; FReady.load(std::memory_order_relaxed) == 0; ++i) {
+        CpuRelax();
+        if (i % 32 == 0 && steady_clock::now() > until)
+            return;
+    }
+}
+
+// FLock held: after every change to the folders and shares waiting.
+void TWalkScheduler::Published() { FReady.store(FStack.size() + FBatches.size(), std::memory_order_relaxed); }
+
+void TWalkScheduler::Work(TWalkProgress::TSlot& aSlot)
+{
+    std::vector<char> buffer(kListBufferSize);
+    TTurn turn;
+    TFileBatch batch;
+    FCache.BeginThread();
+    FCache.Budget().Working(1); // but not while it sleeps in Next: then it holds no descriptor
+    while (Next(turn, batch)) {
+        if (turn.FOpening.FNode)
+            List(turn, buffer, aSlot);
+        else
+            SizeBatch(batch, aSlot);
+    }
+    FCache.Budget().Working(-1);
+    FCache.EndThread();
+}
+
+// Sizes one share of a large folder's files and adds them to the folder's set.
+void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot)
+{
+    std::int64_t bytes = 0;
+    bool counted = false;
+    bool unreadable = false;
+    TTally tally;
+    for (std::size_t pos = 0; pos < aBatch.FNames.size() && !Stopped();) {
+        const char* name = aBatch.FNames.c_str() + pos;
+        pos += std::strlen(name) + 1;
+        struct stat st {};
+        if (::fstatat(aBatch.FFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            unreadable |= errno != ENOENT;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            continue; // replaced by a folder or a link since the listing: counts as empty
+        tally.TakeSpace(st);
+        if (st.st_size > FLimit) {
+            bytes = SaturatedAdd(bytes, st.st_size);
+            counted = true;
+            ++tally.FCounted;
+        }
+    }
+    tally.Publish(aSlot, bytes);
+    std::lock_guard lock(FLock);
+    TBatchSet& set = *aBatch.FSet;
+    set.FBytes = SaturatedAdd(set.FBytes, bytes);
+    set.FCounted |= counted;
+    set.FUnreadable |= unreadable;
+    if (--set.FPending == 0)
+        FIdle.notify_all();
+}
+
+// Hands a share of aNames out to the other threads, or, when they have enough waiting, sizes it
+// here (so that a huge folder's names are never all held at once).
+void TWalkScheduler::HandOut(TBatchSet& aSet, int aFd, std::string& aNames, TWalkProgress::TSlot& aSlot)
+{
+    TFileBatch batch{&aSet, aFd, std::move(aNames)};
+    aNames.clear();
+    {
+        std::lock_guard lock(FLock);
+        ++aSet.FPending;
+        if (static_cast<unsigned>(aSet.FPending) <= FThreads) {
+            FBatches.push_back(std::move(batch));
+            Published();
+            FIdle.notify_one();
+            return;
+        }
+    }
+    SizeBatch(batch, aSlot);
+}
+
+// The lister of a large folder sizes what no other thread has taken and waits for the rest.
+void TWalkScheduler::FinishBatches(TBatchSet& aSet, TWalkProgress::TSlot& aSlot)
+{
+    std::unique_lock lock(FLock);
+    for (;;) {
+        auto mine = std::find_if(FBatches.begin(), FBatches.end(),
+                                 [&aSet](const TFileBatch& aBatch) { return aBatch.FSet == &aSet; });
+        if (mine != FBatches.end()) {
+            TFileBatch batch = std::move(*mine);
+            FBatches.erase(mine);
+            Published();
+            lock.unlock();
+            SizeBatch(batch, aSlot);
+            lock.lock();
+            continue;
+        }
+        if (aSet.FPending == 0)
+            return;
+        FIdle.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+void TWalkScheduler::NoteUnreadable()
+{
+    FUnreadable.fetch_add(1, std::memory_order_relaxed);
+    FProgress.AddUnreadable();
+}
+
+// Whether it is time for another glance at where the walk is: a path costs its depth to build,
+// so a few a second, whatever the number of folders listed.
+bool TWalkScheduler::SampleDue()
+{
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    std::int64_t due = FSampleDue.load(std::memory_order_relaxed);
+    return now >= due && FSampleDue.compare_exchange_strong(due, now + 50, std::memory_order_relaxed);
+}
+
+// The path of a folder being listed, for a glance at where the walk is.
+void TWalkScheduler::SampleFolder(const TWalkNode& aNode)
+{
+    std::vector<const std::string*> names;
+    for (const TWalkNode* node = &aNode; node && node->FParent; node = node->FParent)
+        names.push_back(&node->FName);
+    std::string path = FStartPath;
+    for (std::size_t i = names.size(); i-- > 0;) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += *names[i];
+    }
+    FProgress.SetFolderNow(std::move(path));
+}
+
+// FLock held. The folder aTurn listed: kept open for its sub-folders if the budget allows, else
+// closed; its sub-folders join the folders still to be listed.
+void TWalkScheduler::HandOver(TTurn& aTurn)
+{
+    TWalkNode& node = *aTurn.FListed;
+    aTurn.FListed = nullptr;
+    if (aTurn.FSubFolders.empty() || Stopped()) {
+        if (node.FParent)
+            FCache.CloseLeaving(node, aTurn.FFd);
+        return;
+    }
+    node.FUsers = static_cast<int>(aTurn.FSubFolders.size());
+    if (node.FParent)
+        FCache.KeepListed(node, aTurn.FFd);
+    // Pushed in reverse, so that they are listed in the order of the listing.
+    for (std::size_t i = aTurn.FSubFolders.size(); i-- > 0;) {
+        TWalkNode& child = FNodes.emplace_back();
+        child.FParent = &node;
+        child.FIndex = FNodes.size() - 1;
+        child.FName.assign(aTurn.FNames, aTurn.FSubFolders[i].first, aTurn.FSubFolders[i].second);
+        FStack.push_back(&child);
+    }
+    Published();
+    if (FWaiters > 0)
+        FIdle.notify_all();
+}
+
+void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgress::TSlot& aSlot)
+{
+    TWalkNode& node = *aTurn.FOpening.FNode;
+    int fd = -1;
+    if (!node.FParent) {
+        fd = node.FFd;
+    } else {
+        if (FBeforeOpen)
+            FBeforeOpen(node.FName);
+        int error = 0;
+        fd = FCache.Open(aTurn.FOpening, error);
+        if (fd < 0) {
+            // Vanished, or turned into a link or a file since it was listed: nothing to count.
+            // Anything else (no permission, an I/O error) leaves the totals short.
+            if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FCache.Failed())
+                NoteUnreadable();
+            return;
+        }
+        // One check per folder, on the open descriptor: a folder that belongs to another mount is
+        // not entered, whenever that mount was made.
+        const TMountIdentity id = IdentityOf(fd);
+        if (!id.FValid || !id.SameAs(FCache.RootIdentity())) {
+            FCache.CloseFd(fd);
+            return;
+        }
+        node.FInode = id.FInode; // read by others only under FLock, after it is handed over
+    }
+    constexpr std::uint64_t kSampleEvery = 32;
+    if (aSlot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0 && SampleDue())
+        SampleFolder(node);
+
+    std::string& names = aTurn.FNames;
+    std::vector<std::pair<std::size_t, std::size_t>>& subFolders = aTurn.FSubFolders;
+    names.clear();
+    subFolders.clear();
+    bool unreadable = false;
+    // From its second read on, a folder's files are sized in shares by all threads.
+    TBatchSet batches;
+    std::string batch;
+    std::size_t batchFiles = 0;
+    int reads = 0;
+    // Published once per read of the listing, not per file.
+    TTally tally;
+    std::int64_t published = node.FBytes;
+    unsigned seen = 0; // entries looked at, for an eye on a stop request now and then
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
+        if (got < 0 && errno != ENOENT)
+            unreadable = true; // the rest of the folder is not counted
+        if (got <= 0)
+            break;
+        const bool share = ++reads > 1 && FThreads > 1;
+        for (long pos = 0; pos < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(aBuffer.data() + pos);
+            pos += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (++seen % 64 == 0 && Stopped())
+                break;
+            unsigned char type = entry->d_type;
+            if (type != DT_DIR && type != DT_UNKNOWN)
+                ++tally.FFiles; // a file, whether sized here or in a share
+            if (type == DT_REG && share) {
+                batch.append(name, std::strlen(name) + 1);
+                if (++batchFiles == kBatchFiles) {
+                    HandOut(batches, fd, batch, aSlot);
+                    batchFiles = 0;
+                }
+                continue;
+            }
+            std::int64_t size = 0;
+            if (type == DT_REG || type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno != ENOENT)
+                        unreadable = true; // e.g. a folder that may be read but not searched
+                    continue;
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    type = DT_DIR;
+                } else if (S_ISREG(st.st_mode)) {
+                    size = st.st_size;
+                    tally.TakeSpace(st);
+                }
+                if (type == DT_UNKNOWN)
+                    ++tally.FFiles;
+            }
+            if (type == DT_DIR) {
+                const std::size_t length = std::strlen(name);
+                subFolders.emplace_back(names.size(), length);
+                names.append(name, length);
+            } else {
+                // Links and special files are listed as files of size 0.
+                CountFile(node, size, FLimit, tally);
+            }
+        }
+        tally.Publish(aSlot, node.FBytes - published);
+        published = node.FBytes;
+        if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
+            break;
+    }
+    if (batchFiles > 0)
+        HandOut(batches, fd, batch, aSlot);
+    if (reads > 1 && FThreads > 1) {
+        FinishBatches(batches, aSlot);
+        if (batches.FCounted) {
+            node.FBytes = SaturatedAdd(node.FBytes, batches.FBytes);
+            node.FCounted = true;
+        }
+        unreadable |= batches.FUnreadable;
+    }
+    if (unreadable && node.FParent)
+        NoteUnreadable();
+    aTurn.FListed = &node;
+    aTurn.FFd = fd;
+}

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The threads of a Linux walk and the work they share (an internal part of the walk, see
+// FolderWalkLinux.cpp): one stack of folders still to be listed, depth first, and the files of
+// very large folders handed out in shares so that the threads size them together. Each folder is
+// listed once with getdents64 through the descriptor the folder cache opens, and its files are
+// sized with fstatat relative to it.
+#pragma once
+
+#include "platform/FolderWalk.h"
+#include "platform/linux/WalkFolderCache.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TWalkScheduler {
+public:
+    // aOptions gives the size limit, the folders kept open for later and the hook (the hook and
+    // aStopped must outlive the walk); aBudget is the descriptor budget the walk shares;
+    // aProgress receives what the walk finds; aStartPath is the start as given, for the path of
+    // the folder being listed (TWalkProgress::FolderNow).
+    TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped, TDescriptorBudget& aBudget,
+                   TWalkProgress& aProgress, const std::string& aStartPath);
+    TWalkScheduler(const TWalkScheduler&) = delete;
+    TWalkScheduler& operator=(const TWalkScheduler&) = delete;
+    // Closes what is still open, the start included.
+    ~TWalkScheduler();
+
+    // Walks the tree below the start, open as aRootFd (the walk owns it from here) with identity
+    // aRootId, with aThreads threads (fewer if the system refuses some); returns when done or
+    // stopped. Once only.
+    void Run(int aRootFd, const TMountIdentity& aRootId, unsigned aThreads);
+
+    bool OutOfDescriptors() const { return FCache.Failed(); }
+    std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
+    // Opens of a folder (system calls), for tests of how the walk scales.
+    std::uint64_t Opens() const { return FCache.Opens(); }
+    // The folders found, each after its parent; the names are moved out.
+    std::vector<TWalkFolder> TakeFolders();
+
+private:
+    // The files of one very large folder that other threads help to size (guarded by FLock).
+    struct TBatchSet {
+        int FPending = 0; // shares handed out and not yet sized
+        std::int64_t FBytes = 0;
+        bool FCounted = false;
+        bool FUnreadable = false;
+    };
+
+    // One share: the folder stays open until its lister has seen every share sized.
+    struct TFileBatch {
+        TBatchSet* FSet = nullptr;
+        int FFd = -1;
+        std::string FNames; // NUL-separated
+    };
+
+    // One thread's share of the walk between two turns at the lock: the folder it took, and what
+    // it brings back from listing it. Everything that needs the lock is done in one turn, at the
+    // start of the next, so that a folder costs the threads one hand-off of the lock, not six.
+    struct TTurn {
+        TWalkOpening FOpening;
+        bool FBusy = false;
+        TWalkNode* FListed = nullptr; // listed and not yet handed over
+        int FFd = -1;                 // its descriptor (the start's stays with the start)
+        std::string FNames;           // its sub-folders' names, one after another
+        std::vector<std::pair<std::size_t, std::size_t>> FSubFolders;
+    };
+
+    bool Stopped() const { return FStopped.load(std::memory_order_relaxed) || FCache.Failed(); }
+    bool Next(TTurn& aTurn, TFileBatch& aBatch);
+    void WatchBriefly() const;
+    void Published();
+    void Work(TWalkProgress::TSlot& aSlot);
+    void SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot);
+    void HandOut(TBatchSet& aSet, int aFd, std::string& aNames, TWalkProgress::TSlot& aSlot);
+    void FinishBatches(TBatchSet& aSet, TWalkProgress::TSlot& aSlot);
+    void HandOver(TTurn& aTurn);
+    void List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgress::TSlot& aSlot);
+    void NoteUnreadable();
+    bool SampleDue();
+    void SampleFolder(const TWalkNode& aNode);
+
+    const std::int64_t FLimit;
+    const std::atomic<bool>& FStopped;
+    const TWalkHook& FBeforeOpen;
+    TWalkProgress& FProgress;
+    const std::string FStartPath;
+    bool FWholeListings = false;
+    std::atomic<std::uint64_t> FUnreadable{0};
+    std::atomic<std::int64_t> FSampleDue{0}; // steady clock, milliseconds
+    unsigned FThreads = 1;
+
+    // One lock for the folders still to be listed and the descriptors kept open: a thread takes
+    // it once per folder (see TTurn).
+    std::mutex FLock;
+    TWalkFolderCache FCache;
+    std::condition_variable FIdle;
+    std::deque<TWalkNode> FNodes;    // every folder found, each after its parent
+    std::vector<TWalkNode*> FStack;  // folders still to be listed
+    std::deque<TFileBatch> FBatches; // shares of large folders' files still to be sized
+    unsigned FBusy = 0;
+    unsigned FWaiters = 0;              // threads waiting for something to do
+    std::atomic<std::size_t> FReady{0}; // folders and shares waiting, for a glance without the lock
+};
