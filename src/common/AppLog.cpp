@@ -28,51 +28,24 @@ constexpr int kOpenAttempts = 5;
 constexpr std::chrono::milliseconds kFirstBackOff{1000};
 constexpr std::chrono::milliseconds kMaxBackOff{64000};
 constexpr std::size_t kDefaultBufferLimit = 4 * 1048576;
-constexpr std::int64_t kMsPerDay = 86400000;
 
-// Days since 1 January 1970 of a date in the proleptic Gregorian calendar.
-constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
+using TLocalMs = std::chrono::local_time<std::chrono::milliseconds>;
+
+// The day that the date-time value 0 stands for.
+constexpr std::chrono::sys_days kZeroDate{std::chrono::year{1899} / std::chrono::December / 30};
+
+// Local wall-clock time: the system's local calendar time (its zone and daylight saving) with the
+// milliseconds of aTime, so that "now minus n days" and the dates in file names compare as plain
+// local date-times do.
+TLocalMs LocalWallTime(std::chrono::system_clock::time_point aTime)
 {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-constexpr std::int64_t kZeroDate = DaysFromCivil(1899, 12, 30); // the date-time value 0
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-bool IsValidDate(int y, int m, int d)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1)
-        return false;
-    return d <= kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0);
-}
-
-// Local wall-clock time as milliseconds since 1970-01-01 00:00 of the same wall clock, so that
-// "now minus n days" and the dates in file names compare as plain local date-times do.
-std::int64_t LocalWallMs(std::time_t aSeconds, std::int64_t aMillis)
-{
-    const std::tm tm = LocalCalendarTime(aSeconds);
-    const std::int64_t days =
-        DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
-    return days * kMsPerDay + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * std::int64_t{1000} + aMillis;
-}
-
-std::int64_t LocalWallMs(std::chrono::system_clock::time_point aTime)
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(aTime.time_since_epoch()).count();
-    const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    return LocalWallMs(static_cast<std::time_t>(secs), ms - secs * 1000);
-}
-
-std::tm LocalTm(std::chrono::system_clock::time_point aTime)
-{
-    return LocalCalendarTime(std::chrono::system_clock::to_time_t(aTime));
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(aTime);
+    const auto secs = floor<seconds>(ms);
+    const std::tm tm = LocalCalendarTime(static_cast<std::time_t>(secs.time_since_epoch().count()));
+    const local_days date{year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                          day{static_cast<unsigned>(tm.tm_mday)}};
+    return date + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec} + (ms - secs);
 }
 
 // Splits a byte string into characters: UTF-8 sequences, or single bytes where the text is not
@@ -130,9 +103,11 @@ int NameDateDays(const std::string& aTenChars)
     const int y = number(0, 4, 1899);
     const int m = number(5, 2, 12);
     const int d = number(8, 2, 31);
-    if (!IsValidDate(y, m, d))
+    using namespace std::chrono;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+    if (y < 1 || !date.ok())
         return 0;
-    return static_cast<int>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kZeroDate);
+    return static_cast<int>((sys_days{date} - kZeroDate).count());
 }
 
 bool MatchesCleanPattern(const std::string& aName, const std::string& aPrefix)
@@ -224,12 +199,14 @@ void TAppLog::WriteLogException(const std::string& aMsg, const std::exception& a
 void TAppLog::AppendEntry(const std::string& aMessage, TLogLevel aLevel)
 {
     const char* word = aLevel == TLogLevel::Errors ? "Error" : aLevel == TLogLevel::Warnings ? "Warning" : "Info";
-    const std::tm tm = LocalTm(Now());
+    const TLocalMs now = LocalWallTime(Now());
+    const std::chrono::hh_mm_ss time{
+        std::chrono::floor<std::chrono::seconds>(now - std::chrono::floor<std::chrono::days>(now))};
     const std::uint64_t tid = FHooks.ThreadId ? FHooks.ThreadId() : SystemThreadId();
     // "hh:nn:ss   #" + id left-aligned in 10 + "    [" word "]: "
     char head[64];
     char* p = head;
-    for (const int part : {tm.tm_hour, tm.tm_min, tm.tm_sec}) {
+    for (const auto part : {time.hours().count(), time.minutes().count(), time.seconds().count()}) {
         *p++ = static_cast<char>('0' + part / 10 % 10);
         *p++ = static_cast<char>('0' + part % 10);
         *p++ = ':';
@@ -366,9 +343,10 @@ void TAppLog::OpenLogFile()
         CloseLogFile();
     if (!FLogFile.IsOpen()) {
         CreateFolders(FLogPath);
-        const std::tm tm = LocalTm(Now());
+        const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(LocalWallTime(Now()))};
         char date[48];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(today.year()),
+                      static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
         for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
             FLogFileName = FLogPath + FLogFileNamePrefix + date +
                 (attempt > 1 ? "copy" + std::to_string(attempt) : std::string()) + ".log";
@@ -421,15 +399,16 @@ void TAppLog::CleanUp()
         std::erase_if(names, [this](const std::string& aName) {
             return !applog_detail::MatchesCleanPattern(aName, FLogFileNamePrefix);
         });
-        const std::int64_t limit = LocalWallMs(Now()) - FAutoCleanPeriod * kMsPerDay;
+        const TLocalMs limit = LocalWallTime(Now()) - std::chrono::days{FAutoCleanPeriod};
         for (const std::string& name : names) {
             const std::string ten = name.substr(FLogFileNamePrefix.size(), name.size() - FLogFileNamePrefix.size() - 4);
-            const std::int64_t nameDate = (applog_detail::NameDateDays(ten) + kZeroDate) * kMsPerDay;
+            const std::chrono::local_days nameDate{kZeroDate.time_since_epoch() +
+                                                   std::chrono::days{applog_detail::NameDateDays(ten)}};
             std::int64_t createdUnixMs = 0;
             if (!folder.CreationTime(name, createdUnixMs, error))
                 Fail(name + ": " + error);
-            const std::int64_t created =
-                LocalWallMs(std::chrono::system_clock::time_point(std::chrono::milliseconds(createdUnixMs)));
+            const TLocalMs created =
+                LocalWallTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(createdUnixMs)));
             if ((created < limit || nameDate < limit) && !folder.HeldByOther(name))
                 folder.Remove(name); // a deletion that fails is ignored
         }

@@ -142,6 +142,32 @@ TEST_F(AppLogTest, LinesAreLaidOutByteForByte)
     EXPECT_EQ(FLog.LogFileName(), (FLogDir / "qrv2021-06-15.log").string());
 }
 
+// The day's file and the time of a line come from the local calendar: the last millisecond of a
+// month, of February in a leap year and of a year still belongs to its day.
+TEST_F(AppLogTest, DayFilesAndLineTimesAtMonthLeapDayAndYearEnds)
+{
+    const struct {
+        TTime Clock;
+        const char* File;
+        const char* Time;
+    } cases[] = {
+        {LocalTime(2021, 4, 30, 23, 59, 59) + milliseconds(999), "qrv2021-04-30.log", "23:59:59"},
+        {LocalTime(2021, 5, 1, 0, 0, 0), "qrv2021-05-01.log", "00:00:00"},
+        {LocalTime(2020, 2, 28, 23, 59, 59), "qrv2020-02-28.log", "23:59:59"},
+        {LocalTime(2020, 2, 29, 23, 59, 59) + milliseconds(999), "qrv2020-02-29.log", "23:59:59"},
+        {LocalTime(2020, 3, 1, 0, 0, 0), "qrv2020-03-01.log", "00:00:00"},
+        {LocalTime(2021, 12, 31, 23, 59, 59) + milliseconds(999), "qrv2021-12-31.log", "23:59:59"},
+        {LocalTime(2022, 1, 1, 0, 0, 1), "qrv2022-01-01.log", "00:00:01"},
+    };
+    for (const auto& c : cases) {
+        FClock = c.Clock;
+        Init(FLog, 0); // closes the file: the next entry opens the day's file anew
+        FLog.WriteLog("x", TLogLevel::Errors);
+        EXPECT_EQ(FLog.LogFileName(), (FLogDir / c.File).string());
+        EXPECT_EQ(ReadBytes(FLogDir / c.File), kBom + Line(c.Time, "1234      ", "[Error]: x")) << c.File;
+    }
+}
+
 TEST_F(AppLogTest, TimeCheckAndFlushTick)
 {
     Init(FLog);
@@ -458,6 +484,40 @@ TEST_F(AppLogTest, CleanUpDeletesByNameDate)
     EXPECT_EQ(FLog.AutoCleanPeriod(), 7);
 }
 
+// The clean-up's limit is now minus whole days of the local calendar; a name date stands for the
+// start of its day.
+TEST_F(AppLogTest, CleanUpCountsDaysAcrossLeapDayAndYearEnd)
+{
+    const struct {
+        TTime Clock;
+        int Period;
+        std::map<std::string, bool> Files;
+    } cases[] = {
+        {LocalTime(2021, 1, 3, 12),
+         7,
+         {{"qrv2020-12-27.log", false}, {"qrv2020-12-28.log", true}, {"qrv2020-12-31.log", true}}},
+        {LocalTime(2020, 3, 2, 12),
+         2,
+         {{"qrv2020-02-28.log", false}, {"qrv2020-02-29.log", false}, {"qrv2020-03-01.log", true}}},
+        {LocalTime(2021, 3, 1, 0, 0, 1),
+         1,
+         {{"qrv2021-02-27.log", false}, {"qrv2021-02-28.log", false}, {"qrv2021-03-01.log", true}}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(FLogDir);
+        fs::create_directories(FLogDir);
+        for (const auto& [name, keep] : c.Files)
+            Touch(FLogDir / name);
+        FClock = c.Clock;
+        TAppLog log;
+        log.SetHooks(Hooks());
+        Init(log, c.Period);
+        log.WriteLog("x", TLogLevel::Errors);
+        for (const auto& [name, keep] : c.Files)
+            EXPECT_EQ(fs::exists(FLogDir / name), keep) << name;
+    }
+}
+
 TEST_F(AppLogTest, CleanUpPeriodZeroDeletesNothing)
 {
     fs::create_directories(FLogDir);
@@ -568,10 +628,12 @@ TEST(AppLogText, NameDates)
         const char* Ten;
         int Days; // since 30 December 1899
     } cases[] = {
-        {"2021-06-15", 44362}, {"1899-12-30", 0},    {"abcd-ef-gh", 1},                        // 31 December 1899
-        {"2021-13-40", 0},     {"2021-02-29", 0},    {"2020-02-29", 43890}, {"1900-02-29", 0}, // not a leap year
-        {"0000-01-01", 0},     {"xxxx-01-01", -363},                                           // 1 January 1899
+        {"2021-06-15", 44362}, {"1899-12-30", 0},       {"abcd-ef-gh", 1},                        // 31 December 1899
+        {"2021-13-40", 0},     {"2021-02-29", 0},       {"2020-02-29", 43890}, {"1900-02-29", 0}, // not a leap year
+        {"0000-01-01", 0},     {"xxxx-01-01", -363},                                              // 1 January 1899
         {"2021-+1-01", 44531}, // "+1" is no month: December
+        {"2021-04-30", 44316}, {"2021-04-31", 0},       {"2020-03-01", 43891}, {"2020-12-31", 44196},
+        {"2021-01-01", 44197}, {"9999-12-31", 2958465},
     };
     for (const auto& c : cases)
         EXPECT_EQ(applog_detail::NameDateDays(c.Ten), c.Days) << c.Ten;
