@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the folder-walk backends share beyond the threads (WalkThreads.h): the walk's result made
-// from a backend's own folder records, and the lexical parent of a folder key. Backends: linux/,
-// windows/.
+// from a backend's own folder records. (The parent of a folder key is PathUtil's ParentFolderOf.)
+// Backends: linux/, windows/.
 #pragma once
 
 #include "platform/FolderWalk.h"
 
-#include <cstddef>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,8 +26,3 @@ std::vector<TWalkFolder> TakeWalkFolders(TNodes& aNodes, TParentOf aParentOf)
     }
     return folders;
 }
-
-// The lexical parent of folder key aKey, whose first aRootLength characters are its root (the
-// key of the drive or file system root, which ends there or with aSeparator): aKey cut before its
-// last aSeparator, the root at least. Empty for the root itself and for a key without a separator.
-std::string ParentKeyOf(const std::string& aKey, std::size_t aRootLength, char aSeparator);

@@ -3,7 +3,7 @@
 // listed once, each after its parent, the files of a folder too large for one read sized in
 // shares, the same result for any number of threads and folders kept open.
 #include "platform/linux/WalkScheduler.h"
-#include "support/TempFolder.h"
+#include "scan/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +12,28 @@
 #include <mutex>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using scantest::MakeDirs;
+using scantest::MakeFile;
 using testsupport::TTempFolder;
-
-void MakeFile(const TTempFolder& aTemp, const std::string& aPath, off_t aSize)
-{
-    const int fd = ::open((aTemp / aPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << aPath;
-    ASSERT_EQ(::ftruncate(fd, aSize), 0);
-    ::close(fd);
-}
-
-void MakeFolder(const TTempFolder& aTemp, const std::string& aPath)
-{
-    ASSERT_EQ(::mkdir((aTemp / aPath).c_str(), 0755), 0) << aPath;
-}
 
 // The files of "big" take several reads of a listing: its files are sized in shares.
 constexpr int kBigFiles = 3000;
 
-// a/b/c (files of 1, 10, 100 bytes), d (none), big (kBigFiles files of 1..kBigFiles bytes).
+// a/b/c (files of 1, 10, 100 bytes), d (none), big (kBigFiles files of 1..kBigFiles bytes), and
+// a link to a (a file of size 0).
 void MakeTree(const TTempFolder& aTemp)
 {
-    for (const char* folder : {"a", "a/b", "a/b/c", "d", "big"})
-        MakeFolder(aTemp, folder);
-    MakeFile(aTemp, "a/one", 1);
-    MakeFile(aTemp, "a/b/ten", 10);
-    MakeFile(aTemp, "a/b/c/hundred", 100);
-    ASSERT_EQ(::symlink("a", (aTemp / "link").c_str()), 0);
+    MakeFile(aTemp.Fd(), "a/one", 1);
+    MakeFile(aTemp.Fd(), "a/b/ten", 10);
+    MakeFile(aTemp.Fd(), "a/b/c/hundred", 100);
+    ::close(MakeDirs(aTemp.Fd(), "d"));
+    ASSERT_EQ(::symlinkat("a", aTemp.Fd(), "link"), 0);
     for (int i = 1; i <= kBigFiles; ++i)
-        MakeFile(aTemp, "big/a-rather-long-file-name-to-fill-the-listing-" + std::to_string(i), i);
+        MakeFile(aTemp.Fd(), "big/a-rather-long-file-name-to-fill-the-listing-" + std::to_string(i), i);
 }
 
 struct TRun {

@@ -6,29 +6,6 @@
 
 #include <deque>
 
-TEST(WalkShared, ParentKeyOfCutsAtTheLastSeparatorAndKeepsTheRoot)
-{
-    struct TCase {
-        const char* FKey;
-        std::size_t FRoot;
-        char FSeparator;
-        const char* FParent;
-    };
-    const TCase cases[] = {
-        {"/a/b/c", 1, '/', "/a/b"},
-        {"/a", 1, '/', "/"},
-        {"/", 1, '/', ""},
-        {"a/b", 1, '/', "a"},
-        {"a", 1, '/', ""},
-        {"\\\\?\\C:\\a\\b", 7, '\\', "\\\\?\\C:\\a"},
-        {"\\\\?\\C:\\a", 7, '\\', "\\\\?\\C:\\"},
-        {"\\\\?\\C:", 6, '\\', ""},
-        {"\\\\?\\UNC\\server\\share\\x", 21, '\\', "\\\\?\\UNC\\server\\share\\"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(ParentKeyOf(c.FKey, c.FRoot, c.FSeparator), c.FParent) << c.FKey;
-}
-
 TEST(WalkShared, TakeWalkFoldersKeepsTheOrderAndMovesTheNamesOut)
 {
     struct TNode {

@@ -9,7 +9,6 @@
 #include "platform/FolderWalk.h"
 
 #include "platform/PathUtil.h"
-#include "platform/WalkShared.h"
 #include "platform/WalkThreads.h"
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/PosixPath.h"
@@ -31,8 +30,8 @@ namespace {
 // resolves it: only then is the last component followed.
 bool FollowsLast(const std::string& aPath) { return aPath.size() > 1 && aPath.back() == '/'; }
 
-// The lexical parent of a key ("/" for a name right below the root, "" for the root).
-std::string ParentKey(const std::string& aKey) { return ParentKeyOf(aKey, 1, '/'); }
+// The lexical parent of a key ("/" for a name right below the root).
+std::string ParentKey(const std::string& aKey) { return ParentFolderOf(aKey, "/"); }
 
 } // namespace
 

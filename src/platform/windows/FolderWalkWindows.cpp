@@ -11,6 +11,7 @@
 #include "platform/FsRedirectionGuard.h"
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
+#include "platform/PathUtil.h"
 #include "platform/WalkShared.h"
 #include "platform/WalkThreads.h"
 #include "platform/windows/WinFsUtil.h"
@@ -257,10 +258,9 @@ std::string KeyForm(std::string aPath)
 std::string ParentKey(const std::string& aKey)
 {
     const std::size_t root = LongRootLength(aKey);
-    if (root == 0)
+    if (root == 0 || root >= aKey.size())
         return {};
-    const std::string parent = ParentKeyOf(aKey, root, '\\');
-    return parent.empty() ? parent : KeyForm(parent);
+    return KeyForm(ParentFolderOf(aKey, ""));
 }
 
 } // namespace
