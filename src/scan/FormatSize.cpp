@@ -20,12 +20,28 @@ std::string GroupDigits(std::uint64_t aValue)
     return out;
 }
 
+} // namespace
+
+namespace formatsize_detail {
+
+std::uint64_t RoundedHundredths(std::uint64_t aBytes, std::uint64_t aUnit)
+{
+    // (aBytes * 100 + aUnit / 2) / aUnit without a product wider than 64 bits: the whole units
+    // first, then the remainder, whose hundredths stay far below the limit.
+    const std::uint64_t whole = aBytes / aUnit;
+    const std::uint64_t rest = aBytes % aUnit;
+    return whole * 100 + (rest * 100 + aUnit / 2) / aUnit;
+}
+
+} // namespace formatsize_detail
+
+namespace {
+
 // aBytes / aUnit with up to two decimals, halves rounded away from zero; exact integer arithmetic.
 std::string FormatDecimal(std::uint64_t aBytes, std::uint64_t aUnit, const std::string& aSep)
 {
-    __extension__ typedef unsigned __int128 u128;
-    const u128 hundredths = (static_cast<u128>(aBytes) * 100 + aUnit / 2) / aUnit;
-    const auto whole = static_cast<std::uint64_t>(hundredths / 100);
+    const std::uint64_t hundredths = formatsize_detail::RoundedHundredths(aBytes, aUnit);
+    const std::uint64_t whole = hundredths / 100;
     auto frac = static_cast<unsigned>(hundredths % 100);
     std::string out = GroupDigits(whole);
     if (frac != 0) {

@@ -13,3 +13,9 @@ std::string FormatSize(std::int64_t aBytes, const std::string& aDecimalSeparator
 std::string FormatCount(std::uint64_t aCount);
 // The decimal separator that FormatSize(aBytes) uses.
 const std::string& LocaleDecimalSeparator();
+
+namespace formatsize_detail {
+// (aBytes * 100 + aUnit / 2) / aUnit, exact, for a unit from 2^7 to 2^50 (sizes use 2^20 to 2^40):
+// the hundredths of aUnit in aBytes, halves rounded up. The whole result fits for every aBytes.
+std::uint64_t RoundedHundredths(std::uint64_t aBytes, std::uint64_t aUnit);
+} // namespace formatsize_detail

@@ -212,16 +212,42 @@ TEST(StringUtil, TrimAndReplace)
     EXPECT_EQ(ReplaceAll("\r\n\n", "\n", "\\n"), "\r\\n\\n");
 }
 
-TEST(MathUtil, SaturatedAdd)
+// The same table through the compiler's checked add and through the plain C++ one that other
+// compilers get.
+template <typename T>
+void ExpectSaturatedAdds(T (*aAdd)(T, T), const char* aWhich)
 {
-    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-    EXPECT_EQ(SaturatedAdd<std::int64_t>(2, 3), 5);
-    EXPECT_EQ(SaturatedAdd<std::int64_t>(kMax, 1), kMax);
-    EXPECT_EQ(SaturatedAdd<std::int64_t>(kMax - 1, 1), kMax);
-    EXPECT_EQ(SaturatedAdd<std::int64_t>(kMin, -1), kMin);
-    EXPECT_EQ(SaturatedAdd<std::int64_t>(kMax, kMin), -1);
-    constexpr auto kUMax = std::numeric_limits<std::uint64_t>::max();
-    EXPECT_EQ(SaturatedAdd<std::uint64_t>(kUMax, 1), kUMax);
-    EXPECT_EQ(SaturatedAdd<std::uint64_t>(kUMax - 5, 5), kUMax);
+    constexpr T kMax = std::numeric_limits<T>::max();
+    constexpr T kMin = std::numeric_limits<T>::min();
+    const std::tuple<T, T, T> cases[] = {
+        {2, 3, 5},          {kMax, 0, kMax}, {kMax - 1, 1, kMax}, {kMax, 1, kMax},
+        {kMax, kMax, kMax}, {kMin, 0, kMin}, {0, kMax, kMax},     {kMax / 2 + 1, kMax / 2 + 1, kMax},
+    };
+    for (const auto& [a, b, sum] : cases)
+        EXPECT_EQ(aAdd(a, b), sum) << aWhich << " " << +a << " + " << +b;
+    if constexpr (std::is_signed_v<T>) {
+        const std::tuple<T, T, T> signedCases[] = {
+            {kMin, -1, kMin}, {kMin + 1, -1, kMin}, {kMin, kMin, kMin},  {kMax, kMin, -1},
+            {kMin, kMax, -1}, {-1, kMin, kMin},     {1, kMin, kMin + 1}, {-5, 3, -2},
+        };
+        for (const auto& [a, b, sum] : signedCases)
+            EXPECT_EQ(aAdd(a, b), sum) << aWhich << " " << +a << " + " << +b;
+    }
+}
+
+template <typename T>
+void ExpectBothSaturatedAdds()
+{
+    ExpectSaturatedAdds<T>(&SaturatedAdd<T>, "built-in");
+    ExpectSaturatedAdds<T>(&mathutil_detail::PortableSaturatedAdd<T>, "portable");
+}
+
+TEST(MathUtil, SaturatedAddStopsAtTheLimits)
+{
+    ExpectBothSaturatedAdds<std::int64_t>();
+    ExpectBothSaturatedAdds<std::uint64_t>();
+    ExpectBothSaturatedAdds<std::int32_t>();
+    ExpectBothSaturatedAdds<std::int8_t>(); // promoted to int inside: the limits are still its own
+    ExpectBothSaturatedAdds<std::uint16_t>();
+    static_assert(mathutil_detail::PortableSaturatedAdd<std::int64_t>(INT64_MAX, 1) == INT64_MAX);
 }

@@ -32,4 +32,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TSizeCase{1130000000000000, ".", "1 027.73 TB"}, TSizeCase{INT64_MAX, ".", "8 388 608 TB"},
                       TSizeCase{1048576 + 5243, ".", "1.01 MB"}, // 1.0050001 rounds up
                       TSizeCase{1048576 + 5242, ".", "1 MB"},    // 1.0049992 rounds down, zeros dropped
-                      TSizeCase{-1024, ".", "-1 KB"}));
+                      TSizeCase{-1024, ".", "-1 KB"},
+                      TSizeCase{INT64_MIN, ".", "-8 388 608 TB"},                // the largest magnitude
+                      TSizeCase{INT64_MAX - (1LL << 39), ".", "8 388 607.5 TB"}, // the largest with decimals
+                      TSizeCase{(1LL << 40) - 1, ".", "1 024 GB"}));
+
+// The rounding without a 128-bit product, against one where the compiler has it: the limits of
+// the input and every unit's boundaries and halves.
+TEST(FormatSize, HundredthsMatchTheWideProduct)
+{
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 u128;
+    for (const std::uint64_t unit : {std::uint64_t{1} << 20, std::uint64_t{1} << 30, std::uint64_t{1} << 40}) {
+        const std::uint64_t inputs[] = {0,
+                                        1,
+                                        unit / 200,
+                                        unit / 200 + 1,
+                                        unit - 1,
+                                        unit,
+                                        unit + unit / 200,
+                                        (unit << 10) - 1,
+                                        std::uint64_t{INT64_MAX},
+                                        std::uint64_t{INT64_MAX} + 1,
+                                        UINT64_MAX,
+                                        UINT64_MAX - unit / 2,
+                                        UINT64_MAX / 100 * 3};
+        for (const std::uint64_t bytes : inputs) {
+            const auto wide = static_cast<std::uint64_t>((static_cast<u128>(bytes) * 100 + unit / 2) / unit);
+            EXPECT_EQ(formatsize_detail::RoundedHundredths(bytes, unit), wide) << bytes << " / " << unit;
+        }
+    }
+#else
+    GTEST_SKIP() << "no 128-bit integer on this compiler";
+#endif
+}
