@@ -5,6 +5,7 @@
 #include "drives/SmBiosInfo.h"
 #include "platform/MathUtil.h"
 #include "platform/StringUtil.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -134,13 +135,7 @@ std::string Latin1Escaped(std::string_view aBytes)
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case 0xFF: break;
-        default:
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
+        default: AppendUtf8(out, c); // a Latin-1 byte is the code point of the same number
         }
     }
     return out;

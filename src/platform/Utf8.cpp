@@ -64,6 +64,16 @@ std::size_t Utf8PrefixLength(std::string_view aText, std::size_t aCount)
     return aText.size();
 }
 
+std::size_t Utf8CutLength(std::string_view aText, std::size_t aMaxBytes)
+{
+    if (aText.size() <= aMaxBytes)
+        return aText.size();
+    std::size_t cut = aMaxBytes;
+    for (int step = 0; step < 3 && cut > 0 && IsContinuation(static_cast<unsigned char>(aText[cut])); ++step)
+        --cut;
+    return cut;
+}
+
 void AppendUtf8(std::string& aOut, char32_t aCodePoint)
 {
     if (aCodePoint < 0x80) {

@@ -29,6 +29,10 @@ TUtf8Char DecodeUtf8(std::string_view aText, std::size_t aPos);
 std::size_t CountUtf8Chars(std::string_view aText);
 // The byte length of the first aCount characters of aText (all of it when it has no more).
 std::size_t Utf8PrefixLength(std::string_view aText, std::size_t aCount);
+// The byte length of aText cut to at most aMaxBytes bytes without cutting a character apart: the
+// cut moves back over the continuation bytes it would leave behind (three at the most, the most a
+// character has). All of aText when it is no longer; 0 when the first character alone is longer.
+std::size_t Utf8CutLength(std::string_view aText, std::size_t aMaxBytes);
 
 // aCodePoint (at most U+10FFFF) as UTF-8, appended to aOut.
 void AppendUtf8(std::string& aOut, char32_t aCodePoint);

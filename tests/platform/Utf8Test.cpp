@@ -143,4 +143,26 @@ TEST(Utf8, CountsAndCutsByLeadBytes)
     }
 }
 
+TEST(Utf8, CutsToAByteBudgetBetweenCharacters)
+{
+    const struct {
+        std::string Text;
+        std::size_t MaxBytes;
+        std::size_t Length;
+    } cases[] = {
+        {"abc", 5, 3},
+        {"abc", 3, 3},
+        {"abc", 2, 2},
+        {"", 0, 0},
+        {"a\xC3\xA9", 2, 1}, // not inside the two-byte character
+        {"a\xC3\xA9", 3, 3},
+        {"a\xF0\x9F\x98\x80z", 4, 1}, // back over all three continuation bytes
+        {"a\xF0\x9F\x98\x80z", 5, 5},
+        {"\xF0\x9F\x98\x80", 2, 0},      // the first character alone is too long
+        {"a\x80\x80\x80\x80\x80", 5, 2}, // stray continuation bytes: three steps back at the most
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8CutLength(c.Text, c.MaxBytes), c.Length) << testing::PrintToString(c.Text) << " " << c.MaxBytes;
+}
+
 } // namespace

@@ -26,10 +26,12 @@
 // and the info file written for it is removed again.
 #include "platform/Trash.h"
 
+#include "platform/Utf8.h"
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/PosixPath.h"
 #include "platform/linux/UserDirs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -125,12 +127,8 @@ std::string PercentEncode(std::string_view aPath)
 // aText cut to at most aMax bytes (at least one kept), not inside a UTF-8 sequence.
 std::string CutName(const std::string& aText, std::size_t aMax)
 {
-    if (aText.size() <= aMax)
-        return aText;
-    std::size_t cut = aMax;
-    for (int step = 0; step < 3 && cut > 1 && (static_cast<unsigned char>(aText[cut]) & 0xC0) == 0x80; ++step)
-        --cut;
-    return aText.substr(0, cut);
+    // A name that would lose its only character keeps its first byte: a name is never empty.
+    return aText.substr(0, std::max(Utf8CutLength(aText, aMax), std::min(aMax, std::size_t{1})));
 }
 
 // The aNumber-th name tried in the trash for aName (1: the name itself, shortened if need be).
