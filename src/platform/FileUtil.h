@@ -21,16 +21,10 @@ struct TFileError {
 // huge or endless file cannot exhaust memory; ENOENT tells a missing file.
 TFileError ReadSmallFile(const std::string& aPath, std::string& aText, std::size_t aLimit);
 
-// Replaces the content of aPath with aText in one step: a temporary file in the same folder is
-// written, flushed and renamed over the target, so a reader sees the old or the new content and
-// never a part. The target's permission bits are kept (aNewFileMode for a new file, before the
-// umask-free chmod). A symbolic link is followed: its target gets the content and the link stays.
-// Missing parent folders are created.
-TFileError WriteFileAtomic(const std::string& aPath, std::string_view aText, unsigned aNewFileMode = 0644);
-
-// The two steps of WriteFileAtomic apart, for a caller that has other work to finish before the
-// new content may take effect: Prepare writes and flushes the temporary file, Commit renames it
-// into place. A prepared file that is never committed is removed.
+// A replacement of a file's content in two steps, for a caller that has other work to finish
+// before the new content may take effect: Prepare writes and flushes the temporary file, Commit
+// renames it into place (WriteFileAtomic below does both). A prepared file that is never
+// committed is removed.
 class TPendingFile {
 public:
     TPendingFile() = default;
@@ -45,6 +39,19 @@ private:
     std::string FTarget; // aPath with its links followed
     std::string FTemp;
 };
+
+// Replaces the content of aPath with aText in one step: a temporary file in the same folder is
+// written, flushed and renamed over the target, so a reader sees the old or the new content and
+// never a part. The target's permission bits are kept (aNewFileMode for a new file, before the
+// umask-free chmod). A symbolic link is followed: its target gets the content and the link stays.
+// Missing parent folders are created.
+inline TFileError WriteFileAtomic(const std::string& aPath, std::string_view aText, unsigned aNewFileMode = 0644)
+{
+    TPendingFile file;
+    if (TFileError e = file.Prepare(aPath, aText, aNewFileMode))
+        return e;
+    return file.Commit();
+}
 
 // Creates aPath and its missing parents (mode 0777 before the umask). Succeeds when aPath is a
 // folder at the end; ENOTDIR when something else stands there.

@@ -159,11 +159,3 @@ TFileError TPendingFile::Commit()
     }
     return {};
 }
-
-TFileError WriteFileAtomic(const std::string& aPath, std::string_view aText, unsigned aNewFileMode)
-{
-    TPendingFile file;
-    if (TFileError e = file.Prepare(aPath, aText, aNewFileMode))
-        return e;
-    return file.Commit();
-}
