@@ -1,27 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainForm.h"
 
-#include "app/FormHeader.h"
-#include "app/ScreenInterfaces.h"
-#include "app/Screens.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowHeader.h"
+#include "app/WindowHeaderHelper.h"
 #include "app/WindowRules.h"
 #include "common/AppMessages.h"
 #include "common/BordersRect.h"
+#include "common/FadeShade.h"
 #include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
+#include "drives/DrivesScreen.h"
+#include "folders/DefaultFoldersScreen.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
+#include "results/ResultsScreen.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -32,29 +31,9 @@ constexpr int kHeaderLeftMargin = 24;
 constexpr int kIconBox = 32;
 constexpr int kIconSize = 24;
 
-// The shade over a window while a message dialog is open: black at 65 % and it swallows the mouse,
+// The shade over a window while a message dialog is open: black at 65 %; it swallows the mouse,
 // so that the window under it can be neither clicked, moved nor resized.
-class TFadeRect : public QWidget {
-public:
-    TFadeRect() : QWidget(nullptr)
-    {
-        setObjectName(QStringLiteral("FadeRect"));
-        setProperty("qrvHitTest", true);
-        setAttribute(Qt::WA_NoSystemBackground, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 166));
-    }
-    void mousePressEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
-    void mouseReleaseEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
-    void mouseMoveEvent(QMouseEvent* aEvent) override { aEvent->accept(); }
-    void wheelEvent(QWheelEvent* aEvent) override { aEvent->accept(); }
-};
+constexpr double kDialogShadeOpacity = 166.0 / 255.0;
 
 } // namespace
 
@@ -150,7 +129,7 @@ void TfmMain::resizeEvent(QResizeEvent* aEvent)
     }
 }
 
-QWidget* TfmMain::ScreenOf(TCurrentStep aStep) const
+TScreen* TfmMain::ScreenOf(TCurrentStep aStep) const
 {
     switch (aStep) {
     case TCurrentStep::csWelcome: return FWelcome;
@@ -161,7 +140,7 @@ QWidget* TfmMain::ScreenOf(TCurrentStep aStep) const
     }
 }
 
-QWidget* TfmMain::GetStepFrame()
+TScreen* TfmMain::GetStepFrame()
 {
     switch (FCurrentStep) {
     case TCurrentStep::csWelcome:
@@ -205,15 +184,15 @@ void TfmMain::HideCurrentStep()
 
 void TfmMain::ShowCurrentStep()
 {
-    QWidget* w = GetStepFrame();
+    TScreen* w = GetStepFrame();
     if (w) {
         if (FContentLayout->indexOf(w) < 0)
             FContentLayout->addWidget(w);
         w->show();
     }
     CenterOnWorkArea();
-    if (auto* t = dynamic_cast<ITranslation*>(w))
-        t->UpdateTranslation();
+    if (w)
+        w->UpdateTranslation();
 }
 
 void TfmMain::CenterOnWorkArea()
@@ -239,7 +218,7 @@ void TfmMain::ApplyTranslation() { ShowCurrentStep(); }
 void TfmMain::ShowResultsHandler(const TShowResultsMessage& aMessage)
 {
     SetCurrentStep(TCurrentStep::csResults);
-    if (auto* view = dynamic_cast<IResultsView*>(FResults))
+    if (IResultsView* view = FResults ? FResults->AsResultsView() : nullptr)
         view->SetScanInfo(aMessage.Value());
 }
 
@@ -249,14 +228,16 @@ void TfmMain::RescanHandler(const TRescanMessage& aMessage)
 {
     SetCurrentStep(TCurrentStep::csDrives);
     CenterOnWorkArea();
-    if (auto* host = dynamic_cast<IScanHost*>(FDrives))
+    if (IScanHost* host = FDrives ? FDrives->AsScanHost() : nullptr)
         host->ScanItem(aMessage.Value());
 }
 
 QWidget* TfmMain::EnsureFadeRect()
 {
-    if (!FFadeRect)
-        FFadeRect = new TFadeRect();
+    if (!FFadeRect) {
+        FFadeRect = new TFadeShade(QColor(0, 0, 0), kDialogShadeOpacity);
+        FFadeRect->setObjectName(QStringLiteral("FadeRect"));
+    }
     return FFadeRect;
 }
 

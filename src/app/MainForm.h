@@ -7,6 +7,7 @@
 
 #include "common/AppMessages.h"
 #include "common/AppTypes.h"
+#include "common/Screen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,8 +29,8 @@ public:
 
     TCurrentStep CurrentStep() const { return FCurrentStep; }
     // The screen of a step if it has been created, else null.
-    QWidget* ScreenOf(TCurrentStep aStep) const;
-    QWidget* CurrentScreen() const { return ScreenOf(FCurrentStep); }
+    TScreen* ScreenOf(TCurrentStep aStep) const;
+    TScreen* CurrentScreen() const { return ScreenOf(FCurrentStep); }
     TWindowHeaderHelper* Header() const { return FHeader; }
     QWidget* HeaderControl() const { return FpnHeader; }
     QWidget* ContentArea() const { return FltContent; }
@@ -46,7 +47,7 @@ protected:
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
-    QWidget* GetStepFrame();
+    TScreen* GetStepFrame();
     void SetCurrentStep(TCurrentStep aStep);
     void HideCurrentStep();
     void ShowCurrentStep();
@@ -66,9 +67,9 @@ private:
 
     TWindowHeaderHelper* FHeader = nullptr;
     TfrWelcomeFrame* FWelcome = nullptr;
-    QWidget* FDrives = nullptr;
-    QWidget* FResults = nullptr;
-    QWidget* FDefaultFolders = nullptr;
+    TScreen* FDrives = nullptr;
+    TScreen* FResults = nullptr;
+    TScreen* FDefaultFolders = nullptr;
     TCurrentStep FCurrentStep = TCurrentStep::csNone;
     TSubscription FShowResultsMessage;
     TSubscription FChangeStepMessage;

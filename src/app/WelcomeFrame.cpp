@@ -116,7 +116,7 @@ std::string FindDiskUtility()
     return {};
 }
 
-TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : QWidget(aParent)
+TfrWelcomeFrame::TfrWelcomeFrame(QWidget* aParent) : TScreen(aParent)
 {
     setObjectName(QStringLiteral("frWelcome"));
     setAttribute(Qt::WA_StyledBackground, true); // the background colour is the style sheet's

@@ -4,7 +4,7 @@
 // desktop's disk utility.
 #pragma once
 
-#include "common/AppTypes.h"
+#include "common/Screen.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,13 +23,12 @@ class TSvgPicture;
 // empty string.
 std::string FindDiskUtility();
 
-class TfrWelcomeFrame : public QWidget, public ITranslation, public IMinSize {
+class TfrWelcomeFrame : public TScreen {
     Q_OBJECT
 public:
     explicit TfrWelcomeFrame(QWidget* aParent = nullptr);
 
     void UpdateTranslation() override;
-    TMinSize GetMinSize() const override { return kScreenMinSize; }
 
     // Raised by the "Continue" button; the main window binds it when it creates the screen.
     std::function<void(QObject* aSender)> OnButtonClick;

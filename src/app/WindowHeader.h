@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The widgets of the program's title bar: the title text and the window buttons, built into a
-// header widget with the part names that TWindowHeaderHelper (app/FormHeader.h) looks for.
+// header widget with the part names that TWindowHeaderHelper (app/WindowHeaderHelper.h) looks for.
 #pragma once
 
 #include <QLabel>

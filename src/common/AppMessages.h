@@ -14,15 +14,10 @@ class TChangeStepMessage : public TMessage<TCurrentStep> {
 class TRescanMessage : public TMessage<TScanItemInfo> {
     using TMessage::TMessage;
 };
-class TDragDropMessage : public TMessage<bool> {
-    using TMessage::TMessage;
-};
 class TFadeRequestMessage : public TMessage<bool> {
     using TMessage::TMessage;
 };
-class TSettingsChangedMessage : public TMessageBase {};
 class TUpdateTranslationsMessage : public TMessageBase {};
-// TSysInfoMessage is declared beside TSmBiosInfo in drives/SmBiosInfo.h.
 
 // Sends a new message of class TMsg through the default manager and disposes it after delivery.
 template <typename TMsg, typename... TArgs>

@@ -2,7 +2,6 @@
 #include "common/AppSettings.h"
 
 #include "common/AppLog.h"
-#include "common/AppMessages.h"
 #include "common/AppRuntime.h"
 #include "common/IniFile.h"
 #include "common/LangFile.h"
@@ -73,42 +72,41 @@ std::string TAppSettings::DefaultLanguage()
     return locale.empty() ? "en" : LocaleLanguageCode(locale);
 }
 
-void TAppSettings::LoadSettings()
+bool TAppSettings::LoadSettings()
 {
     const std::string fileName = SettingsFileName();
     std::error_code ec;
     if (fs::exists(ToFsPath(fileName), ec))
-        LoadFromFile(fileName);
-    else
-        ResetToDefaults();
+        return LoadFromFile(fileName);
+    return ResetToDefaults();
 }
 
 void TAppSettings::SaveSettings() { SaveToFile(SettingsFileName()); }
 
-void TAppSettings::ResetToDefaults()
+bool TAppSettings::ResetToDefaults()
 {
     try {
         SetCurrentLanguage(DefaultLanguage());
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
-        return;
+        return false;
     }
-    SendAppMessage<TSettingsChangedMessage>(this);
+    return true;
 }
 
-void TAppSettings::LoadFromFile(const std::string& aFileName)
+bool TAppSettings::LoadFromFile(const std::string& aFileName)
 {
     std::string bytes;
     if (const TFileError e = ReadSmallFile(aFileName, bytes, kSettingsFileLimit)) {
         LogFailure("Failed to load settings from file: " + aFileName, AsException(e));
-        return;
+        return false;
     }
     FCurrentSettings.FLoadedFileName = aFileName;
     std::istringstream stream(std::move(bytes));
-    LoadFromStream(stream);
+    return LoadFromStream(stream);
 }
 
-void TAppSettings::LoadFromStream(std::istream& aStream)
+bool TAppSettings::LoadFromStream(std::istream& aStream)
 {
     try {
         aStream.clear();
@@ -121,9 +119,9 @@ void TAppSettings::LoadFromStream(std::istream& aStream)
         SetCurrentLanguage(ini.ReadString(kSection, kLanguageKey).value_or(DefaultLanguage()));
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
-        return;
+        return false;
     }
-    SendAppMessage<TSettingsChangedMessage>(this);
+    return true;
 }
 
 bool TAppSettings::SaveToStream(std::string& aContent)

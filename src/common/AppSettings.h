@@ -14,12 +14,13 @@ TAppSettings& AppSettings();
 
 class TAppSettings {
 public:
-    // The settings file if it exists (LoadFromFile), else ResetToDefaults. Creates no file.
-    void LoadSettings();
+    // The settings file if it exists (LoadFromFile), else ResetToDefaults. Creates no file. Each
+    // of the loads answers whether it took effect (a failure is logged and changes nothing).
+    bool LoadSettings();
     // SaveToFile(SettingsFileName()).
     void SaveSettings();
-    // Selects the default language, then sends TSettingsChangedMessage.
-    void ResetToDefaults();
+    // Selects the default language.
+    bool ResetToDefaults();
 
     // The translation controller's current language; writing it selects a language there.
     std::string CurrentLanguage() const;
@@ -35,15 +36,14 @@ public:
 
     // Reads aFileName. A file that cannot be opened is logged ("Failed to load settings from
     // file: " + path) and changes nothing; otherwise it becomes LoadedFileName and LoadFromStream runs.
-    void LoadFromFile(const std::string& aFileName);
+    bool LoadFromFile(const std::string& aFileName);
     // Writes the settings into aFileName, keeping its other sections and keys. The new content goes
     // to a temporary file beside it that replaces the old file only once it is completely written,
     // so a failed save leaves the old file as it was.
     void SaveToFile(const std::string& aFileName);
-    // Takes "Language" of "Preferences" (the default language when missing) as the current language,
-    // then sends TSettingsChangedMessage. A failure is logged ("Failed to load settings") and sends
-    // nothing.
-    void LoadFromStream(std::istream& aStream);
+    // Takes "Language" of "Preferences" (the default language when missing) as the current
+    // language. A failure is logged ("Failed to load settings") and changes nothing.
+    bool LoadFromStream(std::istream& aStream);
     // Reads the INI content in aContent, sets "Language" to the current language and replaces
     // aContent with the whole new content (UTF-8 with byte-order mark, CR LF). On failure it is
     // logged ("Failed to save settings"), aContent is left as it was, and false is returned.

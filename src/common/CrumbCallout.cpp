@@ -1,37 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/CrumbCallout.h"
 
+#include "common/HoverBlend.h"
+
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
-namespace {
-
-QColor Blend(const QColor& aFrom, const QColor& aTo, double aT)
-{
-    auto mix = [aT](int a, int b) { return static_cast<int>(a + (b - a) * aT + 0.5); };
-    return QColor(mix(aFrom.red(), aTo.red()), mix(aFrom.green(), aTo.green()), mix(aFrom.blue(), aTo.blue()),
-                  mix(aFrom.alpha(), aTo.alpha()));
-}
-
-} // namespace
+namespace {} // namespace
 
 TCrumbCallout::TCrumbCallout(TLook aLook, QWidget* aParent)
     : QWidget(aParent),
       FLook(aLook),
-      FAnimation(new QVariantAnimation(this))
+      FHover(new THoverBlend(this))
 {
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover, true);
-    FAnimation->setDuration(200);
-    connect(FAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        FHover = v.toDouble();
-        update();
-    });
 }
 
 void TCrumbCallout::SetText(const QString& aText)
@@ -52,26 +38,6 @@ int TCrumbCallout::WidthFor(int aExtra, int aMaxText) const
 {
     const int textWidth = fontMetrics().horizontalAdvance(FText);
     return std::min(textWidth, aMaxText) + aExtra;
-}
-
-void TCrumbCallout::AnimateTo(double aTarget)
-{
-    FAnimation->stop();
-    FAnimation->setStartValue(FHover);
-    FAnimation->setEndValue(aTarget);
-    FAnimation->start();
-}
-
-void TCrumbCallout::enterEvent(QEnterEvent* aEvent)
-{
-    AnimateTo(1.0);
-    QWidget::enterEvent(aEvent);
-}
-
-void TCrumbCallout::leaveEvent(QEvent* aEvent)
-{
-    AnimateTo(0.0);
-    QWidget::leaveEvent(aEvent);
 }
 
 void TCrumbCallout::mousePressEvent(QMouseEvent* aEvent)
@@ -105,11 +71,11 @@ void TCrumbCallout::paintEvent(QPaintEvent*)
     shape.closeSubpath();
     QLinearGradient g(0, 0, 0, h);
     if (FLook == TLook::clBlue) {
-        g.setColorAt(0, Blend(QColor(0x56, 0x7F, 0xD1), QColor(0x43, 0x70, 0xA4), FHover));
-        g.setColorAt(1, Blend(QColor(0x43, 0x64, 0xA4), QColor(0x56, 0x8C, 0xD1), FHover));
+        g.setColorAt(0, BlendColors(QColor(0x56, 0x7F, 0xD1), QColor(0x43, 0x70, 0xA4), FHover->Amount()));
+        g.setColorAt(1, BlendColors(QColor(0x43, 0x64, 0xA4), QColor(0x56, 0x8C, 0xD1), FHover->Amount()));
     } else {
-        g.setColorAt(0, Blend(QColor(0x3B, 0x40, 0x48), QColor(0x4C, 0x53, 0x5D), FHover));
-        g.setColorAt(1, Blend(QColor(0x30, 0x34, 0x3A), QColor(0x3E, 0x44, 0x4D), FHover));
+        g.setColorAt(0, BlendColors(QColor(0x3B, 0x40, 0x48), QColor(0x4C, 0x53, 0x5D), FHover->Amount()));
+        g.setColorAt(1, BlendColors(QColor(0x30, 0x34, 0x3A), QColor(0x3E, 0x44, 0x4D), FHover->Amount()));
     }
     p.fillPath(shape, g);
     p.setPen(QPen(QColor(0x1E, 0x20, 0x24), 1));

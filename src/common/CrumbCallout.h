@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-class QVariantAnimation;
+class THoverBlend;
 
 // A rectangle whose right side is a point: the "Disks and Folders" button (blue gradient) and the
 // crumbs of the path bar (dark). Its left 10 pixels lie under the point of the callout before it.
@@ -34,17 +34,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* aEvent) override;
-    void enterEvent(QEnterEvent* aEvent) override;
-    void leaveEvent(QEvent* aEvent) override;
     void mousePressEvent(QMouseEvent* aEvent) override;
     void mouseReleaseEvent(QMouseEvent* aEvent) override;
 
 private:
-    void AnimateTo(double aTarget);
     TLook FLook;
     QString FText;
-    double FHover = 0;
     bool FPressed = false;
     int FCovered = 0;
-    QVariantAnimation* FAnimation;
+    THoverBlend* FHover;
 };

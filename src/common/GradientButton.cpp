@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/GradientButton.h"
 
-#include <QEnterEvent>
+#include "common/HoverBlend.h"
+
 #include <QGuiApplication>
-#include <QHideEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -11,38 +11,21 @@
 #include <QPainterPath>
 #include <QStyleHints>
 #include <QSvgRenderer>
-#include <QVariantAnimation>
 
 #include <cmath>
 
 namespace {
 
-constexpr int kHoverBlendMs = 200;
 constexpr qreal kPressedHover = 0.5; // half-way between the two looks while pressed
 constexpr qreal kDisabledOpacity = 0.5;
 constexpr int kTextPaddingX = 20;
 constexpr int kTextPaddingY = 10;
 
-QColor Blend(const QColor& aFrom, const QColor& aTo, qreal aT)
-{
-    const auto mix = [aT](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * aT)); };
-    return QColor(mix(aFrom.red(), aTo.red()), mix(aFrom.green(), aTo.green()), mix(aFrom.blue(), aTo.blue()),
-                  mix(aFrom.alpha(), aTo.alpha()));
-}
-
 } // namespace
 
-TGradientButton::TGradientButton(QWidget* aParent)
-    : QAbstractButton(aParent),
-      FHoverAnimation(new QVariantAnimation(this))
+TGradientButton::TGradientButton(QWidget* aParent) : QAbstractButton(aParent), FHover(new THoverBlend(this))
 {
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    FHoverAnimation->setDuration(kHoverBlendMs);
-    connect(FHoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& aValue) {
-        FHover = aValue.toReal();
-        update();
-    });
     connect(this, &TGradientButton::LookChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -72,38 +55,12 @@ QLabel* TGradientButton::Caption()
     return FCaption;
 }
 
+qreal TGradientButton::HoverAmount() const { return FHover->Amount(); }
+
 QSize TGradientButton::sizeHint() const
 {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(text()) + kTextPaddingX, fm.height() + kTextPaddingY};
-}
-
-void TGradientButton::AnimateTo(qreal aTarget)
-{
-    FHoverAnimation->stop();
-    FHoverAnimation->setStartValue(FHover);
-    FHoverAnimation->setEndValue(aTarget);
-    FHoverAnimation->start();
-}
-
-void TGradientButton::enterEvent(QEnterEvent* aEvent)
-{
-    AnimateTo(1.0);
-    QAbstractButton::enterEvent(aEvent);
-}
-
-void TGradientButton::leaveEvent(QEvent* aEvent)
-{
-    AnimateTo(0.0);
-    QAbstractButton::leaveEvent(aEvent);
-}
-
-void TGradientButton::hideEvent(QHideEvent* aEvent)
-{
-    // A button hidden under the mouse gets no leave event: start plain when shown again.
-    FHoverAnimation->stop();
-    FHover = 0;
-    QAbstractButton::hideEvent(aEvent);
 }
 
 void TGradientButton::resizeEvent(QResizeEvent* aEvent)
@@ -129,10 +86,10 @@ void TGradientButton::paintEvent(QPaintEvent*)
         path = path.united(square);
     }
 
-    const qreal hover = isDown() ? kPressedHover : FHover;
+    const qreal hover = isDown() ? kPressedHover : FHover->Amount();
     QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, Blend(FTop, FHoverTop, hover));
-    g.setColorAt(1, Blend(FBottom, FHoverBottom, hover));
+    g.setColorAt(0, BlendColors(FTop, FHoverTop, hover));
+    g.setColorAt(1, BlendColors(FBottom, FHoverBottom, hover));
     if (!isEnabled())
         p.setOpacity(kDisabledOpacity);
     p.fillPath(path, g);

@@ -13,7 +13,7 @@
 
 class QLabel;
 class QSvgRenderer;
-class QVariantAnimation;
+class THoverBlend;
 
 class TGradientButton : public QAbstractButton {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     // A centred child label as the caption, made on first call; the button then paints no text.
     QLabel* Caption();
     // 0 = resting look, 1 = hover look.
-    qreal HoverAmount() const { return FHover; }
+    qreal HoverAmount() const;
     QSize sizeHint() const override;
     // The button now does something else than a moment ago (its caption changed, or it took the
     // place of another button under the cursor). For the platform's double-click interval it
@@ -48,15 +48,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* aEvent) override;
-    void enterEvent(QEnterEvent* aEvent) override;
-    void leaveEvent(QEvent* aEvent) override;
-    void hideEvent(QHideEvent* aEvent) override;
     void resizeEvent(QResizeEvent* aEvent) override;
     void mousePressEvent(QMouseEvent* aEvent) override;
 
 private:
-    void AnimateTo(qreal aTarget);
-
     QColor FTop{0x56, 0x7F, 0xD1};
     QColor FBottom{0x43, 0x64, 0xA4};
     QColor FHoverTop{0x43, 0x70, 0xA4};
@@ -65,8 +60,7 @@ private:
     QColor FText{Qt::white};
     qreal FRadius = 5;
     TCorners FCorners = bcAll;
-    qreal FHover = 0;
-    QVariantAnimation* FHoverAnimation;
+    THoverBlend* FHover;
     QSvgRenderer* FIcon = nullptr;
     QSize FIconSize;
     QLabel* FCaption = nullptr;

@@ -3,9 +3,7 @@
 // when the theme has none.
 #include "common/PathIcon.h"
 
-#include "drives/DriveList.h"
 #include "platform/PathUtil.h"
-#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -61,45 +59,36 @@ bool FromSvg(const char* aResource, QPixmap& aPixmap)
     return true;
 }
 
-std::string WithoutTrailingSlash(std::string aPath)
-{
-    while (aPath.size() > 1 && (aPath.back() == '/' || aPath.back() == kPathDelim))
-        aPath.pop_back();
-    return aPath;
-}
-
 } // namespace
+
+bool GetDriveIcon(TDriveKind aKind, QPixmap& aPixmap)
+{
+    switch (aKind) {
+    case TDriveKind::dkRemovable:
+        return FromTheme({"drive-removable-media-usb", "drive-removable-media"}, aPixmap) ||
+            FromSvg(":/images/drive-removable.svg", aPixmap);
+    case TDriveKind::dkNetwork:
+        return FromTheme({"folder-remote", "network-server"}, aPixmap) ||
+            FromSvg(":/images/drive-network.svg", aPixmap);
+    case TDriveKind::dkRamDisk:
+        return FromTheme({"media-memory"}, aPixmap) || FromSvg(":/images/drive-ram.svg", aPixmap);
+    case TDriveKind::dkFixed:
+    case TDriveKind::dkUnknown: break;
+    }
+    return FromTheme({"drive-harddisk"}, aPixmap) || FromSvg(":/images/drive-fixed.svg", aPixmap);
+}
 
 bool GetPathIcon(const std::string& aPath, QPixmap& aPixmap)
 {
     Clear(aPixmap);
     if (aPath.empty())
         return false;
-    const std::filesystem::path path = ToFsPath(aPath);
     std::error_code ec;
-    const bool isDir = std::filesystem::is_directory(path, ec);
-    if (isDir) {
-        const TDriveInfo drive = GetDriveInfo(aPath);
-        if (!drive.Path.empty() && WithoutTrailingSlash(drive.Path) == WithoutTrailingSlash(aPath)) {
-            switch (drive.Kind) {
-            case TDriveKind::dkRemovable:
-                return FromTheme({"drive-removable-media-usb", "drive-removable-media"}, aPixmap) ||
-                    FromSvg(":/images/drive-removable.svg", aPixmap);
-            case TDriveKind::dkNetwork:
-                return FromTheme({"folder-remote", "network-server"}, aPixmap) ||
-                    FromSvg(":/images/drive-network.svg", aPixmap);
-            case TDriveKind::dkRamDisk:
-                return FromTheme({"media-memory"}, aPixmap) || FromSvg(":/images/drive-ram.svg", aPixmap);
-            case TDriveKind::dkFixed:
-            case TDriveKind::dkUnknown:
-                return FromTheme({"drive-harddisk"}, aPixmap) || FromSvg(":/images/drive-fixed.svg", aPixmap);
-            }
-        }
+    if (std::filesystem::is_directory(ToFsPath(aPath), ec))
         return LoadStockFolderIcon(aPixmap);
-    }
     // A file: the theme's icon of its type, judged by the name alone.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(
-        QString::fromUtf8(aPath.data(), static_cast<qsizetype>(aPath.size())), QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(aPath), QMimeDatabase::MatchExtension);
     for (const QString& name : {type.iconName(), type.genericIconName()}) {
         const QByteArray latin = name.toLatin1();
         if (!name.isEmpty() && FromTheme({latin.constData()}, aPixmap))

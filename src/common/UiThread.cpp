@@ -5,18 +5,15 @@
 #include <QThread>
 
 #include <cassert>
-#include <condition_variable>
 #include <mutex>
 
 // Shared by the receiver's gate and every copy of the handle. Alive turns false, under Lock, when
 // the gate is destroyed; posting happens under Lock too, so a post never meets a half-destroyed
-// gate, and a discarded event is told apart from one that ran by Runs.
+// gate.
 struct TUiReceiver::TState {
     std::mutex Lock;
-    std::condition_variable Wake;
     bool Alive = true;
     QObject* Gate = nullptr;
-    QThread* Thread = nullptr;
 };
 
 // A child of the receiver: destroyed with it, on its thread, before the receiver's memory goes.
@@ -28,12 +25,9 @@ public:
     }
     ~TGate() override
     {
-        {
-            std::lock_guard guard(FState->Lock);
-            FState->Alive = false;
-            FState->Gate = nullptr;
-        }
-        FState->Wake.notify_all();
+        std::lock_guard guard(FState->Lock);
+        FState->Alive = false;
+        FState->Gate = nullptr;
     }
     const std::shared_ptr<TState>& State() const { return FState; }
 
@@ -51,7 +45,6 @@ TUiReceiver::TUiReceiver(QObject* aReceiver)
             return;
         }
     FState = std::make_shared<TState>();
-    FState->Thread = aReceiver->thread();
     FState->Gate = new TGate(aReceiver, FState);
 }
 
@@ -69,31 +62,4 @@ bool TUiReceiver::Post(std::function<void()> aWork) const
     // Qt drops the event if the gate is destroyed before it runs.
     QMetaObject::invokeMethod(FState->Gate, std::move(aWork), Qt::QueuedConnection);
     return true;
-}
-
-bool TUiReceiver::InvokeBlocking(std::function<void()> aWork) const
-{
-    if (QThread::currentThread() == FState->Thread) {
-        if (!Alive())
-            return false;
-        aWork();
-        return true;
-    }
-    auto done = std::make_shared<bool>(false); // guarded by FState->Lock
-    std::unique_lock lock(FState->Lock);
-    if (!FState->Alive)
-        return false;
-    QMetaObject::invokeMethod(
-        FState->Gate,
-        [state = FState, done, work = std::move(aWork)] {
-            work();
-            {
-                std::lock_guard guard(state->Lock);
-                *done = true;
-            }
-            state->Wake.notify_all();
-        },
-        Qt::QueuedConnection);
-    FState->Wake.wait(lock, [this, &done] { return *done || !FState->Alive; });
-    return *done;
 }

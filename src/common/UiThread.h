@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Handing work from a worker thread to the UI thread, safely against the receiver going away.
 //
-// A TUiReceiver is made on the UI thread for a QObject that lives there, and copied to workers.
-// Through it a worker can post or hand over work that runs on the UI thread only while that
-// object still exists. It never touches the object from the worker, so the object may be
-// destroyed at any moment; a worker waiting in a hand-over is woken when that happens. Nothing on
-// the UI thread ever waits for a worker, so closing the program never hangs on one.
+// The one way work reaches the UI thread: a TUiReceiver is made on the UI thread for a QObject
+// that lives there, and copied to workers. Through it a worker posts work that runs on the UI
+// thread only while that object still exists. It never touches the object from the worker, so the
+// object may be destroyed at any moment. Workers never wait for the UI thread, and nothing on the
+// UI thread ever waits for a worker, so closing the program never hangs on one.
 #pragma once
 
 #include <QObject>
@@ -27,25 +27,12 @@ public:
     // Queues aWork to run on the UI thread; it is dropped if the receiver is gone by then.
     // Returns false when the receiver is gone already.
     bool Post(std::function<void()> aWork) const;
-    // Runs aWork on the UI thread and returns once it has run (true), or once the receiver is
-    // gone without it having run (false). Called on the UI thread itself, runs aWork at once.
-    bool InvokeBlocking(std::function<void()> aWork) const;
 
 private:
     struct TState;
     class TGate;
     std::shared_ptr<TState> FState;
 };
-
-// Free-function forms of the above.
-inline bool InvokeOnUiThreadBlocking(const TUiReceiver& aReceiver, std::function<void()> aWork)
-{
-    return aReceiver.InvokeBlocking(std::move(aWork));
-}
-inline bool PostToUiThread(const TUiReceiver& aReceiver, std::function<void()> aWork)
-{
-    return aReceiver.Post(std::move(aWork));
-}
 
 // Called on the UI thread: runs aWork() on a new worker thread, then aApply(result) on the UI
 // thread if aReceiver still exists by then (otherwise the result is dropped). aWork must not

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drives/ComputerSummaryBand.h"
 
-#include "common/AppMessages.h"
 #include "common/SvgPicture.h"
 #include "common/UiThread.h"
 #include "drives/ComputerSummary.h"
@@ -10,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -34,38 +32,38 @@ TComputerSummaryBand::TComputerSummaryBand(TComputerSummarySources aSources, QWi
 {
     setObjectName(QStringLiteral("ltSystemInfo"));
     setFixedHeight(kBandHeight);
-    ltSysInfoContent = new QWidget(this);
-    ltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
-    imgDesktop = new TSvgPicture(QStringLiteral(":/images/desktop.svg"), ltSysInfoContent);
-    imgDesktop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
-    imgDesktop->setGeometry(0, 0, kPictureWidth, kContentHeight);
-    imgLaptop = new TSvgPicture(QStringLiteral(":/images/laptop.svg"), ltSysInfoContent);
-    imgLaptop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    imgLaptop->setObjectName(QStringLiteral("imgLaptop"));
-    imgLaptop->setGeometry(0, 0, kPictureWidth, kLaptopPictureHeight);
-    imgLaptop->hide();
-    ltInfo = new QWidget(ltSysInfoContent);
-    ltInfo->setObjectName(QStringLiteral("ltInfo"));
-    auto* infoLayout = new QVBoxLayout(ltInfo);
+    FltSysInfoContent = new QWidget(this);
+    FltSysInfoContent->setObjectName(QStringLiteral("ltSysInfoContent"));
+    FimgDesktop = new TSvgPicture(QStringLiteral(":/images/desktop.svg"), FltSysInfoContent);
+    FimgDesktop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    FimgDesktop->setObjectName(QStringLiteral("imgDesktop"));
+    FimgDesktop->setGeometry(0, 0, kPictureWidth, kContentHeight);
+    FimgLaptop = new TSvgPicture(QStringLiteral(":/images/laptop.svg"), FltSysInfoContent);
+    FimgLaptop->SetAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    FimgLaptop->setObjectName(QStringLiteral("imgLaptop"));
+    FimgLaptop->setGeometry(0, 0, kPictureWidth, kLaptopPictureHeight);
+    FimgLaptop->hide();
+    FltInfo = new QWidget(FltSysInfoContent);
+    FltInfo->setObjectName(QStringLiteral("ltInfo"));
+    auto* infoLayout = new QVBoxLayout(FltInfo);
     infoLayout->setContentsMargins(0, 0, 0, 0);
     infoLayout->setSpacing(kInfoLineSpacing);
     QFont infoFont = font();
     infoFont.setPixelSize(kInfoFontPixels);
-    txtTitle = new QLabel(ltInfo);
-    txtTitle->setObjectName(QStringLiteral("txtTitle"));
-    txtTitle->setFont(infoFont);
-    txtTitle->setTextFormat(Qt::PlainText);
-    txtTitle->setWordWrap(false);
-    txtSummary = new QLabel(ltInfo);
-    txtSummary->setObjectName(QStringLiteral("txtSummary"));
-    txtSummary->setFont(infoFont);
-    txtSummary->setTextFormat(Qt::PlainText);
-    txtSummary->setWordWrap(false);
-    txtSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    infoLayout->addWidget(txtTitle);
-    infoLayout->addWidget(txtSummary, 1);
-    ltSysInfoContent->hide();
+    FtxtTitle = new QLabel(FltInfo);
+    FtxtTitle->setObjectName(QStringLiteral("txtTitle"));
+    FtxtTitle->setFont(infoFont);
+    FtxtTitle->setTextFormat(Qt::PlainText);
+    FtxtTitle->setWordWrap(false);
+    FtxtSummary = new QLabel(FltInfo);
+    FtxtSummary->setObjectName(QStringLiteral("txtSummary"));
+    FtxtSummary->setFont(infoFont);
+    FtxtSummary->setTextFormat(Qt::PlainText);
+    FtxtSummary->setWordWrap(false);
+    FtxtSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoLayout->addWidget(FtxtTitle);
+    infoLayout->addWidget(FtxtSummary, 1);
+    FltSysInfoContent->hide();
 }
 
 void TComputerSummaryBand::resizeEvent(QResizeEvent* aEvent)
@@ -86,51 +84,41 @@ void TComputerSummaryBand::LayoutContent()
     const int w = std::min(FContentWidth, available);
     const int x = left + (available - w) / 2;
     const int y = kContentTopMargin + (kBandHeight - kContentTopMargin - kContentHeight) / 2;
-    ltSysInfoContent->setGeometry(x, y, w, kContentHeight);
-    ltInfo->setGeometry(kPictureWidth + kInfoLeftMargin, 0, std::max(0, w - kPictureWidth - kInfoLeftMargin),
-                        kContentHeight);
+    FltSysInfoContent->setGeometry(x, y, w, kContentHeight);
+    FltInfo->setGeometry(kPictureWidth + kInfoLeftMargin, 0, std::max(0, w - kPictureWidth - kInfoLeftMargin),
+                         kContentHeight);
 }
 
 void TComputerSummaryBand::StartReader()
 {
-    if (FSysInfoMessage.Active())
+    if (FReaderStarted)
         return;
-    FSysInfoMessage = TMessageManager::DefaultManager().Subscribe<TSysInfoMessage>(
-        [this](const void* aSender, const TSysInfoMessage& aMessage) {
-            // Only our own reader's message: another drives screen has its own.
-            if (aSender == this)
-                UpdateSysInfo(aMessage.Value());
-        });
-
-    // Detached on purpose: the reader may block in a system source or wait for the UI thread,
-    // and nothing on the UI thread may ever wait for it.
-    std::thread([receiver = TUiReceiver(this), read = FSources.SystemInfo, sender = static_cast<const void*>(this)] {
-        TSmBiosInfo info;
-        try {
-            info = read();
-        } catch (...) {
-            info = TSmBiosInfo(); // an unreadable source leaves the summary hidden
-        }
-        // Messages are handled on the UI thread: the record is sent there, and the reader waits
-        // until the summary is filled or the band is gone.
-        InvokeOnUiThreadBlocking(receiver,
-                                 [&info, sender] { SendAppMessage<TSysInfoMessage>(sender, std::move(info)); });
-    }).detach();
+    FReaderStarted = true;
+    // The reader may block in a system source; the record reaches the band on the UI thread, or
+    // is dropped if the band has gone by then.
+    RunOnWorkerThread(
+        this,
+        [read = FSources.SystemInfo]() noexcept {
+            try {
+                return read();
+            } catch (...) {
+                return TSmBiosInfo(); // an unreadable source leaves the summary hidden
+            }
+        },
+        [this](const TSmBiosInfo& aInfo) { FillComputerSummary(aInfo); });
 }
-
-void TComputerSummaryBand::UpdateSysInfo(const TSmBiosInfo& aInfo) { FillComputerSummary(aInfo); }
 
 void TComputerSummaryBand::FillComputerSummary(const TSmBiosInfo& aInfo)
 {
     const TComputerSummary summary = BuildComputerSummary(aInfo, FSources.ComputerName(), FSources.OsDescription());
-    ltSysInfoContent->setVisible(summary.Visible);
-    imgDesktop->setVisible(!summary.IsLaptop);
-    imgLaptop->setVisible(summary.IsLaptop);
-    txtTitle->setText(QString::fromStdString(summary.Title));
-    txtSummary->setText(QString::fromStdString(summary.Summary));
-    txtSummary->ensurePolished();
+    FltSysInfoContent->setVisible(summary.Visible);
+    FimgDesktop->setVisible(!summary.IsLaptop);
+    FimgLaptop->setVisible(summary.IsLaptop);
+    FtxtTitle->setText(QString::fromStdString(summary.Title));
+    FtxtSummary->setText(QString::fromStdString(summary.Summary));
+    FtxtSummary->ensurePolished();
     const int textWidth =
-        QFontMetrics(txtSummary->font()).horizontalAdvance(QString::fromStdString(summary.WidestLine));
+        QFontMetrics(FtxtSummary->font()).horizontalAdvance(QString::fromStdString(summary.WidestLine));
     FContentWidth = textWidth + kPictureWidth + kInfoLeftMargin;
     LayoutContent();
 }

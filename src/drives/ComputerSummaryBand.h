@@ -4,7 +4,6 @@
 // when it arrives and stays hidden while there is nothing to show.
 #pragma once
 
-#include "common/MessageManager.h"
 #include "drives/SmBiosInfo.h"
 
 #include <QWidget>
@@ -36,17 +35,16 @@ protected:
 
 private:
     void LayoutContent();
-    void UpdateSysInfo(const TSmBiosInfo& aInfo);
     void FillComputerSummary(const TSmBiosInfo& aInfo);
 
     TComputerSummarySources FSources;
-    TSubscription FSysInfoMessage;
+    bool FReaderStarted = false;
     int FContentWidth;
 
-    QWidget* ltSysInfoContent;
-    TSvgPicture* imgDesktop;
-    TSvgPicture* imgLaptop;
-    QWidget* ltInfo;
-    QLabel* txtTitle;
-    QLabel* txtSummary;
+    QWidget* FltSysInfoContent;
+    TSvgPicture* FimgDesktop;
+    TSvgPicture* FimgLaptop;
+    QWidget* FltInfo;
+    QLabel* FtxtTitle;
+    QLabel* FtxtSummary;
 };

@@ -20,12 +20,6 @@ constexpr std::array<TFileSizeStep, kFileSizeStepCount> kFileSizeSteps{{
     {"Huge (>128Mb)", 0xFFFF0000, 134217728},
 }};
 
-void ResetProgress(TScanItemInfo& aItem)
-{
-    aItem.ProgressIndex = 0;
-    aItem.ProgressDirection = 1;
-}
-
 } // namespace
 
 const TFileSizeStep& GetFileSizeStep(int aPosition)
@@ -36,7 +30,6 @@ const TFileSizeStep& GetFileSizeStep(int aPosition)
 void BeginScan(TScanItemInfo& aItem, std::shared_ptr<TScanner> aScanner)
 {
     aItem.Status = TScanItemStatus::isScanInProgress;
-    ResetProgress(aItem);
     if (aItem.Scanner && aItem.Scanner != aScanner && !aItem.Scanner->ScanDone())
         aItem.Scanner->Stop();
     // Dropping our reference is safe while the old walk still runs: its thread holds its own.
@@ -48,14 +41,12 @@ void CancelScan(TScanItemInfo& aItem)
     if (aItem.Scanner)
         aItem.Scanner->Stop();
     aItem.Status = TScanItemStatus::isReadyForScan;
-    ResetProgress(aItem);
 }
 
 TTickResult TickEntry(TScanItemInfo& aItem)
 {
     if (aItem.Scanner && aItem.Scanner->ScanDone() && aItem.Status != TScanItemStatus::isScanDone) {
         aItem.Status = TScanItemStatus::isScanDone;
-        ResetProgress(aItem);
         return TTickResult::trScanFinished;
     }
     if (aItem.Status != TScanItemStatus::isScanInProgress)
@@ -63,16 +54,7 @@ TTickResult TickEntry(TScanItemInfo& aItem)
     // A scan that failed never becomes done: without this the entry would stay busy for good.
     if (aItem.Scanner && aItem.Scanner->Failed()) {
         aItem.Status = TScanItemStatus::isReadyForScan;
-        ResetProgress(aItem);
         return TTickResult::trScanFailed;
-    }
-    aItem.ProgressIndex += aItem.ProgressDirection;
-    if (aItem.ProgressIndex > kProgressIndexMax) {
-        aItem.ProgressIndex = kProgressIndexMax;
-        aItem.ProgressDirection = -1;
-    } else if (aItem.ProgressIndex < 0) {
-        aItem.ProgressIndex = 0;
-        aItem.ProgressDirection = 1;
     }
     return TTickResult::trBusyMoved;
 }
@@ -131,16 +113,6 @@ TEntryLook GetEntryLook(const TScanItemInfo& aItem)
     return look;
 }
 
-TBarMargins BusyBarMargins(std::int32_t aIndex, float aTrackWidth)
-{
-    const std::int32_t index = std::clamp(aIndex, 0, kProgressIndexMax);
-    const float i = static_cast<float>(index);
-    TBarMargins m;
-    m.Left = index <= 25 ? 0.0f : aTrackWidth * (i - 25.0f) / 100.0f;
-    m.Right = index > 100 ? 0.0f : aTrackWidth * (1.0f - i / 100.0f);
-    return m;
-}
-
 float UsedSpaceRatio(std::int64_t aUsed, std::int64_t aAvailable)
 {
     // A drive that reports nothing (or odd figures) must not divide by zero or draw a bar outside
@@ -167,5 +139,3 @@ TBarColours UsedSpaceColours(float aRatio)
         return {0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00};
     return {0xFF008000, 0xFF00FF00, 0xFF939393};
 }
-
-TBarColours BusyBarColours() { return {0xFF008B8B, 0xFF00FFFF, 0xFF939393}; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/AppTypes.h"
+#include "common/BusyBar.h"
 #include "scan/ScanProgressText.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@ inline constexpr int kFileSizeStepCount = 6;
 const TFileSizeStep& GetFileSizeStep(int aPosition);
 
 // ---- Entry states -----------------------------------------------------------------------------
-
-inline constexpr std::int32_t kProgressIndexMax = 125;
 
 // Starts a new scan on the record: in progress, bar at the start, aScanner in place of the
 // previous scanner. A previous scanner that is still walking is stopped, since nobody will read
@@ -92,16 +91,6 @@ TScanningTexts ScanningTexts(const TScanProgress& aProgress, std::optional<TDriv
 
 // ---- Bars -------------------------------------------------------------------------------------
 
-// Left and right margins of the bar inside its track, in the track's units.
-struct TBarMargins {
-    float Left = 0;
-    float Right = 0;
-};
-
-// The busy bar at index aIndex (0..125) in a track aTrackWidth wide: it grows from the left edge
-// to a quarter of the track, slides right, then shrinks into the right edge.
-TBarMargins BusyBarMargins(std::int32_t aIndex, float aTrackWidth);
-
 // Used part of a drive as df's Use% counts it, aUsed / (aUsed + aAvailable), 0..1 (0 for a drive
 // with neither).
 float UsedSpaceRatio(std::int64_t aUsed, std::int64_t aAvailable);
@@ -109,13 +98,5 @@ float UsedSpaceRatio(std::int64_t aUsed, std::int64_t aAvailable);
 // The used-space bar: from the left edge to the used part, rounded to whole units.
 TBarMargins UsedSpaceBarMargins(float aRatio, float aTrackWidth);
 
-struct TBarColours {
-    std::uint32_t From; // first gradient point (bottom)
-    std::uint32_t To;   // last gradient point (top)
-    std::uint32_t Text; // the text under the bar
-};
-
 // Green up to 80 % used, orange above 80 %, red above 90 %.
 TBarColours UsedSpaceColours(float aRatio);
-// The busy bar's colours.
-TBarColours BusyBarColours();

@@ -37,11 +37,6 @@
 
 namespace {
 
-QString FromUtf8(const std::string& aText)
-{
-    return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
-}
-
 QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 
 // Layout of the list and the bottom band, in pixels.
@@ -81,12 +76,13 @@ struct TfrDrivesFrame::TEntry {
     double DetailWritten = 0;
     TTimeLeftEstimate Estimate;
     QString BarText; // under the busy bar in place of "Scanning...", when not empty
+    TBusyBarPosition Busy;
 };
 
 // ---- Creation ---------------------------------------------------------------------------------
 
 TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
-    : QWidget(aParent),
+    : TScreen(aParent),
       FSources(std::move(aSources))
 {
     if (!FSources.Drives)
@@ -129,14 +125,14 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     // than drawing its bands and entries over each other.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    ltScreen = new QScrollArea(this);
-    ltScreen->setObjectName(QStringLiteral("ltScreen"));
-    ltScreen->setWidgetResizable(true);
-    ltScreen->setFrameShape(QFrame::NoFrame);
-    ltScreen->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(ltScreen);
+    FltScreen = new QScrollArea(this);
+    FltScreen->setObjectName(QStringLiteral("ltScreen"));
+    FltScreen->setWidgetResizable(true);
+    FltScreen->setFrameShape(QFrame::NoFrame);
+    FltScreen->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(FltScreen);
     content->setObjectName(QStringLiteral("ltScreenContent"));
-    outer->addWidget(ltScreen);
+    outer->addWidget(FltScreen);
 
     auto* root = new QVBoxLayout(content);
     // The screen's minimum is its design size (GetMinSize): a long translation is cut at the
@@ -151,20 +147,20 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->addWidget(FSummaryBand);
 
     // Middle: the list.
-    DriveList = new QScrollArea(content);
-    DriveList->setObjectName(QStringLiteral("DriveList"));
-    DriveList->setWidgetResizable(true);
-    DriveList->setFrameShape(QFrame::NoFrame);
-    DriveList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DriveList->viewport()->setAutoFillBackground(false);
-    FListContent = new QWidget(DriveList);
+    FDriveList = new QScrollArea(content);
+    FDriveList->setObjectName(QStringLiteral("DriveList"));
+    FDriveList->setWidgetResizable(true);
+    FDriveList->setFrameShape(QFrame::NoFrame);
+    FDriveList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FDriveList->viewport()->setAutoFillBackground(false);
+    FListContent = new QWidget(FDriveList);
     FListContent->setObjectName(QStringLiteral("DriveListContent"));
     FListLayout = new QVBoxLayout(FListContent);
     FListLayout->setContentsMargins(kListLeftMargin, 0, 0, 0);
     FListLayout->setSpacing(0);
     FListLayout->addStretch(1);
-    DriveList->setWidget(FListContent);
-    root->addWidget(DriveList, 1);
+    FDriveList->setWidget(FListContent);
+    root->addWidget(FDriveList, 1);
 
     // Bottom band.
     auto* ltBottom = new QWidget(content);
@@ -173,12 +169,12 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     auto* bottom = new QHBoxLayout(ltBottom);
     bottom->setContentsMargins(0, 0, kBottomRightMargin, 0);
     bottom->setSpacing(0);
-    btnScanFolder = new TGradientButton(ltBottom);
-    btnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
-    btnManageFolders = new TGradientButton(ltBottom);
-    btnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
-    for (TGradientButton* b : {btnScanFolder, btnManageFolders}) {
-        b->setFont(DrivesTahomaFont(kBottomButtonFontPixels));
+    FbtnScanFolder = new TGradientButton(ltBottom);
+    FbtnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
+    FbtnManageFolders = new TGradientButton(ltBottom);
+    FbtnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
+    for (TGradientButton* b : {FbtnScanFolder, FbtnManageFolders}) {
+        b->setFont(TahomaFont(kBottomButtonFontPixels));
         b->setFixedHeight(kBottomButtonHeight);
         auto* shadow = new QGraphicsDropShadowEffect(b);
         shadow->setBlurRadius(10);
@@ -189,80 +185,80 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         bottom->addWidget(b, 0, Qt::AlignVCenter);
     }
     bottom->addStretch(1);
-    ltFileSize = new QWidget(ltBottom);
-    ltFileSize->setObjectName(QStringLiteral("ltFileSize"));
-    ltFileSize->setFixedWidth(kFileSizeMinWidth);
-    auto* fileSize = new QVBoxLayout(ltFileSize);
+    FltFileSize = new QWidget(ltBottom);
+    FltFileSize->setObjectName(QStringLiteral("ltFileSize"));
+    FltFileSize->setFixedWidth(kFileSizeMinWidth);
+    auto* fileSize = new QVBoxLayout(FltFileSize);
     fileSize->setContentsMargins(5, 0, 5, 6);
     fileSize->setSpacing(2);
-    txtFileSize = new QLabel(ltFileSize);
-    txtFileSize->setObjectName(QStringLiteral("txtFileSize"));
-    txtFileSize->setFixedHeight(kFileSizeCaptionHeight);
+    FtxtFileSize = new QLabel(FltFileSize);
+    FtxtFileSize->setObjectName(QStringLiteral("txtFileSize"));
+    FtxtFileSize->setFixedHeight(kFileSizeCaptionHeight);
     QFont captionFont = font();
     captionFont.setPixelSize(kFileSizeCaptionFontPixels);
-    txtFileSize->setFont(captionFont);
-    txtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    txtFileSize->setTextFormat(Qt::RichText);
-    auto* dim = new QGraphicsOpacityEffect(txtFileSize);
+    FtxtFileSize->setFont(captionFont);
+    FtxtFileSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    FtxtFileSize->setTextFormat(Qt::RichText);
+    auto* dim = new QGraphicsOpacityEffect(FtxtFileSize);
     dim->setOpacity(kLockedCaptionOpacity);
     dim->setEnabled(false);
-    txtFileSize->setGraphicsEffect(dim);
-    tbFileSize = new QSlider(Qt::Horizontal, ltFileSize);
-    tbFileSize->setObjectName(QStringLiteral("tbFileSize"));
-    tbFileSize->setRange(0, kFileSizeStepCount - 1);
-    tbFileSize->setSingleStep(1);
-    tbFileSize->setPageStep(1);
-    tbFileSize->setValue(0);
-    tbFileSize->setFixedSize(kSliderWidth, kSliderHeight);
-    tbFileSize->setCursor(Qt::PointingHandCursor);
-    fileSize->addWidget(txtFileSize);
-    fileSize->addWidget(tbFileSize);
-    bottom->addWidget(ltFileSize);
+    FtxtFileSize->setGraphicsEffect(dim);
+    FtbFileSize = new QSlider(Qt::Horizontal, FltFileSize);
+    FtbFileSize->setObjectName(QStringLiteral("tbFileSize"));
+    FtbFileSize->setRange(0, kFileSizeStepCount - 1);
+    FtbFileSize->setSingleStep(1);
+    FtbFileSize->setPageStep(1);
+    FtbFileSize->setValue(0);
+    FtbFileSize->setFixedSize(kSliderWidth, kSliderHeight);
+    FtbFileSize->setCursor(Qt::PointingHandCursor);
+    fileSize->addWidget(FtxtFileSize);
+    fileSize->addWidget(FtbFileSize);
+    bottom->addWidget(FltFileSize);
     root->addWidget(ltBottom);
     content->setMinimumSize(kScreenMinSize.X,
                             FSummaryBand->minimumHeight() +
-                                std::max(TDriveListItem::kHeight, DriveList->minimumSizeHint().height()) +
+                                std::max(TDriveListItem::kHeight, FDriveList->minimumSizeHint().height()) +
                                 kBottomBandHeight);
-    ltScreen->setWidget(content);
+    FltScreen->setWidget(content);
 
     // Says briefly why a chosen folder was not added, over the foot of the list.
-    lbNotice = new QLabel(this);
-    lbNotice->setObjectName(QStringLiteral("lbNotice"));
-    lbNotice->setAlignment(Qt::AlignCenter);
-    lbNotice->setWordWrap(true);
-    lbNotice->hide();
-    NoticeTimer = new QTimer(this);
-    NoticeTimer->setObjectName(QStringLiteral("NoticeTimer"));
-    NoticeTimer->setSingleShot(true);
-    NoticeTimer->setInterval(kNoticeMs);
-    connect(NoticeTimer, &QTimer::timeout, lbNotice, &QWidget::hide);
+    FlbNotice = new QLabel(this);
+    FlbNotice->setObjectName(QStringLiteral("lbNotice"));
+    FlbNotice->setAlignment(Qt::AlignCenter);
+    FlbNotice->setWordWrap(true);
+    FlbNotice->hide();
+    FNoticeTimer = new QTimer(this);
+    FNoticeTimer->setObjectName(QStringLiteral("NoticeTimer"));
+    FNoticeTimer->setSingleShot(true);
+    FNoticeTimer->setInterval(kNoticeMs);
+    connect(FNoticeTimer, &QTimer::timeout, FlbNotice, &QWidget::hide);
 
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName(QStringLiteral("DrivePopupMenu"));
     // English captions: TranslateMenuItems keeps them as the keys and shows their translations.
-    miRescan = FPopupMenu->addAction(QStringLiteral("Rescan"));
-    miRescan->setObjectName(QStringLiteral("miRescan"));
-    miRemove = FPopupMenu->addAction(QStringLiteral("Remove from list"));
-    miRemove->setObjectName(QStringLiteral("miRemove"));
+    FmiRescan = FPopupMenu->addAction(QStringLiteral("Rescan"));
+    FmiRescan->setObjectName(QStringLiteral("miRescan"));
+    FmiRemove = FPopupMenu->addAction(QStringLiteral("Remove from list"));
+    FmiRemove->setObjectName(QStringLiteral("miRemove"));
     FPopupMenu->addSeparator()->setObjectName(QStringLiteral("miSeparator"));
-    miOpen = FPopupMenu->addAction(QStringLiteral("Open ..."));
-    miOpen->setObjectName(QStringLiteral("miOpen"));
-    miInfo = FPopupMenu->addAction(QStringLiteral("Get info ..."));
-    miInfo->setObjectName(QStringLiteral("miInfo"));
+    FmiOpen = FPopupMenu->addAction(QStringLiteral("Open ..."));
+    FmiOpen->setObjectName(QStringLiteral("miOpen"));
+    FmiInfo = FPopupMenu->addAction(QStringLiteral("Get info ..."));
+    FmiInfo->setObjectName(QStringLiteral("miInfo"));
 
-    ProgressTimer = new QTimer(this);
-    ProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
-    ProgressTimer->setInterval(kProgressIntervalMs);
+    FProgressTimer = new QTimer(this);
+    FProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
+    FProgressTimer->setInterval(kProgressIntervalMs);
 
-    connect(btnScanFolder, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderClick);
-    connect(btnManageFolders, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnManageFoldersClick);
-    connect(tbFileSize, &QSlider::valueChanged, this, &TfrDrivesFrame::tbFileSizeChange);
+    connect(FbtnScanFolder, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderClick);
+    connect(FbtnManageFolders, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnManageFoldersClick);
+    connect(FtbFileSize, &QSlider::valueChanged, this, &TfrDrivesFrame::tbFileSizeChange);
     connect(FPopupMenu, &QMenu::aboutToShow, this, &TfrDrivesFrame::DrivePopupMenuPopup);
-    connect(miRescan, &QAction::triggered, this, &TfrDrivesFrame::miRescanClick);
-    connect(miRemove, &QAction::triggered, this, &TfrDrivesFrame::miRemoveClick);
-    connect(miOpen, &QAction::triggered, this, &TfrDrivesFrame::miOpenClick);
-    connect(miInfo, &QAction::triggered, this, &TfrDrivesFrame::miInfoClick);
-    connect(ProgressTimer, &QTimer::timeout, this, &TfrDrivesFrame::ProgressTimerTimer);
+    connect(FmiRescan, &QAction::triggered, this, &TfrDrivesFrame::miRescanClick);
+    connect(FmiRemove, &QAction::triggered, this, &TfrDrivesFrame::miRemoveClick);
+    connect(FmiOpen, &QAction::triggered, this, &TfrDrivesFrame::miOpenClick);
+    connect(FmiInfo, &QAction::triggered, this, &TfrDrivesFrame::miInfoClick);
+    connect(FProgressTimer, &QTimer::timeout, this, &TfrDrivesFrame::ProgressTimerTimer);
 
     UpdateTranslation();
     FillDriveList();
@@ -272,7 +268,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     for (QLabel* label : findChildren<QLabel*>())
         SetNoTranslate(label, true);
     FSummaryBand->StartReader();
-    ProgressTimer->start();
+    FProgressTimer->start();
 }
 
 TfrDrivesFrame::~TfrDrivesFrame()
@@ -295,14 +291,14 @@ void TfrDrivesFrame::UpdateTranslation()
         aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) +
                                kBottomButtonTextPadding);
     };
-    caption(btnScanFolder, "Scan Folder...");
-    caption(btnManageFolders, "Manage Default Folders...");
+    caption(FbtnScanFolder, "Scan Folder...");
+    caption(FbtnManageFolders, "Manage Default Folders...");
     // The entries and the size caption change language at once too, not on their next change.
     // A drive's kind was translated when it was read; the translation finds its key again.
     for (const auto& e : FEntries) {
         if (e->Info.DriveInfo)
-            e->Detail =
-                FromUtf8(FormatSize(e->Info.DriveInfo->TotalSpace) + " " + Translate(e->Info.DriveInfo->Details));
+            e->Detail = QString::fromStdString(FormatSize(e->Info.DriveInfo->TotalSpace) + " " +
+                                               Translate(e->Info.DriveInfo->Details));
         else
             e->Caption = Tr("Folder");
         const TDriveDetailLine* line = e->Widget->DetailLine();
@@ -333,6 +329,11 @@ TfrDrivesFrame::TEntry* TfrDrivesFrame::FindEntry(const TDriveListItem* aItem) c
 const TScanItemInfo& TfrDrivesFrame::EntryInfo(int aIndex) const
 {
     return FEntries.at(static_cast<std::size_t>(aIndex))->Info;
+}
+
+std::int32_t TfrDrivesFrame::EntryBusyIndex(int aIndex) const
+{
+    return FEntries.at(static_cast<std::size_t>(aIndex))->Busy.Index;
 }
 TDriveListItem* TfrDrivesFrame::EntryWidget(int aIndex) const
 {
@@ -372,10 +373,10 @@ void TfrDrivesFrame::FillDriveList()
         auto entry = std::make_unique<TEntry>();
         entry->Info.Path = d.Path;
         entry->Info.DriveInfo = d;
-        entry->Caption = FromUtf8(d.Caption);
-        entry->Detail = FromUtf8(FormatSize(d.TotalSpace) + " " + d.Details);
+        entry->Caption = QString::fromStdString(d.Caption);
+        entry->Detail = QString::fromStdString(FormatSize(d.TotalSpace) + " " + d.Details);
         QPixmap image;
-        GetPathIcon(d.Path, image);
+        GetDriveIcon(d.Kind, image);
         AppendEntry(std::move(entry), image);
         FFolders.push_back(d.Path);
     }
@@ -391,20 +392,20 @@ TfrDrivesFrame::TEntry* TfrDrivesFrame::FindListed(const std::string& aPath) con
 
 void TfrDrivesFrame::ShowNotice(const QString& aText)
 {
-    lbNotice->setText(aText);
-    const QRect list(DriveList->mapTo(this, QPoint(0, 0)), DriveList->size());
+    FlbNotice->setText(aText);
+    const QRect list(FDriveList->mapTo(this, QPoint(0, 0)), FDriveList->size());
     const QRect visible = list.intersected(rect());
     // One line where there is room for it, wrapped where there is not.
-    lbNotice->setWordWrap(false);
-    const int oneLine = lbNotice->sizeHint().width();
-    lbNotice->setWordWrap(true);
+    FlbNotice->setWordWrap(false);
+    const int oneLine = FlbNotice->sizeHint().width();
+    FlbNotice->setWordWrap(true);
     const int width = std::max(0, std::min(oneLine, visible.width() - 2 * kNoticeMargin));
     const int height =
-        lbNotice->heightForWidth(width) > 0 ? lbNotice->heightForWidth(width) : lbNotice->sizeHint().height();
-    lbNotice->setGeometry(visible.center().x() - width / 2, visible.bottom() - kNoticeMargin - height, width, height);
-    lbNotice->raise();
-    lbNotice->show();
-    NoticeTimer->start();
+        FlbNotice->heightForWidth(width) > 0 ? FlbNotice->heightForWidth(width) : FlbNotice->sizeHint().height();
+    FlbNotice->setGeometry(visible.center().x() - width / 2, visible.bottom() - kNoticeMargin - height, width, height);
+    FlbNotice->raise();
+    FlbNotice->show();
+    FNoticeTimer->start();
 }
 
 void TfrDrivesFrame::ScrollToEntry(TDriveListItem* aItem)
@@ -413,8 +414,8 @@ void TfrDrivesFrame::ScrollToEntry(TDriveListItem* aItem)
     // passes: run them first.
     FListLayout->activate();
     QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(DriveList, &request); // sizes the list's content to the entries
-    DriveList->ensureWidgetVisible(aItem, 0, 0);
+    QCoreApplication::sendEvent(FDriveList, &request); // sizes the list's content to the entries
+    FDriveList->ensureWidgetVisible(aItem, 0, 0);
 }
 
 void TfrDrivesFrame::btnScanFolderClick()
@@ -436,9 +437,9 @@ void TfrDrivesFrame::btnScanFolderClick()
         auto entry = std::make_unique<TEntry>();
         entry->Info.Path = path;
         entry->Caption = Tr("Folder");
-        entry->PathText = FromUtf8(path);
+        entry->PathText = QString::fromStdString(path);
         QPixmap image;
-        GetPathIcon(path.back() == kPathDelim ? path : path + kPathDelim, image);
+        GetPathIcon(path, image);
         scrollTo = AppendEntry(std::move(entry), image).Widget;
         FFolders.push_back(path);
     }
@@ -453,25 +454,25 @@ void TfrDrivesFrame::btnManageFoldersClick()
 
 // ---- Size limit -------------------------------------------------------------------------------
 
-std::int64_t TfrDrivesFrame::GetFileSizeLimit() const { return GetFileSizeStep(tbFileSize->value()).Limit; }
+std::int64_t TfrDrivesFrame::GetFileSizeLimit() const { return GetFileSizeStep(FtbFileSize->value()).Limit; }
 
 void TfrDrivesFrame::tbFileSizeChange()
 {
-    const TFileSizeStep& step = GetFileSizeStep(tbFileSize->value());
-    txtFileSize->ensurePolished();
-    txtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
-                             .arg(Tr("Min file size limit:").toHtmlEscaped(), Argb(step.Colour).name(QColor::HexRgb),
-                                  Tr(step.Caption).toHtmlEscaped()));
+    const TFileSizeStep& step = GetFileSizeStep(FtbFileSize->value());
+    FtxtFileSize->ensurePolished();
+    FtxtFileSize->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1 </span><span style=\"color:%2\">%3</span>")
+                              .arg(Tr("Min file size limit:").toHtmlEscaped(), Argb(step.Colour).name(QColor::HexRgb),
+                                   Tr(step.Caption).toHtmlEscaped()));
     // A long translation takes room from the free middle of the band instead of being cut. The
     // width fits the widest caption of all steps, so that the track bar stays where it is while
     // it is dragged.
-    const QFontMetrics metrics(txtFileSize->font());
+    const QFontMetrics metrics(FtxtFileSize->font());
     int textWidth = 0;
     for (int position = 0; position < kFileSizeStepCount; ++position)
         textWidth = std::max(textWidth,
                              metrics.horizontalAdvance(Tr("Min file size limit:") + QLatin1Char(' ') +
                                                        Tr(GetFileSizeStep(position).Caption)));
-    ltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
+    FltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
 }
 
 void TfrDrivesFrame::UpdateFileSizeLock()
@@ -479,9 +480,9 @@ void TfrDrivesFrame::UpdateFileSizeLock()
     const bool scanning = std::any_of(FEntries.begin(), FEntries.end(), [](const auto& e) {
         return e->Info.Status == TScanItemStatus::isScanInProgress;
     });
-    ltFileSize->setEnabled(!scanning);
+    FltFileSize->setEnabled(!scanning);
     // Rich-text colours ignore the disabled palette: dim the caption as a whole.
-    txtFileSize->graphicsEffect()->setEnabled(scanning);
+    FtxtFileSize->graphicsEffect()->setEnabled(scanning);
 }
 
 // ---- Scanning ---------------------------------------------------------------------------------
@@ -494,6 +495,7 @@ void TfrDrivesFrame::StartScan(TEntry& aEntry)
     aEntry.DetailWritten = aEntry.ScanStart;
     aEntry.Estimate = {};
     aEntry.BarText.clear();
+    aEntry.Busy = {};
     ApplyItemStyle(aEntry);
     FSources.StartScanner(*scanner, aEntry.Info.Path, GetFileSizeLimit());
     UpdateFileSizeLock();
@@ -540,6 +542,7 @@ void TfrDrivesFrame::ProgressTimerTimer()
             UpdateFileSizeLock();
             break;
         case TTickResult::trBusyMoved:
+            e->Busy.Bounce();
             if (FSources.Seconds() - e->DetailWritten >= kDetailRefreshSeconds)
                 DrawDetail(*e);
             DrawScanProgress(*e);
@@ -592,7 +595,7 @@ void TfrDrivesFrame::DrawScanProgress(TEntry& aEntry)
     const TBarColours colours = BusyBarColours();
     bar->SetText(aEntry.BarText.isEmpty() ? Tr("Scanning...") : aEntry.BarText, Qt::AlignLeft, Argb(colours.Text));
     bar->SetGradient(Argb(colours.From), Argb(colours.To));
-    const TBarMargins m = BusyBarMargins(aEntry.Info.ProgressIndex, static_cast<float>(bar->TrackWidth()));
+    const TBarMargins m = BusyBarMargins(aEntry.Busy.Index, static_cast<float>(bar->TrackWidth()));
     bar->SetMargins(m.Left, m.Right);
 }
 
@@ -608,22 +611,22 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
         const TScanProgress progress = FSources.ScanProgress(*info.Scanner);
         const TScanningTexts texts = ScanningTexts(progress, UsedSpaceToFind(info, info.Scanner->FileSizeLimit()),
                                                    now - aEntry.ScanStart, aEntry.Estimate);
-        counts = FromUtf8(texts.Detail);
+        counts = QString::fromStdString(texts.Detail);
         unreadable = progress.FUnreadable;
-        aEntry.BarText = FromUtf8(texts.BarText);
+        aEntry.BarText = QString::fromStdString(texts.BarText);
     } else if (info.Scanner && info.Status == TScanItemStatus::isScanDone) {
         // The warning has a place of its own, which the counts cannot push out of view.
         TScanProgress progress = FSources.ScanProgress(*info.Scanner);
         unreadable = progress.FUnreadable;
         progress.FUnreadable = 0;
-        counts = FromUtf8(ScanCountsText(progress));
+        counts = QString::fromStdString(ScanCountsText(progress));
     }
-    warning = FromUtf8(UnreadableText(unreadable));
+    warning = QString::fromStdString(UnreadableText(unreadable));
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.
     const TDriveDetailLine* line = aEntry.Widget->DetailLine();
     if (counts != line->Counts() || warning != line->Warning() || aEntry.PathText != line->Path())
         aEntry.Widget->SetTexts(aEntry.Caption, counts, warning, aEntry.PathText,
-                                unreadable ? FromUtf8(FormatCount(unreadable)) : QString());
+                                unreadable ? QString::fromStdString(FormatCount(unreadable)) : QString());
 }
 
 void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)
@@ -633,11 +636,12 @@ void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)
     const std::int64_t used = DriveUsedSpace(d);
     const float ratio = UsedSpaceRatio(used, d.FreeSpace);
     const TBarColours colours = UsedSpaceColours(ratio);
-    bar->SetText(FromUtf8(FormatSize(used)), Qt::AlignRight, Argb(colours.Text));
+    bar->SetText(QString::fromStdString(FormatSize(used)), Qt::AlignRight, Argb(colours.Text));
     // The reserve is why used and free do not add up to the total.
     bar->setToolTip(DriveReserveWorthSaying(d) ? Tr("%1 used, %2 free, %3 reserved for the administrator")
-                                                     .arg(FromUtf8(FormatSize(used)), FromUtf8(FormatSize(d.FreeSpace)),
-                                                          FromUtf8(FormatSize(DriveReservedSpace(d))))
+                                                     .arg(QString::fromStdString(FormatSize(used)),
+                                                          QString::fromStdString(FormatSize(d.FreeSpace)),
+                                                          QString::fromStdString(FormatSize(DriveReservedSpace(d))))
                                                : QString());
     bar->SetGradient(Argb(colours.From), Argb(colours.To));
     const TBarMargins m = UsedSpaceBarMargins(ratio, static_cast<float>(bar->TrackWidth()));
@@ -659,10 +663,10 @@ void TfrDrivesFrame::DrivePopupMenuPopup()
 {
     TranslateMenuItems(FPopupMenu);
     const TEntry* entry = FindEntry(FPopupEntry);
-    miRescan->setEnabled(entry && CanRescan(entry->Info));
-    miRemove->setEnabled(entry && CanRemove(entry->Info));
-    miOpen->setEnabled(entry != nullptr);
-    miInfo->setEnabled(entry != nullptr);
+    FmiRescan->setEnabled(entry && CanRescan(entry->Info));
+    FmiRemove->setEnabled(entry && CanRemove(entry->Info));
+    FmiOpen->setEnabled(entry != nullptr);
+    FmiInfo->setEnabled(entry != nullptr);
 }
 
 void TfrDrivesFrame::miRescanClick()

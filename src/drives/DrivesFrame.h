@@ -4,8 +4,8 @@
 // scanned at once; a 25 ms timer polls their scanners and moves their busy bars.
 #pragma once
 
-#include "app/ScreenInterfaces.h"
 #include "common/AppTypes.h"
+#include "common/Screen.h"
 #include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
 #include "drives/SmBiosInfo.h"
@@ -46,19 +46,19 @@ struct TDrivesFrameSources {
     std::function<double()> Seconds;                            // a steady clock, in seconds
 };
 
-class TfrDrivesFrame : public QWidget, public ITranslation, public IMinSize, public IScanHost {
+class TfrDrivesFrame : public TScreen, public IScanHost {
     Q_OBJECT
 public:
     explicit TfrDrivesFrame(QWidget* aParent = nullptr, TDrivesFrameSources aSources = {});
     ~TfrDrivesFrame() override;
 
-    // ITranslation: the two bottom buttons' captions and widths. The other texts follow the next
+    // The two bottom buttons' captions and widths. The other texts follow the next
     // time they are drawn (size caption, entry buttons) or keep their language (detail lines).
     void UpdateTranslation() override;
-    TMinSize GetMinSize() const override { return kScreenMinSize; }
     QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y}; }
     // IScanHost: scans the first entry whose Path equals aItemInfo.Path exactly; none, nothing.
     void ScanItem(const TScanItemInfo& aItemInfo) override;
+    IScanHost* AsScanHost() override { return this; }
 
     // The limit that a scan started now would use.
     std::int64_t GetFileSizeLimit() const;
@@ -66,6 +66,7 @@ public:
     // The list as it stands (for tests and tools).
     int EntryCount() const { return static_cast<int>(FEntries.size()); }
     const TScanItemInfo& EntryInfo(int aIndex) const;
+    std::int32_t EntryBusyIndex(int aIndex) const; // where its busy bar stands
     TDriveListItem* EntryWidget(int aIndex) const;
     QMenu* PopupMenu() const { return FPopupMenu; }
     // The entry that the drop-down menu acts on; null if it is gone.
@@ -107,22 +108,22 @@ private:
     std::vector<std::string> FFolders; // paths in the list; duplicates refused by the platform's rule
     QPointer<TDriveListItem> FPopupEntry;
 
-    QScrollArea* ltScreen;
+    QScrollArea* FltScreen;
     TComputerSummaryBand* FSummaryBand;
-    QScrollArea* DriveList;
+    QScrollArea* FDriveList;
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
-    TGradientButton* btnScanFolder;
-    TGradientButton* btnManageFolders;
-    QWidget* ltFileSize;
-    QLabel* txtFileSize;
-    QSlider* tbFileSize;
+    TGradientButton* FbtnScanFolder;
+    TGradientButton* FbtnManageFolders;
+    QWidget* FltFileSize;
+    QLabel* FtxtFileSize;
+    QSlider* FtbFileSize;
     QMenu* FPopupMenu;
-    QAction* miRescan;
-    QAction* miRemove;
-    QAction* miOpen;
-    QAction* miInfo;
-    QTimer* ProgressTimer;
-    QLabel* lbNotice;
-    QTimer* NoticeTimer;
+    QAction* FmiRescan;
+    QAction* FmiRemove;
+    QAction* FmiOpen;
+    QAction* FmiInfo;
+    QTimer* FProgressTimer;
+    QLabel* FlbNotice;
+    QTimer* FNoticeTimer;
 };

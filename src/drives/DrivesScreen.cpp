@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Screens.h"
+#include "drives/DrivesScreen.h"
+
 #include "drives/DrivesFrame.h"
 
-QWidget* CreateDrivesScreen(QWidget* aParent) { return new TfrDrivesFrame(aParent); }
+TScreen* CreateDrivesScreen(QWidget* aParent) { return new TfrDrivesFrame(aParent); }

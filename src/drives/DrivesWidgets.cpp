@@ -13,13 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-QFont DrivesTahomaFont(int aPixelSize)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(aPixelSize);
-    return font;
-}
-
 namespace {
 
 QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
@@ -37,7 +30,7 @@ QGraphicsDropShadowEffect* MakeShadow(QObject* aParent)
 
 TDriveBar::TDriveBar(QWidget* aParent) : QWidget(aParent)
 {
-    QFont f = DrivesTahomaFont(12);
+    QFont f = TahomaFont(12);
     setFont(f);
 }
 
@@ -115,7 +108,7 @@ constexpr int kMarkGap = 6; // around the warning mark
 
 TDriveDetailLine::TDriveDetailLine(QWidget* aParent) : QWidget(aParent)
 {
-    setFont(DrivesTahomaFont(15));
+    setFont(TahomaFont(15));
     setAttribute(Qt::WA_TranslucentBackground, true);
 }
 
@@ -276,7 +269,7 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
 
     FCaption = new QLabel(this);
     FCaption->setObjectName(QStringLiteral("text"));
-    FCaption->setFont(DrivesTahomaFont(16));
+    FCaption->setFont(TahomaFont(16));
     FCaption->setTextFormat(Qt::PlainText);
     FCaption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
@@ -295,7 +288,7 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FScanButton = new TGradientButton(FScanGroup);
     FScanButton->setObjectName(QStringLiteral("scanbtn"));
     FScanButton->SetCorners(TGradientButton::bcLeft);
-    FScanButton->setFont(DrivesTahomaFont(18));
+    FScanButton->setFont(TahomaFont(18));
     FPopupButton = new TGradientButton(FScanGroup);
     FPopupButton->setObjectName(QStringLiteral("popbtn"));
     FPopupButton->SetCorners(TGradientButton::bcRight);
@@ -306,7 +299,7 @@ TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
     FCancelGroup->setGraphicsEffect(MakeShadow(FCancelGroup));
     FCancelButton = new TGradientButton(FCancelGroup);
     FCancelButton->setObjectName(QStringLiteral("cancelbtn"));
-    FCancelButton->setFont(DrivesTahomaFont(18));
+    FCancelButton->setFont(TahomaFont(18));
     FCancelGroup->hide();
 
     connect(FScanButton, &QAbstractButton::clicked, this, [this] { emit ScanClicked(this); });

@@ -3,6 +3,7 @@
 // drives list. Its buttons are the UI kit's gradient buttons, coloured by the style sheet.
 #pragma once
 
+#include "common/DesignFont.h"
 #include "common/GradientButton.h"
 
 #include <QColor>
@@ -10,9 +11,6 @@
 #include <QWidget>
 
 class QLabel;
-
-// The fonts of the designs: Tahoma is not available on Linux; DejaVu Sans has close metrics.
-QFont DrivesTahomaFont(int aPixelSize);
 
 // The "progress" element of an entry: a 9 px track with a bar inside it (set by its margins),
 // and a text line under the track.

@@ -3,8 +3,6 @@
 // system's own descriptions), and the message that carries them to the drives screen.
 #pragma once
 
-#include "common/AppMessages.h"
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -84,10 +82,6 @@ struct TSmBiosInfo {
     std::vector<std::pair<std::string, std::string>> SysInfos; // order of first insertion
 
     void Clear() { *this = TSmBiosInfo(); }
-};
-
-class TSysInfoMessage : public TMessage<TSmBiosInfo> {
-    using TMessage::TMessage;
 };
 
 // Decodes a raw structure table (never reads outside aTable). Throws on a decoding error.

@@ -3,16 +3,15 @@
 
 #include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
+#include "common/DesignFont.h"
 #include "common/GradientButton.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
 #include "common/UiTranslation.h"
-#include "drives/DrivesWidgets.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,12 +22,13 @@ constexpr int kBottomHeight = 57;
 
 } // namespace
 
-TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFoldersSources aSources) : QWidget(aParent)
+TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFoldersSources aSources) : TScreen(aParent)
 {
     if (!aSources.Folders)
         aSources.Folders = [] { return GetRedirectableFolders(); };
 
     setObjectName(QStringLiteral("TfrDefaultFoldersFrame"));
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetNoConstraint);
     root->setContentsMargins(0, 0, 0, 0);
@@ -40,11 +40,11 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     FltNavigation->setFixedHeight(kNavigationHeight);
     FcrDisksAndFolders = new TCrumbCallout(TCrumbCallout::TLook::clBlue, FltNavigation);
     FcrDisksAndFolders->setObjectName(QStringLiteral("crDisksAndFolders"));
-    FcrDisksAndFolders->setFont(DrivesTahomaFont(13));
+    FcrDisksAndFolders->setFont(TahomaFont(13));
     FcrDisksAndFolders->OnClick = [this] { crDisksAndFoldersClick(); };
     FlbRootPath = new TCrumbCallout(TCrumbCallout::TLook::clDark, FltNavigation);
     FlbRootPath->setObjectName(QStringLiteral("lbRootPath"));
-    FlbRootPath->setFont(DrivesTahomaFont(13));
+    FlbRootPath->setFont(TahomaFont(13));
     FlbRootPath->setCursor(Qt::ArrowCursor); // names the place; it leads nowhere
     FlbRootPath->lower();
     root->addWidget(FltNavigation);
@@ -80,7 +80,7 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     FbtnGoBack->setGraphicsEffect(shadow);
     FtxtGoBack = new QLabel(FbtnGoBack);
     FtxtGoBack->setObjectName(QStringLiteral("txtGoBack"));
-    FtxtGoBack->setFont(DrivesTahomaFont(16));
+    FtxtGoBack->setFont(TahomaFont(16));
     FtxtGoBack->setAlignment(Qt::AlignCenter);
     FtxtGoBack->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     bottom->addWidget(FbtnGoBack, 0, Qt::AlignVCenter);
@@ -138,10 +138,4 @@ void TfrDefaultFoldersFrame::RowMovingChanged(bool aMoving)
 {
     for (TfrKnownFolderFrame* row : FFrames)
         row->SetChangeAllowed(!aMoving);
-}
-
-void TfrDefaultFoldersFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0xFF292C32));
 }

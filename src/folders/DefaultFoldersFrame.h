@@ -3,7 +3,7 @@
 // one row each, sorted by name, under a path bar that leads back to the drives screen.
 #pragma once
 
-#include "common/AppTypes.h"
+#include "common/Screen.h"
 #include "folders/KnownFolderFrame.h"
 #include "folders/KnownFolders.h"
 
@@ -25,13 +25,12 @@ struct TDefaultFoldersSources {
     TKnownFolderRowSources Row;
 };
 
-class TfrDefaultFoldersFrame : public QWidget, public ITranslation, public IMinSize {
+class TfrDefaultFoldersFrame : public TScreen {
     Q_OBJECT
 public:
     explicit TfrDefaultFoldersFrame(QWidget* aParent = nullptr, TDefaultFoldersSources aSources = {});
 
     void UpdateTranslation() override;
-    TMinSize GetMinSize() const override { return kScreenMinSize; }
     QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y}; }
 
     const std::vector<TKnownFolderInfo>& KnownFolders() const { return FKnownFolders; }
@@ -44,9 +43,6 @@ public:
 
 public slots:
     void crDisksAndFoldersClick();
-
-protected:
-    void paintEvent(QPaintEvent* aEvent) override;
 
 private:
     void RowMovingChanged(bool aMoving);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/KnownFolderFrame.h"
 
+#include "common/BusyBar.h"
+#include "common/DesignFont.h"
 #include "common/GradientButton.h"
 #include "common/PathIcon.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
-#include "drives/DriveEntries.h"
-#include "drives/DrivesWidgets.h"
+#include "common/UiThread.h"
 #include "folders/KnownFolderPicker.h"
 #include "folders/RelocateMessage.h"
 
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,16 +35,11 @@ constexpr int kTextHeight = 21;
 constexpr int kButtonHeight = 33;
 constexpr int kRowGap = 3; // above and below the rounded background, so rows stand apart
 
-QString FromUtf8(const std::string& aText)
-{
-    return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size()));
-}
-
 QLabel* MakeText(QWidget* aParent, const char* aName, int aPixelSize)
 {
     auto* label = new QLabel(aParent);
     label->setObjectName(QString::fromLatin1(aName));
-    label->setFont(DrivesTahomaFont(aPixelSize));
+    label->setFont(TahomaFont(aPixelSize));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
@@ -60,14 +55,14 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         FTimer->setInterval(25);
         connect(FTimer, &QTimer::timeout, this, [this] {
-            FIndex = FIndex >= kProgressIndexMax ? 0 : FIndex + 1;
+            FPosition.Wrap();
             update();
         });
         hide();
     }
     void SetRunning(bool aRunning)
     {
-        FIndex = 0;
+        FPosition = {};
         setVisible(aRunning);
         if (aRunning)
             FTimer->start();
@@ -81,7 +76,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const TBarMargins m = BusyBarMargins(FIndex, static_cast<float>(r.width()));
+        const TBarMargins m = BusyBarMargins(FPosition.Index, static_cast<float>(r.width()));
         const QRectF band(r.left() + m.Left, r.top(), std::max<qreal>(0, r.width() - m.Left - m.Right), r.height());
         if (band.width() < 0.5)
             return;
@@ -99,7 +94,7 @@ protected:
 
 private:
     QTimer* FTimer;
-    std::int32_t FIndex = 0;
+    TBusyBarPosition FPosition;
 };
 
 } // namespace
@@ -152,7 +147,7 @@ TfrKnownFolderFrame::TfrKnownFolderFrame(QWidget* aParent, TKnownFolderRowSource
 TfrKnownFolderFrame::~TfrKnownFolderFrame()
 {
     if (FMoveThread.joinable())
-        FMoveThread.join(); // its hand-over to this row is then dropped: the row's pointer is cleared
+        FMoveThread.join(); // what it posted is dropped with the row
 }
 
 void TfrKnownFolderFrame::SetFolderInfo(const TKnownFolderInfo& aInfo)
@@ -162,7 +157,7 @@ void TfrKnownFolderFrame::SetFolderInfo(const TKnownFolderInfo& aInfo)
     if (FFolderInfo.Definition.Icon.empty() || !LoadIconFromResourceSpec(FFolderInfo.Definition.Icon, picture))
         LoadStockFolderIcon(picture);
     FFolderImage->setPixmap(picture);
-    FtxtDisplayName->setText(FromUtf8(KnownFolderCaption(FFolderInfo)));
+    FtxtDisplayName->setText(QString::fromStdString(KnownFolderCaption(FFolderInfo)));
     ShowCurrentPath();
 }
 
@@ -179,7 +174,7 @@ void TfrKnownFolderFrame::UpdateTranslation(int aLabelWidth)
     // again, so the row and the picker's title follow the language like the labels.
     if (!FFolderInfo.DisplayName.empty()) {
         FFolderInfo.DisplayName = Translate(FFolderInfo.DisplayName);
-        FtxtDisplayName->setText(FromUtf8(KnownFolderCaption(FFolderInfo)));
+        FtxtDisplayName->setText(QString::fromStdString(KnownFolderCaption(FFolderInfo)));
     }
     FtxtFolderName->setText(Tr("Folder Name:"));
     FtxtCurrentLocation->setText(Tr("Current Location:"));
@@ -211,7 +206,7 @@ void TfrKnownFolderFrame::Relayout()
 
 void TfrKnownFolderFrame::ShowCurrentPath()
 {
-    const QString path = FromUtf8(FFolderInfo.CurrentPath);
+    const QString path = QString::fromStdString(FFolderInfo.CurrentPath);
     FtxtCurrent->setText(QFontMetrics(FtxtCurrent->font()).elidedText(path, Qt::ElideRight, FtxtCurrent->width()));
     FtxtCurrent->setToolTip(path);
 }
@@ -257,11 +252,9 @@ void TfrKnownFolderFrame::btnChangeClick()
 
 void TfrKnownFolderFrame::StartMove(bool aMoveContents, const std::string& aNewPath)
 {
-    // Made here, on the row's thread; the worker only carries it along to the hand-over, which
-    // runs on this thread again and finds it cleared if the row is gone.
-    QPointer<TfrKnownFolderFrame> row(this);
-    FMoveThread = std::thread([row = std::move(row), relocate = FSources.Relocate, guid = FFolderInfo.GUID,
-                               aMoveContents, path = aNewPath]() mutable {
+    // The result reaches the row on the UI thread, or is dropped if the row has gone by then.
+    FMoveThread = std::thread([this, receiver = TUiReceiver(this), relocate = FSources.Relocate,
+                               guid = FFolderInfo.GUID, aMoveContents, path = aNewPath]() mutable {
         // Codes and paths only: the text is built after the hand-over, where translation lives.
         TRelocateResult result;
         try {
@@ -273,13 +266,7 @@ void TfrKnownFolderFrame::StartMove(bool aMoveContents, const std::string& aNewP
             result = TRelocateResult{};
             result.Error = EIO;
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [row = std::move(row), path = std::move(path), result = std::move(result)] {
-                if (row)
-                    row->MoveFinished(path, result);
-            },
-            Qt::QueuedConnection);
+        receiver.Post([this, path = std::move(path), result = std::move(result)] { MoveFinished(path, result); });
     });
     static_cast<TBusySweep*>(FBusySweep)->SetRunning(true);
     UpdateButtonState();

@@ -18,11 +18,11 @@
 namespace {
 
 // Qt's own dialog draws with the palette: a dark one gives it the program's look without
-// restyling each of its parts.
-QPalette DarkPalette()
+// restyling each of its parts. aWindow is the background the style sheet gives the dialog.
+QPalette DarkPalette(const QColor& aWindow)
 {
     QPalette p;
-    const QColor window(0x29, 0x2C, 0x32), base(0x1E, 0x20, 0x24), text(0xE0, 0xE0, 0xE0);
+    const QColor window = aWindow, base(0x1E, 0x20, 0x24), text(0xE0, 0xE0, 0xE0);
     const QColor button(0x3B, 0x40, 0x48), highlight(0x00, 0x79, 0x7A), dim(0x70, 0x75, 0x7C);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
@@ -66,7 +66,8 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
     setLabelText(QFileDialog::FileName, Tr("Folder:"));
     setLabelText(QFileDialog::Accept, Tr("OK"));
     setLabelText(QFileDialog::Reject, Tr("Cancel"));
-    setPalette(DarkPalette());
+    ensurePolished();
+    setPalette(DarkPalette(palette().color(QPalette::Window)));
 
     FContentsLabel = new QLabel(this);
     FContentsLabel->setObjectName(QStringLiteral("lbContents"));

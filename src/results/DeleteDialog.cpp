@@ -5,6 +5,7 @@
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
+#include "common/UiThread.h"
 #include "common/UiTranslation.h"
 #include "results/DeleteReport.h"
 #include "scan/FormatSize.h"
@@ -27,6 +28,10 @@
 #include <exception>
 
 namespace {
+
+// QDialog's result codes for the two ways out.
+constexpr int kClosedCode = 8;
+constexpr int kRescanCode = 11;
 
 constexpr int kWidth = 531;
 constexpr int kMargin = 25;
@@ -264,18 +269,19 @@ TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vec
     for (TGradientButton* button : {dlg->FbtnDelete, dlg->FbtnTrash, dlg->FbtnStop, dlg->FbtnDetails, dlg->FbtnRescan})
         FitButton(button);
     dlg->FbtnDelete->setEnabled(false);
-    dlg->SetFormMode(1);
+    dlg->SetFormMode(TDeleteFormMode::fmConfirm);
     return dlg;
 }
 
-int TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent)
+TDeleteDialogResult TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
+                                                      QWidget* aParent)
 {
     QPointer<TfmDeleteDialog> dlg = Create(aTotalSize, aItems, aParent);
     const int result = dlg->exec();
     if (!dlg)
-        return kDeleteDialogClosed; // its window went away with the main window
+        return TDeleteDialogResult::drClosed; // its window went away with the main window
     delete dlg.data();
-    return result == kDeleteDialogRescan ? kDeleteDialogRescan : kDeleteDialogClosed;
+    return result == kRescanCode ? TDeleteDialogResult::drRescan : TDeleteDialogResult::drClosed;
 }
 
 void TfmDeleteDialog::ShowModeTexts(TDeleteMode aMode)
@@ -285,27 +291,27 @@ void TfmDeleteDialog::ShowModeTexts(TDeleteMode aMode)
     FtxtDeleted->setText(trash ? Tr("Moved to Trash") : Tr("Deleted successfully"));
 }
 
-void TfmDeleteDialog::SetFormMode(int aMode)
+void TfmDeleteDialog::SetFormMode(TDeleteFormMode aMode)
 {
     if (aMode == FFormMode)
         return;
     FFormMode = aMode;
-    FbtnClose->setVisible(aMode == 1);
-    FltMessage->setVisible(aMode == 1);
-    FbtnDelete->setVisible(aMode == 1);
-    FbtnTrash->setVisible(aMode == 1);
-    FltProgress->setVisible(aMode == 2 || aMode == 3);
-    FAniIndicator->setVisible(aMode == 2);
-    FbtnStop->setVisible(aMode == 2);
-    FbtnRescan->setVisible(aMode == 3);
-    FbtnDetails->setVisible(aMode == 3 && FErrors > 0);
+    FbtnClose->setVisible(aMode == TDeleteFormMode::fmConfirm);
+    FltMessage->setVisible(aMode == TDeleteFormMode::fmConfirm);
+    FbtnDelete->setVisible(aMode == TDeleteFormMode::fmConfirm);
+    FbtnTrash->setVisible(aMode == TDeleteFormMode::fmConfirm);
+    FltProgress->setVisible(aMode == TDeleteFormMode::fmRunning || aMode == TDeleteFormMode::fmDone);
+    FAniIndicator->setVisible(aMode == TDeleteFormMode::fmRunning);
+    FbtnStop->setVisible(aMode == TDeleteFormMode::fmRunning);
+    FbtnRescan->setVisible(aMode == TDeleteFormMode::fmDone);
+    FbtnDetails->setVisible(aMode == TDeleteFormMode::fmDone && FErrors > 0);
     FtxtDetails->setVisible(false);
     // A run that never started has nothing to count: its reason stands where the progress was.
     FpbDone->setVisible(FStartError.empty());
     FgplStats->setVisible(FStartError.empty());
-    if (aMode == 2) {
+    if (aMode == TDeleteFormMode::fmRunning) {
         FtxtOperation->setText(FMode == TDeleteMode::dmTrash ? Tr("Moving to Trash ...") : Tr("Deleting files ..."));
-    } else if (aMode == 3) {
+    } else if (aMode == TDeleteFormMode::fmDone) {
         if (!FStartError.empty()) {
             FtxtOperation->setText(Tr("The deletion could not be started"));
             FtxtDone->setText(QString::fromStdString(FStartError));
@@ -322,7 +328,7 @@ void TfmDeleteDialog::SetFormMode(int aMode)
 void TfmDeleteDialog::PlaceParts()
 {
     int height = kRunHeight;
-    if (FFormMode == 1) {
+    if (FFormMode == TDeleteFormMode::fmConfirm) {
         const int message = TextHeight(FtxtMessage, kTextWidth);
         const int note = TextHeight(FtxtNote, kTextWidth);
         const int ways = TextHeight(FtxtWays, kTextWidth);
@@ -334,7 +340,7 @@ void TfmDeleteDialog::PlaceParts()
         const int parts = check + kCheckHeight + kWaysGap + ways;
         FltMessage->setGeometry(kTextLeft, kMargin, kTextWidth, parts);
         height = std::max(kMinHeight, kMargin + parts + 20 + kButtonHeight + kMargin);
-    } else if (FFormMode == 3 && FtxtDetails->isVisibleTo(this)) {
+    } else if (FFormMode == TDeleteFormMode::fmDone && FtxtDetails->isVisibleTo(this)) {
         height = kRunHeight + kDetailsHeight + kButtonGap;
     }
     FbtnClose->setGeometry(kWidth - 40, 5, 35, 30);
@@ -378,32 +384,29 @@ void TfmDeleteDialog::btnTrashClick() { StartRun(TDeleteMode::dmTrash); }
 
 void TfmDeleteDialog::StartRun(TDeleteMode aMode)
 {
-    if (FFormMode != 1 || FThread.joinable())
+    if (FFormMode != TDeleteFormMode::fmConfirm || FThread.joinable())
         return;
     FMode = aMode;
     ShowModeTexts(aMode);
     FWorker = std::make_unique<TDeleteWorker>(FItems, aMode);
     ShowDone();
-    SetFormMode(2);
-    // The counters are copied into queued calls: the worker never waits for this thread, and a
-    // call that arrives after the dialog has gone is dropped with it.
-    FWorker->SetProgress([this](const TDeleteCounters& aCounters) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, aCounters] {
-                // One that arrives after the run was ended and counted in full is out of date.
-                if (FThread.joinable())
-                    UpdateStats(aCounters);
-            },
-            Qt::QueuedConnection);
+    SetFormMode(TDeleteFormMode::fmRunning);
+    // The counters are copied into posted work: the worker never waits for this thread, and work
+    // that arrives after the dialog has gone is dropped with it.
+    const TUiReceiver receiver(this);
+    FWorker->SetProgress([this, receiver](const TDeleteCounters& aCounters) {
+        receiver.Post([this, aCounters] {
+            // One that arrives after the run was ended and counted in full is out of date.
+            if (FThread.joinable())
+                UpdateStats(aCounters);
+        });
     });
     if (FWorkerHook)
         FWorker->SetBeforeFileHook(FWorkerHook);
     FTimer.start();
-    std::function<void()> run = [this] {
+    std::function<void()> run = [this, receiver] {
         FWorker->DeleteItems();
-        QMetaObject::invokeMethod(
-            this, [this] { DeleteThreadTerminate(); }, Qt::QueuedConnection);
+        receiver.Post([this] { DeleteThreadTerminate(); });
     };
     try {
         FThread = FThreadStarter ? FThreadStarter(std::move(run)) : std::thread(std::move(run));
@@ -413,13 +416,13 @@ void TfmDeleteDialog::StartRun(TDeleteMode aMode)
         FTimer.invalidate();
         FStartError = e.what();
         LogDeleteNotStarted(FStartError);
-        SetFormMode(3);
+        SetFormMode(TDeleteFormMode::fmDone);
     }
 }
 
 void TfmDeleteDialog::btnStopClick()
 {
-    if (FFormMode != 2 || !FThread.joinable())
+    if (FFormMode != TDeleteFormMode::fmRunning || !FThread.joinable())
         return;
     FWorker->RequestStop();
     FbtnStop->setEnabled(false);
@@ -428,7 +431,7 @@ void TfmDeleteDialog::btnStopClick()
 
 void TfmDeleteDialog::btnDetailsClick()
 {
-    if (FFormMode != 3)
+    if (FFormMode != TDeleteFormMode::fmDone)
         return;
     const bool show = !FtxtDetails->isVisibleTo(this);
     FtxtDetails->setVisible(show);
@@ -469,7 +472,7 @@ void TfmDeleteDialog::DeleteThreadTerminate()
     FThread.join();
     FTimer.invalidate();
     UpdateStats(FWorker->Counters());
-    SetFormMode(3);
+    SetFormMode(TDeleteFormMode::fmDone);
 }
 
 void TfmDeleteDialog::StopWorker()
@@ -488,14 +491,14 @@ void TfmDeleteDialog::CloseWith(int aResult)
 
 void TfmDeleteDialog::btnRescanClick()
 {
-    if (FFormMode == 3)
-        CloseWith(kDeleteDialogRescan);
+    if (FFormMode == TDeleteFormMode::fmDone)
+        CloseWith(kRescanCode);
 }
 
 void TfmDeleteDialog::btnCloseClick()
 {
-    if (!FTimer.isValid() && FFormMode == 1)
-        CloseWith(kDeleteDialogClosed);
+    if (!FTimer.isValid() && FFormMode == TDeleteFormMode::fmConfirm)
+        CloseWith(kClosedCode);
 }
 
 void TfmDeleteDialog::closeEvent(QCloseEvent* aEvent)
@@ -519,7 +522,7 @@ bool TfmDeleteDialog::eventFilter(QObject* aWatched, QEvent* aEvent)
     if (aWatched == FOwnerWindow && aEvent->type() == QEvent::Close && isVisible()) {
         // The main window closes: a run stops at its next file boundary, its counts complete.
         StopWorker();
-        CloseWith(kDeleteDialogClosed);
+        CloseWith(kClosedCode);
     }
     return QDialog::eventFilter(aWatched, aEvent);
 }

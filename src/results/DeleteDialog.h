@@ -29,22 +29,34 @@ class TSvgPicture;
 class TGradientButton;
 class TDeleteSpinner;
 
-inline constexpr int kDeleteDialogClosed = 8;
-inline constexpr int kDeleteDialogRescan = 11;
+// How the dialog was left: closed ("X", Esc) or with "Rescan".
+enum class TDeleteDialogResult : std::uint8_t {
+    drClosed,
+    drRescan,
+};
+
+// The dialog's three states: the question, the run, the outcome.
+enum class TDeleteFormMode : std::uint8_t {
+    fmNone, // before it is set up
+    fmConfirm,
+    fmRunning,
+    fmDone,
+};
 
 class TfmDeleteDialog : public QDialog {
     Q_OBJECT
 public:
-    // Shows the dialog modally over aParent's window and returns 8 ("X") or 11 ("Rescan").
+    // Shows the dialog modally over aParent's window and says how it was left.
     // aTotalSize is the collected total the question announces; aItems are the collected items,
     // handled in this order.
-    static int ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
+    static TDeleteDialogResult ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
+                                                QWidget* aParent);
 
     // The dialog in its confirmation state, not shown yet (ShowDeleteDialog's first steps; tests).
     static TfmDeleteDialog* Create(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
     ~TfmDeleteDialog() override;
 
-    int FormMode() const { return FFormMode; }
+    TDeleteFormMode FormMode() const { return FFormMode; }
     TDeleteCounters Counters() const { return {FTotal, FSuccess, FErrors, FBytes}; }
     bool WorkerRunning() const { return FTimer.isValid(); }
     // For tests: handed to the worker of the next run (called before each file on its thread).
@@ -98,7 +110,7 @@ protected:
 private:
     explicit TfmDeleteDialog(QWidget* aParent);
     void StartRun(TDeleteMode aMode);
-    void SetFormMode(int aMode);
+    void SetFormMode(TDeleteFormMode aMode);
     void ShowModeTexts(TDeleteMode aMode);
     void ShowDone();
     void PlaceParts();
@@ -147,7 +159,7 @@ private:
     std::int64_t FBytes = 0;
     std::string FStartError; // why the run could not be started; empty when it ran
     QElapsedTimer FTimer;    // valid exactly while the worker runs
-    int FFormMode = 0;
+    TDeleteFormMode FFormMode = TDeleteFormMode::fmNone;
 
     std::unique_ptr<TDeleteWorker> FWorker;
     std::thread FThread;

@@ -5,10 +5,10 @@
 // What is shown is computed by TResultsModel; this class shows it and turns input into navigation.
 #pragma once
 
-#include "app/ScreenInterfaces.h"
 #include "common/AppTypes.h"
-#include "common/MessageManager.h"
+#include "common/Screen.h"
 #include "platform/Drives.h"
+#include "results/DeleteDialog.h"
 #include "results/DeleteWorker.h"
 #include "results/ResultsModel.h"
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 class QChartView;
+class QDrag;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -28,28 +29,31 @@ class QPieSeries;
 class QPieSlice;
 class TBinArea;
 class TGradientButton;
-class TFadeOverlay;
+class TFadeShade;
 class TFolderListBox;
 class TCrumbCallout;
 class TSvgPicture;
 
-class TfrResultsFrame : public QWidget, public ITranslation, public IMinSize, public IResultsView {
+class TfrResultsFrame : public TScreen, public IResultsView {
     Q_OBJECT
 public:
     explicit TfrResultsFrame(QWidget* aParent = nullptr);
     ~TfrResultsFrame() override;
 
-    // IResultsView: a new scan entry (the ScanInfo property).
+    // A new scan entry (the ScanInfo property).
     void SetScanInfo(const TScanItemInfo& aItem) override;
+    IResultsView* AsResultsView() override { return this; }
     void UpdateTranslation() override;
-    TMinSize GetMinSize() const override { return kScreenMinSize; }
     QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y - 32}; }
 
-    // Hand-offs, replaceable for tests: the deletion dialog (returns 11 for "Rescan"), opening a
-    // path with its program, showing it in the file manager.
-    std::function<int(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent)> DeleteStep;
+    // Hand-offs, replaceable for tests: the deletion dialog, opening a path with its program,
+    // showing it in the file manager, and running a row's drag (until it is dropped or given up).
+    std::function<TDeleteDialogResult(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
+                                      QWidget* aParent)>
+        DeleteStep;
     std::function<void(const std::string&)> OpenPath;
     std::function<void(const std::string&)> ShowInFileManager;
+    std::function<void(QDrag&)> RunDrag;
 
     // Navigation and collecting, as the controls trigger them.
     void ShowFolder(const std::string& aPath);
@@ -70,37 +74,36 @@ public:
     const std::string& CurrentPath() const { return FModel.CurrentPath(); }
 
     // The controls, by their design names (for tests and tools).
-    QWidget* ltNavigation = nullptr;
-    TCrumbCallout* crDisksAndFolders = nullptr;
-    TCrumbCallout* lbRootPath = nullptr;
-    QLabel* txtDriveLabel = nullptr;
-    QLabel* txtUsed = nullptr;      // what the scan found in the folder on show
-    QWidget* ltDriveUsed = nullptr; // at a drive's root: the drive's used space
-    QLabel* txtDriveUsedCaption = nullptr;
-    QLabel* txtDriveUsed = nullptr;
-    QLabel* txtLowerBound = nullptr; // "12 folders could not be read: ..."
-    QLabel* txtGapNote = nullptr;    // why found and used differ, when they do
-    TFolderListBox* FolderList = nullptr;
-    QLabel* txtFreeSpace = nullptr;
-    QLabel* txtFree = nullptr;
-    QLabel* txtTotalSpace = nullptr;
-    QLabel* txtTotal = nullptr;
-    QChartView* SpaceChart = nullptr;
-    QPieSeries* PieSeries = nullptr;
-    TBinArea* ltBin = nullptr;
-    TFolderListBox* CollectedListBox = nullptr;
-    QLabel* txtDropHere = nullptr;
-    TSvgPicture* imgDropArrow = nullptr;
-    TSvgPicture* imgDropArrowActive = nullptr;
-    TGradientButton* btnDelete = nullptr;
-    TFadeOverlay* rcFade = nullptr;
+    QWidget* ltNavigation() const { return FltNavigation; }
+    TCrumbCallout* crDisksAndFolders() const { return FcrDisksAndFolders; }
+    TCrumbCallout* lbRootPath() const { return FlbRootPath; }
+    QLabel* txtDriveLabel() const { return FtxtDriveLabel; }
+    QLabel* txtUsed() const { return FtxtUsed; }          // what the scan found in the folder on show
+    QWidget* ltDriveUsed() const { return FltDriveUsed; } // at a drive's root: the drive's used space
+    QLabel* txtDriveUsedCaption() const { return FtxtDriveUsedCaption; }
+    QLabel* txtDriveUsed() const { return FtxtDriveUsed; }
+    QLabel* txtLowerBound() const { return FtxtLowerBound; } // "12 folders could not be read: ..."
+    QLabel* txtGapNote() const { return FtxtGapNote; }       // why found and used differ, when they do
+    TFolderListBox* FolderList() const { return FFolderList; }
+    QLabel* txtFreeSpace() const { return FtxtFreeSpace; }
+    QLabel* txtFree() const { return FtxtFree; }
+    QLabel* txtTotalSpace() const { return FtxtTotalSpace; }
+    QLabel* txtTotal() const { return FtxtTotal; }
+    QChartView* SpaceChart() const { return FSpaceChart; }
+    QPieSeries* PieSeries() const { return FPieSeries; }
+    TBinArea* ltBin() const { return FltBin; }
+    TFolderListBox* CollectedListBox() const { return FCollectedListBox; }
+    QLabel* txtDropHere() const { return FtxtDropHere; }
+    TSvgPicture* imgDropArrow() const { return FimgDropArrow; }
+    TSvgPicture* imgDropArrowActive() const { return FimgDropArrowActive; }
+    TGradientButton* btnDelete() const { return FbtnDelete; }
+    TFadeShade* rcFade() const { return FrcFade; }
     // The crumbs after the root crumb, in path order.
     std::vector<TCrumbCallout*> Crumbs() const;
     QMenu* ItemMenu() const { return FItemMenu; }
 
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
-    void paintEvent(QPaintEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
@@ -119,7 +122,6 @@ private:
     void SetChartHitTest(bool aOn);
     void BeginAutoDrag(int aRow);
     void FolderItemDragEnd();
-    void DragDropMessageHandler(bool aHitTest);
     void ShowItemMenu(const TFolderListBox* aList, int aRow, const QPoint& aGlobalPos);
     QString RootCaption() const;
 
@@ -128,7 +130,6 @@ private:
     // Other drives mounted below a scanned drive's root; looked up once, when a note needs it.
     std::optional<std::size_t> FMountsInside;
     TResultsModel FModel;
-    TSubscription FDragDropMessage;
     std::vector<QPointer<TCrumbCallout>> FCrumbs;
     QWidget* FltStructure = nullptr;
     QWidget* FltDrive = nullptr;
@@ -136,4 +137,28 @@ private:
     QWidget* FltContent = nullptr;
     QLabel* FtxtDelete = nullptr;
     QMenu* FItemMenu = nullptr;
+    QWidget* FltNavigation = nullptr;
+    TCrumbCallout* FcrDisksAndFolders = nullptr;
+    TCrumbCallout* FlbRootPath = nullptr;
+    QLabel* FtxtDriveLabel = nullptr;
+    QLabel* FtxtUsed = nullptr;
+    QWidget* FltDriveUsed = nullptr;
+    QLabel* FtxtDriveUsedCaption = nullptr;
+    QLabel* FtxtDriveUsed = nullptr;
+    QLabel* FtxtLowerBound = nullptr;
+    QLabel* FtxtGapNote = nullptr;
+    TFolderListBox* FFolderList = nullptr;
+    QLabel* FtxtFreeSpace = nullptr;
+    QLabel* FtxtFree = nullptr;
+    QLabel* FtxtTotalSpace = nullptr;
+    QLabel* FtxtTotal = nullptr;
+    QChartView* FSpaceChart = nullptr;
+    QPieSeries* FPieSeries = nullptr;
+    TBinArea* FltBin = nullptr;
+    TFolderListBox* FCollectedListBox = nullptr;
+    QLabel* FtxtDropHere = nullptr;
+    TSvgPicture* FimgDropArrow = nullptr;
+    TSvgPicture* FimgDropArrowActive = nullptr;
+    TGradientButton* FbtnDelete = nullptr;
+    TFadeShade* FrcFade = nullptr;
 };

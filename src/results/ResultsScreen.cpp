@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Screens.h"
+#include "results/ResultsScreen.h"
+
 #include "results/ResultsFrame.h"
 
-QWidget* CreateResultsScreen(QWidget* aParent) { return new TfrResultsFrame(aParent); }
+TScreen* CreateResultsScreen(QWidget* aParent) { return new TfrResultsFrame(aParent); }

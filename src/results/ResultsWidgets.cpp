@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsWidgets.h"
 
+#include "platform/LongPath.h"
+#include "platform/PathUtil.h"
+#include "scan/FormatSize.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -23,6 +27,20 @@ constexpr int kDetailGap = 8;
 } // namespace
 
 // ---- TFolderListBox --------------------------------------------------------------------------
+
+std::unique_ptr<TFolderListBoxItem> MakeResultRow(const std::string& aPath, std::int64_t aSize, std::uint32_t aColor,
+                                                  bool aIsFolder)
+{
+    auto row = std::make_unique<TFolderListBoxItem>();
+    row->FIsFolder = aIsFolder;
+    row->FSpaceUsed = aSize;
+    row->FColor = aColor;
+    row->FPath = aPath;
+    row->Text = QString::fromStdString(LastPathComponent(aPath));
+    row->Detail = QString::fromStdString(FormatSize(aSize));
+    row->ToolTip = QString::fromStdString(RemoveLongPathPrefix(aPath));
+    return row;
+}
 
 TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
 {
@@ -124,7 +142,7 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         p.drawEllipse(circle);
         if (i == FHover && item.IsChecked) {
             // The "x" that returns the row.
-            p.setPen(QPen(QColor(0x29, 0x2C, 0x32), 1.6));
+            p.setPen(QPen(FCrossColor, 1.6));
             const QRectF x = QRectF(circle).adjusted(4.5, 4.5, -4.5, -4.5);
             p.drawLine(x.topLeft(), x.bottomRight());
             p.drawLine(x.topRight(), x.bottomLeft());
@@ -250,31 +268,4 @@ void TBinArea::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(0x3E, 0x3E, 0x3E), 1));
     p.setBrush(QColor::fromRgba(0x55353535));
     p.drawRoundedRect(QRectF(rect()).adjusted(10.5, 4.5, -10.5, -6.5), 8, 8);
-}
-
-// ---- TFadeOverlay ----------------------------------------------------------------------------
-
-TFadeOverlay::TFadeOverlay(const QColor& aColor, QWidget* aParent) : QWidget(aParent), FColor(aColor)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    hide();
-}
-
-void TFadeOverlay::SetOpacity(double aOpacity)
-{
-    FOpacity = aOpacity;
-    const bool on = aOpacity > 0;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !on);
-    setVisible(on);
-    if (on)
-        raise();
-    update();
-}
-
-void TFadeOverlay::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    QColor c = FColor;
-    c.setAlphaF(static_cast<float>(FOpacity));
-    p.fillRect(rect(), c);
 }

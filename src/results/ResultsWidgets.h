@@ -31,12 +31,18 @@ struct TFolderListBoxItem {
     bool IsChecked = false;
 };
 
+// The row of one folder or file of the scan: its name, its size, its whole path as tool tip.
+std::unique_ptr<TFolderListBoxItem> MakeResultRow(const std::string& aPath, std::int64_t aSize, std::uint32_t aColor,
+                                                  bool aIsFolder);
+
 // A list box of rows 26 high (27 apart), painted by the list itself: a coloured circle, the name cut
 // with an ellipsis and the size at the right; the row under the mouse lights up, and on a checked
 // row the circle grows and shows an "x". Rows are plain records, so rebuilding the list never
 // destroys an object whose event is being handled.
 class TFolderListBox : public QAbstractScrollArea {
     Q_OBJECT
+    // The "x" over a collected row's circle: the screen's background, from the style sheet.
+    Q_PROPERTY(QColor crossColor MEMBER FCrossColor)
 public:
     static constexpr int kRowHeight = 26;
     static constexpr int kRowPitch = 27;
@@ -74,6 +80,7 @@ protected:
     bool viewportEvent(QEvent* aEvent) override;
 
 private:
+    QColor FCrossColor{Qt::black};
     void UpdateScrollBar();
     void SetHover(int aRow);
     std::vector<std::unique_ptr<TFolderListBoxItem>> FItems;
@@ -96,21 +103,4 @@ protected:
     void dragMoveEvent(QDragMoveEvent* aEvent) override;
     void dropEvent(QDropEvent* aEvent) override;
     void paintEvent(QPaintEvent* aEvent) override;
-};
-
-// A rectangle over the whole screen in one colour at a given opacity; the mouse passes through it
-// while it is invisible.
-class TFadeOverlay : public QWidget {
-    Q_OBJECT
-public:
-    TFadeOverlay(const QColor& aColor, QWidget* aParent);
-    void SetOpacity(double aOpacity);
-    double Opacity() const { return FOpacity; }
-
-protected:
-    void paintEvent(QPaintEvent* aEvent) override;
-
-private:
-    QColor FColor;
-    double FOpacity = 0;
 };

@@ -219,11 +219,11 @@ struct TJourney {
                 return main;
         return nullptr;
     }
-    template <typename TScreen>
-    static TScreen* Current()
+    template <typename TFrame>
+    static TFrame* Current()
     {
         TfmMain* main = Main();
-        return main ? dynamic_cast<TScreen*>(main->CurrentScreen()) : nullptr;
+        return main ? dynamic_cast<TFrame*>(main->CurrentScreen()) : nullptr;
     }
 
     // What a visible text should read in the current language, if it is a program text: found by
@@ -344,7 +344,7 @@ struct TJourney {
     // handler after the real drag has started (and muted the chart) and ended.
     void Collect(TfrResultsFrame* aFrame, const QString& aRow)
     {
-        TFolderListBox* list = aFrame->FolderList;
+        TFolderListBox* list = aFrame->FolderList();
         const int row = RowOf(list, aRow);
         QVERIFY2(row >= 0, qPrintable(aRow));
         const QPoint start = list->RowRect(row).center();
@@ -357,10 +357,10 @@ struct TJourney {
         }
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, start + QPoint(0, 36));
         std::unique_ptr<QMimeData> data(list->MimeDataFor(row));
-        QVERIFY(aFrame->ltBin->OnDragOver(data.get(), list));
-        aFrame->ltBin->OnDrop(data.get(), list);
-        QVERIFY2(RowTexts(aFrame->CollectedListBox).contains(aRow),
-                 qPrintable(RowTexts(aFrame->CollectedListBox).join(',')));
+        QVERIFY(aFrame->ltBin()->OnDragOver(data.get(), list));
+        aFrame->ltBin()->OnDrop(data.get(), list);
+        QVERIFY2(RowTexts(aFrame->CollectedListBox()).contains(aRow),
+                 qPrintable(RowTexts(aFrame->CollectedListBox()).join(',')));
     }
 
     // ---- The road in German ----------------------------------------------------------------
@@ -436,41 +436,41 @@ struct TJourney {
         auto* frame = Current<TfrResultsFrame>();
         QVERIFY(frame);
         QCOMPARE(frame->CurrentPath(), Tree.toStdString());
-        QCOMPARE(frame->crDisksAndFolders->Text(), De("Disks and Folders"));
-        QCOMPARE(frame->txtFreeSpace->text(), De("Free space:"));
-        QCOMPARE(frame->txtTotalSpace->text(), De("Total space:"));
-        QCOMPARE(frame->txtDropHere->text(), De("Drag and drop files here to collect them").toHtmlEscaped());
-        QCOMPARE(frame->lbRootPath->Text(), QFileInfo(Tree).fileName());
-        QCOMPARE(frame->txtUsed->text(), Size(kCountedBefore));
-        QCOMPARE(RowTexts(frame->FolderList), (QStringList{"video", "photos", "docs", "top.iso"}));
+        QCOMPARE(frame->crDisksAndFolders()->Text(), De("Disks and Folders"));
+        QCOMPARE(frame->txtFreeSpace()->text(), De("Free space:"));
+        QCOMPARE(frame->txtTotalSpace()->text(), De("Total space:"));
+        QCOMPARE(frame->txtDropHere()->text(), De("Drag and drop files here to collect them").toHtmlEscaped());
+        QCOMPARE(frame->lbRootPath()->Text(), QFileInfo(Tree).fileName());
+        QCOMPARE(frame->txtUsed()->text(), Size(kCountedBefore));
+        QCOMPARE(RowTexts(frame->FolderList()), (QStringList{"video", "photos", "docs", "top.iso"}));
         QStringList slices;
-        for (const QPieSlice* s : frame->PieSeries->slices())
+        for (const QPieSlice* s : frame->PieSeries()->slices())
             slices << s->label();
         QCOMPARE(slices, (QStringList{"video", "photos", "docs", De("Smaller objects...")}));
         ExpectTranslated(Main(), "results screen");
         Shot("results");
 
         // Down by the "docs" slice, then by the "letters" row; back by the "docs" crumb.
-        QTest::mouseClick(frame->SpaceChart->viewport(), Qt::LeftButton, {},
-                          SlicePoint(frame->SpaceChart, frame->PieSeries->slices()[2]));
+        QTest::mouseClick(frame->SpaceChart()->viewport(), Qt::LeftButton, {},
+                          SlicePoint(frame->SpaceChart(), frame->PieSeries()->slices()[2]));
         QCOMPARE(frame->CurrentPath(), T("docs"));
-        QCOMPARE(RowTexts(frame->FolderList), (QStringList{"letters", "report.pdf"}));
-        QTest::mouseClick(frame->FolderList->viewport(), Qt::LeftButton, {},
-                          frame->FolderList->RowRect(RowOf(frame->FolderList, "letters")).center());
+        QCOMPARE(RowTexts(frame->FolderList()), (QStringList{"letters", "report.pdf"}));
+        QTest::mouseClick(frame->FolderList()->viewport(), Qt::LeftButton, {},
+                          frame->FolderList()->RowRect(RowOf(frame->FolderList(), "letters")).center());
         QCOMPARE(frame->CurrentPath(), T("docs/letters"));
-        QCOMPARE(RowTexts(frame->FolderList), (QStringList{"one.doc", "two.doc"}));
+        QCOMPARE(RowTexts(frame->FolderList()), (QStringList{"one.doc", "two.doc"}));
         QCOMPARE(frame->Crumbs().size(), std::size_t(2));
         QTest::mouseClick(frame->Crumbs()[0], Qt::LeftButton);
         QCOMPARE(frame->CurrentPath(), T("docs"));
 
         // A file here, then the "photos" folder from the top.
         Collect(frame, "report.pdf");
-        QTest::mouseClick(frame->lbRootPath, Qt::LeftButton);
+        QTest::mouseClick(frame->lbRootPath(), Qt::LeftButton);
         QCOMPARE(frame->CurrentPath(), Tree.toStdString());
         Collect(frame, "photos");
-        QCOMPARE(RowTexts(frame->CollectedListBox), (QStringList{"photos", "report.pdf"}));
-        QCOMPARE(frame->btnDelete->text(), De("Delete"));
-        const QString dropText = QTextDocumentFragment::fromHtml(frame->txtDropHere->text()).toPlainText();
+        QCOMPARE(RowTexts(frame->CollectedListBox()), (QStringList{"photos", "report.pdf"}));
+        QCOMPARE(frame->btnDelete()->text(), De("Delete"));
+        const QString dropText = QTextDocumentFragment::fromHtml(frame->txtDropHere()->text()).toPlainText();
         QCOMPARE(dropText, Size(kCollectedCounted) + " " + De("selected"));
         ExpectTranslated(Main(), "results screen with collected items");
         Shot("collected");
@@ -485,11 +485,11 @@ struct TJourney {
         WhenModal<TfmDeleteDialog>([&](TfmDeleteDialog* aDialog) {
             const auto rescan = qScopeGuard([&] {
                 // Whatever failed above, the dialog ends so that the program can close.
-                if (aDialog->FormMode() == 1)
+                if (aDialog->FormMode() == TDeleteFormMode::fmConfirm)
                     aDialog->btnCloseClick();
                 else
-                    QTRY_COMPARE_WITH_TIMEOUT(aDialog->FormMode(), 3, 20000);
-                if (aDialog->FormMode() == 3)
+                    QTRY_COMPARE_WITH_TIMEOUT(aDialog->FormMode(), TDeleteFormMode::fmDone, 20000);
+                if (aDialog->FormMode() == TDeleteFormMode::fmDone)
                     aDialog->btnRescanClick();
             });
             QCOMPARE(aDialog->txtMessage()->text(),
@@ -503,7 +503,7 @@ struct TJourney {
             QTest::mouseClick(aDialog->chkConfirm(), Qt::LeftButton);
             QVERIFY(aDialog->chkConfirm()->isChecked());
             QTest::mouseClick(aDialog->btnDelete(), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(aDialog->FormMode(), 3, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(aDialog->FormMode(), TDeleteFormMode::fmDone, 20000);
             counters = aDialog->Counters();
             QCOMPARE(aDialog->txtOperation()->text(), De("Operation completed"));
             QCOMPARE(aDialog->txtContinue()->text(), De("Rescan"));
@@ -511,7 +511,7 @@ struct TJourney {
             Shot("delete-done", aDialog);
             answered = true;
         });
-        QTest::mouseClick(frame->btnDelete, Qt::LeftButton);
+        QTest::mouseClick(frame->btnDelete(), Qt::LeftButton);
         QVERIFY(answered);
         // Six files: five of the folder (one below the limit, one a link) and the file.
         QCOMPARE(counters.FTotal, std::int64_t(6));
@@ -536,13 +536,13 @@ struct TJourney {
         ViewTree();
         frame = Current<TfrResultsFrame>();
         QVERIFY(frame);
-        QCOMPARE(frame->txtUsed->text(), Size(kCountedBefore - kCollectedCounted));
+        QCOMPARE(frame->txtUsed()->text(), Size(kCountedBefore - kCollectedCounted));
         const auto total = frame->Model().FolderSize(Tree.toStdString());
         QVERIFY(total);
         QCOMPARE(*total, kCountedBefore - kCollectedCounted);
-        QCOMPARE(RowTexts(frame->FolderList).mid(0, 2), (QStringList{"video", "docs"}));
-        QCOMPARE(frame->FolderList->Item(1).Detail, Size(160'000));
-        QVERIFY(frame->CollectedListBox->Count() == 0);
+        QCOMPARE(RowTexts(frame->FolderList()).mid(0, 2), (QStringList{"video", "docs"}));
+        QCOMPARE(frame->FolderList()->Item(1).Detail, Size(160'000));
+        QVERIFY(frame->CollectedListBox()->Count() == 0);
         Shot("rescanned");
     }
 
@@ -580,7 +580,7 @@ struct TJourney {
         QVERIFY(frame);
         ExpectTranslated(Main(), "results screen");
         Shot("results");
-        TFolderListBox* list = frame->FolderList;
+        TFolderListBox* list = frame->FolderList();
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->RowRect(0).center(),
                                     list->viewport()->mapToGlobal(list->RowRect(0).center()));
         QApplication::sendEvent(list->viewport(), &menuEvent);
@@ -593,14 +593,14 @@ struct TJourney {
             Shot("delete-question", aDialog);
             aDialog->btnCloseClick();
         });
-        QTest::mouseClick(frame->btnDelete, Qt::LeftButton);
+        QTest::mouseClick(frame->btnDelete(), Qt::LeftButton);
         QVERIFY(QFileInfo::exists(Tree + "/video/movie.mkv"));
-        QTest::mouseClick(frame->CollectedListBox->viewport(), Qt::LeftButton, {},
-                          frame->CollectedListBox->CircleRect(0).center());
-        QCOMPARE(frame->CollectedListBox->Count(), 0);
+        QTest::mouseClick(frame->CollectedListBox()->viewport(), Qt::LeftButton, {},
+                          frame->CollectedListBox()->CircleRect(0).center());
+        QCOMPARE(frame->CollectedListBox()->Count(), 0);
 
         // The default folders screen and back.
-        QTest::mouseClick(frame->crDisksAndFolders, Qt::LeftButton);
+        QTest::mouseClick(frame->crDisksAndFolders(), Qt::LeftButton);
         QTest::mouseClick(Current<TfrDrivesFrame>()->findChild<TGradientButton*>(QStringLiteral("btnManageFolders")),
                           Qt::LeftButton);
         auto* folders = Current<TfrDefaultFoldersFrame>();

@@ -2,10 +2,10 @@
 // The main window: screen switching, the messages it answers, centring and the fade stack.
 #include "UiTestMain.h"
 
-#include "app/FormHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowHeader.h"
+#include "app/WindowHeaderHelper.h"
 #include "app/WindowWidgets.h"
 #include "common/AppDialog.h"
 #include "common/AppMessages.h"

@@ -3,10 +3,10 @@
 // buttons and the maximise/restore swap.
 #include "UiTestMain.h"
 
-#include "app/FormHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowHeader.h"
+#include "app/WindowHeaderHelper.h"
 #include "app/WindowWidgets.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"

@@ -8,10 +8,10 @@
 // With "--wm" as second argument (under a window manager) it only shows the window and writes
 // wm_0.png, wm_1.png and wm_2.png three seconds apart, printing the window's state each time, so
 // that a script can double-click the title bar in between (xdotool).
-#include "app/FormHeader.h"
 #include "app/MainForm.h"
 #include "app/WelcomeFrame.h"
 #include "app/WindowHeader.h"
+#include "app/WindowHeaderHelper.h"
 #include "common/AppDialog.h"
 #include "common/AppRuntime.h"
 #include "common/TranslationSupport.h"

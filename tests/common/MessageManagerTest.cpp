@@ -71,17 +71,17 @@ TEST(MessageManager, SubscriptionEndsWithItsTokenAndMovesWithIt)
     int calls = 0;
     TSubscription outer;
     {
-        TSubscription inner = mm.Subscribe<TDragDropMessage>([&](const TDragDropMessage&) { ++calls; });
-        TSubscription dropped = mm.Subscribe<TDragDropMessage>([&](const TDragDropMessage&) { calls += 100; });
+        TSubscription inner = mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage&) { ++calls; });
+        TSubscription dropped = mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage&) { calls += 100; });
         outer = std::move(inner); // the listener stays, once
         EXPECT_FALSE(inner.Active());
     }
-    mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true));
+    mm.SendMessage(nullptr, std::make_unique<TFadeRequestMessage>(true));
     EXPECT_EQ(calls, 1);
     outer = TSubscription(); // assigning over a token ends its subscription
-    mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true));
+    mm.SendMessage(nullptr, std::make_unique<TFadeRequestMessage>(true));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(mm.ListenerCount(typeid(TDragDropMessage)), 0u);
+    EXPECT_EQ(mm.ListenerCount(typeid(TFadeRequestMessage)), 0u);
 }
 
 TEST(ThreadAffinity, OnlyTheNamedThreadIsTheUiThreadOnceOneIsNamed)
@@ -107,7 +107,7 @@ TEST(ThreadAffinity, DebugBuildsStopMessagesAndTranslationOffTheUiThread)
     std::thread([&elsewhere] { elsewhere = std::this_thread::get_id(); }).join();
     SetUiThread(elsewhere); // this thread is not the UI thread now
     TMessageManager mm;
-    EXPECT_DEBUG_DEATH(mm.SendMessage(nullptr, std::make_unique<TDragDropMessage>(true)), "UI thread");
+    EXPECT_DEBUG_DEATH(mm.SendMessage(nullptr, std::make_unique<TFadeRequestMessage>(true)), "UI thread");
     EXPECT_DEBUG_DEATH(Translate("Scan"), "UI thread");
     SetUiThread(std::thread::id());
 }

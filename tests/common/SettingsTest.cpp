@@ -6,7 +6,6 @@
 #include "common/TranslationSupport.h"
 #include "support/FileSizeLimit.h"
 
-#include "common/AppMessages.h"
 #include "support/MessageRecorder.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
@@ -24,7 +23,6 @@
 
 using testsupport::kBom;
 using testsupport::ReadFile;
-using testsupport::TMessageRecorder;
 using testsupport::TScopedEnv;
 using testsupport::TTempFolder;
 using testsupport::WriteFile;
@@ -114,7 +112,6 @@ protected:
     TScopedEnv FLcAll{"LC_ALL", std::nullopt};
     TScopedEnv FLcMessages{"LC_MESSAGES", std::nullopt};
     TScopedEnv FLang{"LANG", "de_DE.UTF-8"};
-    TMessageRecorder<TSettingsChangedMessage> FChanged;
     TAppSettings FSettings;
 };
 
@@ -145,10 +142,8 @@ TEST(AppSettings, DefaultLanguageTakesFirstSetOfLcAllLcMessagesLang)
 TEST_F(SettingsTest, NoFileSelectsDefaultLanguageAndCreatesNothing)
 {
     EXPECT_EQ(TAppSettings::SettingsFileName(), SettingsFile());
-    FSettings.LoadSettings();
+    EXPECT_TRUE(FSettings.LoadSettings());
     EXPECT_EQ(FSettings.CurrentLanguage(), "de");
-    EXPECT_EQ(FChanged.Count(), 1);
-    EXPECT_EQ(FChanged.LastSender(), &FSettings);
     EXPECT_FALSE(fs::exists(FDir / "config"));
     EXPECT_EQ(FSettings.LoadedFileName(), "");
 }
@@ -166,13 +161,11 @@ TEST_F(SettingsTest, LoadTakesLanguageFromFile)
         {"no key", "[Preferences]\nOther=1\n", "de"},
         {"code without file", "[Preferences]\nLanguage=it\n", "en"},
     };
-    int expectedMessages = 0;
     for (const TCase& c : cases) {
         LanguageController().SetCurrentLanguage("fr"); // unknown here: back to "en"
         WriteFile(SettingsFile(), c.Content);
-        FSettings.LoadSettings();
+        EXPECT_TRUE(FSettings.LoadSettings()) << c.Name;
         EXPECT_EQ(FSettings.CurrentLanguage(), c.Language) << c.Name;
-        EXPECT_EQ(FChanged.Count(), ++expectedMessages) << c.Name;
         EXPECT_EQ(FSettings.LoadedFileName(), SettingsFile());
     }
 }
@@ -181,9 +174,8 @@ TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
 {
     LanguageController().SetCurrentLanguage("ru");
     fs::create_directories(SettingsFile()); // exists, but no file to read
-    FSettings.LoadSettings();
+    EXPECT_FALSE(FSettings.LoadSettings());
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
-    EXPECT_EQ(FChanged.Count(), 0);
     EXPECT_EQ(FSettings.LoadedFileName(), "");
     EXPECT_TRUE(Logged("[Error]: Failed to load settings from file: " + SettingsFile() + "\r\n")) << LogText();
     FSettings.SaveSettings(); // cannot replace a folder: nothing changes, no temporary file stays
@@ -196,9 +188,8 @@ TEST_F(SettingsTest, UnopenableFileKeepsLanguageAndSendsNothing)
         GTEST_SKIP() << "permissions do not stop root";
     WriteFile(SettingsFile(), "[Preferences]\nLanguage=de\n");
     fs::permissions(SettingsFile(), fs::perms::none);
-    FSettings.LoadSettings();
+    EXPECT_FALSE(FSettings.LoadSettings());
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
-    EXPECT_EQ(FChanged.Count(), 0);
 
     // Saving over a file that cannot be read, or into a folder that cannot be written, changes nothing.
     FSettings.SaveSettings();
@@ -293,9 +284,8 @@ TEST_F(SettingsTest, StreamsReadAndReplaceWholeContent)
 {
     std::istringstream in("[Preferences]\nLanguage=ru\n");
     in.seekg(5); // read from the start whatever the position
-    FSettings.LoadFromStream(in);
+    EXPECT_TRUE(FSettings.LoadFromStream(in));
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
-    EXPECT_EQ(FChanged.Count(), 1);
 
     std::string content = "[Preferences]\nLanguage=de\nLonger=line that will be cut away? no, kept\n";
     ASSERT_TRUE(FSettings.SaveToStream(content));
@@ -312,8 +302,7 @@ TEST_F(SettingsTest, StreamThatFailsToReadIsLoggedAndChangesNothing)
     } broken;
     std::istream in(&broken);
     LanguageController().SetCurrentLanguage("ru");
-    FSettings.LoadFromStream(in);
+    EXPECT_FALSE(FSettings.LoadFromStream(in));
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
-    EXPECT_EQ(FChanged.Count(), 0);
     EXPECT_TRUE(Logged("[Error]: Failed to load settings\r\ndevice went away")) << LogText();
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The worker-to-UI hand-over: work reaches the UI thread while its receiver exists, and a worker
-// never waits for a receiver that is gone.
+// The worker-to-UI hand-over: work reaches the UI thread while its receiver exists, and is
+// dropped once it is gone.
 #include "common/UiThread.h"
-#include "support/ThreadAsleep.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -54,43 +53,27 @@ private slots:
         QCOMPARE(*late, 0);
     }
 
-    void blockingHandOverRunsOnTheUiThreadAndReportsAGoneReceiver()
+    void workPostedFromAWorkerRunsOnTheUiThreadUntilTheReceiverGoes()
     {
         auto receiver = std::make_unique<QObject>();
         const TUiReceiver handle(receiver.get());
-        // On the UI thread itself: at once, without waiting for an event loop.
-        int direct = 0;
-        QVERIFY(InvokeOnUiThreadBlocking(handle, [&direct] { ++direct; }));
-        QCOMPARE(direct, 1);
-
-        // From a worker: the worker waits until the UI thread has run the work.
         QThread* ranOn = nullptr;
-        std::atomic<int> result{-1};
-        std::thread worker(
-            [&] { result = InvokeOnUiThreadBlocking(handle, [&ranOn] { ranOn = QThread::currentThread(); }) ? 1 : 0; });
-        QTRY_COMPARE(result.load(), 1);
-        worker.join();
-        QCOMPARE(ranOn, QThread::currentThread());
+        bool posted = false;
+        std::thread([&] { posted = handle.Post([&ranOn] { ranOn = QThread::currentThread(); }); }).join();
+        QVERIFY(posted);
+        QTRY_COMPARE(ranOn, QThread::currentThread());
 
-        // The receiver goes while a worker waits, without the UI thread ever running the work.
-        std::atomic<bool> ran{false};
-        std::atomic<pid_t> waiter{0};
-        result = -1;
-        std::thread waiting([&] {
-            waiter = testsupport::ThreadTid();
-            result = InvokeOnUiThreadBlocking(handle, [&ran] { ran = true; }) ? 1 : 0;
-        });
-        // No events processed: the worker goes to sleep waiting for us.
-        QVERIFY(testsupport::AsleepWithin(waiter, std::chrono::seconds(20)));
-        QCOMPARE(result.load(), -1);
+        // Posted before the receiver goes, run after: dropped. Posted after: refused.
+        bool ran = false;
+        std::thread([&] { posted = handle.Post([&ran] { ran = true; }); }).join();
+        QVERIFY(posted);
         receiver.reset();
-        waiting.join(); // returns: the worker was woken
-        QCOMPARE(result.load(), 0);
-        QCoreApplication::sendPostedEvents(); // what it posted, if anything is left of it
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!ran);
         QVERIFY(!handle.Alive());
-        QVERIFY(!InvokeOnUiThreadBlocking(handle, [] {}));
-        QVERIFY(!PostToUiThread(handle, [] {}));
+        QVERIFY(!handle.Post([&ran] { ran = true; }));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!ran);
     }
 
     void handlesForOneReceiverShareOneGate()
@@ -100,8 +83,8 @@ private slots:
         const TUiReceiver second(&receiver);
         QCOMPARE(receiver.children().size(), 1);
         int runs = 0;
-        QVERIFY(PostToUiThread(first, [&runs] { ++runs; }));
-        QVERIFY(PostToUiThread(second, [&runs] { ++runs; }));
+        QVERIFY(first.Post([&runs] { ++runs; }));
+        QVERIFY(second.Post([&runs] { ++runs; }));
         QTRY_COMPARE(runs, 2);
     }
 };

@@ -105,11 +105,8 @@ TEST(EntryState, ScanCancelAndFinish)
 
     auto finished = FinishedScanner();
     BeginScan(item, finished);
-    item.ProgressIndex = 40;
     EXPECT_EQ(TickEntry(item), TTickResult::trScanFinished);
     EXPECT_EQ(item.Status, TScanItemStatus::isScanDone);
-    EXPECT_EQ(item.ProgressIndex, 0);
-    EXPECT_EQ(item.ProgressDirection, 1);
     EXPECT_TRUE(CanShowResults(item));
     EXPECT_TRUE(CanRescan(item));
     EXPECT_TRUE(CanRemove(item));
@@ -202,54 +199,6 @@ TEST(EntryState, DrivesAreNeverRemovableAndAlwaysShowTheirBar)
     EXPECT_FALSE(CanRemove(item));
     EXPECT_TRUE(GetEntryLook(item).ProgressVisible);
     EXPECT_FALSE(GetEntryLook(item).Busy);
-}
-
-TEST(EntryState, BusyIndexBouncesBetweenTheEnds)
-{
-    TScanItemInfo item;
-    BeginScan(item, HeldScanner());
-    std::vector<int> seen;
-    for (int t = 0; t < 253; ++t) {
-        ASSERT_EQ(TickEntry(item), TTickResult::trBusyMoved);
-        seen.push_back(item.ProgressIndex);
-    }
-    EXPECT_EQ(seen[0], 1);
-    EXPECT_EQ(seen[124], 125); // reaches the end,
-    EXPECT_EQ(seen[125], 125); // holds there for one tick,
-    EXPECT_EQ(item.ProgressDirection, 1);
-    EXPECT_EQ(seen[126], 124); // and comes back
-    EXPECT_EQ(seen[250], 0);
-    EXPECT_EQ(seen[251], 0); // holds at the start, too
-    EXPECT_EQ(seen[252], 1);
-}
-
-TEST(BusyBar, MarginsForATableOfIndexes)
-{
-    struct Row {
-        int Index;
-        float Left;
-        float Right;
-    };
-    const float w = 200.0f;
-    const Row rows[] = {
-        {0, 0, 200},                  // nothing visible yet
-        {10, 0, 180},                 // growing from the left edge
-        {25, 0, 150},                 // a quarter of the track
-        {26, 2, 148},                 // sliding: still a quarter
-        {60, 70, 80},  {100, 150, 0}, // at the right edge
-        {101, 152, 0},                // shrinking into it
-        {125, 200, 0},                // gone
-        {-5, 0, 200},                 // out-of-range indexes are clamped
-        {400, 200, 0},
-    };
-    for (const Row& r : rows) {
-        const TBarMargins m = BusyBarMargins(r.Index, w);
-        EXPECT_FLOAT_EQ(m.Left, r.Left) << r.Index;
-        EXPECT_FLOAT_EQ(m.Right, r.Right) << r.Index;
-        if (r.Index >= 26 && r.Index <= 100) {
-            EXPECT_FLOAT_EQ(w - m.Left - m.Right, w / 4) << r.Index;
-        }
-    }
 }
 
 TEST(UsedSpace, RatioMarginsAndColours)

@@ -691,7 +691,7 @@ private slots:
         QVERIFY(!FFrame->findChild<QSlider*>(QStringLiteral("tbFileSize"))->isEnabled());
 
         // Both busy bars move on their own.
-        QTRY_VERIFY(frame.EntryInfo(0).ProgressIndex > 3 && frame.EntryInfo(1).ProgressIndex > 3);
+        QTRY_VERIFY(frame.EntryBusyIndex(0) > 3 && frame.EntryBusyIndex(1) > 3);
         QVERIFY(frame.EntryWidget(0)->Progress()->RightMargin() < frame.EntryWidget(0)->Progress()->TrackWidth());
 
         Finish(FStarts[0]);
@@ -766,7 +766,7 @@ private slots:
         frame.ScanItem(frame.EntryInfo(1));
         for (int t = 0; t < ticks; ++t)
             frame.ProgressTimerTimer();
-        QCOMPARE(frame.EntryInfo(1).ProgressIndex, index);
+        QCOMPARE(frame.EntryBusyIndex(1), index);
         TDriveBar* bar = frame.EntryWidget(1)->Progress();
         QCOMPARE(bar->TrackWidth(), 200);
         const auto near = [](double aActual, double aExpected) { return std::abs(aActual - aExpected) < 1e-3; };
@@ -1008,24 +1008,26 @@ private slots:
         QTRY_COMPARE(alive.use_count(), 1L);
     }
 
-    void closingWhileTheHandOverWaitsNeitherWaitsNorCrashes()
+    void closingBeforeTheSummaryArrivesDropsIt()
     {
-        std::atomic<pid_t> reader{0};
+        std::atomic<bool> read{false};
         auto alive = std::make_shared<int>(0);
-        FSysInfo = [&reader, alive] {
+        FSysInfo = [&read, alive] {
             TSmBiosInfo info;
             info.Valid = true;
-            reader = testsupport::ThreadTid();
+            read = true;
             return info;
         };
         Make();
         FSysInfo = nullptr;
-        // No events are processed here, so once the reader has its record the only place it can
-        // go to sleep is the hand-over: it has posted the summary and waits for us.
-        QVERIFY(testsupport::AsleepWithin(reader, std::chrono::seconds(20)));
+        // No events are processed here: whatever the reader hands over waits for the UI thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!read && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        QVERIFY(read);
         FFrame.reset();
-        QTRY_COMPARE(alive.use_count(), 1L);
-        QCoreApplication::sendPostedEvents(); // the discarded event touches nothing
+        QTRY_COMPARE(alive.use_count(), 1L);  // the reader has ended
+        QCoreApplication::sendPostedEvents(); // the dropped record touches nothing
     }
 };
 

@@ -11,8 +11,10 @@
 #include "drives/DrivesWidgets.h"
 #include "folders/KnownFolderPicker.h"
 
+#include "app/MainForm.h"
 #include "app/UiTestMain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -440,6 +442,13 @@ private slots:
 
     void realPickerHasTheContentsChoice()
     {
+        // The program's look, as the window installs it: the picker takes its background from it.
+        const QFont font = QApplication::font();
+        InstallAppLook();
+        const auto plain = qScopeGuard([font] {
+            qApp->setStyleSheet(QString());
+            QApplication::setFont(font);
+        });
         TKnownFolderPicker picker(nullptr, "Documents", kfoMoveContents);
         QCOMPARE(picker.windowTitle(), QStringLiteral("Please select new location for \"Documents\""));
         QVERIFY(picker.testOption(QFileDialog::DontUseNativeDialog));

@@ -54,9 +54,12 @@ private slots:
     {
         QTemporaryDir dir;
         QPixmap pm;
-        QVERIFY(GetPathIcon("/", pm));
-        QCOMPARE(pm.deviceIndependentSize().toSize(), QSize(48, 48));
-        QVERIFY(Coverage(pm) > 0.2);
+        for (const TDriveKind kind : {TDriveKind::dkFixed, TDriveKind::dkRemovable, TDriveKind::dkNetwork,
+                                      TDriveKind::dkRamDisk, TDriveKind::dkUnknown}) {
+            QVERIFY(GetDriveIcon(kind, pm));
+            QCOMPARE(pm.deviceIndependentSize().toSize(), QSize(48, 48));
+            QVERIFY(Coverage(pm) > 0.2);
+        }
         QVERIFY(GetPathIcon(dir.path().toStdString() + "/", pm));
         QVERIFY(Coverage(pm) > 0.2);
         QVERIFY(LoadStockFolderIcon(pm));

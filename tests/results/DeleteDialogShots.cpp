@@ -108,7 +108,7 @@ int main(int argc, char** argv)
         dlg->grab().save(out + QStringLiteral("/delete_deleting") + suffix);
         Click(dlg->btnStop());
         release = true;
-        WaitUntil([&] { return dlg->FormMode() == 3; });
+        WaitUntil([&] { return dlg->FormMode() == TDeleteFormMode::fmDone; });
         dlg->grab().save(out + QStringLiteral("/delete_stopped") + suffix);
         delete dlg;
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         dlg->show();
         dlg->chkConfirm()->click();
         Click(dlg->btnDelete());
-        WaitUntil([&] { return dlg->FormMode() == 3; });
+        WaitUntil([&] { return dlg->FormMode() == TDeleteFormMode::fmDone; });
         Pause();
         dlg->grab().save(out + QStringLiteral("/delete_errors") + suffix);
         Click(dlg->btnDetails());
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         dlg = TfmDeleteDialog::Create(4 * kFileSize, {TDeleteItem{e, true, 4 * kFileSize}}, &main);
         dlg->show();
         Click(dlg->btnTrash());
-        WaitUntil([&] { return dlg->FormMode() == 3; });
+        WaitUntil([&] { return dlg->FormMode() == TDeleteFormMode::fmDone; });
         Pause();
         dlg->grab().save(out + QStringLiteral("/delete_trash_completed") + suffix);
         delete dlg;

@@ -118,7 +118,7 @@ private slots:
     {
         std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(1536, {}, FMain));
         dlg->show();
-        QCOMPARE(dlg->FormMode(), 1);
+        QCOMPARE(dlg->FormMode(), TDeleteFormMode::fmConfirm);
         QCOMPARE(VisibleParts(dlg.get()), (QStringList{"btnClose", "imgTrash", "ltMessage", "btnDelete", "btnTrash"}));
         QCOMPARE(dlg->txtMessage()->text(),
                  QStringLiteral("Do you want to permanently delete all collected items?\n"
@@ -153,13 +153,13 @@ private slots:
         QVERIFY(!dlg->btnDelete()->isEnabled());
         QVERIFY(dlg->btnTrash()->isEnabled()); // the box guards only the permanent way
         ClickWidget(dlg->btnDelete());
-        QCOMPARE(dlg->FormMode(), 1);
+        QCOMPARE(dlg->FormMode(), TDeleteFormMode::fmConfirm);
         dlg->chkConfirm()->click();
         QVERIFY(dlg->btnDelete()->isEnabled());
         dlg->chkConfirm()->click();
         QVERIFY(!dlg->btnDelete()->isEnabled());
         ClickWidget(dlg->btnDelete());
-        QCOMPARE(dlg->FormMode(), 1);
+        QCOMPARE(dlg->FormMode(), TDeleteFormMode::fmConfirm);
         QCOMPARE(CountFiles(folder), 2);
     }
 
@@ -176,7 +176,7 @@ private slots:
             dlg->chkConfirm()->click();
             dlg->btnClose()->click();
         });
-        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(15, {Folder(folder)}, FMain), 8);
+        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(15, {Folder(folder)}, FMain), TDeleteDialogResult::drClosed);
         QVERIFY(refused);
         QCOMPARE(CountFiles(folder), 3);
     }
@@ -196,7 +196,7 @@ private slots:
             ClickWidget(dlg->btnDelete());
             QTRY_VERIFY(hold.FReached);
 
-            QCOMPARE(dlg->FormMode(), 2);
+            QCOMPARE(dlg->FormMode(), TDeleteFormMode::fmRunning);
             QCOMPARE(VisibleParts(dlg), (QStringList{"imgTrash", "ltProgress", "btnStop", "AniIndicator"}));
             QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Deleting files ..."));
             QCOMPARE(dlg->txtDone()->text(),
@@ -209,7 +209,7 @@ private slots:
             QVERIFY(dlg->isVisible());
 
             hold.FRelease = true;
-            QTRY_COMPARE(dlg->FormMode(), 3);
+            QTRY_COMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
             QCOMPARE(VisibleParts(dlg), (QStringList{"imgTrash", "ltProgress", "btnRescan"}));
             QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Operation completed"));
             // Four files of five bytes: the whole collected size.
@@ -228,7 +228,7 @@ private slots:
             checked = true;
             ClickWidget(dlg->btnRescan());
         });
-        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(20, {Folder(folder, 20)}, FMain), 11);
+        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(20, {Folder(folder, 20)}, FMain), TDeleteDialogResult::drRescan);
         QVERIFY(checked);
         QCOMPARE(CountFiles(folder), 0);
         QCOMPARE(CountFiles(keep), 2);
@@ -246,7 +246,7 @@ private slots:
         dlg->show();
         dlg->chkConfirm()->click();
         ClickWidget(dlg->btnDelete());
-        QTRY_COMPARE(dlg->FormMode(), 3);
+        QTRY_COMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
         QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Completed with errors: 1"));
         QCOMPARE(dlg->txtTotalValue()->text(), QStringLiteral("3"));
         QCOMPARE(dlg->txtDeletedValue()->text(), QStringLiteral("2"));
@@ -287,7 +287,7 @@ private slots:
         ClickWidget(dlg->btnStop());
         QVERIFY(!dlg->btnStop()->isEnabled());
         hold.FRelease = true;
-        QTRY_COMPARE(dlg->FormMode(), 3);
+        QTRY_COMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
         QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("Stopped"));
         QCOMPARE(dlg->Counters().FSuccess, 2);
         QCOMPARE(dlg->txtDone()->text(),
@@ -307,7 +307,7 @@ private slots:
         std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(15, {Folder(folder, 15)}, FMain));
         dlg->show();
         ClickWidget(dlg->btnTrash());
-        QTRY_COMPARE(dlg->FormMode(), 3);
+        QTRY_COMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
         QCOMPARE(dlg->txtTotal()->text(), QStringLiteral("Total items"));
         QCOMPARE(dlg->txtDeleted()->text(), QStringLiteral("Moved to Trash"));
         QCOMPARE(dlg->txtDeletedValue()->text(), QStringLiteral("1"));
@@ -328,7 +328,7 @@ private slots:
         dlg->show();
         dlg->chkConfirm()->click();
         ClickWidget(dlg->btnDelete());
-        QCOMPARE(dlg->FormMode(), 3);
+        QCOMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
         QVERIFY(!dlg->WorkerRunning());
         QCOMPARE(dlg->txtOperation()->text(), QStringLiteral("The deletion could not be started"));
         QVERIFY(dlg->txtDone()->text().startsWith(QStringLiteral("no thread")));

@@ -47,16 +47,16 @@ private slots:
         item.Path = temp.path().toStdString();
         item.Scanner = scanner;
         frame->SetScanInfo(item);
-        QCOMPARE(frame->FolderList->Count(), 2);
+        QCOMPARE(frame->FolderList()->Count(), 2);
 
         QWindow* window = parent.windowHandle();
-        TFolderListBox* list = frame->FolderList;
+        TFolderListBox* list = frame->FolderList();
         const QPoint start = list->viewport()->mapTo(&parent, list->RowRect(0).center());
-        const QPoint target = frame->ltBin->mapTo(&parent, frame->ltBin->rect().center());
+        const QPoint target = frame->ltBin()->mapTo(&parent, frame->ltBin()->rect().center());
         bool chartMutedDuringDrag = false;
         // The drag runs its own event loop; the rest of the gesture comes from a timer.
         QTimer::singleShot(200, this, [&] {
-            chartMutedDuringDrag = frame->SpaceChart->testAttribute(Qt::WA_TransparentForMouseEvents);
+            chartMutedDuringDrag = frame->SpaceChart()->testAttribute(Qt::WA_TransparentForMouseEvents);
             for (int i = 1; i <= 10; ++i)
                 QTest::mouseMove(window, start + (target - start) * i / 10, 20);
             QTest::mouseRelease(window, Qt::LeftButton, {}, target, 50);
@@ -65,11 +65,11 @@ private slots:
         QTest::mouseMove(window, start + QPoint(0, 8));
         QTest::mouseMove(window, start + QPoint(0, 16));
         QTest::mouseMove(window, start + QPoint(0, 24));
-        QTRY_COMPARE_WITH_TIMEOUT(frame->CollectedListBox->Count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->CollectedListBox()->Count(), 1, 3000);
         QVERIFY(chartMutedDuringDrag);
-        QVERIFY(!frame->SpaceChart->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QCOMPARE(frame->CollectedListBox->Item(0).Text, QStringLiteral("one"));
-        QCOMPARE(frame->FolderList->Count(), 1);
+        QVERIFY(!frame->SpaceChart()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(frame->CollectedListBox()->Item(0).Text, QStringLiteral("one"));
+        QCOMPARE(frame->FolderList()->Count(), 1);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/WindowWidgets.h"
 #include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
+#include "common/FadeShade.h"
 #include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
@@ -18,6 +19,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QDrag>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -128,9 +130,9 @@ class TResultsFrameTest : public QObject {
 
     void Collect(int aRow)
     {
-        std::unique_ptr<QMimeData> data(FFrame->FolderList->MimeDataFor(aRow));
-        QVERIFY(FFrame->ltBinDragOver(data.get(), FFrame->FolderList));
-        FFrame->ltBinDragDrop(data.get(), FFrame->FolderList);
+        std::unique_ptr<QMimeData> data(FFrame->FolderList()->MimeDataFor(aRow));
+        QVERIFY(FFrame->ltBinDragOver(data.get(), FFrame->FolderList()));
+        FFrame->ltBinDragDrop(data.get(), FFrame->FolderList());
     }
 
 private slots:
@@ -172,23 +174,23 @@ private slots:
     void rootShowsChartRowsAndHeader()
     {
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
-        QCOMPARE(SliceLabels(FFrame->PieSeries), (QStringList{"big", "mid", "small", "Smaller objects..."}));
-        QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{"big", "mid", "small", "top.bin", "second.bin"}));
-        QCOMPARE(FFrame->FolderList->height(), 5 * 27);
+        QCOMPARE(SliceLabels(FFrame->PieSeries()), (QStringList{"big", "mid", "small", "Smaller objects..."}));
+        QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{"big", "mid", "small", "top.bin", "second.bin"}));
+        QCOMPARE(FFrame->FolderList()->height(), 5 * 27);
         // The slices and the rows share their colours; file rows are grey.
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(FFrame->PieSeries->slices()[i]->color().rgba(), FFrame->FolderList->Item(i).FColor);
-        QCOMPARE(FFrame->PieSeries->slices()[3]->color().rgba(), kRemainderColor);
-        QCOMPARE(FFrame->FolderList->Item(3).FColor, kFileColor);
+            QCOMPARE(FFrame->PieSeries()->slices()[i]->color().rgba(), FFrame->FolderList()->Item(i).FColor);
+        QCOMPARE(FFrame->PieSeries()->slices()[3]->color().rgba(), kRemainderColor);
+        QCOMPARE(FFrame->FolderList()->Item(3).FColor, kFileColor);
         // A folder scan's root: the folder's name and its scanned total.
-        QCOMPARE(FFrame->txtDriveLabel->property("fullText").toString(), QStringLiteral("scan"));
-        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(2'050'000 + 1000)));
-        QCOMPARE(FFrame->lbRootPath->Text(), QStringLiteral("scan"));
+        QCOMPARE(FFrame->txtDriveLabel()->property("fullText").toString(), QStringLiteral("scan"));
+        QCOMPARE(FFrame->txtUsed()->text(), QString::fromStdString(FormatSize(2'050'000 + 1000)));
+        QCOMPARE(FFrame->lbRootPath()->Text(), QStringLiteral("scan"));
         QVERIFY(FFrame->Crumbs().empty());
 
-        QVERIFY(FFrame->ltDriveUsed->isHidden());
-        QVERIFY(FFrame->txtGapNote->isHidden());
-        QVERIFY(FFrame->txtLowerBound->isHidden());
+        QVERIFY(FFrame->ltDriveUsed()->isHidden());
+        QVERIFY(FFrame->txtGapNote()->isHidden());
+        QVERIFY(FFrame->txtLowerBound()->isHidden());
 
         // A whole-drive scan's root shows what the scan found (what the slices add up to) and,
         // below it, the drive's used space; here far more than was found, which a note explains.
@@ -197,38 +199,38 @@ private slots:
         TScanItemInfo item = Entry();
         item.DriveInfo = drive;
         FFrame->SetScanInfo(item);
-        QCOMPARE(FFrame->txtDriveLabel->property("fullText").toString(), QStringLiteral("Data (/mnt/data)"));
-        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(2'051'000)));
-        QCOMPARE(FFrame->PieSeries->sum(), 2'051'000.0);
-        QVERIFY(!FFrame->ltDriveUsed->isHidden());
-        QCOMPARE(FFrame->txtDriveUsed->text(), QString::fromStdString(FormatSize(600'000'000)));
-        QVERIFY(!FFrame->txtGapNote->isHidden());
+        QCOMPARE(FFrame->txtDriveLabel()->property("fullText").toString(), QStringLiteral("Data (/mnt/data)"));
+        QCOMPARE(FFrame->txtUsed()->text(), QString::fromStdString(FormatSize(2'051'000)));
+        QCOMPARE(FFrame->PieSeries()->sum(), 2'051'000.0);
+        QVERIFY(!FFrame->ltDriveUsed()->isHidden());
+        QCOMPARE(FFrame->txtDriveUsed()->text(), QString::fromStdString(FormatSize(600'000'000)));
+        QVERIFY(!FFrame->txtGapNote()->isHidden());
         QVERIFY(
-            FFrame->txtGapNote->text().startsWith(QStringLiteral("The scan found less than the drive has in use.")));
-        QVERIFY(FFrame->txtLowerBound->isHidden());
-        QCOMPARE(FFrame->txtFree->text(), QString::fromStdString(FormatSize(400'000'000)));
-        QCOMPARE(FFrame->txtTotal->text(), QString::fromStdString(FormatSize(1000'000'000)));
-        QCOMPARE(FFrame->lbRootPath->Text(), QStringLiteral("Data (/mnt/data)"));
+            FFrame->txtGapNote()->text().startsWith(QStringLiteral("The scan found less than the drive has in use.")));
+        QVERIFY(FFrame->txtLowerBound()->isHidden());
+        QCOMPARE(FFrame->txtFree()->text(), QString::fromStdString(FormatSize(400'000'000)));
+        QCOMPARE(FFrame->txtTotal()->text(), QString::fromStdString(FormatSize(1000'000'000)));
+        QCOMPARE(FFrame->lbRootPath()->Text(), QStringLiteral("Data (/mnt/data)"));
         // The note takes room from the rows, which scroll, not from the free and total lines.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QWidget* totalLine = FFrame->txtTotal->parentWidget();
+        const QWidget* totalLine = FFrame->txtTotal()->parentWidget();
         QVERIFY(totalLine->geometry().bottom() < totalLine->parentWidget()->height());
-        QVERIFY(FFrame->FolderList->geometry().bottom() <
+        QVERIFY(FFrame->FolderList()->geometry().bottom() <
                 FFrame->findChild<QWidget*>(QStringLiteral("HorzLine"))->geometry().top());
-        QVERIFY(FFrame->FolderList->height() > 0);
+        QVERIFY(FFrame->FolderList()->height() > 0);
         // Below the root, the folder's own name and total, nothing more.
         FFrame->ShowFolder(Path("mid"));
-        QCOMPARE(FFrame->txtDriveLabel->property("fullText").toString(), QStringLiteral("mid"));
-        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(500'000)));
-        QVERIFY(FFrame->ltDriveUsed->isHidden());
-        QVERIFY(FFrame->txtGapNote->isHidden());
+        QCOMPARE(FFrame->txtDriveLabel()->property("fullText").toString(), QStringLiteral("mid"));
+        QCOMPARE(FFrame->txtUsed()->text(), QString::fromStdString(FormatSize(500'000)));
+        QVERIFY(FFrame->ltDriveUsed()->isHidden());
+        QVERIFY(FFrame->txtGapNote()->isHidden());
 
         // Figures that agree within a few percent need no word.
         item.DriveInfo->UsedSpace = 2'100'000;
         FFrame->SetScanInfo(item);
-        QCOMPARE(FFrame->txtDriveUsed->text(), QString::fromStdString(FormatSize(2'100'000)));
-        QVERIFY(FFrame->txtGapNote->isHidden());
-        QCOMPARE(FFrame->FolderList->height(), 5 * 27);
+        QCOMPARE(FFrame->txtDriveUsed()->text(), QString::fromStdString(FormatSize(2'100'000)));
+        QVERIFY(FFrame->txtGapNote()->isHidden());
+        QCOMPARE(FFrame->FolderList()->height(), 5 * 27);
     }
 
     // Folders that could not be read make every total a lower bound, and the header says so.
@@ -255,26 +257,26 @@ private slots:
         if (root)
             QVERIFY(::seteuid(0) == 0);
         QVERIFY(scanned);
-        QVERIFY(!FFrame->txtLowerBound->isHidden());
-        QCOMPARE(FFrame->txtLowerBound->text(),
+        QVERIFY(!FFrame->txtLowerBound()->isHidden());
+        QCOMPARE(FFrame->txtLowerBound()->text(),
                  QStringLiteral("1 folder could not be read: the sizes shown are lower bounds"));
-        QCOMPARE(FFrame->txtUsed->text(), QString::fromStdString(FormatSize(5000)));
+        QCOMPARE(FFrame->txtUsed()->text(), QString::fromStdString(FormatSize(5000)));
         FFrame->ShowFolder(temp.path().toStdString() + "/open");
-        QVERIFY(!FFrame->txtLowerBound->isHidden());
+        QVERIFY(!FFrame->txtLowerBound()->isHidden());
     }
 
     void sliceAndRowClicksDrillDown()
     {
         // A click on the first slice opens that folder.
-        QPieSlice* big = FFrame->PieSeries->slices()[0];
-        QTest::mouseClick(FFrame->SpaceChart->viewport(), Qt::LeftButton, {}, SlicePoint(FFrame->SpaceChart, big));
+        QPieSlice* big = FFrame->PieSeries()->slices()[0];
+        QTest::mouseClick(FFrame->SpaceChart()->viewport(), Qt::LeftButton, {}, SlicePoint(FFrame->SpaceChart(), big));
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
-        QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{"x", "y", "file.bin"}));
+        QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{"x", "y", "file.bin"}));
 
         // A click on a folder row opens it; a click on a file row does nothing.
-        ClickRow(FFrame->FolderList, 2);
+        ClickRow(FFrame->FolderList(), 2);
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
-        ClickRow(FFrame->FolderList, 1);
+        ClickRow(FFrame->FolderList(), 1);
         QCOMPARE(FFrame->CurrentPath(), Path("big/y"));
     }
 
@@ -294,12 +296,12 @@ private slots:
         QCOMPARE(crumbs[0]->Text(), QStringLiteral("big"));
         QCOMPARE(crumbs[1]->Text(), QStringLiteral("x"));
         // A short chain starts right under the root crumb's point.
-        QCOMPARE(crumbs[0]->x(), FFrame->lbRootPath->geometry().right() + 1 - TCrumbCallout::kPointDepth);
+        QCOMPARE(crumbs[0]->x(), FFrame->lbRootPath()->geometry().right() + 1 - TCrumbCallout::kPointDepth);
 
         QTest::mouseClick(crumbs[0], Qt::LeftButton);
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
         QCOMPARE(FFrame->Crumbs().size(), std::size_t(1));
-        QTest::mouseClick(FFrame->lbRootPath, Qt::LeftButton);
+        QTest::mouseClick(FFrame->lbRootPath(), Qt::LeftButton);
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
         QVERIFY(FFrame->Crumbs().empty());
 
@@ -311,19 +313,19 @@ private slots:
             QCoreApplication::processEvents();
             crumbs = FFrame->Crumbs();
             QCOMPARE(crumbs.size(), std::size_t(6));
-            QCOMPARE(crumbs.back()->geometry().right() + 1, FFrame->ltNavigation->width());
-            QVERIFY(crumbs.front()->x() < FFrame->lbRootPath->geometry().right());
+            QCOMPARE(crumbs.back()->geometry().right() + 1, FFrame->ltNavigation()->width());
+            QVERIFY(crumbs.front()->x() < FFrame->lbRootPath()->geometry().right());
             // The root crumb and the button stay on top of the slid chain.
-            QVERIFY(QApplication::widgetAt(FFrame->lbRootPath->mapToGlobal(QPoint(20, 10))) == FFrame->lbRootPath);
+            QVERIFY(QApplication::widgetAt(FFrame->lbRootPath()->mapToGlobal(QPoint(20, 10))) == FFrame->lbRootPath());
         }
     }
 
     void backspaceAndBackButtonGoUp()
     {
         FFrame->ShowFolder(Path("big/x"));
-        QTest::keyClick(FFrame->FolderList->viewport(), Qt::Key_Backspace);
+        QTest::keyClick(FFrame->FolderList()->viewport(), Qt::Key_Backspace);
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
-        QTest::mouseClick(FFrame->SpaceChart->viewport(), Qt::BackButton, {}, QPoint(5, 5));
+        QTest::mouseClick(FFrame->SpaceChart()->viewport(), Qt::BackButton, {}, QPoint(5, 5));
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
         QTest::keyClick(FFrame, Qt::Key_Backspace); // at the root: stays
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
@@ -334,42 +336,42 @@ private slots:
         // Files dragged in from another program: refused at once, and a drop changes nothing.
         QMimeData outside;
         outside.setUrls({QUrl::fromLocalFile(QString::fromStdString(Path("mid")))});
-        const QPoint at = FFrame->ltBin->rect().center();
+        const QPoint at = FFrame->ltBin()->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &outside, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(FFrame->ltBin, &enter);
+        QApplication::sendEvent(FFrame->ltBin(), &enter);
         QVERIFY(!enter.isAccepted());
         // A row's own data, but not from this screen's list (another window, a synthetic drop).
-        std::unique_ptr<QMimeData> forged(FFrame->FolderList->MimeDataFor(1));
+        std::unique_ptr<QMimeData> forged(FFrame->FolderList()->MimeDataFor(1));
         QDropEvent drop(at, Qt::CopyAction, forged.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(FFrame->ltBin, &drop);
+        QApplication::sendEvent(FFrame->ltBin(), &drop);
         QVERIFY(FFrame->Model().Collected().empty());
-        QCOMPARE(FFrame->ltBin->height(), 85);
+        QCOMPARE(FFrame->ltBin()->height(), 85);
 
         // A folder row dropped: its slice and row leave at once, its size joins the remainder.
         Collect(1); // mid
-        QCOMPARE(SliceLabels(FFrame->PieSeries), (QStringList{"big", "small", "Smaller objects..."}));
-        QCOMPARE(FFrame->PieSeries->slices().back()->value(), qreal(2'051'000 - 951'000 - 100'000));
-        QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{"big", "small", "top.bin", "second.bin"}));
-        QCOMPARE(RowTexts(FFrame->CollectedListBox), (QStringList{"mid"}));
-        QVERIFY(FFrame->CollectedListBox->Item(0).IsChecked);
-        QCOMPARE(FFrame->ltBin->height(), 116);
-        QVERIFY(FFrame->btnDelete->isVisible());
-        QVERIFY(FFrame->imgDropArrowActive->isVisible());
-        QVERIFY(!FFrame->imgDropArrow->isVisible());
-        QVERIFY(FFrame->txtDropHere->text().contains(QString::fromStdString(FormatSize(500'000)).toHtmlEscaped()));
-        QVERIFY(FFrame->txtDropHere->text().contains(QStringLiteral("selected")));
+        QCOMPARE(SliceLabels(FFrame->PieSeries()), (QStringList{"big", "small", "Smaller objects..."}));
+        QCOMPARE(FFrame->PieSeries()->slices().back()->value(), qreal(2'051'000 - 951'000 - 100'000));
+        QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{"big", "small", "top.bin", "second.bin"}));
+        QCOMPARE(RowTexts(FFrame->CollectedListBox()), (QStringList{"mid"}));
+        QVERIFY(FFrame->CollectedListBox()->Item(0).IsChecked);
+        QCOMPARE(FFrame->ltBin()->height(), 116);
+        QVERIFY(FFrame->btnDelete()->isVisible());
+        QVERIFY(FFrame->imgDropArrowActive()->isVisible());
+        QVERIFY(!FFrame->imgDropArrow()->isVisible());
+        QVERIFY(FFrame->txtDropHere()->text().contains(QString::fromStdString(FormatSize(500'000)).toHtmlEscaped()));
+        QVERIFY(FFrame->txtDropHere()->text().contains(QStringLiteral("selected")));
 
         // Sorted biggest first; the area grows to four rows and then scrolls.
         Collect(3); // second.bin (100 000)
         Collect(0); // big
-        QCOMPARE(RowTexts(FFrame->CollectedListBox), (QStringList{"big", "mid", "second.bin"}));
-        QCOMPARE(FFrame->ltBin->height(), 168);
+        QCOMPARE(RowTexts(FFrame->CollectedListBox()), (QStringList{"big", "mid", "second.bin"}));
+        QCOMPARE(FFrame->ltBin()->height(), 168);
         Collect(0); // small
         Collect(0); // top.bin
-        QCOMPARE(FFrame->CollectedListBox->Count(), 5);
-        QCOMPARE(FFrame->ltBin->height(), 194);
-        QVERIFY(FFrame->PieSeries->slices().size() == 1); // only the remainder is left
-        QCOMPARE(FFrame->FolderList->Count(), 0);
+        QCOMPARE(FFrame->CollectedListBox()->Count(), 5);
+        QCOMPARE(FFrame->ltBin()->height(), 194);
+        QVERIFY(FFrame->PieSeries()->slices().size() == 1); // only the remainder is left
+        QCOMPARE(FFrame->FolderList()->Count(), 0);
 
         // A collected row cannot be dragged again: it is neither in the list nor in the chart.
         FFrame->SpaceChartClickSeries(0);
@@ -378,34 +380,43 @@ private slots:
 
     void realDragStartMutesTheChartUntilItEnds()
     {
-        TListener<TDragDropMessage> messages;
-        TFolderListBox* list = FFrame->FolderList;
-        const QPoint start = list->RowRect(0).center();
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
-        // Offscreen, the drag ends at once; it must have muted the chart and then unmuted it.
-        for (int step = 1; step <= 3; ++step) {
-            QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 12 * step),
-                             list->viewport()->mapToGlobal(start + QPoint(0, 12 * step)), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(list->viewport(), &move);
-        }
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, start + QPoint(0, 36));
-        QCOMPARE(messages.Values, (std::vector<bool>{false}));
-        QVERIFY(!FFrame->SpaceChart->testAttribute(Qt::WA_TransparentForMouseEvents));
+        std::vector<bool> chartTookInputDuringDrag;
+        FFrame->RunDrag = [this, &chartTookInputDuringDrag](QDrag&) {
+            chartTookInputDuringDrag.push_back(!FFrame->SpaceChart()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        };
+        const auto dragFirstRow = [this] {
+            TFolderListBox* list = FFrame->FolderList();
+            const QPoint start = list->RowRect(0).center();
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+            for (int step = 1; step <= 3; ++step) {
+                QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 12 * step),
+                                 list->viewport()->mapToGlobal(start + QPoint(0, 12 * step)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(list->viewport(), &move);
+            }
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, start + QPoint(0, 36));
+        };
+        dragFirstRow();
+        QCOMPARE(chartTookInputDuringDrag, (std::vector<bool>{false}));
+        QVERIFY(!FFrame->SpaceChart()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString()); // the drag was no click
-        // While a drag is announced, the chart takes no mouse input.
-        SendAppMessage<TDragDropMessage>(nullptr, false);
-        QVERIFY(FFrame->SpaceChart->testAttribute(Qt::WA_TransparentForMouseEvents));
-        std::unique_ptr<QMimeData> data(FFrame->FolderList->MimeDataFor(0));
-        FFrame->ltBinDragDrop(data.get(), FFrame->FolderList);
-        QVERIFY(!FFrame->SpaceChart->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        // A drop on the bin, within the drag, collects the row and gives the chart its input back.
+        bool inputBackAtDrop = false;
+        FFrame->RunDrag = [this, &inputBackAtDrop](QDrag& aDrag) {
+            FFrame->ltBinDragDrop(aDrag.mimeData(), FFrame->FolderList());
+            inputBackAtDrop = !FFrame->SpaceChart()->testAttribute(Qt::WA_TransparentForMouseEvents);
+        };
+        dragFirstRow();
+        QVERIFY(inputBackAtDrop);
+        QCOMPARE(FFrame->CollectedListBox()->Count(), 1);
     }
 
     void clickingTheCircleReturnsARow()
     {
         Collect(1); // mid
         Collect(0); // big
-        TFolderListBox* bin = FFrame->CollectedListBox;
+        TFolderListBox* bin = FFrame->CollectedListBox();
         QCOMPARE(RowTexts(bin), (QStringList{"big", "mid"}));
         // A click beside the circle does nothing.
         ClickRow(bin, 1, bin->RowRect(1).center());
@@ -413,30 +424,30 @@ private slots:
         // On the circle of "mid": back in the chart and the list, in its place.
         ClickRow(bin, 1, bin->CircleRect(1).center());
         QCOMPARE(RowTexts(bin), (QStringList{"big"}));
-        QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{"mid", "small", "top.bin", "second.bin"}));
-        QCOMPARE(FFrame->ltBin->height(), 116);
+        QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{"mid", "small", "top.bin", "second.bin"}));
+        QCOMPARE(FFrame->ltBin()->height(), 116);
 
         // A row returned while another folder is on show appears when its own folder is shown.
         FFrame->ShowFolder(Path("small"));
         ClickRow(bin, 0, bin->CircleRect(0).center());
         QVERIFY(FFrame->Model().Collected().empty());
-        QCOMPARE(FFrame->ltBin->height(), 85);
-        QVERIFY(!FFrame->btnDelete->isVisible());
-        QVERIFY(!RowTexts(FFrame->FolderList).contains("big"));
-        QTest::mouseClick(FFrame->lbRootPath, Qt::LeftButton);
-        QCOMPARE(RowTexts(FFrame->FolderList).front(), QStringLiteral("big"));
+        QCOMPARE(FFrame->ltBin()->height(), 85);
+        QVERIFY(!FFrame->btnDelete()->isVisible());
+        QVERIFY(!RowTexts(FFrame->FolderList()).contains("big"));
+        QTest::mouseClick(FFrame->lbRootPath(), Qt::LeftButton);
+        QCOMPARE(RowTexts(FFrame->FolderList()).front(), QStringLiteral("big"));
     }
 
     void collectedTotalCountsAFileInACollectedFolderOnce()
     {
         FFrame->ShowFolder(Path("big"));
         Collect(2); // big/file.bin, 50 000
-        QVERIFY(FFrame->txtDropHere->text().contains(QString::fromStdString(FormatSize(50'000)).toHtmlEscaped()));
-        QTest::mouseClick(FFrame->lbRootPath, Qt::LeftButton);
+        QVERIFY(FFrame->txtDropHere()->text().contains(QString::fromStdString(FormatSize(50'000)).toHtmlEscaped()));
+        QTest::mouseClick(FFrame->lbRootPath(), Qt::LeftButton);
         Collect(0); // big, 950 000 plus the deep file
-        QCOMPARE(FFrame->CollectedListBox->Count(), 2);
+        QCOMPARE(FFrame->CollectedListBox()->Count(), 2);
         const QString total = QString::fromStdString(FormatSize(951'000)).toHtmlEscaped();
-        QVERIFY2(FFrame->txtDropHere->text().contains(total), qPrintable(FFrame->txtDropHere->text()));
+        QVERIFY2(FFrame->txtDropHere()->text().contains(total), qPrintable(FFrame->txtDropHere()->text()));
     }
 
     void deleteHandsOverAndRescansOnlyOnRescan()
@@ -448,7 +459,7 @@ private slots:
         std::vector<bool> handedKinds;
         std::int64_t handedTotal = 0;
         double fadeDuring = 0;
-        int answer = 8;
+        TDeleteDialogResult answer = TDeleteDialogResult::drClosed;
         FFrame->DeleteStep = [&](std::int64_t aTotal, const std::vector<TDeleteItem>& aItems, QWidget*) {
             handed.clear();
             handedKinds.clear();
@@ -457,31 +468,31 @@ private slots:
                 handedKinds.push_back(item.IsFolder);
             }
             handedTotal = aTotal;
-            fadeDuring = FFrame->rcFade->Opacity();
+            fadeDuring = FFrame->rcFade()->Opacity();
             return answer;
         };
-        QTest::mouseClick(FFrame->btnDelete, Qt::LeftButton);
+        QTest::mouseClick(FFrame->btnDelete(), Qt::LeftButton);
         QCOMPARE(handed, (std::vector<std::string>{Path("mid"), Path("second.bin")}));
         QCOMPARE(handedKinds, (std::vector<bool>{true, false})); // each item's kind as it was collected
         QCOMPARE(handedTotal, std::int64_t(600'000));
         QCOMPARE(fadeDuring, 0.9);
-        QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
+        QCOMPARE(FFrame->rcFade()->Opacity(), 0.0);
         QVERIFY(rescans.Values.empty()); // closed: everything stays
-        QCOMPARE(FFrame->CollectedListBox->Count(), 2);
+        QCOMPARE(FFrame->CollectedListBox()->Count(), 2);
 
-        answer = 11;
+        answer = TDeleteDialogResult::drRescan;
         FFrame->btnDeleteClick();
         QCOMPARE(rescans.Values.size(), std::size_t(1));
         QCOMPARE(rescans.Values[0].Path, FRoot.toStdString());
         QCOMPARE(rescans.Values[0].Scanner, FScanner);
-        QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
+        QCOMPARE(FFrame->rcFade()->Opacity(), 0.0);
 
         // A failing dialog still lifts the fade.
-        FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) -> int {
+        FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) -> TDeleteDialogResult {
             throw std::runtime_error("x");
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FFrame->btnDeleteClick());
-        QCOMPARE(FFrame->rcFade->Opacity(), 0.0);
+        QCOMPARE(FFrame->rcFade()->Opacity(), 0.0);
     }
 
     void newScanEntryEmptiesTheCollectedList()
@@ -490,9 +501,9 @@ private slots:
         FFrame->ShowFolder(Path("mid"));
         FFrame->SetScanInfo(Entry());
         QVERIFY(FFrame->Model().Collected().empty());
-        QCOMPARE(FFrame->CollectedListBox->Count(), 0);
+        QCOMPARE(FFrame->CollectedListBox()->Count(), 0);
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
-        QCOMPARE(RowTexts(FFrame->FolderList).front(), QStringLiteral("big"));
+        QCOMPARE(RowTexts(FFrame->FolderList()).front(), QStringLiteral("big"));
     }
 
     void folderDeletedAfterTheScanShowsEmpty()
@@ -504,9 +515,9 @@ private slots:
         QVERIFY(ShowScanOf(temp.path()));
         QVERIFY(QDir(temp.path() + "/gone").removeRecursively());
         FFrame->ShowFolder(temp.path().toStdString() + "/gone");
-        QCOMPARE(FFrame->PieSeries->count(), 0);
-        QCOMPARE(FFrame->FolderList->Count(), 0);
-        QCOMPARE(FFrame->txtUsed->text(), QString());
+        QCOMPARE(FFrame->PieSeries()->count(), 0);
+        QCOMPARE(FFrame->FolderList()->Count(), 0);
+        QCOMPARE(FFrame->txtUsed()->text(), QString());
         QCOMPARE(FFrame->Crumbs().size(), std::size_t(1));
     }
 
@@ -519,8 +530,8 @@ private slots:
         MakeFile(temp.path() + "/" + longName + "/f", 9000);
         QVERIFY(ShowScanOf(temp.path()));
         QCOMPARE(FFrame->Model().Files().size(), std::size_t(7));
-        QCOMPARE(RowTexts(FFrame->FolderList), (QStringList{longName, "file6", "file5", "file4", "file3", "file2"}));
-        QCOMPARE(FFrame->PieSeries->slices()[0]->label(), QStringLiteral("abcdefghijklmnopqrstu..."));
+        QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{longName, "file6", "file5", "file4", "file3", "file2"}));
+        QCOMPARE(FFrame->PieSeries()->slices()[0]->label(), QStringLiteral("abcdefghijklmnopqrstu..."));
     }
 
     // Neighbouring thin slices would put their labels on top of each other.
@@ -532,8 +543,8 @@ private slots:
         MakeFile(temp.path() + "/t2/f", 19'000);
         MakeFile(temp.path() + "/t3/f", 18'000);
         QVERIFY(ShowScanOf(temp.path()));
-        const QList<QPieSlice*> slices = FFrame->PieSeries->slices();
-        QCOMPARE(SliceLabels(FFrame->PieSeries), (QStringList{"huge", "t1", "t2", "t3"}));
+        const QList<QPieSlice*> slices = FFrame->PieSeries()->slices();
+        QCOMPARE(SliceLabels(FFrame->PieSeries()), (QStringList{"huge", "t1", "t2", "t3"}));
         for (int i = 2; i < slices.size(); ++i)
             QVERIFY2(slices[i]->labelArmLengthFactor() != slices[i - 1]->labelArmLengthFactor(),
                      qPrintable(slices[i]->label()));
@@ -546,7 +557,7 @@ private slots:
         std::vector<std::string> shown;
         FFrame->OpenPath = [&](const std::string& aPath) { opened.push_back(aPath); };
         FFrame->ShowInFileManager = [&](const std::string& aPath) { shown.push_back(aPath); };
-        TFolderListBox* list = FFrame->FolderList;
+        TFolderListBox* list = FFrame->FolderList();
         QContextMenuEvent event(QContextMenuEvent::Mouse, list->RowRect(3).center(),
                                 list->viewport()->mapToGlobal(list->RowRect(3).center()));
         QApplication::sendEvent(list->viewport(), &event);
@@ -579,17 +590,17 @@ private slots:
         auto* frame = dynamic_cast<TfrResultsFrame*>(main.CurrentScreen());
         QVERIFY(frame);
         frame->ShowFolder(Path("big"));
-        std::unique_ptr<QMimeData> data(frame->FolderList->MimeDataFor(2));
-        frame->ltBinDragDrop(data.get(), frame->FolderList);
-        QCOMPARE(frame->CollectedListBox->Count(), 1);
+        std::unique_ptr<QMimeData> data(frame->FolderList()->MimeDataFor(2));
+        frame->ltBinDragDrop(data.get(), frame->FolderList());
+        QCOMPARE(frame->CollectedListBox()->Count(), 1);
 
-        QTest::mouseClick(frame->crDisksAndFolders, Qt::LeftButton);
+        QTest::mouseClick(frame->crDisksAndFolders(), Qt::LeftButton);
         QCOMPARE(main.CurrentStep(), TCurrentStep::csDrives);
         QVERIFY(frame->isHidden());
         SendAppMessage<TChangeStepMessage>(nullptr, TCurrentStep::csResults);
         QCOMPARE(main.CurrentScreen(), static_cast<QWidget*>(frame));
         QCOMPARE(frame->CurrentPath(), Path("big"));
-        QCOMPARE(frame->CollectedListBox->Count(), 1);
+        QCOMPARE(frame->CollectedListBox()->Count(), 1);
         // Backspace works without a click into the screen first.
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
@@ -602,9 +613,9 @@ private slots:
         LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
         LanguageController().SetCurrentLanguage("de");
         SendAppMessage<TUpdateTranslationsMessage>(nullptr);
-        QCOMPARE(frame->crDisksAndFolders->Text(), QStringLiteral("Laufwerke und Ordner"));
-        QCOMPARE(frame->btnDelete->text(), QStringLiteral("Löschen"));
-        QVERIFY(frame->txtDropHere->text().contains(QStringLiteral("ausgewählt")));
+        QCOMPARE(frame->crDisksAndFolders()->Text(), QStringLiteral("Laufwerke und Ordner"));
+        QCOMPARE(frame->btnDelete()->text(), QStringLiteral("Löschen"));
+        QVERIFY(frame->txtDropHere()->text().contains(QStringLiteral("ausgewählt")));
         LanguageController().SetCurrentLanguage("en");
     }
 };

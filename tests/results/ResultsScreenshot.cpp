@@ -48,8 +48,8 @@ void Wait(int aMs)
 
 void DropRow(TfrResultsFrame* aFrame, int aRow)
 {
-    QMimeData* data = aFrame->FolderList->MimeDataFor(aRow);
-    aFrame->ltBinDragDrop(data, aFrame->FolderList);
+    QMimeData* data = aFrame->FolderList()->MimeDataFor(aRow);
+    aFrame->ltBinDragDrop(data, aFrame->FolderList());
     delete data;
 }
 
@@ -151,12 +151,12 @@ int main(int argc, char** argv)
     } else if (mode == "collected") {
         DropRow(frame, 0);
         DropRow(frame, 2);
-        DropRow(frame, frame->FolderList->Count() - 1);
+        DropRow(frame, frame->FolderList()->Count() - 1);
     } else if (mode == "full") {
         for (int i = 0; i < 6; ++i)
             DropRow(frame, 0);
         // The mouse over the second collected row: its circle shows the "x" that returns it.
-        TFolderListBox* bin = frame->CollectedListBox;
+        TFolderListBox* bin = frame->CollectedListBox();
         const QPoint at = bin->RowRect(1).center();
         QMouseEvent move(QEvent::MouseMove, at, bin->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);

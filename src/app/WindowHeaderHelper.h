@@ -37,7 +37,6 @@ public:
     const QString& Title() const { return FTitle; }
     void SetTitle(const QString& aTitle);
     QSize Size() const;
-    bool IsActive() const { return true; }
 
     // Finds the parts again, binds and enables the buttons and swaps maximise/restore.
     void ApplyStyle();

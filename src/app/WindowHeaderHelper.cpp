@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/FormHeader.h"
+#include "app/WindowHeaderHelper.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

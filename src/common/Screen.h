@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the main window knows of a screen: it sets its texts again in the current language, it has a
+// smallest workable size, and it may take one of two roles: the scan host (the drives screen) or
+// the results view. The main window reaches every screen through this base alone.
+#pragma once
+
+#include "common/AppTypes.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+struct TMinSize {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+
+// The main window's design client size, which every screen reports as its minimum.
+inline constexpr TMinSize kScreenMinSize{790, 520};
+
+// The drives screen: start a new scan of the listed entry whose Path equals aItem.Path.
+class IScanHost {
+public:
+    virtual void ScanItem(const TScanItemInfo& aItem) = 0;
+
+protected:
+    ~IScanHost() = default;
+};
+
+// The results screen: show this finished scan.
+class IResultsView {
+public:
+    virtual void SetScanInfo(const TScanItemInfo& aItem) = 0;
+
+protected:
+    ~IResultsView() = default;
+};
+
+class TScreen : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    // Sets again, in the current language, every text set from code.
+    virtual void UpdateTranslation() = 0;
+    // The smallest size at which the layout works.
+    virtual TMinSize GetMinSize() const { return kScreenMinSize; }
+
+    // The roles a screen may take; null when it does not.
+    virtual IScanHost* AsScanHost() { return nullptr; }
+    virtual IResultsView* AsResultsView() { return nullptr; }
+};

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen: collecting rows by dragging them to the bin, returning them, and handing
+// the collected items to deletion.
+
+#include "results/ResultsFrame.h"
+
+#include "common/AppMessages.h"
+#include "common/FadeShade.h"
+#include "common/GradientButton.h"
+#include "common/SvgPicture.h"
+#include "common/Tr.h"
+#include "results/ResultsFrameShared.h"
+#include "results/ResultsWidgets.h"
+
+#include <QChartView>
+#include <QDrag>
+#include <QLabel>
+#include <QMimeData>
+
+using namespace results_frame;
+
+// ---- Collecting --------------------------------------------------------------------------------
+
+void TfrResultsFrame::SetChartHitTest(bool aOn) { FSpaceChart->setAttribute(Qt::WA_TransparentForMouseEvents, !aOn); }
+
+void TfrResultsFrame::BeginAutoDrag(int aRow)
+{
+    if (aRow < 0 || aRow >= FFolderList->Count())
+        return;
+    // While a row is dragged, the chart takes no mouse input: it would take the drop for a click.
+    SetChartHitTest(false);
+    auto* drag = new QDrag(FFolderList);
+    drag->setMimeData(FFolderList->MimeDataFor(aRow));
+    const QRect rowRect = FFolderList->RowRect(aRow);
+    drag->setPixmap(FFolderList->viewport()->grab(rowRect));
+    drag->setHotSpot(QPoint(12, rowRect.height() / 2));
+    RunDrag(*drag);
+    FolderItemDragEnd();
+}
+
+void TfrResultsFrame::FolderItemDragEnd() { SetChartHitTest(true); }
+
+bool TfrResultsFrame::ltBinDragOver(const QMimeData* aData, QObject* aSource) const
+{
+    // Only rows of this screen's list; files from other programs are refused.
+    return aData && aData->hasFormat(QString::fromLatin1(TFolderListBox::kMimeType)) && aSource == FFolderList;
+}
+
+void TfrResultsFrame::ltBinDragDrop(const QMimeData* aData, QObject* aSource)
+{
+    SetChartHitTest(true);
+    if (!ltBinDragOver(aData, aSource))
+        return;
+    const QByteArray bytes = aData->data(QString::fromLatin1(TFolderListBox::kMimeType));
+    const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    for (int i = 0; i < FFolderList->Count(); ++i) {
+        const TFolderListBoxItem& row = FFolderList->Item(i);
+        if (row.FPath != path)
+            continue;
+        FModel.Collect({row.FPath, row.FSpaceUsed, row.FIsFolder, row.FColor});
+        UpdateCollected();
+        return;
+    }
+}
+
+void TfrResultsFrame::CollectedItemClick(int aRow, const QPoint& aPos)
+{
+    if (aRow < 0 || aRow >= FCollectedListBox->Count())
+        return;
+    // The circle as drawn, grown to its hover size; a point inside the disc returns the row.
+    const QRectF circle = FCollectedListBox->CircleRect(aRow);
+    const QPointF centre = circle.center();
+    const qreal radius = TFolderListBox::kCircleHover / 2.0 + 1.0;
+    const QPointF d = QPointF(aPos) - centre;
+    if (d.x() * d.x() + d.y() * d.y() > radius * radius)
+        return;
+    const std::string path = FCollectedListBox->Item(aRow).FPath;
+    FModel.Uncollect(path);
+    UpdateCollected();
+}
+
+void TfrResultsFrame::UpdateCollected()
+{
+    const auto& collected = FModel.Collected();
+    FCollectedListBox->Clear();
+    for (const TCollectedItem& item : collected) {
+        auto row = MakeResultRow(item.Path, item.SpaceUsed, item.Color, item.IsFolder);
+        row->IsChecked = true;
+        FCollectedListBox->Append(std::move(row));
+    }
+    const bool empty = collected.empty();
+    FimgDropArrow->setVisible(empty);
+    FimgDropArrowActive->setVisible(!empty);
+    FbtnDelete->setVisible(!empty);
+    if (empty) {
+        const QString hint = Tr("Drag and drop files here to collect them");
+        FtxtDropHere->setProperty("plainText", hint);
+        FtxtDropHere->setText(hint.toHtmlEscaped());
+    } else {
+        // The size part in white, the rest in the text's own colour.
+        const QString size = SizeText(FModel.GetCollectedSize());
+        const QString selected = Tr("selected");
+        FtxtDropHere->setProperty("plainText", size + QLatin1Char(' ') + selected);
+        FtxtDropHere->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1</span> %2")
+                                  .arg(size.toHtmlEscaped(), selected.toHtmlEscaped()));
+    }
+    LayoutBin();
+    if (!FModel.CurrentPath().empty())
+        ShowFolder(FModel.CurrentPath());
+}
+
+void TfrResultsFrame::btnDeleteClick()
+{
+    FrcFade->SetOpacity(0.9);
+    struct TFadeBack {
+        TFadeShade* Fade;
+        ~TFadeBack() { Fade->SetOpacity(0); }
+    } fadeBack{FrcFade};
+    std::vector<TDeleteItem> items;
+    for (const TCollectedItem& item : FModel.Collected())
+        items.push_back({item.Path, item.IsFolder, item.SpaceUsed});
+    const TDeleteDialogResult result =
+        DeleteStep ? DeleteStep(FModel.GetCollectedSize(), items, window()) : TDeleteDialogResult::drClosed;
+    if (result == TDeleteDialogResult::drRescan)
+        SendAppMessage<TRescanMessage>(this, FScanInfo);
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen: the path bar, and going into and out of folders.
+
+#include "results/ResultsFrame.h"
+
+#include "common/AppMessages.h"
+#include "common/CrumbCallout.h"
+#include "platform/LongPath.h"
+#include "results/ResultsFrameShared.h"
+#include "results/ResultsWidgets.h"
+
+#include <algorithm>
+
+using namespace results_frame;
+
+// ---- Path bar --------------------------------------------------------------------------------
+
+std::vector<TCrumbCallout*> TfrResultsFrame::Crumbs() const
+{
+    std::vector<TCrumbCallout*> crumbs;
+    for (const auto& crumb : FCrumbs)
+        if (crumb)
+            crumbs.push_back(crumb);
+    return crumbs;
+}
+
+void TfrResultsFrame::UpdateNavigation(const std::string& aPath)
+{
+    // A crumb may be the one whose click is being handled: it goes once the click is over.
+    for (auto& crumb : FCrumbs) {
+        if (crumb) {
+            crumb->hide();
+            crumb->deleteLater();
+        }
+    }
+    FCrumbs.clear();
+    for (const TPathCrumb& part : FModel.Crumbs(aPath)) {
+        auto* crumb = new TCrumbCallout(TCrumbCallout::TLook::clDark, FltNavigation);
+        crumb->SetText(QString::fromStdString(part.Name));
+        crumb->TagString = part.Path;
+        crumb->setToolTip(QString::fromStdString(RemoveLongPathPrefix(part.Path)));
+        crumb->OnClick = [this, path = part.Path] { ShowFolder(path); };
+        crumb->lower(); // under the point of the crumb before it
+        crumb->show();
+        FCrumbs.emplace_back(crumb);
+    }
+    LayoutNavigation();
+}
+
+void TfrResultsFrame::LayoutNavigation()
+{
+    const int h = kNavigationHeight;
+    const int tuck = TCrumbCallout::kPointDepth;
+    FcrDisksAndFolders->setGeometry(0, 0, FcrDisksAndFolders->property("designWidth").toInt(), h);
+    const int rootLeft = FcrDisksAndFolders->width() - tuck;
+    FlbRootPath->setGeometry(rootLeft, 0, FlbRootPath->WidthFor(50, kCrumbMaxText), h);
+    const std::vector<TCrumbCallout*> crumbs = Crumbs();
+    if (crumbs.empty())
+        return;
+    std::vector<int> lefts;
+    int x = FlbRootPath->geometry().right() + 1 - tuck;
+    for (TCrumbCallout* crumb : crumbs) {
+        lefts.push_back(x);
+        x += crumb->WidthFor(50, kCrumbMaxText) - tuck;
+    }
+    // The end of a long path stays in view: the chain slides left under the root crumb.
+    const int lastRight = x + tuck;
+    const int shift = lastRight > FltNavigation->width() ? FltNavigation->width() - lastRight : 0;
+    const int inView = FlbRootPath->geometry().right() + 1 - tuck / 2;
+    for (std::size_t i = 0; i < crumbs.size(); ++i) {
+        crumbs[i]->setGeometry(lefts[i] + shift, 0, crumbs[i]->WidthFor(50, kCrumbMaxText), h);
+        crumbs[i]->SetCoveredWidth(std::max(0, inView - crumbs[i]->x()));
+    }
+}
+
+// ---- Navigation events -----------------------------------------------------------------------
+
+void TfrResultsFrame::lbRootPathClick()
+{
+    if (!FScanInfo.Path.empty())
+        ShowFolder(FScanInfo.Path);
+}
+
+void TfrResultsFrame::SpaceChartClickSeries(int aValueIndex)
+{
+    const auto& level = FModel.CurrentLevel();
+    if (aValueIndex < 0 || static_cast<std::size_t>(aValueIndex) >= level.size())
+        return;
+    const std::string key = level[static_cast<std::size_t>(aValueIndex)].Key;
+    if (key.empty() || FModel.IsCollected(key))
+        return;
+    ShowFolder(key);
+}
+
+void TfrResultsFrame::FolderItemClick(int aRow)
+{
+    if (aRow < 0 || aRow >= FFolderList->Count())
+        return;
+    const TFolderListBoxItem& item = FFolderList->Item(aRow);
+    if (!item.FIsFolder || item.IsChecked)
+        return;
+    const std::string path = item.FPath; // the rows are rebuilt below
+    ShowFolder(path);
+}
+
+void TfrResultsFrame::GoUp()
+{
+    if (const auto parent = FModel.ParentFolder())
+        ShowFolder(*parent);
+}
+
+void TfrResultsFrame::crDisksAndFoldersClick() { SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives); }
