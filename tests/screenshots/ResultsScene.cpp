@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen in the main window on a scanned temporary tree.
+#include "ShotSupport.h"
+
+#include "app/MainForm.h"
+#include "common/AppMessages.h"
+#include "drives/DriveList.h"
+#include "platform/Drives.h"
+#include "results/ResultsFrame.h"
+#include "results/ResultsWidgets.h"
+#include "scan/Scanner.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include <unistd.h>
+
+namespace {
+
+void MakeFile(const QString& aPath, qint64 aSize)
+{
+    QDir().mkpath(QFileInfo(aPath).path());
+    QFile f(aPath);
+    if (f.open(QIODevice::WriteOnly))
+        f.resize(aSize);
+}
+
+// The tree under aRoot: sparse files of a few gigabytes, and a folder six levels down (returned).
+QString MakeTree(const QString& aRoot)
+{
+    const qint64 MB = 1024 * 1024;
+    MakeFile(aRoot + "/Videos/Holidays 2023/clip1.mp4", 3900 * MB);
+    MakeFile(aRoot + "/Videos/Holidays 2023/clip2.mp4", 1200 * MB);
+    MakeFile(aRoot + "/Videos/Family/birthday.mkv", 2100 * MB);
+    MakeFile(aRoot + "/Videos/trailer.mp4", 450 * MB);
+    MakeFile(aRoot + "/Photos/2024/raw.tar", 2400 * MB);
+    MakeFile(aRoot + "/Photos/2023/raw.tar", 1500 * MB);
+    MakeFile(aRoot + "/Projects/quarvel/build/lib.a", 800 * MB);
+    MakeFile(aRoot + "/Projects/archive-with-a-rather-long-folder-name/old.zip", 900 * MB);
+    MakeFile(aRoot + "/Music/album.flac", 700 * MB);
+    MakeFile(aRoot + "/Backups/home.tar.gz", 5200 * MB);
+    MakeFile(aRoot + "/Downloads/debian-12-amd64-netinst.iso", 650 * MB);
+    MakeFile(aRoot + "/Downloads/setup.bin", 120 * MB);
+    MakeFile(aRoot + "/disk-image.img", 1800 * MB);
+    MakeFile(aRoot + "/notes.txt", 2 * MB);
+    MakeFile(aRoot + "/swapfile", 1024 * MB);
+    const QString deep = aRoot + "/Projects/quarvel/build/Release/CMakeFiles/quarvel_engine.dir/src/platform/linux";
+    MakeFile(deep + "/FolderListingLinux.cpp.o", 3 * MB);
+    MakeFile(deep + "/Subfolder of objects/a.o", 2 * MB);
+    MakeFile(deep + "/Other objects/b.o", 1 * MB);
+    MakeFile(deep + "/PosixPath.cpp.o", 1 * MB);
+    return deep;
+}
+
+void DropRow(TfrResultsFrame* aFrame, int aRow)
+{
+    QMimeData* data = aFrame->FolderList()->MimeDataFor(aRow);
+    aFrame->ltBinDragDrop(data, aFrame->FolderList());
+    delete data;
+}
+
+// Scans aPath; with aUnreadable two folders of aTemp's tree "data" cannot be read (scanned as
+// user nobody when run as root). False when the tool cannot become root again.
+bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bool aUnreadable)
+{
+    const QString root = aTemp + QStringLiteral("/data");
+    if (aUnreadable) {
+        MakeFile(root + "/Private/keys/a", 3 * 1024 * 1024);
+        MakeFile(root + "/Backups/old/b", 3 * 1024 * 1024);
+        // Readable for nobody down to the data (which stays in group root), except two folders.
+        for (const QString& path : {aTemp, root})
+            QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther);
+        QFile::setPermissions(root + "/Private/keys", {});
+        QFile::setPermissions(root + "/Backups/old", {});
+    }
+    const bool asNobody = aUnreadable && ::geteuid() == 0 && ::seteuid(65534) == 0;
+    aScanner.Scan(aPath, 0);
+    aScanner.Wait();
+    if (asNobody && ::seteuid(0) != 0)
+        return false;
+    if (aUnreadable) {
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QFile::setPermissions(root + "/Private/keys", open);
+        QFile::setPermissions(root + "/Backups/old", open);
+    }
+    return true;
+}
+
+int Run(const TShotArgs& aArgs)
+{
+    static const char* const kModes[] = {"root", "deep", "collected", "full", "slash", "unreadable"};
+    if (aArgs.Options.empty() || aArgs.Options.size() > 2) {
+        std::fprintf(stderr, "results: a mode and at most a language\n");
+        return 2;
+    }
+    const std::string& mode = aArgs.Options[0];
+    if (std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes))
+        return WrongOption(mode);
+    if (aArgs.Options.size() > 1) {
+        if (!IsLanguageCode(aArgs.Options[1]))
+            return WrongOption(aArgs.Options[1]);
+        UseLanguage(aArgs.Options[1]);
+    }
+    QTemporaryDir temp;
+    const QString root = temp.path() + QStringLiteral("/data");
+    const QString deep = MakeTree(root);
+
+    const bool slash = mode == "slash";
+    const std::string scanned = slash ? std::string("/") : root.toStdString();
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    if (!Scan(*scanner, scanned, temp.path(), mode == "unreadable"))
+        return 1;
+
+    TDriveInfo drive{"Data (/mnt/data)", "fixed disk",    root.toStdString(),
+                     1'000'204'886'016,  402'123'456'789, TDriveKind::dkFixed};
+    if (slash) {
+        drive = GetDriveInfo("/");
+        std::printf("found %lld, used %lld, free %lld, total %lld, unreadable %llu\n",
+                    static_cast<long long>(scanner->FolderSize("/").value_or(0)),
+                    static_cast<long long>(DriveUsedSpace(drive)), static_cast<long long>(drive.FreeSpace),
+                    static_cast<long long>(drive.TotalSpace),
+                    static_cast<unsigned long long>(scanner->UnreadableFolders()));
+    }
+    TScanItemInfo item;
+    item.Path = scanned;
+    item.DriveInfo = drive;
+    item.Status = TScanItemStatus::isScanDone;
+    item.Scanner = scanner;
+
+    TfmMain window;
+    window.show();
+    SendAppMessage<TChangeStepMessage>(nullptr, TCurrentStep::csDrives);
+    SendAppMessage<TShowResultsMessage>(nullptr, item);
+    auto* frame = dynamic_cast<TfrResultsFrame*>(window.CurrentScreen());
+    if (!frame) {
+        std::fprintf(stderr, "no results screen\n");
+        return 1;
+    }
+    if (mode == "deep") {
+        frame->ShowFolder(deep.toStdString());
+    } else if (mode == "collected") {
+        DropRow(frame, 0);
+        DropRow(frame, 2);
+        DropRow(frame, frame->FolderList()->Count() - 1);
+    } else if (mode == "full") {
+        for (int i = 0; i < 6; ++i)
+            DropRow(frame, 0);
+        // The mouse over the second collected row: its circle shows the "x" that returns it.
+        TFolderListBox* bin = frame->CollectedListBox();
+        const QPoint at = bin->RowRect(1).center();
+        QMouseEvent move(QEvent::MouseMove, at, bin->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bin->viewport(), &move);
+    }
+    Wait(700);
+    return SaveShot(&window, aArgs.Out) ? 0 : 1;
+}
+
+} // namespace
+
+const TScene kResultsScene{
+    "results",
+    "<out.png> root|deep|collected|full|slash|unreadable [de|es|fr|ru]\n"
+    "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
+    "    whole-drive scan; deep: a folder six levels down (long path bar); collected: the root with\n"
+    "    three rows in the collected area; full: six rows (the area scrolls) with the mouse over one\n"
+    "    of them; slash: a real scan of this machine's \"/\" with its real drive record (takes some\n"
+    "    seconds); unreadable: the root with two folders that could not be read (scanned as user\n"
+    "    nobody when run as root).",
+    Run};
