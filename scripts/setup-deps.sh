@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6svg6-dev libqt6opengl6-dev qt6-qpa-plugins
-  libgtest-dev clang libclang-rt-14-dev clang-format
+  libgtest-dev clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth fonts-liberation2 fonts-dejavu-core
   python3
 )

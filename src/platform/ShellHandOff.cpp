@@ -35,7 +35,7 @@ TShellResult StartHandOff(THandOff aKind, const std::string& aPath, TShellDone a
 {
     if (aPath.empty())
         return TShellResult{false, "no path was given"};
-    const TShellResult now = CanStartHandOff(aPath);
+    TShellResult now = CanStartHandOff(aPath);
     if (!now.Ok)
         return now;
     return RunHandOffInBackground([aKind, path = aPath] { return RunHandOff(aKind, path); }, std::move(aDone));

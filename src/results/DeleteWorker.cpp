@@ -2,7 +2,7 @@
 #include "results/DeleteWorker.h"
 
 #include "platform/FileDeletion.h"
-#include "platform/LongPath.h"
+#include "platform/FsRedirectionGuard.h"
 #include "platform/PathUtil.h"
 #include "platform/Trash.h"
 #include "results/DeleteReport.h"
@@ -11,19 +11,6 @@
 #include <cerrno>
 #include <exception>
 #include <utility>
-
-namespace {
-
-// The redirection switch is off for the worker's thread exactly while the run goes.
-class TRedirectionOff {
-public:
-    TRedirectionOff() { DisableFsRedirection(); }
-    ~TRedirectionOff() { RestoreFsRedirection(); }
-    TRedirectionOff(const TRedirectionOff&) = delete;
-    TRedirectionOff& operator=(const TRedirectionOff&) = delete;
-};
-
-} // namespace
 
 TDeleteWorker::TDeleteWorker(std::vector<TDeleteItem> aItems, TDeleteMode aMode)
     : FItems(std::move(aItems)),
@@ -45,7 +32,7 @@ void TDeleteWorker::DeleteItems()
     FEnd = TDeleteEnd::deNotRun;
     Log([this] { LogDeleteRequest(FItems, FMode); });
     {
-        TRedirectionOff redirection;
+        const TFsRedirectionOff redirection; // off for the worker's thread exactly while the run goes
         try {
             FEnd = TDeleteEnd::deCompleted;
             for (const TDeleteItem& item : FItems) {

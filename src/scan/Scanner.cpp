@@ -6,6 +6,7 @@
 
 #include "common/AppLog.h"
 #include "platform/FolderWalk.h"
+#include "platform/FsRedirectionGuard.h"
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
 #include "platform/Platform.h"
@@ -285,34 +286,37 @@ void TScanner::Run(const std::string& aPath)
     TScanEnd end = TScanEnd::seNoMemory;
     std::string key;
     try {
-        DisableFsRedirection();
-        // The walk opens the path that its keys name (with a trailing separator where the system
-        // follows a link in the last name).
-        const std::string path = AddLongPathPrefix(aPath);
-        key = FolderKeyOf(path);
-        LogScanStart(key, FFileSizeLimit);
-        if (!FStopped.load(std::memory_order_relaxed)) {
-            const std::string startPath = StartPathOf(path);
-            TFolderWalk walk =
-                WalkFolderTree(startPath, FStopped, {.FileSizeLimit = FFileSizeLimit, .Progress = &FProgress});
-            if (walk.FOutOfDescriptors) {
-                // A short total must not pass for the size of the folder.
-                FFailed.store(true, std::memory_order_release);
-                RestoreFsRedirection();
-                LogScanEnd(key, TScanEnd::seFailed, FProgress.Counts(),
-                           std::chrono::duration<double>(TClock::now() - start).count());
-                Finish();
-                return;
-            }
+        bool outOfDescriptors = false;
+        {
+            // Off while the walk runs; the log is written with the switch as it was.
+            const TFsRedirectionOff redirection;
+            // The walk opens the path that its keys name (with a trailing separator where the
+            // system follows a link in the last name).
+            const std::string path = AddLongPathPrefix(aPath);
+            key = FolderKeyOf(path);
+            LogScanStart(key, FFileSizeLimit);
             if (!FStopped.load(std::memory_order_relaxed)) {
-                std::vector<std::string> above;
-                if (walk.FStart == TWalkStart::wsFolder)
-                    above = FolderKeysAboveUpToMount(startPath);
-                FUnreadable = walk.FUnreadable;
-                FFolders = BuildFolderTree(walk, key, above);
+                const std::string startPath = StartPathOf(path);
+                TFolderWalk walk =
+                    WalkFolderTree(startPath, FStopped, {.FileSizeLimit = FFileSizeLimit, .Progress = &FProgress});
+                outOfDescriptors = walk.FOutOfDescriptors;
+                if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
+                    std::vector<std::string> above;
+                    if (walk.FStart == TWalkStart::wsFolder)
+                        above = FolderKeysAboveUpToMount(startPath);
+                    FUnreadable = walk.FUnreadable;
+                    FFolders = BuildFolderTree(walk, key, above);
+                }
             }
         }
-        RestoreFsRedirection();
+        if (outOfDescriptors) {
+            // A short total must not pass for the size of the folder.
+            FFailed.store(true, std::memory_order_release);
+            LogScanEnd(key, TScanEnd::seFailed, FProgress.Counts(),
+                       std::chrono::duration<double>(TClock::now() - start).count());
+            Finish();
+            return;
+        }
         // Raising the stop flag ourselves seals the result: a Stop that got in first wins for
         // good, and one that comes later finds the scan finished.
         bool stopped = false;
@@ -323,7 +327,6 @@ void TScanner::Run(const std::string& aPath)
         }
     } catch (const std::exception&) {
         // Out of memory or threads: nothing trustworthy to show; the scan never reports done.
-        RestoreFsRedirection();
     }
     // The log is written before the scan reports itself idle, so that a reader who waited finds it.
     try {

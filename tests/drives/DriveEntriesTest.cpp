@@ -55,13 +55,13 @@ std::shared_ptr<TScanner> HeldScanner() { return TScanner::Create(); }
 
 TEST(FileSizeSteps, TableAndClamping)
 {
-    struct Row {
+    struct TRow {
         int Position;
         const char* Caption;
         std::uint32_t Colour;
         std::int64_t Limit;
     };
-    const Row rows[] = {
+    const TRow rows[] = {
         {0, "OFF", 0xFFAAAAAA, 0},
         {1, "Tiny (>64Kb)", 0xFF90EE90, 65536},
         {2, "Small (>512Kb)", 0xFFFFD700, 524288},
@@ -71,7 +71,7 @@ TEST(FileSizeSteps, TableAndClamping)
         {-3, "OFF", 0xFFAAAAAA, 0},
         {9, "Huge (>128Mb)", 0xFFFF0000, 134217728},
     };
-    for (const Row& r : rows) {
+    for (const TRow& r : rows) {
         const TFileSizeStep& s = GetFileSizeStep(r.Position);
         EXPECT_EQ(s.Caption, r.Caption) << r.Position;
         EXPECT_EQ(s.Colour, r.Colour) << r.Position;
@@ -214,18 +214,18 @@ TEST(UsedSpace, RatioMarginsAndColours)
     EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.333f, 200).Right, 133); // 66.6 rounds to 67
     EXPECT_FLOAT_EQ(UsedSpaceBarMargins(0.333f, 200).Left, 0);
 
-    struct Row {
+    struct TRow {
         float Ratio;
         std::uint32_t From;
         std::uint32_t To;
         std::uint32_t Text;
     };
-    const Row rows[] = {
+    const TRow rows[] = {
         {0.0f, 0xFF008000, 0xFF00FF00, 0xFF939393},  {0.8f, 0xFF008000, 0xFF00FF00, 0xFF939393},
         {0.81f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00}, {0.9f, 0xFFFF8C00, 0xFFFFD700, 0xFFFF8C00},
         {0.91f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000}, {1.0f, 0xFF8B0000, 0xFFFF0000, 0xFFFF0000},
     };
-    for (const Row& r : rows) {
+    for (const TRow& r : rows) {
         const TBarColours c = UsedSpaceColours(r.Ratio);
         EXPECT_EQ(c.From, r.From) << r.Ratio;
         EXPECT_EQ(c.To, r.To) << r.Ratio;
@@ -237,12 +237,12 @@ TEST(UsedSpace, RatioMarginsAndColours)
 
 TEST(UsedSpace, UsedAndReservedAsDfCountsThem)
 {
-    struct Row {
+    struct TRow {
         std::int64_t Total, Free, Used;
         std::int64_t ExpectUsed, ExpectReserved;
         bool Worth;
     };
-    const Row rows[] = {
+    const TRow rows[] = {
         {1000, 700, 200, 200, 100, true}, // 10 % reserved
         {1000, 795, 200, 200, 5, false},  // half a per cent: not worth a word
         {1000, 800, 200, 200, 0, false},  // no reserve
@@ -250,7 +250,7 @@ TEST(UsedSpace, UsedAndReservedAsDfCountsThem)
         {1000, 1200, 0, 0, 0, false},     // odd figures never go below zero
         {1000, 900, 300, 300, 0, false},  // used and free above the total: no reserve
     };
-    for (const Row& r : rows) {
+    for (const TRow& r : rows) {
         TDriveInfo d;
         d.TotalSpace = r.Total;
         d.FreeSpace = r.Free;

@@ -338,15 +338,15 @@ private slots:
         TfrDrivesFrame& frame = Make();
         QCOMPARE(frame.EntryCount(), 4); // "/DATA" and "/data" are two folders here
 
-        struct Row {
+        struct TRow {
             const char* Path;
             std::uint32_t Text;
             std::uint32_t From;
             float Used;
         };
-        const Row rows[] = {{"/", 0xFF939393, 0xFF008000, 0.5f},
-                            {"/data", 0xFFFF8C00, 0xFFFF8C00, 0.85f},
-                            {"/full", 0xFFFF0000, 0xFF8B0000, 0.95f}};
+        const TRow rows[] = {{"/", 0xFF939393, 0xFF008000, 0.5f},
+                             {"/data", 0xFFFF8C00, 0xFFFF8C00, 0.85f},
+                             {"/full", 0xFFFF0000, 0xFF8B0000, 0.95f}};
         for (int i = 0; i < 3; ++i) {
             const TScanItemInfo& info = frame.EntryInfo(i);
             QCOMPARE(info.Path, std::string(rows[i].Path));

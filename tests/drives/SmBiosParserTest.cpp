@@ -104,7 +104,7 @@ TStruct System(const std::string& aMaker, const std::string& aProduct, const std
         }
     }
     for (int i = 0; i < 16; ++i)
-        s.B(static_cast<std::size_t>(8 + i), static_cast<std::uint8_t>(i * 17));
+        s.B(std::size_t{8} + static_cast<std::size_t>(i), static_cast<std::uint8_t>(i * 17));
     return s;
 }
 

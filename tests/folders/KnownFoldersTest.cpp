@@ -57,6 +57,7 @@ TKnownFolderCandidate Candidate(const std::string& aGuid, const std::string& aPa
 std::vector<std::string> Guids(const std::vector<TKnownFolderInfo>& aFolders)
 {
     std::vector<std::string> out;
+    out.reserve(aFolders.size());
     for (const auto& f : aFolders)
         out.push_back(f.GUID);
     return out;
@@ -131,6 +132,7 @@ TEST(KnownFolderSelection, ScreenOrderCaptionAndContentsLabel)
     }
     SortKnownFolders(folders);
     std::vector<std::string> order;
+    order.reserve(folders.size());
     for (const auto& f : folders)
         order.push_back(f.DisplayName + f.CurrentPath);
     EXPECT_EQ(order, (std::vector<std::string>{"/e", "B/y", "a/1", "a/2", "b/z"}));

@@ -202,7 +202,7 @@ TEST(StringUtil, TrimAndReplace)
     EXPECT_EQ(Trim("\r\n x \n", " \t"), "\r\n x \n");
     EXPECT_EQ(Trim("\r\n x \n", " \t\r\n"), "x");
     EXPECT_EQ(Trim("   ", " "), "");
-    EXPECT_EQ(TrimControls(std::string_view("\x01 a\x1f b \x7f\x00", 10)), std::string_view("a\x1f b \x7f", 6));
+    EXPECT_EQ(TrimControls(std::string_view("\x01 a\x1f b \x7f\x00", 9)), std::string_view("a\x1f b \x7f", 6));
     EXPECT_EQ(TrimControls("\x20\x20"), "");
 
     EXPECT_EQ(ReplaceAll("a-b-c", "-", "--"), "a--b--c"); // what was put in is not looked at again

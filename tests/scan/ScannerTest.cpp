@@ -714,7 +714,7 @@ TEST(ScannerScale, CombAndChainNeedOpensInProportionToTheirFolders)
                 EXPECT_EQ(aTotal, 9);
             });
             EXPECT_EQ(visited, kDepth + 1u);
-            EXPECT_EQ(longest, (temp / "fs/chain").size() + kDepth * 21u);
+            EXPECT_EQ(longest, (temp / "fs/chain").size() + std::size_t{kDepth} * 21u);
             std::string deepest = temp / "fs/chain";
             for (int i = 0; i < kDepth; ++i)
                 deepest += "/twenty-byte-name-" + std::to_string(100 + i % 900);
@@ -871,7 +871,8 @@ TEST(ScannerProgress, SpaceTakenAndInodesCountEachFileOnce)
         EXPECT_EQ(end.FFiles, 6u) << "every name: sparse, data and its two more names, small, link";
         EXPECT_EQ(end.FCounted, limit == 0 ? 5u : 4u) << "the link is empty; small is below 4096";
         EXPECT_EQ(end.FSizeLimit, limit);
-        EXPECT_EQ(end.FBytes, kSparse + 3 * 8192 + (limit == 0 ? 100 : 0)) << "lengths: every name counts";
+        EXPECT_EQ(end.FBytes, kSparse + std::int64_t{3} * 8192 + (limit == 0 ? 100 : 0))
+            << "lengths: every name counts";
         EXPECT_EQ(end.FFolders, 4u);
         EXPECT_EQ(end.Inodes(), 8u) << "4 folders, 4 files: the two extra names of data are no inodes";
         // The three names of data each carry a third of its space, rounded down.

@@ -10,7 +10,7 @@ namespace testsupport {
 
 class TScopedEnv {
 public:
-    TScopedEnv(const char* aName, std::optional<std::string> aValue) : FName(aName)
+    TScopedEnv(const char* aName, const std::optional<std::string>& aValue) : FName(aName)
     {
         if (const char* old = std::getenv(aName))
             FOld = old;

@@ -63,7 +63,7 @@ bool IsSamePath(std::string_view aLeft, std::string_view aRight) { return aLeft 
 
 std::string ResolveLeadingFolders(const std::string& aPath)
 {
-    const std::string clean = LexicalAbsolutePath(aPath);
+    std::string clean = LexicalAbsolutePath(aPath);
     if (clean.empty() || clean == "/")
         return clean;
     const std::size_t slash = clean.rfind('/');
