@@ -21,7 +21,7 @@ std::string GetLogsPath(const std::string& aName) { return GetUserDataPath(aName
 
 std::string LanguagesPathFor(const std::string& aAppPath)
 {
-    const std::string beside = aAppPath + kLanguagesFolderName;
+    std::string beside = aAppPath + kLanguagesFolderName;
     if (IsExistingFolder(beside))
         return beside;
     const std::string installed = aAppPath + kInstalledDataFolder + kLanguagesFolderName;

@@ -57,7 +57,7 @@ std::string TAppSettings::SettingsFileName() { return GetUserDataPath(kProductNa
 std::string TAppSettings::LocaleLanguageCode(const std::string& aLocale)
 {
     // language[_territory][.codeset][@modifier]
-    const std::string language = AsciiLower(aLocale.substr(0, aLocale.find_first_of("_.@")));
+    std::string language = AsciiLower(aLocale.substr(0, aLocale.find_first_of("_.@")));
     if (language.size() < 2 || language.size() > 3)
         return "en"; // also "C" and "POSIX"
     for (const char c : language)

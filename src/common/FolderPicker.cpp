@@ -52,7 +52,8 @@ public:
         if (!files.isEmpty() && IsShownLossily(files.first())) {
             const std::optional<std::string> path = PickedFolderPath(files.first());
             if (path && ListFolder(*path, TListWhat::lwFolders, [](std::string_view, std::int64_t) {})) {
-                QDialog::accept();
+                // Past QFileDialog's own accept, which would ask about the typed name again.
+                QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
                 return;
             }
         }

@@ -102,8 +102,7 @@ bool LoadIconFromResourceSpec(const std::string& aSpec, QPixmap& aPixmap)
 {
     if (aSpec.empty())
         return false;
-    const std::string spec = aSpec;
-    return FromTheme({spec.c_str()}, aPixmap);
+    return FromTheme({aSpec.c_str()}, aPixmap);
 }
 
 bool LoadStockFolderIcon(QPixmap& aPixmap)

@@ -151,7 +151,7 @@ bool TResultsModel::IsCollected(std::string_view aPath) const
         return false;
     const std::string asked = PlainPath(aPath);
     return std::any_of(FCollected.begin(), FCollected.end(),
-                       [&](const TCollectedItem& item) { return PlainPath(item.Path) == asked; });
+                       [&](const TCollectedItem& aItem) { return PlainPath(aItem.Path) == asked; });
 }
 
 std::int64_t TResultsModel::GetCollectedSize() const
@@ -164,7 +164,7 @@ std::int64_t TResultsModel::GetCollectedSize() const
     for (const TCollectedItem& item : FCollected) {
         const std::string plain = PlainPath(item.Path);
         const bool inside = std::any_of(folders.begin(), folders.end(),
-                                        [&](const std::string& folder) { return LiesBelow(plain, folder); });
+                                        [&](const std::string& aFolder) { return LiesBelow(plain, aFolder); });
         if (!inside)
             total += item.SpaceUsed;
     }
@@ -187,7 +187,7 @@ bool TResultsModel::Uncollect(std::string_view aPath)
 {
     const std::string plain = PlainPath(aPath);
     const auto it = std::find_if(FCollected.begin(), FCollected.end(),
-                                 [&](const TCollectedItem& item) { return PlainPath(item.Path) == plain; });
+                                 [&](const TCollectedItem& aItem) { return PlainPath(aItem.Path) == plain; });
     if (it == FCollected.end())
         return false;
     FCollected.erase(it);

@@ -15,7 +15,7 @@
 namespace {
 
 // Runs aAction on the dialog once it is open (the call that opened it is still blocked in exec).
-void WhenOpen(std::function<void(TAppDialog*)> aAction)
+void WhenOpen(const std::function<void(TAppDialog*)>& aAction)
 {
     auto* probe = new QTimer;
     probe->setInterval(5);

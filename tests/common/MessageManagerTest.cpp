@@ -73,8 +73,8 @@ TEST(MessageManager, SubscriptionEndsWithItsTokenAndMovesWithIt)
     {
         TSubscription inner = mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage&) { ++calls; });
         TSubscription dropped = mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage&) { calls += 100; });
-        outer = std::move(inner); // the listener stays, once
-        EXPECT_FALSE(inner.Active());
+        outer = std::move(inner);     // the listener stays, once
+        EXPECT_FALSE(inner.Active()); // NOLINT(bugprone-use-after-move): a moved-from token is inert
     }
     mm.SendMessage(nullptr, std::make_unique<TFadeRequestMessage>(true));
     EXPECT_EQ(calls, 1);

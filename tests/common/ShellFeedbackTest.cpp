@@ -43,7 +43,7 @@ private slots:
     void failureAtOnceIsShown()
     {
         QWidget owner;
-        RunHandOff(&owner, [](TShellDone) { return TShellResult{false, "xdg-open was not found"}; });
+        RunHandOff(&owner, [](const TShellDone&) { return TShellResult{false, "xdg-open was not found"}; });
         QCOMPARE(FShown, QStringList{QStringLiteral("Nothing could be started for this|xdg-open was not found")});
     }
 
@@ -62,7 +62,7 @@ private slots:
     void successOrAGoneWindowShowsNothing()
     {
         auto owner = std::make_unique<QWidget>();
-        RunHandOff(owner.get(), [](TShellDone aDone) {
+        RunHandOff(owner.get(), [](const TShellDone& aDone) {
             aDone(TShellResult{true, {}});
             return TShellResult{true, {}};
         });

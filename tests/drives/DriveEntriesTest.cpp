@@ -24,6 +24,9 @@ namespace {
 // Folders for the scans of this program: an empty one, whose walk ends at once, and a generated
 // wide tree (some four thousand folders), whose walk lasts long enough to be stopped mid-way.
 class TScanTrees {
+    // First: the two paths below are made from it.
+    testsupport::TTempFolder FRoot{"quarvel-entries"};
+
 public:
     static const TScanTrees& Get()
     {
@@ -39,7 +42,6 @@ private:
         std::filesystem::create_directories(Empty);
         testsupport::MakeWideTree(Wide);
     }
-    testsupport::TTempFolder FRoot{"quarvel-entries"};
 };
 
 std::shared_ptr<TScanner> FinishedScanner()

@@ -514,7 +514,7 @@ TEST_F(FolderMoveTest, SourcesThatCannotBeRemovedAreReported)
 TEST_F(FolderMoveTest, EveryMoveIsLogged)
 {
     AppLog().Initialize("Quarvel", "qrv", H("logs"), 0, TLogLevel::All);
-    const auto platformMove = [](TMoveOptions aOptions) {
+    const auto platformMove = [](const TMoveOptions& aOptions) {
         return [aOptions](const std::string& aGuid, std::uint32_t aFlags, const std::string& aPath) {
             return RelocateUserDir(aGuid, aFlags, aPath, aOptions);
         };

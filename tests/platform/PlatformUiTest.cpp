@@ -30,7 +30,7 @@ double Coverage(const QPixmap& aPixmap)
 }
 
 // Runs aAction on the folder dialog once it is open.
-void OnDialog(std::function<void(QFileDialog*)> aAction)
+void OnDialog(const std::function<void(QFileDialog*)>& aAction)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);

@@ -322,7 +322,7 @@ private slots:
         QTemporaryDir tree;
         const std::string folder = MakeFiles(tree, QStringLiteral("c"), 2);
         std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(10, {Folder(folder)}, FMain));
-        dlg->SetThreadStarter([](std::function<void()>) -> std::thread {
+        dlg->SetThreadStarter([](const std::function<void()>&) -> std::thread {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread");
         });
         dlg->show();

@@ -295,6 +295,7 @@ std::vector<TDriveMount> SelectDriveMounts(const std::vector<TMountEntry>& aEntr
         }
     }
     std::vector<TDriveMount> result;
+    result.reserve(byDevice.size());
     for (const auto& [key, c] : byDevice)
         result.push_back(TDriveMount{*c.Entry, c.Kind});
     std::sort(result.begin(), result.end(),

@@ -127,6 +127,7 @@ int RunProgram(const std::vector<std::string>& aArgv, std::chrono::milliseconds 
     if (aArgv.empty())
         return kSpawnFailed;
     std::vector<char*> argv;
+    argv.reserve(aArgv.size() + 1);
     for (const auto& a : aArgv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -209,7 +210,7 @@ std::string FindProgram(const std::string& aName)
         if (colon == std::string::npos)
             colon = list.size();
         const std::string dir = colon == pos ? "." : list.substr(pos, colon - pos);
-        const std::string candidate = dir + "/" + aName;
+        std::string candidate = dir + "/" + aName;
         if (runnable(candidate))
             return candidate;
         pos = colon + 1;

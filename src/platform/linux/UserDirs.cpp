@@ -51,15 +51,11 @@ bool ParseLine(std::string_view aLine, const std::string& aHome, std::string& aN
     std::string path;
     if (aLine.substr(i, 5) == "$HOME") {
         const std::size_t after = i + 5;
-        if (after < aLine.size() && aLine[after] == '/') {
-            path = aHome;
-            i = after;
-        } else if (after < aLine.size() && aLine[after] == '"') {
-            path = aHome;
-            i = after;
-        } else {
+        // "$HOME/..." or "$HOME" alone.
+        if (after >= aLine.size() || (aLine[after] != '/' && aLine[after] != '"'))
             return false;
-        }
+        path = aHome;
+        i = after;
     } else if (i >= aLine.size() || aLine[i] != '/') {
         return false;
     }
