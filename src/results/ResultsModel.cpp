@@ -93,9 +93,7 @@ void TResultsModel::ShowFolder(const std::string& aPath)
 {
     FCurrentPath = aPath;
     ExtractTopValues(aPath);
-    FLevelColors.clear();
-    for (std::size_t i = 0; i < FCurrentLevel.size(); ++i)
-        FLevelColors.push_back(ColorOf(i));
+    AssignLevelColors();
     ShowFiles(aPath);
 }
 
@@ -194,15 +192,41 @@ bool TResultsModel::Uncollect(std::string_view aPath)
     return true;
 }
 
-std::uint32_t TResultsModel::ColorOf(std::size_t aIndex)
+void TResultsModel::AssignLevelColors()
 {
-    if (aIndex >= FCurrentLevel.size())
-        return kRemainderColor;
-    const TResultEntry& entry = FCurrentLevel[aIndex];
-    if (entry.Key.empty())
-        return kRemainderColor;
-    const auto [it, added] = FColors.try_emplace(entry.Key, kChartColors[aIndex % std::size(kChartColors)]);
-    return it->second;
+    const std::size_t count = FCurrentLevel.size();
+    FLevelColors.assign(count, kRemainderColor);
+    std::vector<bool> taken(std::size(kChartColors), false);
+    const auto slotOf = [](std::uint32_t aColor) {
+        return static_cast<std::size_t>(std::find(std::begin(kChartColors), std::end(kChartColors), aColor) -
+                                        std::begin(kChartColors));
+    };
+    // Remembered colours first, biggest entry first, each kept once.
+    std::vector<std::size_t> newcomers;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& key = FCurrentLevel[i].Key;
+        if (key.empty())
+            continue; // the remainder
+        const auto it = FColors.find(key);
+        const std::size_t slot = it == FColors.end() ? std::size(kChartColors) : slotOf(it->second);
+        if (slot < taken.size() && !taken[slot]) {
+            taken[slot] = true;
+            FLevelColors[i] = it->second;
+        } else {
+            newcomers.push_back(i);
+        }
+    }
+    // Then every other entry the first free colour; one seen for the first time keeps it.
+    std::size_t next = 0;
+    for (const std::size_t i : newcomers) {
+        while (next < taken.size() && taken[next])
+            ++next;
+        const std::uint32_t color = kChartColors[next < taken.size() ? next : i % std::size(kChartColors)];
+        if (next < taken.size())
+            taken[next] = true;
+        FLevelColors[i] = color;
+        FColors.try_emplace(FCurrentLevel[i].Key, color);
+    }
 }
 
 std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const

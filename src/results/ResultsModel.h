@@ -80,9 +80,6 @@ public:
     bool Uncollect(std::string_view aPath);
     const std::vector<TCollectedItem>& Collected() const { return FCollected; }
 
-    // The colour of level entry aIndex, assigned from the chart colours on a folder's first display.
-    std::uint32_t ColorOf(std::size_t aIndex);
-
     // The scan's total of a folder (any form of its path), if the scan counted anything in it.
     std::optional<std::int64_t> FolderSize(std::string_view aPath) const;
     // The crumbs from the scan root to aPath, root excluded; empty when aPath is the root or lies
@@ -96,6 +93,9 @@ public:
     }
 
     const std::vector<TResultEntry>& CurrentLevel() const { return FCurrentLevel; }
+    // The colours of the level's entries, never one twice: a folder keeps the colour it was given on
+    // its first display wherever no other entry of the level has it already; otherwise it takes
+    // the first chart colour free on this level, for this display. The remainder is grey.
     const std::vector<std::uint32_t>& LevelColors() const { return FLevelColors; }
     const std::vector<TResultEntry>& Files() const { return FFiles; }
     // False when the folder on show could not be listed (gone since the scan): it shows as empty.
@@ -107,6 +107,8 @@ public:
     std::int64_t FileSizeLimit() const;
 
 private:
+    void AssignLevelColors();
+
     std::shared_ptr<const TScanner> FScanner;
     std::string FRootPath;
     std::vector<TResultEntry> FCurrentLevel;

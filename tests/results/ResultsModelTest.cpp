@@ -185,8 +185,7 @@ TEST(ResultsModel, ColoursAreRememberedAcrossNavigation)
     model.ShowFolder(tree.Path());
     EXPECT_EQ(model.LevelColors(), rootColours);
 
-    // A folder keeps its colour at another position; a newcomer there takes that position's colour,
-    // so two folders may share one.
+    // A folder keeps its colour at another position.
     ASSERT_TRUE(model.Collect({tree / "big", 900, true}));
     model.ShowFolder(tree.Path());
     ASSERT_EQ(model.CurrentLevel().size(), 3u); // mid, small, remainder (the collected 900)
@@ -197,6 +196,40 @@ TEST(ResultsModel, ColoursAreRememberedAcrossNavigation)
     model.ShowFolder(tree / "big");
     EXPECT_EQ(model.LevelColors(), (std::vector<std::uint32_t>{kChartColors[0], kChartColors[1]}));
     EXPECT_EQ(model.Colors().at(tree / "mid"), kChartColors[1]);
+}
+
+TEST(ResultsModel, NoTwoEntriesOfALevelShareAColour)
+{
+    // Seven folders of nearly one size: the level shows six, and the seventh comes into view when
+    // one of them is collected, at the last position, whose colour the sixth still has.
+    TTempFolder tree;
+    for (int i = 1; i <= 7; ++i)
+        MakeFile(tree.Fd(), "f" + std::to_string(i) + "/x", 1000 - 10 * i);
+    const auto f = [&tree](int aIndex) { return tree / ("f" + std::to_string(aIndex)); };
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+    model.ShowFolder(tree.Path());
+    ASSERT_EQ(model.CurrentLevel().size(), 6u);
+    ASSERT_EQ(model.LevelColors(),
+              (std::vector<std::uint32_t>(std::begin(kChartColors), std::begin(kChartColors) + 6)));
+
+    ASSERT_TRUE(model.Collect({f(3), 970, true}));
+    model.ShowFolder(tree.Path());
+    ASSERT_EQ(model.CurrentLevel().back().Key, f(7));
+    EXPECT_EQ(model.LevelColors(),
+              (std::vector<std::uint32_t>{kChartColors[0], kChartColors[1], kChartColors[3], kChartColors[4],
+                                          kChartColors[5], kChartColors[2]}));
+    EXPECT_EQ(model.Colors().at(f(7)), kChartColors[2]); // f7 keeps the colour that f3 left free
+
+    // Now f3 and f7 both show, with one remembered colour: the bigger keeps it, and the other takes
+    // the first free one for this display only.
+    ASSERT_TRUE(model.Uncollect(f(3)));
+    ASSERT_TRUE(model.Collect({f(1), 990, true}));
+    model.ShowFolder(tree.Path());
+    EXPECT_EQ(model.LevelColors(),
+              (std::vector<std::uint32_t>{kChartColors[1], kChartColors[2], kChartColors[3], kChartColors[4],
+                                          kChartColors[5], kChartColors[0]}));
+    EXPECT_EQ(model.Colors().at(f(7)), kChartColors[2]);
 }
 
 TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
