@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The results screen: collecting rows by dragging them to the bin, returning them, and handing
-// the collected items to deletion.
+// The results screen: collecting rows (dragged to the bin, or with the keyboard or the menu),
+// returning them, and handing the collected items to deletion.
 
 #include "results/ResultsFrame.h"
 
@@ -54,13 +54,31 @@ void TfrResultsFrame::ltBinDragDrop(const QMimeData* aData, QObject* aSource)
     const QByteArray bytes = aData->data(QString::fromLatin1(TFolderListBox::kMimeType));
     const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     for (int i = 0; i < FFolderList->Count(); ++i) {
-        const TFolderListBoxItem& row = FFolderList->Item(i);
-        if (row.FPath != path)
-            continue;
-        FModel.Collect({row.FPath, row.FSpaceUsed, row.FIsFolder, row.FColor});
-        UpdateCollected();
-        return;
+        if (FFolderList->Item(i).FPath == path) {
+            CollectRow(i);
+            return;
+        }
     }
+}
+
+void TfrResultsFrame::CollectRow(int aRow)
+{
+    if (aRow < 0 || aRow >= FFolderList->Count())
+        return;
+    const TFolderListBoxItem& row = FFolderList->Item(aRow);
+    if (row.IsChecked)
+        return;
+    FModel.Collect({row.FPath, row.FSpaceUsed, row.FIsFolder, row.FColor});
+    UpdateCollected();
+}
+
+void TfrResultsFrame::ReturnCollected(int aRow)
+{
+    if (aRow < 0 || aRow >= FCollectedListBox->Count())
+        return;
+    const std::string path = FCollectedListBox->Item(aRow).FPath; // the rows are rebuilt below
+    FModel.Uncollect(path);
+    UpdateCollected();
 }
 
 void TfrResultsFrame::CollectedItemClick(int aRow, const QPoint& aPos)
@@ -74,9 +92,7 @@ void TfrResultsFrame::CollectedItemClick(int aRow, const QPoint& aPos)
     const QPointF d = QPointF(aPos) - centre;
     if (d.x() * d.x() + d.y() * d.y() > radius * radius)
         return;
-    const std::string path = FCollectedListBox->Item(aRow).FPath;
-    FModel.Uncollect(path);
-    UpdateCollected();
+    ReturnCollected(aRow);
 }
 
 void TfrResultsFrame::UpdateCollected()

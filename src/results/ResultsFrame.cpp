@@ -169,6 +169,8 @@ void TfrResultsFrame::BuildStructure()
     FFolderList->OnItemClick = [this](int aRow, const QPoint&) { FolderItemClick(aRow); };
     FFolderList->OnBeginDrag = [this](int aRow) { BeginAutoDrag(aRow); };
     FFolderList->OnContextMenu = [this](int aRow, const QPoint& aPos) { ShowItemMenu(FFolderList, aRow, aPos); };
+    FFolderList->OnActivate = [this](int aRow) { FolderItemActivate(aRow); };
+    FFolderList->OnCollect = [this](int aRow) { CollectRow(aRow); };
     column->addWidget(FFolderList);
 
     FHorzLine = new QWidget(FltStructure);
@@ -224,12 +226,19 @@ void TfrResultsFrame::BuildContent()
     FSpaceChart->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FSpaceChart->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(FPieSeries, &QPieSeries::clicked, this, [this](QPieSlice* aSlice) {
+        // A right click is for the menu, not for going into the folder.
+        if (QGuiApplication::mouseButtons() & Qt::RightButton)
+            return;
         SpaceChartClickSeries(static_cast<int>(FPieSeries->slices().indexOf(aSlice)));
     });
-    connect(FPieSeries, &QPieSeries::hovered, this, [](QPieSlice* aSlice, bool aOn) {
+    connect(FPieSeries, &QPieSeries::hovered, this, [this](QPieSlice* aSlice, bool aOn) {
         const QColor base = aSlice->property("baseColor").value<QColor>();
         aSlice->setColor(aOn ? base.lighter(118) : base);
+        FHoveredSlice = aOn ? static_cast<int>(FPieSeries->slices().indexOf(aSlice)) : -1;
     });
+    FSpaceChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FSpaceChart, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& aPos) { SliceContextMenu(FHoveredSlice, FSpaceChart->mapToGlobal(aPos)); });
 
     FltBin = new TBinArea(FltContent);
     FltBin->setObjectName(QStringLiteral("ltBin"));
@@ -241,6 +250,7 @@ void TfrResultsFrame::BuildContent()
     FCollectedListBox->OnContextMenu = [this](int aRow, const QPoint& aPos) {
         ShowItemMenu(FCollectedListBox, aRow, aPos);
     };
+    FCollectedListBox->OnCollect = [this](int aRow) { ReturnCollected(aRow); };
     FimgDropArrow = new TSvgPicture(QStringLiteral(":/images/drop-arrow.svg"), FltBin);
     FimgDropArrow->setObjectName(QStringLiteral("imgDropArrow"));
     FimgDropArrowActive = new TSvgPicture(QStringLiteral(":/images/drop-arrow-active.svg"), FltBin);
@@ -346,8 +356,13 @@ bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && isVisible() && aWatched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(aWatched);
         if (target == this || isAncestorOf(target)) {
-            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(aEvent)->key() == Qt::Key_Backspace) {
+            const int key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(aEvent)->key() : 0;
+            if (key == Qt::Key_Backspace) {
                 GoUp();
+                return true;
+            }
+            if (key == Qt::Key_Delete && !FModel.Collected().empty()) {
+                btnDeleteClick();
                 return true;
             }
             if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(aEvent)->button() == Qt::BackButton) {
@@ -367,6 +382,21 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
         return;
     const std::string path = RemoveLongPathPrefix(aList->Item(aRow).FPath);
     FItemMenu->clear();
+    // The row is found again by its path when the action runs: the lists may have been rebuilt.
+    const auto rowOf = [](const TFolderListBox* aBox, const std::string& aPath) {
+        for (int i = 0; i < aBox->Count(); ++i)
+            if (aBox->Item(i).FPath == aPath)
+                return i;
+        return -1;
+    };
+    if (aList == FCollectedListBox) {
+        FItemMenu->addAction(Tr("Return from collected"), this, [this, rowOf, key = aList->Item(aRow).FPath] {
+            ReturnCollected(rowOf(FCollectedListBox, key));
+        });
+    } else if (!aList->Item(aRow).IsChecked) {
+        FItemMenu->addAction(Tr("Collect"), this,
+                             [this, rowOf, key = aList->Item(aRow).FPath] { CollectRow(rowOf(FFolderList, key)); });
+    }
     FItemMenu->addAction(Tr("Open"), this, [this, path] {
         if (OpenPath)
             OpenPath(path);
@@ -383,6 +413,9 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
 void TfrResultsFrame::UpdateTranslation()
 {
     FtxtFreeSpace->setText(Tr("Free space:"));
+    FFolderList->setAccessibleName(Tr("Folders and files"));
+    FCollectedListBox->setAccessibleName(Tr("Collected items"));
+    FSpaceChart->setAccessibleName(Tr("Chart of the folder"));
     FtxtTotalSpace->setText(Tr("Total space:"));
     FbtnDelete->setText(Tr("Delete"));
     FbtnDelete->setProperty("designWidth", FbtnDelete->fontMetrics().horizontalAdvance(FbtnDelete->text()) + 30);

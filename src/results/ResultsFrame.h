@@ -66,6 +66,13 @@ public:
     void ltBinDragDrop(const QMimeData* aData, QObject* aSource);
     // A click on a collected row at aPos (viewport coordinates): returns it if the click hits its circle.
     void CollectedItemClick(int aRow, const QPoint& aPos);
+    // Collects a row of the folder's list; returns a row of the collected list.
+    void CollectRow(int aRow);
+    void ReturnCollected(int aRow);
+    // The menu of a chart slice: the menu of its row (none for the remainder).
+    void SliceContextMenu(int aValueIndex, const QPoint& aGlobalPos);
+    // Enter on a row of the folder's list: a folder opens on this screen, a file with its program.
+    void FolderItemActivate(int aRow);
     void btnDeleteClick();
     void UpdateCollected();
 
@@ -137,6 +144,7 @@ private:
     QWidget* FltContent = nullptr;
     QLabel* FtxtDelete = nullptr;
     QMenu* FItemMenu = nullptr;
+    int FHoveredSlice = -1; // the slice under the mouse, for its menu
     QWidget* FltNavigation = nullptr;
     TCrumbCallout* FcrDisksAndFolders = nullptr;
     TCrumbCallout* FlbRootPath = nullptr;

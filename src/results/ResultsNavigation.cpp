@@ -103,6 +103,33 @@ void TfrResultsFrame::FolderItemClick(int aRow)
     ShowFolder(path);
 }
 
+void TfrResultsFrame::FolderItemActivate(int aRow)
+{
+    if (aRow < 0 || aRow >= FFolderList->Count())
+        return;
+    const TFolderListBoxItem& item = FFolderList->Item(aRow);
+    if (item.FIsFolder) {
+        FolderItemClick(aRow);
+        // The keyboard goes on in the folder just opened.
+        FFolderList->SetCurrentRow(0);
+    } else if (OpenPath) {
+        OpenPath(RemoveLongPathPrefix(item.FPath));
+    }
+}
+
+void TfrResultsFrame::SliceContextMenu(int aValueIndex, const QPoint& aGlobalPos)
+{
+    const auto& level = FModel.CurrentLevel();
+    if (aValueIndex < 0 || static_cast<std::size_t>(aValueIndex) >= level.size())
+        return;
+    const std::string& key = level[static_cast<std::size_t>(aValueIndex)].Key;
+    for (int i = 0; i < FFolderList->Count(); ++i)
+        if (!key.empty() && FFolderList->Item(i).FPath == key) {
+            ShowItemMenu(FFolderList, i, aGlobalPos);
+            return;
+        }
+}
+
 void TfrResultsFrame::GoUp()
 {
     if (const auto parent = FModel.ParentFolder())

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,72 @@ TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int TFolderListBox::CurrentRow() const { return Count() == 0 ? -1 : std::min(FCurrent, Count() - 1); }
+
+void TFolderListBox::SetCurrentRow(int aRow)
+{
+    FCurrent = Count() == 0 ? -1 : std::clamp(aRow, 0, Count() - 1);
+    if (FCurrent >= 0) {
+        // Into view.
+        const QRect r = RowRect(FCurrent);
+        QScrollBar* bar = verticalScrollBar();
+        if (r.top() < 0)
+            bar->setValue(bar->value() + r.top());
+        else if (r.bottom() > viewport()->height())
+            bar->setValue(bar->value() + r.bottom() - viewport()->height() + 1);
+        setAccessibleDescription(AccessibleText(FCurrent));
+    }
+    viewport()->update();
+}
+
+QString TFolderListBox::AccessibleText(int aRow) const
+{
+    if (aRow < 0 || aRow >= Count())
+        return {};
+    return Item(aRow).Text + QStringLiteral(", ") + Item(aRow).Detail;
+}
+
+void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
+{
+    const int row = CurrentRow();
+    const int page = std::max(1, viewport()->height() / kRowPitch);
+    switch (aEvent->key()) {
+    case Qt::Key_Up: SetCurrentRow(row - 1); break;
+    case Qt::Key_Down: SetCurrentRow(row + 1); break;
+    case Qt::Key_PageUp: SetCurrentRow(row - page); break;
+    case Qt::Key_PageDown: SetCurrentRow(row + page); break;
+    case Qt::Key_Home: SetCurrentRow(0); break;
+    case Qt::Key_End: SetCurrentRow(Count() - 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row >= 0 && OnActivate)
+            OnActivate(row);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Insert:
+        if (row >= 0 && OnCollect)
+            OnCollect(row);
+        break;
+    default: QAbstractScrollArea::keyPressEvent(aEvent); return;
+    }
+    aEvent->accept();
+}
+
+void TFolderListBox::focusInEvent(QFocusEvent* aEvent)
+{
+    if (CurrentRow() < 0 && Count() > 0)
+        SetCurrentRow(0);
+    QAbstractScrollArea::focusInEvent(aEvent);
+    viewport()->update();
+}
+
+void TFolderListBox::focusOutEvent(QFocusEvent* aEvent)
+{
+    QAbstractScrollArea::focusOutEvent(aEvent);
+    viewport()->update();
 }
 
 void TFolderListBox::Clear()
@@ -135,6 +204,11 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         const TFolderListBoxItem& item = Item(i);
         if (i == FHover)
             p.fillRect(r, QColor(255, 255, 255, 22));
+        if (i == CurrentRow() && hasFocus()) {
+            p.setPen(QPen(QColor(255, 255, 255, 110), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
         const QColor colour = QColor::fromRgba(item.FColor);
         const QRect circle = CircleRect(i);
         p.setPen(Qt::NoPen);
@@ -207,9 +281,12 @@ void TFolderListBox::leaveEvent(QEvent* aEvent)
 
 void TFolderListBox::contextMenuEvent(QContextMenuEvent* aEvent)
 {
-    const int row = RowAt(viewport()->mapFrom(this, aEvent->pos()));
-    if (row >= 0 && OnContextMenu)
-        OnContextMenu(row, aEvent->globalPos());
+    // The menu key opens the current row's menu beside it.
+    const bool keyboard = aEvent->reason() == QContextMenuEvent::Keyboard;
+    const int row = keyboard ? CurrentRow() : RowAt(viewport()->mapFrom(this, aEvent->pos()));
+    if (row < 0 || !OnContextMenu)
+        return;
+    OnContextMenu(row, keyboard ? viewport()->mapToGlobal(RowRect(row).center()) : aEvent->globalPos());
 }
 
 bool TFolderListBox::viewportEvent(QEvent* aEvent)

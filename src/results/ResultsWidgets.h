@@ -63,11 +63,19 @@ public:
     // The drag data of a row: its path under our own format.
     QMimeData* MimeDataFor(int aRow) const;
     int HoverRow() const { return FHover; }
+    // The row the keyboard acts on (-1: none); it is outlined while the list has the focus. It
+    // stays where it is when the rows are rebuilt, within the new count.
+    int CurrentRow() const;
+    void SetCurrentRow(int aRow);
+    // What a screen reader says of a row: "name, size".
+    QString AccessibleText(int aRow) const;
 
     // Set by the screen.
     std::function<void(int aRow, const QPoint& aPos)> OnItemClick; // aPos in viewport coordinates
     std::function<void(int aRow)> OnBeginDrag;
     std::function<void(int aRow, const QPoint& aGlobalPos)> OnContextMenu;
+    std::function<void(int aRow)> OnActivate; // Enter on the current row
+    std::function<void(int aRow)> OnCollect;  // Space or Insert on the current row
 
 protected:
     void paintEvent(QPaintEvent* aEvent) override;
@@ -76,6 +84,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* aEvent) override;
     void leaveEvent(QEvent* aEvent) override;
     void contextMenuEvent(QContextMenuEvent* aEvent) override;
+    void keyPressEvent(QKeyEvent* aEvent) override;
+    void focusInEvent(QFocusEvent* aEvent) override;
+    void focusOutEvent(QFocusEvent* aEvent) override;
     void resizeEvent(QResizeEvent* aEvent) override;
     bool viewportEvent(QEvent* aEvent) override;
 
@@ -85,6 +96,7 @@ private:
     void SetHover(int aRow);
     std::vector<std::unique_ptr<TFolderListBoxItem>> FItems;
     int FHover = -1;
+    int FCurrent = -1;
     int FPressRow = -1;
     QPoint FPressPos;
     bool FDragStarted = false;

@@ -564,19 +564,82 @@ private slots:
         QMenu* menu = FFrame->ItemMenu();
         QVERIFY(menu->isVisible());
         const auto actions = menu->actions();
-        QCOMPARE(actions.size(), 3);
-        QCOMPARE(actions[0]->text(), QStringLiteral("Open"));
-        QCOMPARE(actions[1]->text(), QStringLiteral("Show in file manager"));
-        QCOMPARE(actions[2]->text(), QStringLiteral("Copy path"));
-        actions[0]->trigger();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions[0]->text(), QStringLiteral("Collect"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("Open"));
+        QCOMPARE(actions[2]->text(), QStringLiteral("Show in file manager"));
+        QCOMPARE(actions[3]->text(), QStringLiteral("Copy path"));
         actions[1]->trigger();
         actions[2]->trigger();
+        actions[3]->trigger();
         menu->hide();
         QCOMPARE(opened, (std::vector<std::string>{Path("top.bin")}));
         QCOMPARE(shown, (std::vector<std::string>{Path("top.bin")}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(Path("top.bin")));
         // Long names are cut in the row and given whole as the tool tip.
         QCOMPARE(list->Item(3).ToolTip, QString::fromStdString(Path("top.bin")));
+    }
+
+    void keyboardAndMenusCollectAndReturn()
+    {
+        TFolderListBox* list = FFrame->FolderList();
+        TFolderListBox* bin = FFrame->CollectedListBox();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->CurrentRow(), 0);
+        QCOMPARE(list->accessibleName(), QStringLiteral("Folders and files"));
+        QCOMPARE(list->accessibleDescription(), QStringLiteral("big, ") + list->Item(0).Detail);
+
+        // Space collects the current row, Insert too; the list keeps its place for the next key.
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->CurrentRow(), 1);
+        QTest::keyClick(list, Qt::Key_Space); // mid
+        QCOMPARE(RowTexts(bin), (QStringList{"mid"}));
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Insert); // the last row, second.bin
+        QCOMPARE(RowTexts(bin), (QStringList{"mid", "second.bin"}));
+
+        // In the collected area Space returns the current row.
+        bin->setFocus();
+        QTRY_VERIFY(bin->hasFocus());
+        QTest::keyClick(bin, Qt::Key_Space);
+        QCOMPARE(RowTexts(bin), (QStringList{"second.bin"}));
+        QVERIFY(RowTexts(list).contains(QStringLiteral("mid")));
+
+        // The menu of a collected row returns it; the menu of a slice is the menu of its row.
+        FFrame->SliceContextMenu(0, QPoint(10, 10));
+        QMenu* menu = FFrame->ItemMenu();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Collect"));
+        menu->actions().first()->trigger(); // big
+        menu->hide();
+        QCOMPARE(RowTexts(bin), (QStringList{"big", "second.bin"}));
+        FFrame->SliceContextMenu(static_cast<int>(FFrame->Model().CurrentLevel().size()) - 1, QPoint(10, 10));
+        QVERIFY(!menu->isVisible()); // the remainder has no row
+        QContextMenuEvent event(QContextMenuEvent::Mouse, bin->RowRect(0).center(),
+                                bin->viewport()->mapToGlobal(bin->RowRect(0).center()));
+        QApplication::sendEvent(bin->viewport(), &event);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Return from collected"));
+        menu->actions().first()->trigger();
+        menu->hide();
+        QCOMPARE(RowTexts(bin), (QStringList{"second.bin"}));
+
+        // Enter opens a folder and goes on in it; Delete hands the collected items to deletion.
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(FFrame->CurrentPath(), Path("big"));
+        QCOMPARE(list->CurrentRow(), 0);
+        int deletions = 0;
+        FFrame->DeleteStep = [&deletions](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
+            ++deletions;
+            return TDeleteDialogResult::drClosed;
+        };
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(deletions, 1);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
     }
 
     void backToTheDrivesKeepsTheState()
