@@ -98,6 +98,11 @@ TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
     FShowResultsMessage = mm.Subscribe<TShowResultsMessage>([this](const auto& m) { ShowResultsHandler(m); });
     FChangeStepMessage = mm.Subscribe<TChangeStepMessage>([this](const auto& m) { ChangeStepHandler(m); });
     FRescanMessage = mm.Subscribe<TRescanMessage>([this](const auto& m) { RescanHandler(m); });
+    FRescanDoneMessage = mm.Subscribe<TRescanDoneMessage>([this](const TRescanDoneMessage& aMessage) {
+        SetCurrentStep(TCurrentStep::csResults);
+        if (IResultsView* view = FResults ? FResults->AsResultsView() : nullptr)
+            view->ReturnAfterRescan(aMessage.Value());
+    });
     FFadeRequestId = mm.Subscribe<TFadeRequestMessage>([this](const TFadeRequestMessage& m) { Fade(m.Value()); });
     FTranslationId =
         mm.Subscribe<TUpdateTranslationsMessage>([this](const TUpdateTranslationsMessage&) { ApplyTranslation(); });

@@ -74,6 +74,7 @@ private:
     TSubscription FShowResultsMessage;
     TSubscription FChangeStepMessage;
     TSubscription FRescanMessage;
+    TSubscription FRescanDoneMessage;
     TSubscription FFadeRequestId;
     int FFadeRequests = 0;
     TSubscription FTranslationId;

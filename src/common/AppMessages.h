@@ -14,6 +14,11 @@ class TChangeStepMessage : public TMessage<TCurrentStep> {
 class TRescanMessage : public TMessage<TScanItemInfo> {
     using TMessage::TMessage;
 };
+// The scan that a "Rescan" started has finished, and the drives screen is still on show: the
+// results go back to where the user was.
+class TRescanDoneMessage : public TMessage<TScanItemInfo> {
+    using TMessage::TMessage;
+};
 class TFadeRequestMessage : public TMessage<bool> {
     using TMessage::TMessage;
 };

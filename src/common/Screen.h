@@ -27,10 +27,12 @@ protected:
     ~IScanHost() = default;
 };
 
-// The results screen: show this finished scan.
+// The results screen: show this finished scan; or show it at the folder that was on show when
+// the user asked for the rescan that made it (or its nearest ancestor the new scan counted).
 class IResultsView {
 public:
     virtual void SetScanInfo(const TScanItemInfo& aItem) = 0;
+    virtual void ReturnAfterRescan(const TScanItemInfo& aItem) = 0;
 
 protected:
     ~IResultsView() = default;

@@ -34,6 +34,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -77,6 +79,7 @@ struct TfrDrivesFrame::TEntry {
     TTimeLeftEstimate Estimate;
     QString BarText; // under the busy bar in place of "Scanning...", when not empty
     TBusyBarPosition Busy;
+    bool ReturnToResults = false; // a rescan for the results screen: back there when it finishes
 };
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -506,9 +509,18 @@ void TfrDrivesFrame::ScanItem(const TScanItemInfo& aItemInfo)
     for (const auto& e : FEntries) {
         if (e->Info.Path == aItemInfo.Path) {
             StartScan(*e);
+            e->ReturnToResults = true;
             return;
         }
     }
+}
+
+void TfrDrivesFrame::hideEvent(QHideEvent* aEvent)
+{
+    // The user went elsewhere while a rescan ran: it no longer takes them back to the results.
+    for (const auto& e : FEntries)
+        e->ReturnToResults = false;
+    TScreen::hideEvent(aEvent);
 }
 
 void TfrDrivesFrame::ScanButtonClick(TDriveListItem* aItem)
@@ -528,6 +540,7 @@ void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
     if (!entry)
         return;
     CancelScan(entry->Info);
+    entry->ReturnToResults = false;
     ApplyItemStyle(*entry);
     UpdateFileSizeLock();
 }
@@ -535,11 +548,14 @@ void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
 void TfrDrivesFrame::ProgressTimerTimer()
 {
     bool failed = false;
+    std::optional<TScanItemInfo> backToResults;
     for (const auto& e : FEntries) {
         switch (TickEntry(e->Info)) {
         case TTickResult::trScanFinished:
             ApplyItemStyle(*e);
             UpdateFileSizeLock();
+            if (std::exchange(e->ReturnToResults, false) && isVisible())
+                backToResults = e->Info;
             break;
         case TTickResult::trBusyMoved:
             e->Busy.Bounce();
@@ -548,6 +564,7 @@ void TfrDrivesFrame::ProgressTimerTimer()
             DrawScanProgress(*e);
             break;
         case TTickResult::trScanFailed:
+            e->ReturnToResults = false;
             ApplyItemStyle(*e);
             UpdateFileSizeLock();
             failed = true;
@@ -561,6 +578,9 @@ void TfrDrivesFrame::ProgressTimerTimer()
                                   "A scan could not be finished because the system had no file handles left. "
                                   "Please close some programs and scan again.",
                                   {"OK"}, 1, false);
+    // Last: the results screen takes the place of this one.
+    if (backToResults)
+        SendAppMessage<TRescanDoneMessage>(this, *backToResults);
 }
 
 // ---- Entry look -------------------------------------------------------------------------------

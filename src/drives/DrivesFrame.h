@@ -56,7 +56,8 @@ public:
     // time they are drawn (size caption, entry buttons) or keep their language (detail lines).
     void UpdateTranslation() override;
     QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y}; }
-    // IScanHost: scans the first entry whose Path equals aItemInfo.Path exactly; none, nothing.
+    // Scans the first entry whose Path equals aItemInfo.Path exactly (none, nothing); when that scan
+    // finishes while this screen is still on show, the results screen takes over again.
     void ScanItem(const TScanItemInfo& aItemInfo) override;
     IScanHost* AsScanHost() override { return this; }
 
@@ -85,6 +86,9 @@ public slots:
     void miRemoveClick();
     void miOpenClick();
     void miInfoClick();
+
+protected:
+    void hideEvent(QHideEvent* aEvent) override;
 
 private:
     struct TEntry;

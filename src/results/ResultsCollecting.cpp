@@ -137,6 +137,8 @@ void TfrResultsFrame::btnDeleteClick()
         items.push_back({item.Path, item.IsFolder, item.SpaceUsed});
     const TDeleteDialogResult result =
         DeleteStep ? DeleteStep(FModel.GetCollectedSize(), items, window()) : TDeleteDialogResult::drClosed;
-    if (result == TDeleteDialogResult::drRescan)
+    if (result == TDeleteDialogResult::drRescan) {
+        FRescanFolder = FModel.CurrentPath();
         SendAppMessage<TRescanMessage>(this, FScanInfo);
+    }
 }

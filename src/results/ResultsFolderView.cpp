@@ -24,8 +24,17 @@ using namespace results_frame;
 
 // ---- Scan entry and folders ------------------------------------------------------------------
 
+void TfrResultsFrame::ReturnAfterRescan(const TScanItemInfo& aItem)
+{
+    const std::string folder = aItem.Path == FScanInfo.Path ? FRescanFolder : std::string();
+    SetScanInfo(aItem);
+    if (!folder.empty())
+        ShowFolder(FModel.NearestCountedFolder(folder));
+}
+
 void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
 {
+    FRescanFolder.clear();
     FScanInfo = aItem;
     FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : GetDriveInfo(aItem.Path);
     FtxtFree->setText(SizeText(FDriveInfo.FreeSpace));

@@ -42,6 +42,7 @@ public:
 
     // A new scan entry (the ScanInfo property).
     void SetScanInfo(const TScanItemInfo& aItem) override;
+    void ReturnAfterRescan(const TScanItemInfo& aItem) override;
     IResultsView* AsResultsView() override { return this; }
     void UpdateTranslation() override;
     QSize minimumSizeHint() const override { return {kScreenMinSize.X, kScreenMinSize.Y - 32}; }
@@ -144,7 +145,8 @@ private:
     QWidget* FltContent = nullptr;
     QLabel* FtxtDelete = nullptr;
     QMenu* FItemMenu = nullptr;
-    int FHoveredSlice = -1; // the slice under the mouse, for its menu
+    int FHoveredSlice = -1;    // the slice under the mouse, for its menu
+    std::string FRescanFolder; // on show when "Rescan" was asked for; empty when none is pending
     QWidget* FltNavigation = nullptr;
     TCrumbCallout* FcrDisksAndFolders = nullptr;
     TCrumbCallout* FlbRootPath = nullptr;

@@ -259,6 +259,21 @@ std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const
     return crumbs;
 }
 
+std::string TResultsModel::NearestCountedFolder(const std::string& aPath) const
+{
+    const std::string root = PlainPath(ComparableFolderKey(FRootPath));
+    std::string path = aPath;
+    while (!path.empty() && !IsRoot(path) && LiesBelow(PlainPath(ComparableFolderKey(path)), root)) {
+        if (FolderSize(path))
+            return path;
+        std::string parent = ParentFolderOf(path, "");
+        if (parent == path)
+            break;
+        path = std::move(parent);
+    }
+    return FRootPath;
+}
+
 std::optional<std::string> TResultsModel::ParentFolder() const
 {
     if (FCurrentPath.empty() || IsRoot(FCurrentPath))

@@ -87,6 +87,9 @@ public:
     std::vector<TPathCrumb> Crumbs(const std::string& aPath) const;
     // The folder above the one on show, or nothing at the scan root (or before the first display).
     std::optional<std::string> ParentFolder() const;
+    // aPath if the scan has a total for it, else its nearest ancestor that has one, else the root
+    // (also for a path outside the scanned tree).
+    std::string NearestCountedFolder(const std::string& aPath) const;
     bool IsRoot(std::string_view aPath) const
     {
         return !FRootPath.empty() && ComparableFolderKey(aPath) == ComparableFolderKey(FRootPath);

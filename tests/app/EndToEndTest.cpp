@@ -531,10 +531,12 @@ struct TJourney {
         QVERIFY(QFileInfo(Tree + "/photos/raw").isDir());
         QCOMPARE(QFileInfo(Decoy + "/keep.bin").size(), qint64(5000));
 
-        // "Rescan" went back to the drives screen, which scans the tree again.
+        // "Rescan" went back to the drives screen, which scans the tree again; once that is done,
+        // the results come back by themselves at the folder the user was in (the tree's top).
         QCOMPARE(Main()->CurrentStep(), TCurrentStep::csDrives);
-        ViewTree();
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->CurrentStep(), TCurrentStep::csResults, 20000);
         frame = Current<TfrResultsFrame>();
+        QCOMPARE(frame->CurrentPath(), Tree.toStdString());
         QVERIFY(frame);
         QCOMPARE(frame->txtUsed()->text(), Size(kCountedBefore - kCollectedCounted));
         const auto total = frame->Model().FolderSize(Tree.toStdString());
@@ -563,6 +565,9 @@ struct TJourney {
         sizeBar->setValue(chosen);
         TDriveListItem* entry = TreeEntry();
         QVERIFY(entry);
+        // Just after a scan the button may have changed its meaning a moment ago: a person's click
+        // comes later than the rest of a double-click.
+        QTRY_VERIFY(!entry->PopupButton()->IgnoresClicks());
         QTest::mouseClick(entry->PopupButton(), Qt::LeftButton);
         QVERIFY(drives->PopupMenu()->isVisible());
         ExpectTranslated(drives->PopupMenu()->actions(), "drive menu");

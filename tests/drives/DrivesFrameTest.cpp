@@ -507,6 +507,37 @@ private slots:
         QCOMPARE(frame.EntryInfo(2).Path, raw); // shown lossily, never changed
     }
 
+    void aRescanGoesBackToTheResultsUnlessTheUserLeft()
+    {
+        TfrDrivesFrame& frame = Make();
+        testsupport::TMessageRecorder<TRescanDoneMessage> back;
+        frame.ScanItem(frame.EntryInfo(1));
+        QCOMPARE(FStarts.size(), std::size_t(1));
+        frame.ProgressTimerTimer();
+        QCOMPARE(back.Count(), 0); // not before it is done
+        Finish(FStarts.at(0));
+        frame.ProgressTimerTimer();
+        QCOMPARE(back.Count(), 1);
+        QCOMPARE(back.Values[0].Path, std::string("/data"));
+        QCOMPARE(back.Values[0].Status, TScanItemStatus::isScanDone);
+        frame.ProgressTimerTimer();
+        QCOMPARE(back.Count(), 1); // once
+
+        // The user went to another screen while it ran: no return.
+        frame.ScanItem(frame.EntryInfo(1));
+        frame.hide();
+        frame.show();
+        Finish(FStarts.at(1));
+        frame.ProgressTimerTimer();
+        QCOMPARE(back.Count(), 1);
+        // Nor for a scan the user started here.
+        QTest::mouseClick(frame.EntryWidget(0)->ScanButton(), Qt::LeftButton);
+        Finish(FStarts.at(2));
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+        QCOMPARE(back.Count(), 1);
+    }
+
     void entryStatesFollowTheTable()
     {
         TfrDrivesFrame& frame = Make();

@@ -19,6 +19,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QDir>
 #include <QDrag>
 #include <QLabel>
 #include <QMenu>
@@ -493,6 +494,49 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FFrame->btnDeleteClick());
         QCOMPARE(FFrame->rcFade()->Opacity(), 0.0);
+    }
+
+    void aRescanReopensAtTheFolderOrItsNearestCountedAncestor()
+    {
+        FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
+            return TDeleteDialogResult::drRescan;
+        };
+        TListener<TRescanMessage> rescans;
+        FFrame->ShowFolder(Path("big/x"));
+        Collect(0);
+        FFrame->btnDeleteClick();
+        QCOMPARE(rescans.Values.size(), std::size_t(1));
+        // The rescan's results: back in big/x, with nothing collected.
+        FFrame->ReturnAfterRescan(Entry());
+        QCOMPARE(FFrame->CurrentPath(), Path("big/x"));
+        QCOMPARE(FFrame->CollectedListBox()->Count(), 0);
+
+        // Gone in the new scan: its nearest ancestor the scan counted.
+        const QString copy = FTemp.path() + "/copy";
+        QVERIFY(QDir().mkpath(copy + "/a/b"));
+        MakeFile(copy + "/a/b/f", 1000);
+        MakeFile(copy + "/a/g", 2000);
+        QVERIFY(ShowScanOf(copy));
+        FFrame->ShowFolder((copy + "/a/b").toStdString());
+        Collect(0);
+        FFrame->btnDeleteClick();
+        QVERIFY(QDir(copy + "/a/b").removeRecursively());
+        auto scanner = TScanner::Create();
+        scanner->Scan(copy.toStdString(), 0);
+        QVERIFY(scanner->Wait());
+        TScanItemInfo item;
+        item.Path = copy.toStdString();
+        item.Scanner = scanner;
+        FFrame->ReturnAfterRescan(item);
+        QCOMPARE(FFrame->CurrentPath(), (copy + "/a").toStdString());
+
+        // Shown by "View" instead: the root, as always.
+        FFrame->ShowFolder((copy + "/a").toStdString());
+        FFrame->btnDeleteClick();
+        FFrame->SetScanInfo(item);
+        QCOMPARE(FFrame->CurrentPath(), copy.toStdString());
+        FFrame->ReturnAfterRescan(item); // nothing pending any more
+        QCOMPARE(FFrame->CurrentPath(), copy.toStdString());
     }
 
     void newScanEntryEmptiesTheCollectedList()
