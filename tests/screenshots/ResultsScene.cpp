@@ -53,7 +53,7 @@ QString MakeTree(const QString& aRoot)
     MakeFile(aRoot + "/disk-image.img", 1800 * MB);
     MakeFile(aRoot + "/notes.txt", 2 * MB);
     MakeFile(aRoot + "/swapfile", 1024 * MB);
-    const QString deep = aRoot + "/Projects/quarvel/build/Release/CMakeFiles/quarvel_engine.dir/src/platform/linux";
+    QString deep = aRoot + "/Projects/quarvel/build/Release/CMakeFiles/quarvel_engine.dir/src/platform/linux";
     MakeFile(deep + "/FolderListingLinux.cpp.o", 3 * MB);
     MakeFile(deep + "/Subfolder of objects/a.o", 2 * MB);
     MakeFile(deep + "/Other objects/b.o", 1 * MB);
