@@ -25,6 +25,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -517,9 +518,11 @@ void TfrDrivesFrame::ScanItem(const TScanItemInfo& aItemInfo)
 
 void TfrDrivesFrame::hideEvent(QHideEvent* aEvent)
 {
-    // The user went elsewhere while a rescan ran: it no longer takes them back to the results.
-    for (const auto& e : FEntries)
-        e->ReturnToResults = false;
+    // The user went to another screen while a rescan ran: it no longer takes them back to the
+    // results. (A minimised window hides its screens too, but the user is still here.)
+    if (!aEvent->spontaneous())
+        for (const auto& e : FEntries)
+            e->ReturnToResults = false;
     TScreen::hideEvent(aEvent);
 }
 
