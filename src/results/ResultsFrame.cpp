@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsFrame.h"
 
-#include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
 #include "common/DesignFont.h"
 #include "common/FadeShade.h"
@@ -10,15 +9,11 @@
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
-#include "drives/DriveList.h"
 #include "platform/LongPath.h"
 #include "platform/Shell.h"
 #include "results/DeleteDialog.h"
 #include "results/ResultsFrameShared.h"
-#include "results/ResultsHeader.h"
 #include "results/ResultsWidgets.h"
-#include "scan/FormatSize.h"
-#include "scan/Scanner.h"
 
 #include <QApplication>
 #include <QChart>
