@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --list [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --largest N [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan --drives | --sysinfo | --help\n"
     "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
@@ -43,8 +44,11 @@ constexpr const char* kUsage =
     "                    BYTES<TAB>FOLDER: the folders above PATH up to its mount point first\n"
     "                    (they carry PATH's total), then PATH and every folder below it, each\n"
     "                    before the folders in it, sub-folders sorted by name\n"
-    "  --null            with --list (implies it): end each line with a NUL byte instead of a\n"
-    "                    newline, for names that hold newlines\n"
+    "  --largest N       print the N biggest counted files below PATH instead, one per line, as\n"
+    "                    BYTES<TAB>FILE, biggest first, files of equal size sorted by path; a\n"
+    "                    file with several names (hard links) is listed once per name\n"
+    "  --null            with --list or --largest (alone it implies --list): end each line with\n"
+    "                    a NUL byte instead of a newline, for names that hold newlines\n"
     "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
     "                    time so far and, for a mount point, the share of the drive found and\n"
     "                    the time left), also when stderr is not a terminal; the line is cleared\n"
@@ -76,6 +80,7 @@ constexpr const char* kUsage =
 struct TOptions {
     std::int64_t FMinSize = 0;
     std::size_t FTop = 10;
+    std::optional<std::size_t> FLargest;
     bool FList = false;
     bool FNull = false;
     bool FDrives = false;
@@ -126,7 +131,7 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        const bool takesValue = name == "--min-size" || name == "--top";
+        const bool takesValue = name == "--min-size" || name == "--top" || name == "--largest";
         if (!takesValue && value)
             return UsageError("option '" + std::string(name) + "' takes no value");
         if (takesValue && !value) {
@@ -141,10 +146,15 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         } else if (name == "--top") {
             if (!ParseNumber(*value, aOptions.FTop))
                 return UsageError("--top needs a whole number from 0, not '" + std::string(*value) + "'");
+        } else if (name == "--largest") {
+            std::size_t count = 0;
+            if (!ParseNumber(*value, count))
+                return UsageError("--largest needs a whole number from 0, not '" + std::string(*value) + "'");
+            aOptions.FLargest = count;
         } else if (name == "--list") {
             aOptions.FList = true;
         } else if (name == "--null") {
-            aOptions.FNull = aOptions.FList = true;
+            aOptions.FNull = true;
         } else if (name == "--drives") {
             aOptions.FDrives = true;
         } else if (name == "--sysinfo") {
@@ -166,10 +176,14 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         return 0;
     }
     if (aOptions.FDrives || aOptions.FSysInfo) {
-        if (aOptions.FPath || aOptions.FList)
+        if (aOptions.FPath || aOptions.FList || aOptions.FNull || aOptions.FLargest)
             return UsageError("--drives and --sysinfo take no PATH");
         return std::nullopt;
     }
+    if (aOptions.FList && aOptions.FLargest)
+        return UsageError("--list and --largest exclude each other");
+    if (aOptions.FNull && !aOptions.FLargest)
+        aOptions.FList = true;
     if (aOptions.FProgress && aOptions.FQuiet)
         return UsageError("--progress and --quiet exclude each other");
     if (!aOptions.FPath)
@@ -227,6 +241,17 @@ void PrintList(const TFolderTree& aFolders, bool aNull)
         std::fwrite(aKey.data(), 1, aKey.size(), stdout);
         std::fputc(end, stdout);
     });
+}
+
+// The biggest files, one per line; names as raw bytes, like the folders of --list.
+void PrintLargest(const std::vector<TLargeFile>& aFiles, std::size_t aCount, bool aNull)
+{
+    const char end = aNull ? '\0' : '\n';
+    for (std::size_t i = 0; i < std::min(aCount, aFiles.size()); ++i) {
+        std::fprintf(stdout, "%lld\t", static_cast<long long>(aFiles[i].Size));
+        std::fwrite(aFiles[i].Path.data(), 1, aFiles[i].Path.size(), stdout);
+        std::fputc(end, stdout);
+    }
 }
 
 void PrintSummary(const TFolderTree& aFolders, const std::string& aStartKey, const std::string& aShownPath,
@@ -401,7 +426,7 @@ int main(int argc, char** argv)
     }
     const TClock::time_point start = TClock::now();
     std::shared_ptr<TScanner> scanner = TScanner::Create();
-    scanner->Scan(path, options.FMinSize);
+    scanner->Scan(path, options.FMinSize, options.FLargest.value_or(TScanner::kLargestFiles));
     if (live)
         WaitShowingProgress(*scanner, start, drive);
     if (!scanner->Wait()) {
@@ -414,6 +439,8 @@ int main(int argc, char** argv)
     }
     if (options.FList)
         PrintList(scanner->Folders(), options.FNull);
+    else if (options.FLargest)
+        PrintLargest(scanner->LargestFiles(), *options.FLargest, options.FNull);
     else
         PrintSummary(scanner->Folders(), startKey, path, options.FTop);
     if (!options.FQuiet)

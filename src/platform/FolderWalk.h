@@ -21,6 +21,13 @@ struct TWalkFolder {
     bool FCounted = false;           // at least one file directly in it was counted
 };
 
+// One of the biggest files a walk met.
+struct TWalkFile {
+    std::size_t FFolder = 0; // index into TFolderWalk::FFolders of the folder that lists it
+    std::string FName;       // its name as listed (raw bytes)
+    std::int64_t FSize = 0;
+};
+
 enum class TWalkStart {
     wsFolder,  // the start is a folder and was walked
     wsMissing, // the start does not exist, is no folder, or cannot be opened
@@ -32,6 +39,10 @@ struct TFolderWalk {
     // Every folder entered, each after the folder that lists it (index 0 is the start when
     // FStart is wsFolder). Folders the walk cannot list stay in with nothing counted.
     std::vector<TWalkFolder> FFolders;
+    // The biggest counted files (TWalkOptions::LargestFiles at most), biggest first, equal sizes
+    // in the byte order of their paths. A file with several names is here once per name, as the
+    // totals count it; links and special files never are.
+    std::vector<TWalkFile> FLargest;
     // Folders below the start that could not be opened or listed, or whose entries could not be
     // examined (no search permission): the totals above them are lower bounds.
     std::uint64_t FUnreadable = 0;
@@ -127,6 +138,9 @@ struct TWalkOptions {
     // process also share one budget that follows the descriptor limit (raised to the hard limit
     // on first use).
     unsigned MaxOpenFolders = 128;
+    // How many of the biggest counted files to keep (TFolderWalk::FLargest); 0 keeps none. Each
+    // thread keeps its own in a bounded heap, so the cost does not grow with the tree.
+    std::size_t LargestFiles = 0;
     // Called before every folder below the start is opened (see TWalkHook); empty for none.
     TWalkHook Hook{};
     // When given, receives what the walk finds as it goes; it must outlive the walk.

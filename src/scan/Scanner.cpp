@@ -9,6 +9,7 @@
 #include "platform/FsRedirectionGuard.h"
 #include "platform/LongPath.h"
 #include "platform/MathUtil.h"
+#include "platform/PathUtil.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -63,6 +64,25 @@ void LogScanEnd(const std::string& aKey, TScanEnd aEnd, const TScanProgress& aCo
 }
 
 } // namespace
+
+std::vector<TLargeFile> LargeFilesOf(const TFolderWalk& aWalk, const std::string& aStartKey)
+{
+    std::vector<TLargeFile> files;
+    files.reserve(aWalk.FLargest.size());
+    std::vector<const std::string*> names;
+    for (const TWalkFile& file : aWalk.FLargest) {
+        names.clear();
+        names.push_back(&file.FName);
+        for (std::size_t folder = file.FFolder; folder != 0 && folder < aWalk.FFolders.size();
+             folder = aWalk.FFolders[folder].FParent)
+            names.push_back(&aWalk.FFolders[folder].FName);
+        std::string path = aStartKey;
+        for (std::size_t i = names.size(); i-- > 0;)
+            path = ChildPath(path, *names[i]);
+        files.push_back({std::move(path), file.FSize});
+    }
+    return files;
+}
 
 TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
                             const std::vector<std::string>& aKeysAbove)
@@ -247,12 +267,13 @@ std::shared_ptr<TScanner> TScanner::Create() { return std::shared_ptr<TScanner>(
 
 TScanner::~TScanner() = default;
 
-void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit)
+void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit, std::size_t aLargestFiles)
 {
     // A second walk would write the same map from two threads.
     if (FStarted.exchange(true))
         return;
     FFileSizeLimit = aFileSizeLimit;
+    FKeepLargest = aLargestFiles;
     FProgress.SetSizeLimit(aFileSizeLimit);
     // A stop requested before Scan stays in force: the thread starts and ends without a result.
     FFinished.store(false, std::memory_order_relaxed);
@@ -297,14 +318,16 @@ void TScanner::Run(const std::string& aPath)
             LogScanStart(key, FFileSizeLimit);
             if (!FStopped.load(std::memory_order_relaxed)) {
                 const std::string startPath = StartPathOf(path);
-                TFolderWalk walk =
-                    WalkFolderTree(startPath, FStopped, {.FileSizeLimit = FFileSizeLimit, .Progress = &FProgress});
+                TFolderWalk walk = WalkFolderTree(
+                    startPath, FStopped,
+                    {.FileSizeLimit = FFileSizeLimit, .LargestFiles = FKeepLargest, .Progress = &FProgress});
                 outOfDescriptors = walk.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
                     std::vector<std::string> above;
                     if (walk.FStart == TWalkStart::wsFolder)
                         above = FolderKeysAboveUpToMount(startPath);
                     FUnreadable = walk.FUnreadable;
+                    FLargest = LargeFilesOf(walk, key);
                     FFolders = BuildFolderTree(walk, key, above);
                 }
             }

@@ -6,6 +6,7 @@
 #include "platform/FolderWalk.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,11 +62,21 @@ private:
 // What a scan has found so far: files, folders listed, bytes counted, unreadable folders.
 using TScanProgress = TWalkProgress::TCounts;
 
+// One of the biggest files of a scan: its full path (the start's key, then its names as listed)
+// and its size.
+struct TLargeFile {
+    std::string Path;
+    std::int64_t Size = 0;
+    bool operator==(const TLargeFile&) const = default;
+};
+
 class TScanner : public std::enable_shared_from_this<TScanner> {
 public:
     // Scanners are shared: the scanning thread holds its own reference, so a scanner dropped by
     // its owner is freed only after its thread has ended.
     static std::shared_ptr<TScanner> Create();
+    // How many of the biggest files a scan keeps unless told otherwise.
+    static constexpr std::size_t kLargestFiles = 1000;
     ~TScanner();
     TScanner(const TScanner&) = delete;
     TScanner& operator=(const TScanner&) = delete;
@@ -77,8 +88,9 @@ public:
     // above aPath up to the mount point that holds it carries aPath's total. Links are not
     // followed (the path itself is resolved as the system resolves it: a trailing separator
     // follows a link) and other mounted file systems are not entered; a start that is a link, or
-    // is no folder, gives no totals. A relative aPath is keyed as an absolute one.
-    void Scan(const std::string& aPath, std::int64_t aFileSizeLimit);
+    // is no folder, gives no totals. A relative aPath is keyed as an absolute one. The scan also
+    // keeps its aLargestFiles biggest counted files (LargestFiles).
+    void Scan(const std::string& aPath, std::int64_t aFileSizeLimit, std::size_t aLargestFiles = kLargestFiles);
     // Requests a stop and returns at once; ScanDone() then never becomes true, also when the stop
     // comes before Scan. A stop that meets the very end of a walk finds it finished.
     void Stop();
@@ -98,6 +110,11 @@ public:
     // totals are lower bounds when this is not 0.
     std::uint64_t UnreadableFolders() const { return FUnreadable; }
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
+    // The biggest counted files of a finished scan (empty before), biggest first, equal sizes in
+    // the byte order of their paths; as many as Scan was told to keep, or fewer when the tree
+    // holds fewer. A file with several names (hard links) is here once per name, as the totals
+    // count it.
+    const std::vector<TLargeFile>& LargestFiles() const { return FLargest; }
 
     // What the walk has found so far; any thread may ask at any time, without waiting for the
     // walk. The figures only grow; once the scan is done they are its final counts.
@@ -117,15 +134,21 @@ private:
     void Finish();
 
     std::int64_t FFileSizeLimit = 0;
+    std::size_t FKeepLargest = kLargestFiles;
     std::atomic<bool> FScanDone{false};
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{true}; // no walk running
     TFolderTree FFolders;
+    std::vector<TLargeFile> FLargest;
     std::uint64_t FUnreadable = 0;
     TWalkProgress FProgress;
 };
+
+// The biggest files of a finished walk as full paths below aStartKey, in the walk's order (apart
+// for testing; call it before BuildFolderTree, which takes the names).
+std::vector<TLargeFile> LargeFilesOf(const TFolderWalk& aWalk, const std::string& aStartKey);
 
 // The folder totals of a finished walk (engine half of the scan, apart for testing): aStartKey is
 // the key of the walk's start, aKeysAbove the folders above it that carry its total.

@@ -185,6 +185,38 @@ TEST_F(QuarvelScanCommand, ListPrintsEveryKeyAndNullEndsRecordsWithNul)
     EXPECT_EQ(std::find(records.begin(), records.end(), "0\t" + FTree / "empty"), records.end());
 }
 
+TEST_F(QuarvelScanCommand, LargestPrintsTheBiggestFilesFirstAsRawBytes)
+{
+    TRun run = RunScan(FScratch, {"--largest", "3", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FOut,
+              std::to_string(3 * 1048576) + "\t" + FTree / "big/file" + "\n" + std::to_string(2 * 1048576) + "\t" +
+                  FTree / "medium/file" + "\n" + std::to_string(1048576) + "\t" + FTree / "big/inner/more" + "\n");
+
+    // --min-size leaves out what is not above it; --null ends records with NUL and keeps a
+    // newline in a name as it is; a list shorter than N is printed whole.
+    run = RunScan(FScratch, {"--largest=100", "--null", "--min-size", "6", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    const std::vector<std::string> records = Records(run.FOut, '\0');
+    ASSERT_EQ(records.size(), 6u) << run.FOut;
+    EXPECT_EQ(records[3], "1000\t" + FTree / "small/file");
+    EXPECT_EQ(records[4], "10\t" + FTree / "tiny/file");
+    EXPECT_EQ(records[5], "7\t" + FTree / "two\nlines/f");
+
+    run = RunScan(FScratch, {"--largest", "0", FTree.Path()});
+    EXPECT_EQ(run.FStatus, 0);
+    EXPECT_EQ(run.FOut, "");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--largest", "-1", FTree.Path()},
+                                               {"--largest", "x", FTree.Path()},
+                                               {"--largest", FTree.Path()},
+                                               {"--largest", "3", "--list", FTree.Path()}}) {
+        run = RunScan(FScratch, args);
+        EXPECT_EQ(run.FStatus, 2) << args[1];
+        EXPECT_EQ(run.FOut, "");
+    }
+}
+
 TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
 {
     MakeFile(FScratch.Fd(), "-dash", 0);

@@ -361,6 +361,83 @@ TEST(ScannerWalk, FewOpenFoldersAndManyThreadsGiveTheSameTotals)
     }
 }
 
+// The biggest files against the reference on generated trees (awkward names, links, paths beyond
+// PATH_MAX), for a few sizes of the list, with and without a size limit.
+TEST(ScannerLargestFiles, GeneratedTreesAgreeWithTheReference)
+{
+    TTempFolder temp;
+    for (const char* shape : {"mixed", "deep"}) {
+        const std::string root = temp / shape;
+        TTreeFigures figures;
+        ASSERT_TRUE(MakeTree(root, shape, 1000, figures)) << "mktree failed: " << MkTreeScript();
+        for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{4096}}) {
+            TReferenceScan reference;
+            reference.Scan(root, limit);
+            for (const std::size_t keep : {std::size_t{1}, std::size_t{37}, std::size_t{5000}}) {
+                SCOPED_TRACE(std::string(shape) + ", limit " + std::to_string(limit) + ", keep " +
+                             std::to_string(keep));
+                std::shared_ptr<TScanner> scanner = TScanner::Create();
+                scanner->Scan(root, limit, keep);
+                ASSERT_TRUE(scanner->Wait());
+                EXPECT_EQ(scanner->LargestFiles(), reference.Largest(keep));
+            }
+        }
+    }
+}
+
+// Equal sizes are ordered by the bytes of the whole path ("a-b/f" before "a/same", since '-' comes
+// before '/'), also where the list ends inside a run of equal sizes spread over the shares of a
+// big folder; every name of a hard-linked file counts; links, special files and files not above
+// the limit never do; and the list does not depend on how many threads walk or how few folders
+// they keep open.
+TEST(ScannerLargestFiles, TiesHardLinksAndTheLimitWhateverTheThreads)
+{
+    TTempFolder temp;
+    for (const char* name : {"c", "a/same", "a/z", "a/sub/x", "a-b/f", "b/same"})
+        MakeFile(temp.Fd(), name, 500);
+    MakeFile(temp.Fd(), "deep/er/big", 9000);
+    ASSERT_EQ(::linkat(temp.Fd(), "deep/er/big", temp.Fd(), "b/big again", 0), 0);
+    MakeFile(temp.Fd(), "at limit", 100);
+    MakeFile(temp.Fd(), "small/s", 50);
+    ASSERT_EQ(::symlinkat("deep/er/big", temp.Fd(), "link"), 0);
+    ASSERT_EQ(::mkfifoat(temp.Fd(), "pipe", 0644), 0);
+    const int many = MakeDirs(temp.Fd(), "many"); // listed in several reads, sized in shares
+    for (int i = 0; i < 3000; ++i)
+        MakeFileAt(many, std::string(200, 'n') + std::to_string(i), 200 + i % 7);
+    ::close(many);
+
+    TReferenceScan reference;
+    reference.Scan(temp.Path(), 100);
+    const std::vector<TLargeFile> top = reference.Largest(8);
+    ASSERT_EQ(top.size(), 8u);
+    EXPECT_EQ(top[0], (TLargeFile{temp / "b/big again", 9000}));
+    EXPECT_EQ(top[1], (TLargeFile{temp / "deep/er/big", 9000}));
+    EXPECT_EQ(top[2], (TLargeFile{temp / "a-b/f", 500}));
+    EXPECT_EQ(top[7], (TLargeFile{temp / "c", 500}));
+
+    for (const std::size_t keep : {std::size_t{0}, std::size_t{3}, std::size_t{12}, std::size_t{10000}}) {
+        const std::vector<TLargeFile> expected = reference.Largest(keep);
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            for (const unsigned maxOpen : {1u, 128u}) {
+                SCOPED_TRACE("keep " + std::to_string(keep) + ", " + std::to_string(threads) + " threads, " +
+                             std::to_string(maxOpen) + " open");
+                std::atomic<bool> stop{false};
+                const TFolderWalk walk = WalkFolderTree(
+                    temp.Path(), stop,
+                    {.FileSizeLimit = 100, .Threads = threads, .MaxOpenFolders = maxOpen, .LargestFiles = keep});
+                EXPECT_EQ(LargeFilesOf(walk, temp.Path()), expected);
+            }
+        }
+    }
+
+    // More threads than files.
+    TTempFolder few;
+    MakeFile(few.Fd(), "only/one", 7);
+    std::atomic<bool> stop{false};
+    const TFolderWalk walk = WalkFolderTree(few.Path(), stop, {.Threads = 8, .LargestFiles = 5});
+    EXPECT_EQ(LargeFilesOf(walk, few.Path()), (std::vector<TLargeFile>{{few / "only/one", 7}}));
+}
+
 TEST(ScannerMounts, OtherFileSystemsAndBindMountsAreNotEntered)
 {
     if (::geteuid() != 0)

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Readable failures for lists of biggest files (found by argument-dependent lookup).
+inline void PrintTo(const TLargeFile& aFile, std::ostream* aOut) { *aOut << aFile.Size << " " << aFile.Path; }
 
 namespace scantest {
 
@@ -115,14 +120,27 @@ inline void MakeFile(int aRoot, const std::string& aRelative, std::int64_t aSize
 
 // The straightforward definition, one file at a time: every counted file adds its size to the
 // key of its folder and of every folder above it, up to the folder that is the root of its file
-// system (checked with st_dev by plain path stat, unlike the scanner).
+// system (checked with st_dev by plain path stat, unlike the scanner). It also collects every
+// counted regular file (Files), for the biggest-files list.
 class TReferenceScan {
 public:
+    // The aKeep biggest counted files of the last Scan, biggest first, equal sizes by path.
+    std::vector<TLargeFile> Largest(std::size_t aKeep) const
+    {
+        std::vector<TLargeFile> files = FFiles;
+        std::sort(files.begin(), files.end(), [](const TLargeFile& a, const TLargeFile& b) {
+            return a.Size != b.Size ? a.Size > b.Size : a.Path < b.Path;
+        });
+        files.resize(std::min(aKeep, files.size()));
+        return files;
+    }
+
     TFolderList Scan(const std::string& aStartKey, std::int64_t aLimit)
     {
         FLimit = aLimit;
         FList.clear();
         FChain.clear();
+        FFiles.clear();
         std::string key = aStartKey;
         struct stat start {};
         if (::lstat(key.c_str(), &start) != 0 || !S_ISDIR(start.st_mode))
@@ -171,6 +189,8 @@ private:
             if (size > FLimit)
                 for (const std::string& key : FChain)
                     FList[key] += size;
+            if (size > FLimit && S_ISREG(st.st_mode))
+                FFiles.push_back({aKey == "/" ? "/" + name : aKey + "/" + name, size});
         }
         FChain.pop_back();
     }
@@ -179,6 +199,7 @@ private:
     dev_t FDevice = 0;
     std::vector<std::string> FChain;
     TFolderList FList;
+    std::vector<TLargeFile> FFiles;
 };
 
 // Scans aPath to the end and returns the map; fails the test if the scan does not finish.

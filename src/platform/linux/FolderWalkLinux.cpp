@@ -9,6 +9,7 @@
 #include "platform/FolderWalk.h"
 
 #include "platform/PathUtil.h"
+#include "platform/WalkShared.h"
 #include "platform/WalkThreads.h"
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/PosixPath.h"
@@ -66,6 +67,7 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
         ThreadsWithinDescriptorLimit(aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     walk.Run(root.Release(), rootId, threads);
     result.FFolders = walk.TakeFolders();
+    result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FOutOfDescriptors = walk.OutOfDescriptors();
     result.FOpenCalls = walk.Opens();

@@ -109,11 +109,22 @@ void CountFile(TWalkNode& aNode, std::int64_t aSize, std::int64_t aLimit, TTally
     }
 }
 
+const TWalkNode* ParentOf(const TWalkNode& aNode) { return aNode.FParent; }
+
+// A counted regular file, offered to the thread's biggest files.
+void OfferLargest(TLargestFilesHeap<TWalkNode>& aLargest, std::int64_t aSize, const TWalkNode& aFolder,
+                  const char* aName)
+{
+    if (aLargest.Wants(aSize))
+        aLargest.Offer(aSize, &aFolder, aName, ParentOf);
+}
+
 } // namespace
 
 TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped,
                                TDescriptorBudget& aBudget, TWalkProgress& aProgress, const std::string& aStartPath)
     : FLimit(aOptions.FileSizeLimit),
+      FKeepLargest(aOptions.LargestFiles),
       FStopped(aStopped),
       FBeforeOpen(aOptions.Hook),
       FProgress(aProgress),
@@ -139,13 +150,19 @@ void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, unsigned aT
 
     // Set before the helpers start; if fewer start, a lister sizes its shares itself.
     FThreads = aThreads;
-    RunWalkThreads(aThreads, [this](unsigned aIndex) { Work(FProgress.Slot(aIndex)); });
+    FLargest.assign(aThreads, TLargest(FKeepLargest));
+    RunWalkThreads(aThreads, [this](unsigned aIndex) { Work({FProgress.Slot(aIndex), FLargest[aIndex]}); });
 }
 
 std::vector<TWalkFolder> TWalkScheduler::TakeFolders()
 {
     return TakeWalkFolders(
         FNodes, [](const TWalkNode& aNode) { return aNode.FParent ? aNode.FParent->FIndex : TWalkFolder::kNoParent; });
+}
+
+std::vector<TWalkFile> TWalkScheduler::TakeLargest()
+{
+    return TakeLargestFiles(FLargest, [](const TWalkNode& aNode) { return aNode.FIndex; });
 }
 
 // Hands over what aTurn brought back, then takes the next share of files to size (preferred: a
@@ -222,7 +239,7 @@ void TWalkScheduler::WatchBriefly() const
 // FLock held: after every change to the folders and shares waiting.
 void TWalkScheduler::Published() { FReady.store(FStack.size() + FBatches.size(), std::memory_order_relaxed); }
 
-void TWalkScheduler::Work(TWalkProgress::TSlot& aSlot)
+void TWalkScheduler::Work(TMine aMine)
 {
     std::vector<char> buffer(kListBufferSize);
     TTurn turn;
@@ -231,16 +248,16 @@ void TWalkScheduler::Work(TWalkProgress::TSlot& aSlot)
     FCache.Budget().Working(1); // but not while it sleeps in Next: then it holds no descriptor
     while (Next(turn, batch)) {
         if (turn.FOpening.FNode)
-            List(turn, buffer, aSlot);
+            List(turn, buffer, aMine);
         else
-            SizeBatch(batch, aSlot);
+            SizeBatch(batch, aMine);
     }
     FCache.Budget().Working(-1);
     FCache.EndThread();
 }
 
 // Sizes one share of a large folder's files and adds them to the folder's set.
-void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot)
+void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TMine aMine)
 {
     std::int64_t bytes = 0;
     bool counted = false;
@@ -261,9 +278,10 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot)
             bytes = SaturatedAdd(bytes, st.st_size);
             counted = true;
             ++tally.FCounted;
+            OfferLargest(aMine.FLargest, st.st_size, *aBatch.FNode, name);
         }
     }
-    tally.Publish(aSlot, bytes);
+    tally.Publish(aMine.FSlot, bytes);
     std::lock_guard lock(FLock);
     TBatchSet& set = *aBatch.FSet;
     set.FBytes = SaturatedAdd(set.FBytes, bytes);
@@ -275,9 +293,9 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot)
 
 // Hands a share of aNames out to the other threads, or, when they have enough waiting, sizes it
 // here (so that a huge folder's names are never all held at once).
-void TWalkScheduler::HandOut(TBatchSet& aSet, int aFd, std::string& aNames, TWalkProgress::TSlot& aSlot)
+void TWalkScheduler::HandOut(TBatchSet& aSet, const TWalkNode& aNode, int aFd, std::string& aNames, TMine aMine)
 {
-    TFileBatch batch{&aSet, aFd, std::move(aNames)};
+    TFileBatch batch{&aSet, &aNode, aFd, std::move(aNames)};
     aNames.clear();
     {
         std::lock_guard lock(FLock);
@@ -289,11 +307,11 @@ void TWalkScheduler::HandOut(TBatchSet& aSet, int aFd, std::string& aNames, TWal
             return;
         }
     }
-    SizeBatch(batch, aSlot);
+    SizeBatch(batch, aMine);
 }
 
 // The lister of a large folder sizes what no other thread has taken and waits for the rest.
-void TWalkScheduler::FinishBatches(TBatchSet& aSet, TWalkProgress::TSlot& aSlot)
+void TWalkScheduler::FinishBatches(TBatchSet& aSet, TMine aMine)
 {
     std::unique_lock lock(FLock);
     for (;;) {
@@ -304,7 +322,7 @@ void TWalkScheduler::FinishBatches(TBatchSet& aSet, TWalkProgress::TSlot& aSlot)
             FBatches.erase(mine);
             Published();
             lock.unlock();
-            SizeBatch(batch, aSlot);
+            SizeBatch(batch, aMine);
             lock.lock();
             continue;
         }
@@ -372,8 +390,9 @@ void TWalkScheduler::HandOver(TTurn& aTurn)
         FIdle.notify_all();
 }
 
-void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgress::TSlot& aSlot)
+void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
 {
+    TWalkProgress::TSlot& slot = aMine.FSlot;
     TWalkNode& node = *aTurn.FOpening.FNode;
     int fd = -1;
     if (!node.FParent) {
@@ -400,7 +419,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgres
         node.FInode = id.FInode; // read by others only under FLock, after it is handed over
     }
     constexpr std::uint64_t kSampleEvery = 32;
-    if (aSlot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0 && SampleDue())
+    if (slot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0 && SampleDue())
         SampleFolder(node);
 
     std::string& names = aTurn.FNames;
@@ -438,12 +457,13 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgres
             if (type == DT_REG && share) {
                 batch.append(name, std::strlen(name) + 1);
                 if (++batchFiles == kBatchFiles) {
-                    HandOut(batches, fd, batch, aSlot);
+                    HandOut(batches, node, fd, batch, aMine);
                     batchFiles = 0;
                 }
                 continue;
             }
             std::int64_t size = 0;
+            bool regular = false;
             if (type == DT_REG || type == DT_UNKNOWN) {
                 struct stat st {};
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -455,6 +475,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgres
                     type = DT_DIR;
                 } else if (S_ISREG(st.st_mode)) {
                     size = st.st_size;
+                    regular = true;
                     tally.TakeSpace(st);
                 }
                 if (type == DT_UNKNOWN)
@@ -467,17 +488,19 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgres
             } else {
                 // Links and special files are listed as files of size 0.
                 CountFile(node, size, FLimit, tally);
+                if (regular && size > FLimit)
+                    OfferLargest(aMine.FLargest, size, node, name);
             }
         }
-        tally.Publish(aSlot, node.FBytes - published);
+        tally.Publish(slot, node.FBytes - published);
         published = node.FBytes;
         if (FWholeListings && static_cast<long>(aBuffer.size()) - got >= kMaxEntrySize)
             break;
     }
     if (batchFiles > 0)
-        HandOut(batches, fd, batch, aSlot);
+        HandOut(batches, node, fd, batch, aMine);
     if (reads > 1 && FThreads > 1) {
-        FinishBatches(batches, aSlot);
+        FinishBatches(batches, aMine);
         if (batches.FCounted) {
             node.FBytes = SaturatedAdd(node.FBytes, batches.FBytes);
             node.FCounted = true;

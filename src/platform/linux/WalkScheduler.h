@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/FolderWalk.h"
+#include "platform/WalkShared.h"
 #include "platform/linux/WalkFolderCache.h"
 
 #include <atomic>
@@ -43,6 +44,9 @@ public:
     std::uint64_t Opens() const { return FCache.Opens(); }
     // The folders found, each after its parent; the names are moved out.
     std::vector<TWalkFolder> TakeFolders();
+    // The biggest files the threads kept (TWalkOptions::LargestFiles each), not merged, with
+    // indexes into TakeFolders' result; the names are moved out.
+    std::vector<TWalkFile> TakeLargest();
 
 private:
     // The files of one very large folder that other threads help to size (guarded by FLock).
@@ -56,6 +60,7 @@ private:
     // One share: the folder stays open until its lister has seen every share sized.
     struct TFileBatch {
         TBatchSet* FSet = nullptr;
+        const TWalkNode* FNode = nullptr;
         int FFd = -1;
         std::string FNames; // NUL-separated
     };
@@ -76,17 +81,25 @@ private:
     bool Next(TTurn& aTurn, TFileBatch& aBatch);
     void WatchBriefly() const;
     void Published();
-    void Work(TWalkProgress::TSlot& aSlot);
-    void SizeBatch(TFileBatch& aBatch, TWalkProgress::TSlot& aSlot);
-    void HandOut(TBatchSet& aSet, int aFd, std::string& aNames, TWalkProgress::TSlot& aSlot);
-    void FinishBatches(TBatchSet& aSet, TWalkProgress::TSlot& aSlot);
+    // What one thread writes to without the lock: its progress slot and its biggest files.
+    using TLargest = TLargestFilesHeap<TWalkNode>;
+    struct TMine {
+        TWalkProgress::TSlot& FSlot;
+        TLargest& FLargest;
+    };
+    void Work(TMine aMine);
+    void SizeBatch(TFileBatch& aBatch, TMine aMine);
+    void HandOut(TBatchSet& aSet, const TWalkNode& aNode, int aFd, std::string& aNames, TMine aMine);
+    void FinishBatches(TBatchSet& aSet, TMine aMine);
     void HandOver(TTurn& aTurn);
-    void List(TTurn& aTurn, std::vector<char>& aBuffer, TWalkProgress::TSlot& aSlot);
+    void List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine);
     void NoteUnreadable();
     bool SampleDue();
     void SampleFolder(const TWalkNode& aNode);
 
     const std::int64_t FLimit;
+    const std::size_t FKeepLargest;
+    std::vector<TLargest> FLargest; // one per thread
     const std::atomic<bool>& FStopped;
     const TWalkHook& FBeforeOpen;
     TWalkProgress& FProgress;

@@ -28,6 +28,8 @@ namespace {
 
 struct TNode {
     std::size_t FParent = TWalkFolder::kNoParent;
+    const TNode* FUp = nullptr; // the parent's record (nodes never move)
+    std::size_t FIndex = 0;
     std::string FName;
     std::int64_t FBytes = 0;
     bool FCounted = false;
@@ -49,8 +51,10 @@ bool IsGone(DWORD aError)
 
 class TWalk {
 public:
-    TWalk(std::int64_t aLimit, const std::atomic<bool>& aStopped, const TWalkHook& aHook, TWalkProgress& aProgress)
+    TWalk(std::int64_t aLimit, std::size_t aKeepLargest, const std::atomic<bool>& aStopped, const TWalkHook& aHook,
+          TWalkProgress& aProgress)
         : FLimit(aLimit),
+          FKeepLargest(aKeepLargest),
           FStopped(aStopped),
           FBeforeOpen(aHook),
           FProgress(aProgress)
@@ -61,13 +65,14 @@ public:
         FNodes.emplace_back();
         FRoot = std::move(aRoot);
         FStack.push_back({0, std::move(aRootPath)});
+        FLargest.assign(aThreads, TLargest(FKeepLargest));
         RunWalkThreads(aThreads, [this](unsigned aIndex) {
             // The switch is the thread's own: a helper walks the system folders as they are, like
             // the thread that started the walk (which has switched already).
             std::optional<TFsRedirectionOff> redirection;
             if (aIndex > 0)
                 redirection.emplace();
-            Work(FProgress.Slot(aIndex));
+            Work(FProgress.Slot(aIndex), FLargest[aIndex]);
         });
     }
 
@@ -79,7 +84,14 @@ public:
         return TakeWalkFolders(FNodes, [](const TNode& aNode) { return aNode.FParent; });
     }
 
+    std::vector<TWalkFile> TakeLargest()
+    {
+        return TakeLargestFiles(FLargest, [](const TNode& aNode) { return aNode.FIndex; });
+    }
+
 private:
+    using TLargest = TLargestFilesHeap<TNode>;
+
     bool Stopped() const { return FStopped.load(std::memory_order_relaxed); }
 
     bool Pop(TPending& aPending)
@@ -105,12 +117,12 @@ private:
         }
     }
 
-    void Work(TWalkProgress::TSlot& aSlot)
+    void Work(TWalkProgress::TSlot& aSlot, TLargest& aLargest)
     {
         TPending pending;
         std::vector<std::wstring> subFolders;
         while (Pop(pending)) {
-            List(pending, subFolders, aSlot);
+            List(pending, subFolders, aSlot, aLargest);
             std::lock_guard lock(FLock);
             --FBusy;
             if (FBusy == 0 && FStack.empty())
@@ -130,7 +142,8 @@ private:
         return FNodes[aIndex]; // a deque's elements stay where they are while it grows
     }
 
-    void List(TPending& aPending, std::vector<std::wstring>& aSubFolders, TWalkProgress::TSlot& aSlot)
+    void List(TPending& aPending, std::vector<std::wstring>& aSubFolders, TWalkProgress::TSlot& aSlot,
+              TLargest& aLargest)
     {
         TNode& node = Node(aPending.FNode);
         const bool isStart = aPending.FNode == 0;
@@ -182,6 +195,8 @@ private:
                     bytes = SaturatedAdd(bytes, size);
                     counted = true;
                     ++found.FCounted;
+                    if (!(aAttributes & FILE_ATTRIBUTE_DIRECTORY) && aLargest.Wants(size))
+                        aLargest.Offer(size, &node, Narrow(aName), [](const TNode& aFolder) { return aFolder.FUp; });
                 }
             },
             [this] { return Stopped(); });
@@ -200,6 +215,8 @@ private:
         for (std::size_t i = aSubFolders.size(); i-- > 0;) {
             TNode& child = FNodes.emplace_back();
             child.FParent = aPending.FNode;
+            child.FUp = &node;
+            child.FIndex = FNodes.size() - 1;
             child.FName = Narrow(aSubFolders[i]);
             FStack.push_back({FNodes.size() - 1, JoinWide(aPending.FPath, aSubFolders[i])});
         }
@@ -207,6 +224,8 @@ private:
     }
 
     const std::int64_t FLimit;
+    const std::size_t FKeepLargest;
+    std::vector<TLargest> FLargest; // one per thread
     const std::atomic<bool>& FStopped;
     const TWalkHook& FBeforeOpen;
     TWalkProgress& FProgress;
@@ -302,9 +321,11 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     TWalkProgress ownProgress;
     if (aOptions.Progress)
         aOptions.Progress->SetSizeLimit(aOptions.FileSizeLimit);
-    TWalk walk(aOptions.FileSizeLimit, aStopped, aOptions.Hook, aOptions.Progress ? *aOptions.Progress : ownProgress);
+    TWalk walk(aOptions.FileSizeLimit, aOptions.LargestFiles, aStopped, aOptions.Hook,
+               aOptions.Progress ? *aOptions.Progress : ownProgress);
     walk.Run(std::move(root), openPath, aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     result.FFolders = walk.TakeFolders();
+    result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FOpenCalls = walk.Opens() + 1;
     return result;
