@@ -19,8 +19,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -86,7 +89,46 @@ QPixmap RenderBanner(const QSize& aSize, qreal aDpr)
     return pm;
 }
 
+constexpr int kButtonPadding = 20; // a button is its caption plus this, and at least kButtonMinWidth
+constexpr int kButtonMinWidth = 80;
+constexpr int kButtonSpacing = 10;
+constexpr int kButtonsRightMargin = 15;
+constexpr int kLinkLeft = 15;
+constexpr int kLinkGap = 10; // between the log link and the buttons
+const char* const kFullCaption = "qrvCaption";
+
+int ButtonWidth(const QPushButton* aButton, const QString& aCaption)
+{
+    return std::max(kButtonMinWidth, aButton->fontMetrics().horizontalAdvance(aCaption) + kButtonPadding);
+}
+
 } // namespace
+
+QRect DialogWorkArea(const QWidget* aWidget)
+{
+    const QWidget* anchor = aWidget && aWidget->parentWidget() ? aWidget->parentWidget()->window() : aWidget;
+    QScreen* s = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+void FitIntoWorkArea(QWidget* aDialog)
+{
+    const QRect area = DialogWorkArea(aDialog);
+    if (area.isEmpty())
+        return;
+    // What the window system adds around the dialog (none for a borderless one, or before it is shown).
+    const QSize frame = aDialog->frameGeometry().size() - aDialog->geometry().size();
+    const QSize room = area.size() - frame.expandedTo(QSize(0, 0));
+    aDialog->setMaximumSize(aDialog->maximumSize().boundedTo(room));
+    if (aDialog->width() > room.width() || aDialog->height() > room.height())
+        aDialog->resize(aDialog->size().boundedTo(room));
+    if (!aDialog->isVisible())
+        return; // where it goes is decided when it is shown (centred over its parent)
+    QRect placed = aDialog->frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
+    aDialog->move(placed.topLeft());
+}
 
 std::string TAppDialog::KindResourceName(TMsgDlgType aDlgType)
 {
@@ -163,13 +205,21 @@ TAppDialog::TAppDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog | Qt::Fra
     FimgSign = new QLabel(FltIcon);
     FimgSign->setObjectName(QStringLiteral("imgSign"));
     FimgSign->setAlignment(Qt::AlignCenter);
-    FltMessage = new QWidget(FrectBody);
+    // The texts scroll when the box, capped to the screen, has no room for them all.
+    FltMessage = new QScrollArea(FrectBody);
     FltMessage->setObjectName(QStringLiteral("ltMessage"));
-    FtxtHeader = new QLabel(FltMessage);
+    FltMessage->setFrameShape(QFrame::NoFrame);
+    FltMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FltMessage->viewport()->setAutoFillBackground(false);
+    FltTexts = new QWidget;
+    FltTexts->setObjectName(QStringLiteral("ltTexts"));
+    FltTexts->setAutoFillBackground(false);
+    FltMessage->setWidget(FltTexts);
+    FtxtHeader = new QLabel(FltTexts);
     FtxtHeader->setObjectName(QStringLiteral("txtHeader"));
     FtxtHeader->setWordWrap(true);
     FtxtHeader->setTextFormat(Qt::PlainText);
-    FtxtBody = new QLabel(FltMessage);
+    FtxtBody = new QLabel(FltTexts);
     FtxtBody->setObjectName(QStringLiteral("txtBody"));
     FtxtBody->setWordWrap(true);
     FtxtBody->setTextFormat(Qt::PlainText);
@@ -210,10 +260,12 @@ void TAppDialog::AddButton(const QString& aCaption, int aResult, bool aDefault)
 {
     auto* b = new QPushButton(aCaption, FltButtons);
     b->setProperty("qrvStyle", QStringLiteral("buttonstyleqrv"));
+    b->setProperty(kFullCaption, aCaption);
+    b->setAccessibleName(aCaption);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     b->ensurePolished();
-    b->setFixedWidth(std::max(80, b->fontMetrics().horizontalAdvance(aCaption) + 20));
+    b->setFixedWidth(ButtonWidth(b, aCaption));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     b->installEventFilter(this);
     connect(b, &QPushButton::clicked, this, [this, aResult] { done(aResult); });
@@ -296,16 +348,35 @@ void TAppDialog::FormShow()
 
     const bool check = !FltCheckbox->isHidden();
     const int checkTextW = FchkCheckBox->fontMetrics().horizontalAdvance(FchkCheckBox->text());
-    const int w = std::max(kDesignWidth, checkTextW + 50);
+    const int linkW =
+        FtxtViewLog->isHidden() ? 0 : FtxtViewLog->fontMetrics().horizontalAdvance(FtxtViewLog->text()) + 4;
+    const std::vector<QPushButton*> buttons = Buttons();
+    int buttonsW = kButtonsRightMargin;
+    for (QPushButton* b : buttons)
+        buttonsW += ButtonWidth(b, b->property(kFullCaption).toString()) + kButtonSpacing;
+    // As wide as the design, the check box's text or the button row asks, but never wider than
+    // the screen's work area: there the captions are cut instead.
+    const QRect area = DialogWorkArea(this);
+    int w = std::max({kDesignWidth, checkTextW + 50, kLinkLeft + linkW + kLinkGap + buttonsW});
+    if (!area.isEmpty())
+        w = std::min(w, area.width());
 
     const int textLeft = kIconColumn;
-    const int textW = w - textLeft - kTextRightMargin;
-    const int headerH = TextHeight(FtxtHeader, textW);
-    const int bodyH = TextHeight(FtxtBody, textW);
+    int textW = w - textLeft - kTextRightMargin;
+    int headerH = TextHeight(FtxtHeader, textW);
+    int bodyH = TextHeight(FtxtBody, textW);
     const int checkH = check ? kCheckRow : 0;
-    const int byText = kHeaderBand + kButtonBand + headerH + bodyH + checkH + kPadding;
+    const int gap = headerH > 0 && bodyH > 0 ? kHeaderGap : 0;
+    const int byText = kHeaderBand + kButtonBand + headerH + gap + bodyH + checkH + kPadding;
     const int bySign = kHeaderBand + kButtonBand + kSignSize + checkH + kPadding;
-    const int h = std::max(byText, bySign);
+    int h = std::max(byText, bySign);
+    if (!area.isEmpty() && h > area.height()) {
+        // Too tall for the screen: the texts scroll, beside a scroll bar.
+        h = area.height();
+        textW -= FltMessage->verticalScrollBar()->sizeHint().width();
+        headerH = TextHeight(FtxtHeader, textW);
+        bodyH = TextHeight(FtxtBody, textW);
+    }
 
     // Bands.
     FrectHeader->setGeometry(0, 0, w, kHeaderBand);
@@ -322,20 +393,34 @@ void TAppDialog::FormShow()
     const int contentH = bodyHeight - checkH;
     FltIcon->setGeometry(0, 0, kIconColumn, contentH);
     FimgSign->setGeometry((kIconColumn - kSignSize) / 2, (contentH - kSignSize) / 2, kSignSize, kSignSize);
-    FltMessage->setGeometry(textLeft, 0, textW, contentH);
-    const int gap = headerH > 0 && bodyH > 0 ? kHeaderGap : 0;
+    FltMessage->setGeometry(textLeft, 0, w - textLeft - kTextRightMargin, contentH);
     const int textsH = headerH + gap + bodyH;
     int y = std::max(kPadding / 2 - gap / 2, (contentH - textsH) / 2);
     FtxtHeader->setGeometry(0, y, textW, headerH);
     y += headerH + gap;
     FtxtBody->setGeometry(0, y, textW, bodyH);
+    FltTexts->resize(textW, std::max(contentH, y + bodyH + kPadding / 2));
     FltCheckbox->setGeometry(0, contentH, w, checkH);
     FchkCheckBox->setGeometry(15, 0, w - 30, kCheckRow);
 
-    // Button band: the log link at the left, the caller's buttons at the right.
-    const int linkW = FtxtViewLog->fontMetrics().horizontalAdvance(FtxtViewLog->text()) + 4;
-    FtxtViewLog->setGeometry(15, 0, linkW, kButtonBand);
-    FltButtons->setGeometry(linkW + 25, 0, w - linkW - 25, kButtonBand);
+    // Button band: the log link at the left, the caller's buttons at the right. Buttons that do
+    // not fit share the room in proportion to their captions, which are cut (whole in the tool tip).
+    FtxtViewLog->setGeometry(kLinkLeft, 0, linkW, kButtonBand);
+    const int rowLeft = kLinkLeft + linkW + kLinkGap;
+    FltButtons->setGeometry(rowLeft, 0, w - rowLeft, kButtonBand);
+    const int room = w - rowLeft - kButtonsRightMargin - kButtonSpacing * static_cast<int>(buttons.size());
+    const int wanted = buttonsW - kButtonsRightMargin - kButtonSpacing * static_cast<int>(buttons.size());
+    for (QPushButton* b : buttons) {
+        const QString caption = b->property(kFullCaption).toString();
+        const int natural = ButtonWidth(b, caption);
+        const int bw = wanted > room && wanted > 0 ? std::max(1, natural * std::max(0, room) / wanted) : natural;
+        const QString shown = bw >= natural
+            ? caption
+            : b->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, bw - kButtonPadding));
+        b->setText(shown);
+        b->setToolTip(shown == caption ? QString() : caption);
+        b->setFixedWidth(bw);
+    }
 
     setFixedSize(w, h);
     FOutline->setGeometry(0, 0, w, h);
@@ -345,10 +430,10 @@ void TAppDialog::FormShow()
     if (QWidget* main = MainWindow()) {
         const QRect m = main->frameGeometry();
         move(m.left() + (m.width() - w) / 2, m.top() + (m.height() - h) / 2);
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect a = s->availableGeometry();
-        move(a.left() + (a.width() - w) / 2, a.top() + (a.height() - h) / 2);
+    } else if (!area.isEmpty()) {
+        move(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2);
     }
+    FitIntoWorkArea(this); // over a main window partly off the screen, the box stays on it
 }
 
 void TAppDialog::btnCloseClick() { done(kDialogClosedResult); }

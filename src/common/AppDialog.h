@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <string>
 #include <vector>
@@ -16,7 +17,15 @@
 class QCheckBox;
 class QLabel;
 class QHBoxLayout;
+class QScrollArea;
 class QWidget;
+
+// The work area (the screen less the panels) of the screen that aWidget's parent window is on,
+// else aWidget's own, else the primary screen's; empty without a screen.
+QRect DialogWorkArea(const QWidget* aWidget);
+// Keeps the top-level aDialog inside that work area: it may grow no larger than the area, is made
+// smaller where it is larger, and, once shown, is moved so that all of it is on the screen.
+void FitIntoWorkArea(QWidget* aDialog);
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -72,7 +81,8 @@ private:
     QWidget* FrectBody = nullptr;
     QWidget* FltIcon = nullptr;
     QLabel* FimgSign = nullptr;
-    QWidget* FltMessage = nullptr;
+    QScrollArea* FltMessage = nullptr;
+    QWidget* FltTexts = nullptr; // the heading and the message, inside FltMessage
     QLabel* FtxtHeader = nullptr;
     QLabel* FtxtBody = nullptr;
     QWidget* FltCheckbox = nullptr;

@@ -59,6 +59,13 @@ public:
         }
         QFileDialog::accept();
     }
+
+protected:
+    void showEvent(QShowEvent* aEvent) override
+    {
+        QFileDialog::showEvent(aEvent);
+        FitIntoWorkArea(this); // now with the window system's frame known
+    }
 };
 
 } // namespace
@@ -121,6 +128,10 @@ bool SelectFolders(QWidget* aParent, const std::string& aTitle, const std::strin
             if (auto* view = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name)))
                 view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
+    // Its own size, or the screen's work area where that is smaller (a small or high-DPI screen):
+    // the file views give way, the buttons stay in view.
+    dialog.resize(dialog.sizeHint());
+    FitIntoWorkArea(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     bool unresolved = false;

@@ -22,6 +22,7 @@ constexpr int kInfoLeftMargin = 30; // between the picture and the text
 constexpr int kInfoLineSpacing = 10;
 constexpr int kInfoFontPixels = 16;
 constexpr int kInitialContentWidth = 656;
+constexpr int kMinInfoWidth = 180; // the text's least width beside the picture
 
 } // namespace
 
@@ -85,8 +86,25 @@ void TComputerSummaryBand::LayoutContent()
     const int x = left + (available - w) / 2;
     const int y = kContentTopMargin + (kBandHeight - kContentTopMargin - kContentHeight) / 2;
     FltSysInfoContent->setGeometry(x, y, w, kContentHeight);
-    FltInfo->setGeometry(kPictureWidth + kInfoLeftMargin, 0, std::max(0, w - kPictureWidth - kInfoLeftMargin),
-                         kContentHeight);
+    // A band too narrow for the picture and some text shows the text alone; lines too long for
+    // it are cut at their end, whole in the tool tip.
+    const bool picture = w - kPictureWidth - kInfoLeftMargin >= kMinInfoWidth;
+    FimgDesktop->setVisible(picture && FShowPicture && !FIsLaptop);
+    FimgLaptop->setVisible(picture && FShowPicture && FIsLaptop);
+    const int infoLeft = picture ? kPictureWidth + kInfoLeftMargin : 0;
+    const int infoWidth = std::max(0, w - infoLeft);
+    FltInfo->setGeometry(infoLeft, 0, infoWidth, kContentHeight);
+    const auto fit = [infoWidth](QLabel* aLabel, const QString& aText) {
+        const QFontMetrics metrics(aLabel->font());
+        QStringList lines = aText.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = metrics.elidedText(line, Qt::ElideRight, infoWidth);
+        const QString shown = lines.join(QLatin1Char('\n'));
+        aLabel->setText(shown);
+        aLabel->setToolTip(shown == aText ? QString() : aText);
+    };
+    fit(FtxtTitle, FTitle);
+    fit(FtxtSummary, FSummary);
 }
 
 void TComputerSummaryBand::StartReader()
@@ -112,10 +130,10 @@ void TComputerSummaryBand::FillComputerSummary(const TSmBiosInfo& aInfo)
 {
     const TComputerSummary summary = BuildComputerSummary(aInfo, FSources.ComputerName(), FSources.OsDescription());
     FltSysInfoContent->setVisible(summary.Visible);
-    FimgDesktop->setVisible(!summary.IsLaptop);
-    FimgLaptop->setVisible(summary.IsLaptop);
-    FtxtTitle->setText(QString::fromStdString(summary.Title));
-    FtxtSummary->setText(QString::fromStdString(summary.Summary));
+    FShowPicture = true;
+    FIsLaptop = summary.IsLaptop;
+    FTitle = QString::fromStdString(summary.Title);
+    FSummary = QString::fromStdString(summary.Summary);
     FtxtSummary->ensurePolished();
     const int textWidth =
         QFontMetrics(FtxtSummary->font()).horizontalAdvance(QString::fromStdString(summary.WidestLine));

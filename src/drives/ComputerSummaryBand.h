@@ -47,4 +47,8 @@ private:
     QWidget* FltInfo;
     QLabel* FtxtTitle;
     QLabel* FtxtSummary;
+    QString FTitle; // the texts in full; the labels show them cut to the band
+    QString FSummary;
+    bool FShowPicture = false;
+    bool FIsLaptop = false;
 };

@@ -22,9 +22,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
@@ -45,11 +45,14 @@ QColor Argb(std::uint32_t aColour) { return QColor::fromRgba(aColour); }
 // Layout of the list and the bottom band, in pixels.
 constexpr int kListLeftMargin = 10;
 constexpr int kBottomBandHeight = 60;
+constexpr int kFileSizeRowHeight = 57; // the size control's caption and track bar
+constexpr int kNarrowestContent = 300; // below this width the screen scrolls sideways
 constexpr int kBottomRightMargin = 10;
 constexpr int kBottomButtonHeight = 36;
 constexpr int kBottomButtonSpacing = 20;     // before each bottom button
 constexpr int kBottomButtonTextPadding = 20; // a bottom button is its caption plus this
 constexpr int kBottomButtonFontPixels = 18;
+constexpr int kBottomButtonMinWidth = 60;
 constexpr int kFileSizeMinWidth = 202;
 constexpr int kFileSizeTextPadding = 16;
 constexpr int kFileSizeCaptionHeight = 30;
@@ -166,16 +169,15 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FDriveList->setWidget(FListContent);
     root->addWidget(FDriveList, 1);
 
-    // Bottom band.
-    auto* ltBottom = new QWidget(content);
-    ltBottom->setObjectName(QStringLiteral("ltBottom"));
-    ltBottom->setFixedHeight(kBottomBandHeight);
-    auto* bottom = new QHBoxLayout(ltBottom);
-    bottom->setContentsMargins(0, 0, kBottomRightMargin, 0);
-    bottom->setSpacing(0);
-    FbtnScanFolder = new TGradientButton(ltBottom);
+    // Bottom band: the two buttons and the size control in one row where they fit, else the size
+    // control in a row above the buttons (LayOutBottomBand).
+    FltBottom = new QWidget(content);
+    FltBottom->setObjectName(QStringLiteral("ltBottom"));
+    FltBottom->setFixedHeight(kBottomBandHeight);
+    FltBottom->installEventFilter(this);
+    FbtnScanFolder = new TGradientButton(FltBottom);
     FbtnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
-    FbtnManageFolders = new TGradientButton(ltBottom);
+    FbtnManageFolders = new TGradientButton(FltBottom);
     FbtnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
     for (TGradientButton* b : {FbtnScanFolder, FbtnManageFolders}) {
         b->setFont(TahomaFont(kBottomButtonFontPixels));
@@ -185,11 +187,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         shadow->setOffset(0, 2);
         shadow->setColor(QColor(0, 0, 0, 160));
         b->setGraphicsEffect(shadow);
-        bottom->addSpacing(kBottomButtonSpacing);
-        bottom->addWidget(b, 0, Qt::AlignVCenter);
     }
-    bottom->addStretch(1);
-    FltFileSize = new QWidget(ltBottom);
+    FltFileSize = new QWidget(FltBottom);
     FltFileSize->setObjectName(QStringLiteral("ltFileSize"));
     FltFileSize->setFixedWidth(kFileSizeMinWidth);
     auto* fileSize = new QVBoxLayout(FltFileSize);
@@ -217,13 +216,11 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FtbFileSize->setCursor(Qt::PointingHandCursor);
     fileSize->addWidget(FtxtFileSize);
     fileSize->addWidget(FtbFileSize);
-    bottom->addWidget(FltFileSize);
-    root->addWidget(ltBottom);
-    content->setMinimumSize(kScreenMinSize.X,
-                            FSummaryBand->minimumHeight() +
-                                std::max(TDriveListItem::kHeight, FDriveList->minimumSizeHint().height()) +
-                                kBottomBandHeight);
+    FltFileSize->setFixedHeight(kFileSizeRowHeight);
+    root->addWidget(FltBottom);
+    FltScreenContent = content;
     FltScreen->setWidget(content);
+    FltScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     // Says briefly why a chosen folder was not added, over the foot of the list.
     FlbNotice = new QLabel(this);
@@ -289,14 +286,8 @@ TfrDrivesFrame::~TfrDrivesFrame()
 
 void TfrDrivesFrame::UpdateTranslation()
 {
-    const auto caption = [](TGradientButton* aButton, std::string_view aText) {
-        aButton->setText(Tr(aText));
-        aButton->ensurePolished(); // the font comes from the style sheet
-        aButton->setFixedWidth(QFontMetrics(aButton->font()).horizontalAdvance(aButton->text()) +
-                               kBottomButtonTextPadding);
-    };
-    caption(FbtnScanFolder, "Scan Folder...");
-    caption(FbtnManageFolders, "Manage Default Folders...");
+    FScanFolderCaption = Tr("Scan Folder...");
+    FManageFoldersCaption = Tr("Manage Default Folders...");
     // The entries and the size caption change language at once too, not on their next change.
     // A drive's kind was translated when it was read; the translation finds its key again.
     for (const auto& e : FEntries) {
@@ -309,7 +300,72 @@ void TfrDrivesFrame::UpdateTranslation()
         e->Widget->SetTexts(e->Caption, line->Counts(), line->Warning(), line->Path(), line->WarningShort());
         ApplyItemStyle(*e);
     }
-    tbFileSizeChange();
+    tbFileSizeChange(); // lays the bottom band out again
+}
+
+int TfrDrivesFrame::BottomButtonWidth(const TGradientButton* aButton, const QString& aCaption) const
+{
+    aButton->ensurePolished(); // the font comes from the style sheet
+    return QFontMetrics(aButton->font()).horizontalAdvance(aCaption) + kBottomButtonTextPadding;
+}
+
+void TfrDrivesFrame::LayOutBottomBand()
+{
+    const int w = FltBottom->width();
+    int scan = BottomButtonWidth(FbtnScanFolder, FScanFolderCaption);
+    int manage = BottomButtonWidth(FbtnManageFolders, FManageFoldersCaption);
+    const int fileSize = FltFileSize->width();
+    const int buttons = kBottomButtonSpacing + scan + kBottomButtonSpacing + manage;
+    // One row where the buttons and the size control fit side by side, else the size control goes
+    // into a row of its own above the buttons.
+    const bool oneRow = buttons + kBottomButtonSpacing + fileSize + kBottomRightMargin <= w;
+    const int height = oneRow ? kBottomBandHeight : kFileSizeRowHeight + kBottomBandHeight;
+    if (FltBottom->height() != height) {
+        FltBottom->setFixedHeight(height);
+        UpdateContentMinimum();
+    }
+    // Buttons too wide for the row give up width in proportion, and their captions are cut.
+    const int room = w - 3 * kBottomButtonSpacing - kBottomRightMargin;
+    if (scan + manage > room && room > 0) {
+        const int shrunk = std::max(0, room);
+        scan = std::max(kBottomButtonMinWidth, shrunk * scan / (scan + manage));
+        manage = std::max(kBottomButtonMinWidth, shrunk - scan);
+    }
+    const int buttonTop = height - kBottomBandHeight + (kBottomBandHeight - kBottomButtonHeight) / 2;
+    const auto place = [](TGradientButton* aButton, const QString& aCaption, int aX, int aY, int aWidth) {
+        const QFontMetrics metrics(aButton->font());
+        const QString shown = aWidth >= metrics.horizontalAdvance(aCaption) + kBottomButtonTextPadding
+            ? aCaption
+            : metrics.elidedText(aCaption, Qt::ElideRight, std::max(0, aWidth - kBottomButtonTextPadding));
+        aButton->setText(shown);
+        aButton->setToolTip(shown == aCaption ? QString() : aCaption);
+        aButton->setAccessibleName(aCaption);
+        aButton->setFixedWidth(aWidth);
+        aButton->move(aX, aY);
+    };
+    place(FbtnScanFolder, FScanFolderCaption, kBottomButtonSpacing, buttonTop, scan);
+    place(FbtnManageFolders, FManageFoldersCaption, kBottomButtonSpacing + scan + kBottomButtonSpacing, buttonTop,
+          manage);
+    // At the right of the one row; above the buttons, at their left edge, in two rows.
+    FltFileSize->move(oneRow ? w - kBottomRightMargin - fileSize : kBottomButtonSpacing - 5,
+                      oneRow ? height - kFileSizeRowHeight : 0);
+}
+
+void TfrDrivesFrame::UpdateContentMinimum()
+{
+    // Sideways the screen gives way down to its narrowest layout; upright it keeps room for the
+    // summary, one entry and the bottom band, and scrolls as a whole below that.
+    FltScreenContent->setMinimumSize(std::max(kNarrowestContent, FltFileSize->width() + 2 * kBottomRightMargin),
+                                     FSummaryBand->minimumHeight() +
+                                         std::max(TDriveListItem::kHeight, FDriveList->minimumSizeHint().height()) +
+                                         FltBottom->height());
+}
+
+bool TfrDrivesFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
+{
+    if (aWatched == FltBottom && aEvent->type() == QEvent::Resize)
+        LayOutBottomBand();
+    return TScreen::eventFilter(aWatched, aEvent);
 }
 
 // ---- The list ---------------------------------------------------------------------------------
@@ -353,6 +409,15 @@ TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(std::unique_ptr<TEntry> aEnt
     connect(item, &TDriveListItem::ScanClicked, this, &TfrDrivesFrame::ScanButtonClick);
     connect(item, &TDriveListItem::CancelClicked, this, &TfrDrivesFrame::CancelButtonClick);
     connect(item, &TDriveListItem::PopupClicked, this, &TfrDrivesFrame::PopupButtonClick);
+    // The bar's margins are in pixels of its width, which follows the entry's.
+    connect(item, &TDriveListItem::BarResized, this, [this](TDriveListItem* aItem) {
+        if (TEntry* entry = FindEntry(aItem)) {
+            if (GetEntryLook(entry->Info).Busy)
+                DrawScanProgress(*entry);
+            else if (entry->Info.DriveInfo)
+                DrawUsedSpace(*entry);
+        }
+    });
     for (QLabel* label : item->findChildren<QLabel*>())
         SetNoTranslate(label, true);
     FListLayout->insertWidget(FListLayout->count() - 1, item); // before the closing stretch
@@ -477,6 +542,8 @@ void TfrDrivesFrame::tbFileSizeChange()
                              metrics.horizontalAdvance(Tr("Min file size limit:") + QLatin1Char(' ') +
                                                        Tr(GetFileSizeStep(position).Caption)));
     FltFileSize->setFixedWidth(std::max(kFileSizeMinWidth, textWidth + kFileSizeTextPadding));
+    UpdateContentMinimum();
+    LayOutBottomBand();
 }
 
 void TfrDrivesFrame::UpdateFileSizeLock()

@@ -89,6 +89,7 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent* aEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
     struct TEntry;
@@ -106,6 +107,12 @@ private:
     void DrawUsedSpace(TEntry& aEntry);
     void DrawDetail(TEntry& aEntry);
     void UpdateFileSizeLock();
+    // Places the bottom band's buttons and size control for the band's width (one row or two),
+    // cutting the buttons' captions only when even two rows leave them too little room.
+    void LayOutBottomBand();
+    int BottomButtonWidth(const TGradientButton* aButton, const QString& aCaption) const;
+    // The screen's content scrolls below this size.
+    void UpdateContentMinimum();
 
     TDrivesFrameSources FSources;
     std::vector<std::unique_ptr<TEntry>> FEntries;
@@ -113,6 +120,10 @@ private:
     QPointer<TDriveListItem> FPopupEntry;
 
     QScrollArea* FltScreen;
+    QWidget* FltScreenContent;
+    QWidget* FltBottom;
+    QString FScanFolderCaption; // the bottom buttons' captions, shown cut when narrow
+    QString FManageFoldersCaption;
     TComputerSummaryBand* FSummaryBand;
     QScrollArea* FDriveList;
     QWidget* FListContent;

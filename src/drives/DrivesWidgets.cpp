@@ -256,8 +256,26 @@ constexpr int kCaptionTop = 4;
 constexpr int kCaptionHeight = 28;
 constexpr int kDetailTop = 33;
 constexpr int kDetailHeight = 24;
+constexpr int kMinTextWidth = 150; // the texts' share before the bar gives up width
+constexpr int kMinBarWidth = 70;
 
 } // namespace
+
+TDriveListItem::TEntryColumns TDriveListItem::EntryColumns(int aRight)
+{
+    TEntryColumns c;
+    // Beside a picture the texts keep at least kMinTextWidth; without it they start at the left.
+    const int withPicture = aRight - (kHeight + kTextGap) - kTextRightGap;
+    c.Picture = withPicture >= kMinTextWidth + kMinBarWidth;
+    c.TextLeft = c.Picture ? kHeight + kTextGap : kTextGap;
+    const int shared = std::max(0, aRight - c.TextLeft - kTextRightGap);
+    // The bar keeps its design width while the texts have their minimum, then both give way, the
+    // bar down to its own minimum.
+    c.BarWidth = std::clamp(shared - kMinTextWidth, std::min(kMinBarWidth, shared / 2), kProgressWidth);
+    c.BarLeft = aRight - c.BarWidth;
+    c.TextWidth = std::max(0, shared - c.BarWidth);
+    return c;
+}
 
 TDriveListItem::TDriveListItem(QWidget* aParent) : QWidget(aParent)
 {
@@ -384,11 +402,14 @@ void TDriveListItem::Relayout()
     FCancelGroup->setGeometry(0, 0, FButtonWidth, kButtonHeight);
     FCancelButton->setGeometry(0, 0, FButtonWidth, kButtonHeight);
 
-    const int progressLeft = buttonLeft - kProgressGap - kProgressWidth;
-    FProgress->setGeometry(progressLeft, kProgressTop, kProgressWidth, kProgressHeight);
-
-    const int textLeft = kHeight + kTextGap;
-    const int textWidth = std::max(0, progressLeft - kTextRightGap - textLeft);
+    // A narrow entry gives up its picture first, then the bar and the texts share what is left.
+    const TEntryColumns columns = EntryColumns(buttonLeft - kProgressGap);
+    FImage->setVisible(columns.Picture);
+    FImage->setGeometry(0, 0, kHeight, kHeight);
+    const bool barResized = FProgress->width() != columns.BarWidth;
+    FProgress->setGeometry(columns.BarLeft, kProgressTop, columns.BarWidth, kProgressHeight);
+    const int textLeft = columns.TextLeft;
+    const int textWidth = columns.TextWidth;
     FCaption->setGeometry(textLeft, kCaptionTop, textWidth, kCaptionHeight);
     FDetail->setGeometry(textLeft, kDetailTop, textWidth, kDetailHeight);
     FCaption->ensurePolished();
@@ -405,4 +426,6 @@ void TDriveListItem::Relayout()
         FCaption->setToolTip(FCaption->text() == FCaptionText ? QString() : FCaptionText);
     }
     FDetail->update();
+    if (barResized)
+        emit BarResized(this);
 }

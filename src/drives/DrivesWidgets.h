@@ -136,10 +136,23 @@ public:
     QString Warning() const;
     TDriveDetailLine* DetailLine() const { return FDetail; }
 
+    // Where the parts of an entry go left of aRight (the button element's left edge less its gap):
+    // whether the picture shows, the texts' column and the bar's.
+    struct TEntryColumns {
+        bool Picture = true;
+        int TextLeft = 0;
+        int TextWidth = 0;
+        int BarLeft = 0;
+        int BarWidth = 0;
+    };
+    static TEntryColumns EntryColumns(int aRight);
+
 signals:
     void ScanClicked(TDriveListItem* aItem);
     void PopupClicked(TDriveListItem* aItem);
     void CancelClicked(TDriveListItem* aItem);
+    // The bar element got another width (the entry was resized): its margins need working out again.
+    void BarResized(TDriveListItem* aItem);
 
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folders/KnownFolderPicker.h"
 
+#include "common/AppDialog.h"
+
 #include "common/FolderPicker.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
@@ -103,6 +105,12 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
 
 int TKnownFolderPicker::SelectedOption() const { return FContentsBox->currentData().toInt(); }
 
+void TKnownFolderPicker::showEvent(QShowEvent* aEvent)
+{
+    QFileDialog::showEvent(aEvent);
+    FitIntoWorkArea(this); // now with the window system's frame known
+}
+
 std::string TKnownFolderPicker::SelectedFolder() const
 {
     const QStringList files = selectedFiles();
@@ -116,6 +124,9 @@ bool PickKnownFolderLocation(QWidget* aOwner, const std::string& aDisplayName, i
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return false; // no widget application: no dialog to show
     TKnownFolderPicker dialog(aOwner, aDisplayName, aOption);
+    // Its own size, or the screen's work area where that is smaller: the views give way.
+    dialog.resize(dialog.sizeHint());
+    FitIntoWorkArea(&dialog);
     // exec() makes the dialog application-modal: the program's other windows take no input.
     if (dialog.exec() != QDialog::Accepted)
         return false;

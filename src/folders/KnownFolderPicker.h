@@ -26,6 +26,9 @@ public:
     // The chosen folder's path as bytes, or "" if none.
     std::string SelectedFolder() const;
 
+protected:
+    void showEvent(QShowEvent* aEvent) override;
+
 private:
     QLabel* FContentsLabel;
     QComboBox* FContentsBox;

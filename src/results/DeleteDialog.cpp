@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/DeleteDialog.h"
 
+#include "common/AppDialog.h"
 #include "common/GradientButton.h"
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -83,12 +85,45 @@ TGradientButton* MakeButton(QWidget* aParent, const char* aName, QLabel** aCapti
     return button;
 }
 
-// A button as wide as its caption plus 40.
-void FitButton(TGradientButton* aButton)
+constexpr int kButtonTextPadding = 40;
+constexpr int kMinDetailsHeight = 60;
+const char* const kFullCaption = "qrvCaption";
+
+// A button's width for its whole caption: the caption plus kButtonTextPadding.
+int NaturalButtonWidth(TGradientButton* aButton)
 {
     QLabel* caption = aButton->Caption();
     caption->ensurePolished();
-    aButton->setFixedSize(caption->fontMetrics().horizontalAdvance(caption->text()) + 40, kButtonHeight);
+    const QVariant full = aButton->property(kFullCaption);
+    const QString text = full.isValid() ? full.toString() : caption->text();
+    return caption->fontMetrics().horizontalAdvance(text) + kButtonTextPadding;
+}
+
+// Sets a button's caption (remembered whole, for cutting it later) and fits the button to it.
+void SetButtonCaption(TGradientButton* aButton, const QString& aText)
+{
+    aButton->setProperty(kFullCaption, aText);
+    aButton->setAccessibleName(aText);
+    aButton->Caption()->setText(aText);
+    aButton->setToolTip(QString());
+    aButton->setFixedSize(NaturalButtonWidth(aButton), kButtonHeight);
+}
+
+// A button aWidth wide, at most its natural width (that when aWidth is negative); a caption that does not fit is cut at
+// its end and shown whole in the tool tip.
+void FitButton(TGradientButton* aButton, int aWidth = -1)
+{
+    const int natural = NaturalButtonWidth(aButton);
+    const int w = aWidth < 0 ? natural : std::min(aWidth, natural);
+    QLabel* caption = aButton->Caption();
+    const QVariant full = aButton->property(kFullCaption);
+    const QString text = full.isValid() ? full.toString() : caption->text();
+    const QString shown = w >= natural
+        ? text
+        : caption->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, w - kButtonTextPadding));
+    caption->setText(shown);
+    aButton->setToolTip(shown == text ? QString() : text);
+    aButton->setFixedSize(w, kButtonHeight);
 }
 
 QString Count(std::int64_t aValue)
@@ -254,15 +289,15 @@ TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vec
     dlg->FtxtMessage->setText(Tr("Do you want to permanently delete all collected items?") + QStringLiteral("\n") +
                               Tr("This will free up to %s of your disk space.")
                                   .replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotalSize))));
-    dlg->FtxtDelete->setText(Tr("Delete permanently"));
+    SetButtonCaption(dlg->FbtnDelete, Tr("Delete permanently"));
     dlg->FtxtNote->setText(Tr("NOTE: This operation cannot be undone"));
     dlg->FtxtWays->setText(Tr("\"Delete permanently\" deletes every file of the collected items and keeps their "
                               "folders. \"Move to Trash\" moves each collected item there whole, so that it can be "
                               "restored."));
-    dlg->FbtnTrash->Caption()->setText(Tr("Move to Trash"));
-    dlg->FbtnStop->Caption()->setText(Tr("Stop"));
-    dlg->FbtnDetails->Caption()->setText(Tr("Show details"));
-    dlg->FtxtContinue->setText(Tr("Rescan"));
+    SetButtonCaption(dlg->FbtnTrash, Tr("Move to Trash"));
+    SetButtonCaption(dlg->FbtnStop, Tr("Stop"));
+    SetButtonCaption(dlg->FbtnDetails, Tr("Show details"));
+    SetButtonCaption(dlg->FbtnRescan, Tr("Rescan"));
     dlg->FtxtErrors->setText(Tr("Errors"));
     dlg->ShowModeTexts(TDeleteMode::dmPermanent);
     dlg->ensurePolished();
@@ -340,28 +375,51 @@ void TfmDeleteDialog::PlaceParts()
         const int parts = check + kCheckHeight + kWaysGap + ways;
         FltMessage->setGeometry(kTextLeft, kMargin, kTextWidth, parts);
         height = std::max(kMinHeight, kMargin + parts + 20 + kButtonHeight + kMargin);
-    } else if (FFormMode == TDeleteFormMode::fmDone && FtxtDetails->isVisibleTo(this)) {
-        height = kRunHeight + kDetailsHeight + kButtonGap;
     }
-    FbtnClose->setGeometry(kWidth - 40, 5, 35, 30);
+    // The failures' box gives up height to keep the dialog on a small screen; it scrolls anyway.
+    const QRect area = DialogWorkArea(this);
+    int details = kDetailsHeight;
+    if (FFormMode == TDeleteFormMode::fmDone && FtxtDetails->isVisibleTo(this)) {
+        if (!area.isEmpty())
+            details = std::clamp(area.height() - kRunHeight - kButtonGap, kMinDetailsHeight, kDetailsHeight);
+        height = kRunHeight + details + kButtonGap;
+    }
+    // The buttons of the state in their natural widths; the dialog widens for them up to the
+    // screen's work area, and below that they share the row with their captions cut.
+    std::vector<TGradientButton*> row;
+    int natural = 0;
+    for (TGradientButton* button : {FbtnDelete, FbtnTrash, FbtnStop, FbtnRescan, FbtnDetails})
+        if (button->isVisibleTo(this)) {
+            row.push_back(button);
+            natural += NaturalButtonWidth(button) + kButtonGap;
+        }
+    const int rowLeft = FFormMode == TDeleteFormMode::fmRunning ? kTextLeft + kSpinnerSize + kButtonGap : kMargin;
+    int width = std::max(kWidth, rowLeft + natural - kButtonGap + kMargin);
+    if (!area.isEmpty())
+        width = std::min(width, area.width());
+    const int room = width - rowLeft - kMargin - kButtonGap * (static_cast<int>(row.size()) - 1);
+    const int wanted = natural - kButtonGap * static_cast<int>(row.size());
+    for (TGradientButton* button : row)
+        FitButton(button,
+                  wanted > room && wanted > 0 ? NaturalButtonWidth(button) * std::max(0, room) / wanted
+                                              : NaturalButtonWidth(button));
+    FbtnClose->setGeometry(width - 40, 5, 35, 30);
     FltProgress->setGeometry(kTextLeft, kMargin, kTextWidth, kProgressHeight);
     FtxtOperation->setGeometry(0, 0, kTextWidth, kOperationHeight);
     FpbDone->setGeometry(0, kBarTop, kTextWidth, kBarHeight);
     FtxtDone->setGeometry(0, kDoneTop, kTextWidth, std::max(kDoneHeight, TextHeight(FtxtDone, kTextWidth)));
     FgplStats->setGeometry(0, kStatsTop, kTextWidth, 3 * kStatsRow);
-    FtxtDetails->setGeometry(kMargin, kRunHeight - kMargin - kButtonHeight, kWidth - 2 * kMargin, kDetailsHeight);
+    FtxtDetails->setGeometry(kMargin, kRunHeight - kMargin - kButtonHeight, width - 2 * kMargin, details);
 
     // The buttons of a state stand in a row at the bottom right, the main one rightmost.
     const int buttonTop = height - kMargin - kButtonHeight;
-    int right = kWidth - kMargin;
-    for (TGradientButton* button : {FbtnDelete, FbtnTrash, FbtnStop, FbtnRescan, FbtnDetails}) {
-        if (!button->isVisibleTo(this))
-            continue;
+    int right = width - kMargin;
+    for (TGradientButton* button : row) {
         button->move(right - button->width(), buttonTop);
         right -= button->width() + kButtonGap;
     }
     FAniIndicator->setGeometry(kTextLeft, buttonTop + (kButtonHeight - kSpinnerSize) / 2, kSpinnerSize, kSpinnerSize);
-    setFixedSize(kWidth, height);
+    setFixedSize(width, std::min(height, area.isEmpty() ? height : area.height()));
 }
 
 void TfmDeleteDialog::CenterOverMainWindow()
@@ -370,6 +428,7 @@ void TfmDeleteDialog::CenterOverMainWindow()
         return;
     const QRect main = FOwnerWindow->frameGeometry();
     move(main.left() + (main.width() - width()) / 2, main.top() + (main.height() - height()) / 2);
+    FitIntoWorkArea(this); // over a main window partly off the screen, the dialog stays on it
 }
 
 void TfmDeleteDialog::chkConfirmChange() { FbtnDelete->setEnabled(FchkConfirm->isChecked()); }
@@ -435,8 +494,7 @@ void TfmDeleteDialog::btnDetailsClick()
         return;
     const bool show = !FtxtDetails->isVisibleTo(this);
     FtxtDetails->setVisible(show);
-    FbtnDetails->Caption()->setText(show ? Tr("Hide details") : Tr("Show details"));
-    FitButton(FbtnDetails);
+    SetButtonCaption(FbtnDetails, show ? Tr("Hide details") : Tr("Show details"));
     PlaceParts();
     CenterOverMainWindow();
 }

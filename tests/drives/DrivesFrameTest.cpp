@@ -691,11 +691,11 @@ private slots:
                                            .arg(kids[a]->objectName(), kids[b]->objectName(), parent->objectName())));
             }
         }
-        // Small, the screen scrolls to every part of itself.
+        // Small, the screen gives way sideways and scrolls upright to every part of itself.
         frame.resize(320, 240);
         QCoreApplication::processEvents();
         auto* screen = frame.findChild<QScrollArea*>(QStringLiteral("ltScreen"));
-        QVERIFY(screen->horizontalScrollBar()->isVisible());
+        QVERIFY(!screen->horizontalScrollBar()->isVisible());
         QVERIFY(screen->verticalScrollBar()->isVisible());
     }
 
