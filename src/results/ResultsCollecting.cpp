@@ -10,6 +10,7 @@
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "results/ResultsFrameShared.h"
+#include "results/ResultsListPanel.h"
 #include "results/ResultsWidgets.h"
 
 #include <QChartView>
@@ -23,16 +24,16 @@ using namespace results_frame;
 
 void TfrResultsFrame::SetChartHitTest(bool aOn) { FSpaceChart->setAttribute(Qt::WA_TransparentForMouseEvents, !aOn); }
 
-void TfrResultsFrame::BeginAutoDrag(int aRow)
+void TfrResultsFrame::BeginAutoDrag(TFolderListBox* aList, int aRow)
 {
-    if (aRow < 0 || aRow >= FFolderList->Count())
+    if (aRow < 0 || aRow >= aList->Count() || aList->Item(aRow).FPath.empty())
         return;
     // While a row is dragged, the chart takes no mouse input: it would take the drop for a click.
     SetChartHitTest(false);
-    auto* drag = new QDrag(FFolderList);
-    drag->setMimeData(FFolderList->MimeDataFor(aRow));
-    const QRect rowRect = FFolderList->RowRect(aRow);
-    drag->setPixmap(FFolderList->viewport()->grab(rowRect));
+    auto* drag = new QDrag(aList);
+    drag->setMimeData(aList->MimeDataFor(aRow));
+    const QRect rowRect = aList->RowRect(aRow);
+    drag->setPixmap(aList->viewport()->grab(rowRect));
     drag->setHotSpot(QPoint(12, rowRect.height() / 2));
     RunDrag(*drag);
     FolderItemDragEnd();
@@ -42,8 +43,9 @@ void TfrResultsFrame::FolderItemDragEnd() { SetChartHitTest(true); }
 
 bool TfrResultsFrame::ltBinDragOver(const QMimeData* aData, QObject* aSource) const
 {
-    // Only rows of this screen's list; files from other programs are refused.
-    return aData && aData->hasFormat(QString::fromLatin1(TFolderListBox::kMimeType)) && aSource == FFolderList;
+    // Only rows of this screen's lists; files from other programs are refused.
+    return aData && aData->hasFormat(QString::fromLatin1(TFolderListBox::kMimeType)) &&
+        (aSource == FFolderList || aSource == FListPanel->List());
 }
 
 void TfrResultsFrame::ltBinDragDrop(const QMimeData* aData, QObject* aSource)
@@ -53,20 +55,23 @@ void TfrResultsFrame::ltBinDragDrop(const QMimeData* aData, QObject* aSource)
         return;
     const QByteArray bytes = aData->data(QString::fromLatin1(TFolderListBox::kMimeType));
     const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    for (int i = 0; i < FFolderList->Count(); ++i) {
-        if (FFolderList->Item(i).FPath == path) {
-            CollectRow(i);
+    const TFolderListBox* list = aSource == FFolderList ? FFolderList : FListPanel->List();
+    for (int i = 0; i < list->Count(); ++i) {
+        if (list->Item(i).FPath == path) {
+            CollectRow(list, i);
             return;
         }
     }
 }
 
-void TfrResultsFrame::CollectRow(int aRow)
+void TfrResultsFrame::CollectRow(int aRow) { CollectRow(FFolderList, aRow); }
+
+void TfrResultsFrame::CollectRow(const TFolderListBox* aList, int aRow)
 {
-    if (aRow < 0 || aRow >= FFolderList->Count())
+    if (aRow < 0 || aRow >= aList->Count())
         return;
-    const TFolderListBoxItem& row = FFolderList->Item(aRow);
-    if (row.IsChecked)
+    const TFolderListBoxItem& row = aList->Item(aRow);
+    if (row.IsChecked || row.FPath.empty())
         return;
     FModel.Collect({row.FPath, row.FSpaceUsed, row.FIsFolder, row.FColor});
     UpdateCollected();
@@ -120,9 +125,9 @@ void TfrResultsFrame::UpdateCollected()
         FtxtDropHere->setText(QStringLiteral("<span style=\"color:#FFFFFF\">%1</span> %2")
                                   .arg(size.toHtmlEscaped(), selected.toHtmlEscaped()));
     }
-    LayoutBin();
+    LayoutBody();
     if (!FModel.CurrentPath().empty())
-        ShowFolder(FModel.CurrentPath());
+        DisplayFolder(FModel.CurrentPath());
 }
 
 void TfrResultsFrame::btnDeleteClick()

@@ -9,11 +9,14 @@
 #include "drives/DriveList.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
+#include "results/PieLabels.h"
 #include "results/ResultsFrameShared.h"
 #include "results/ResultsHeader.h"
 #include "results/ResultsWidgets.h"
 #include "scan/Scanner.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -61,6 +64,12 @@ QString TfrResultsFrame::RootCaption() const
 
 void TfrResultsFrame::ShowFolder(const std::string& aPath)
 {
+    FListView = TListView::lvChart;
+    DisplayFolder(aPath);
+}
+
+void TfrResultsFrame::DisplayFolder(const std::string& aPath)
+{
     FlbRootPath->SetText(RootCaption());
     FlbRootPath->setToolTip(QString::fromStdString(RemoveLongPathPrefix(FScanInfo.Path)));
 
@@ -78,7 +87,8 @@ void TfrResultsFrame::ShowFolder(const std::string& aPath)
     UpdateNavigation(aPath);
     ShowTopValues();
     ShowFileRows();
-    FitFolderList();
+    FillListPanel();
+    LayoutBody();
 }
 
 // What the scan found (the sum the slices and rows are made of); at a drive's root also the
@@ -119,9 +129,6 @@ void TfrResultsFrame::ShowTopValues()
     FFolderList->Clear();
     const auto& level = FModel.CurrentLevel();
     const auto& colours = FModel.LevelColors();
-    const QColor labelColour(0xDD, 0xDD, 0xDD);
-    QFont labelFont = font();
-    labelFont.setPixelSize(12);
     for (std::size_t i = 0; i < level.size(); ++i) {
         const TResultEntry& entry = level[i];
         const QColor colour = QColor::fromRgba(colours[i]);
@@ -133,39 +140,60 @@ void TfrResultsFrame::ShowTopValues()
         slice->setBorderWidth(0);
         slice->setBorderColor(Qt::transparent);
         slice->setPen(Qt::NoPen);
-        slice->setLabelVisible(true);
-        slice->setLabelColor(labelColour);
-        slice->setLabelFont(labelFont);
+        slice->setLabelVisible(false); // drawn by FPieLabels, which keeps them apart
         FPieSeries->append(slice);
         if (entry.Key.empty())
             continue;
         FFolderList->Append(MakeResultRow(entry.Key, entry.Value, colours[i], true));
     }
-    StaggerSmallSliceLabels();
+    UpdatePieLabels();
 }
 
-// Labels of neighbouring thin slices would sit on top of each other: every other one in a run of
-// thin slices gets a longer arm.
-void TfrResultsFrame::StaggerSmallSliceLabels()
+// The labels go where the chart's pie is: its plot area, the series' size and position.
+void TfrResultsFrame::UpdatePieLabels()
 {
-    constexpr qreal kShortArm = 0.12;
-    constexpr qreal kLongArm = 0.4;
-    constexpr qreal kThinDegrees = 14;
-    const qreal sum = FPieSeries->sum();
-    bool previousThin = false;
-    bool longArm = false;
-    for (QPieSlice* slice : FPieSeries->slices()) {
-        const bool thin = sum > 0 && slice->value() / sum * 360 < kThinDegrees;
-        longArm = thin && previousThin && !longArm;
-        slice->setLabelArmLengthFactor(longArm ? kLongArm : kShortArm);
-        previousThin = thin;
-    }
+    std::vector<TPieLabelSlice> slices;
+    for (const QPieSlice* slice : FPieSeries->slices())
+        slices.push_back({slice->label(), slice->startAngle(), slice->angleSpan()});
+    const QRectF plot = FSpaceChart->chart()->plotArea();
+    const qreal radius = std::min(plot.width(), plot.height()) / 2 * FPieSeries->pieSize();
+    const QPointF centre(plot.left() + plot.width() * FPieSeries->horizontalPosition(),
+                         plot.top() + plot.height() * FPieSeries->verticalPosition());
+    const QPointF inView = FSpaceChart->mapFromScene(FSpaceChart->chart()->mapToScene(centre));
+    FPieLabels->setGeometry(FSpaceChart->rect());
+    FPieLabels->SetLabels(slices, inView, radius);
 }
 
+std::vector<QRectF> TfrResultsFrame::ChartLabelRects() const
+{
+    std::vector<QRectF> rects;
+    if (FSpaceChart->isHidden())
+        return rects;
+    for (const TPieLabelPlace& place : FPieLabels->Places())
+        if (place.Shown)
+            rects.push_back(place.Box);
+    return rects;
+}
+
+QRectF TfrResultsFrame::ChartLabelArea() const { return FPieLabels->Area(); }
+
+// Every folder and file not in the chart or the rows above stays within reach: a last row leads
+// to them, whether or not the chart has a slice for them.
 void TfrResultsFrame::ShowFileRows()
 {
     const auto& files = FModel.Files();
     const std::size_t shown = std::min(files.size(), kMaxFileRows);
     for (std::size_t i = 0; i < shown; ++i)
         FFolderList->Append(MakeResultRow(files[i].Key, files[i].Value, kFileColor, false));
+    const std::vector<TListedItem> rest = FModel.RestOfFolder();
+    if (rest.empty())
+        return;
+    auto row = std::make_unique<TFolderListBoxItem>();
+    row->FIsFolder = true;
+    row->FColor = kRemainderColor;
+    for (const TListedItem& item : rest)
+        row->FSpaceUsed += item.Size;
+    row->Text = Tr("Smaller objects...");
+    row->Detail = SizeText(row->FSpaceUsed);
+    FFolderList->Append(std::move(row));
 }

@@ -12,7 +12,9 @@
 #include "platform/LongPath.h"
 #include "platform/Shell.h"
 #include "results/DeleteDialog.h"
+#include "results/PieLabels.h"
 #include "results/ResultsFrameShared.h"
+#include "results/ResultsListPanel.h"
 #include "results/ResultsWidgets.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,6 +47,10 @@ constexpr int kBinEmptyHeight = 85;
 constexpr int kBinRowsShown = 4;
 constexpr int kBinExtra = 90;
 constexpr int kDeleteHeight = 34;
+// Below this room the pie and its labels cannot be read: the screen shows its lists alone.
+constexpr int kMinChartWidth = 250;
+constexpr int kMinChartHeight = 170;
+constexpr int kNarrowStructureMin = 180; // the right column's least width beside a chart
 
 // A small filled circle of the free and total lines.
 class TDot : public QWidget {
@@ -98,6 +105,18 @@ void TfrResultsFrame::BuildControls()
     FlbRootPath->setObjectName(QStringLiteral("lbRootPath"));
     FlbRootPath->OnClick = [this] { lbRootPathClick(); };
     FlbRootPath->stackUnder(FcrDisksAndFolders);
+    FbtnLargest = new QPushButton(FltNavigation);
+    FbtnLargest->setObjectName(QStringLiteral("btnLargestFiles"));
+    FbtnLargest->setCheckable(true);
+    FbtnLargest->setCursor(Qt::PointingHandCursor);
+    FbtnLargest->setFocusPolicy(Qt::TabFocus);
+    connect(FbtnLargest, &QPushButton::clicked, this, [this] {
+        if (FListView == TListView::lvLargest)
+            ShowChart();
+        else
+            ShowLargestFiles();
+        FbtnLargest->setChecked(FListView == TListView::lvLargest);
+    });
 
     BuildStructure();
     BuildContent();
@@ -162,7 +181,7 @@ void TfrResultsFrame::BuildStructure()
     FFolderList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FFolderList->setFixedHeight(0);
     FFolderList->OnItemClick = [this](int aRow, const QPoint&) { FolderItemClick(aRow); };
-    FFolderList->OnBeginDrag = [this](int aRow) { BeginAutoDrag(aRow); };
+    FFolderList->OnBeginDrag = [this](int aRow) { BeginAutoDrag(FFolderList, aRow); };
     FFolderList->OnContextMenu = [this](int aRow, const QPoint& aPos) { ShowItemMenu(FFolderList, aRow, aPos); };
     FFolderList->OnActivate = [this](int aRow) { FolderItemActivate(aRow); };
     FFolderList->OnCollect = [this](int aRow) { CollectRow(aRow); };
@@ -231,6 +250,8 @@ void TfrResultsFrame::BuildContent()
         aSlice->setColor(aOn ? base.lighter(118) : base);
         FHoveredSlice = aOn ? static_cast<int>(FPieSeries->slices().indexOf(aSlice)) : -1;
     });
+    FPieLabels = new TPieLabels(FSpaceChart);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { UpdatePieLabels(); });
     FSpaceChart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FSpaceChart, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& aPos) { SliceContextMenu(FHoveredSlice, FSpaceChart->mapToGlobal(aPos)); });
@@ -261,6 +282,16 @@ void TfrResultsFrame::BuildContent()
     FbtnDelete->setFont(TahomaFont(16));
     FbtnDelete->hide();
     connect(FbtnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
+
+    FListPanel = new TResultsListPanel(this);
+    FListPanel->hide();
+    FListPanel->OnBack = [this] { ShowChart(); };
+    TFolderListBox* list = FListPanel->List();
+    list->OnItemClick = [this](int aRow, const QPoint&) { PanelItemClick(aRow); };
+    list->OnBeginDrag = [this, list](int aRow) { BeginAutoDrag(list, aRow); };
+    list->OnContextMenu = [this, list](int aRow, const QPoint& aPos) { ShowItemMenu(list, aRow, aPos); };
+    list->OnActivate = [this](int aRow) { PanelItemActivate(aRow); };
+    list->OnCollect = [this, list](int aRow) { CollectRow(list, aRow); };
 }
 
 // ---- Layout ----------------------------------------------------------------------------------
@@ -275,44 +306,95 @@ void TfrResultsFrame::showEvent(QShowEvent* aEvent)
 void TfrResultsFrame::resizeEvent(QResizeEvent* aEvent)
 {
     QWidget::resizeEvent(aEvent);
-    const int w = width();
-    const int h = height();
-    FltNavigation->setGeometry(kSideMargin, kNavigationTop, w - 2 * kSideMargin, kNavigationHeight);
-    FltStructure->setGeometry(w - kSideMargin - kStructureWidth, kBodyTop, kStructureWidth, h - kBodyTop - 8);
-    FltContent->setGeometry(4, kBodyTop, w - kStructureWidth - 2 * kSideMargin - 4, h - kBodyTop);
-    LayoutBin();
-    FitFolderList();
+    LayoutBody();
     FrcFade->setGeometry(rect());
 }
 
-// The rows take the room the column has left, and scroll when there are more.
+// The right column beside the chart (narrower in a small window), the chart above the collected
+// area; or, when the chart would be too small to read, the right column alone above the
+// collected area. The list beside the chart takes the chart's place (or the column's).
+void TfrResultsFrame::LayoutBody()
+{
+    const int w = width();
+    const int h = height();
+    FltNavigation->setGeometry(kSideMargin, kNavigationTop, w - 2 * kSideMargin, kNavigationHeight);
+    const int binHeight = BinHeight();
+    const int structureWidth =
+        std::clamp(w - 2 * kSideMargin - 4 - kMinChartWidth, kNarrowStructureMin, kStructureWidth);
+    const int chartWidth = w - structureWidth - 2 * kSideMargin - 4;
+    FListsAlone = chartWidth < kMinChartWidth || h - kBodyTop - binHeight < kMinChartHeight;
+    const bool panel = FListView != TListView::lvChart;
+    if (FListsAlone) {
+        const QRect column(kSideMargin, kBodyTop, w - 2 * kSideMargin, std::max(0, h - kBodyTop - binHeight - 4));
+        FltStructure->setGeometry(column);
+        FltContent->setGeometry(4, h - binHeight, w - 8, binHeight);
+        FListPanel->setGeometry(column.adjusted(-8, 0, 8, 0));
+        FltStructure->setVisible(!panel);
+    } else {
+        FltStructure->setGeometry(w - kSideMargin - structureWidth, kBodyTop, structureWidth, h - kBodyTop - 8);
+        FltContent->setGeometry(4, kBodyTop, chartWidth, h - kBodyTop);
+        FListPanel->setGeometry(4, kBodyTop, chartWidth, std::max(0, h - kBodyTop - binHeight));
+        FltStructure->setVisible(true);
+    }
+    FSpaceChart->setVisible(!FListsAlone && !panel);
+    FListPanel->setVisible(panel);
+    LayoutBin();
+    FitFolderList();
+}
+
+// The rows take the room the column has left, and scroll when there are more. In a small
+// window the column first gives up what it can best spare, so that at least two rows show and
+// nothing is drawn over anything: the note on the gap, the drive's used space, the free and
+// total lines, the note on unreadable folders.
 void TfrResultsFrame::FitFolderList()
 {
     auto* column = static_cast<QVBoxLayout*>(FltStructure->layout());
-    int others = 0;
-    int shown = 0;
-    for (int i = 0; i < column->count(); ++i) {
-        QWidget* w = column->itemAt(i)->widget();
-        if (!w || w == FFolderList || w->isHidden())
-            continue;
-        others += w->hasHeightForWidth() ? w->heightForWidth(FltStructure->width()) : w->sizeHint().height();
-        ++shown;
-    }
-    const int room = FltStructure->height() - others - shown * column->spacing();
+    struct TSpare {
+        std::vector<QWidget*> Widgets;
+        bool Wanted;
+    };
+    const std::vector<TSpare> spare = {
+        {{FtxtGapNote}, !FtxtGapNote->text().isEmpty()},
+        {{FltDriveUsed}, !FtxtDriveUsed->text().isEmpty()},
+        {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, true},
+        {{FtxtLowerBound}, !FtxtLowerBound->text().isEmpty()},
+    };
+    for (const TSpare& part : spare)
+        for (QWidget* widget : part.Widgets)
+            widget->setVisible(part.Wanted);
+    // The stretch at the column's end holds the room the rows may take.
+    QLayoutItem* stretch = column->itemAt(column->count() - 1);
+    const auto rowRoom = [&] {
+        FFolderList->setFixedHeight(0);
+        column->activate();
+        return stretch->geometry().height();
+    };
     const int wanted = FFolderList->Count() * TFolderListBox::kRowPitch;
+    const int least = std::min(wanted, 2 * TFolderListBox::kRowPitch);
+    for (std::size_t i = 0; i < spare.size() && rowRoom() < least; ++i)
+        for (QWidget* widget : spare[i].Widgets)
+            widget->setVisible(false);
+    const int room = rowRoom();
     FFolderList->setFixedHeight(std::max(0, std::min(wanted, room)));
     FFolderList->setVerticalScrollBarPolicy(wanted > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    column->activate(); // at once: a test or a screenshot may look before the next event
+}
+
+int TfrResultsFrame::BinHeight() const
+{
+    const int rows = FCollectedListBox->Count();
+    return rows == 0 ? kBinEmptyHeight : std::min(rows, kBinRowsShown) * TFolderListBox::kRowHeight + kBinExtra;
 }
 
 void TfrResultsFrame::LayoutBin()
 {
     const int rows = FCollectedListBox->Count();
-    const int binHeight =
-        rows == 0 ? kBinEmptyHeight : std::min(rows, kBinRowsShown) * TFolderListBox::kRowHeight + kBinExtra;
+    const int binHeight = BinHeight();
     const int w = FltContent->width();
     const int h = FltContent->height();
     FltBin->setGeometry(0, h - binHeight, w, binHeight);
     FSpaceChart->setGeometry(0, 0, w, std::max(0, h - binHeight));
+    FPieLabels->setGeometry(FSpaceChart->rect());
 
     const int listHeight = std::min(rows, kBinRowsShown) * TFolderListBox::kRowPitch;
     FCollectedListBox->setGeometry(22, 14, w - 44, listHeight);
@@ -324,15 +406,17 @@ void TfrResultsFrame::LayoutBin()
     FbtnDelete->setGeometry(w - 10 - 14 - deleteWidth, bandTop + 13, deleteWidth, kDeleteHeight);
     const int textRight = rows > 0 ? FbtnDelete->x() - 10 : w - 24;
     FtxtDropHere->setGeometry(76, bandTop + 8, std::max(0, textRight - 76), 44);
-    // Size 20 as designed; a longer translation gets a smaller size rather than losing its end.
+    // Size 20 as designed; a longer translation gets a smaller size rather than losing its end,
+    // and two lines when even the smallest is too wide.
     const QString plain = FtxtDropHere->property("plainText").toString();
     QFont f = FtxtDropHere->font();
-    for (int size = 20; size >= 12; --size) {
+    bool fits = false;
+    for (int size = 20; size >= 12 && !fits; --size) {
         f.setPixelSize(size);
-        if (QFontMetrics(f).horizontalAdvance(plain) <= FtxtDropHere->width())
-            break;
+        fits = QFontMetrics(f).horizontalAdvance(plain) <= FtxtDropHere->width();
     }
     FtxtDropHere->setFont(f);
+    FtxtDropHere->setWordWrap(!fits);
 }
 
 // ---- Keys and mouse buttons -----------------------------------------------------------------
@@ -373,8 +457,8 @@ bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
 
 void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const QPoint& aGlobalPos)
 {
-    if (aRow < 0 || aRow >= aList->Count())
-        return;
+    if (aRow < 0 || aRow >= aList->Count() || aList->Item(aRow).FPath.empty())
+        return; // the row of the smaller objects has no menu
     const std::string path = RemoveLongPathPrefix(aList->Item(aRow).FPath);
     FItemMenu->clear();
     // The row is found again by its path when the action runs: the lists may have been rebuilt.
@@ -389,9 +473,13 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
             ReturnCollected(rowOf(FCollectedListBox, key));
         });
     } else if (!aList->Item(aRow).IsChecked) {
-        FItemMenu->addAction(Tr("Collect"), this,
-                             [this, rowOf, key = aList->Item(aRow).FPath] { CollectRow(rowOf(FFolderList, key)); });
+        FItemMenu->addAction(Tr("Collect"), this, [this, rowOf, aList, key = aList->Item(aRow).FPath] {
+            CollectRow(aList, rowOf(aList, key));
+        });
     }
+    if (aList == FListPanel->List() && FListView == TListView::lvLargest)
+        FItemMenu->addAction(Tr("Show in its folder"), this,
+                             [this, key = aList->Item(aRow).FPath] { ShowFileInFolder(key); });
     FItemMenu->addAction(Tr("Open"), this, [this, path] {
         if (OpenPath)
             OpenPath(path);
@@ -417,6 +505,11 @@ void TfrResultsFrame::UpdateTranslation()
     FcrDisksAndFolders->SetText(Tr("Disks and Folders"));
     FcrDisksAndFolders->setProperty(
         "designWidth", FcrDisksAndFolders->fontMetrics().horizontalAdvance(FcrDisksAndFolders->Text()) + 40);
+    FbtnLargest->setProperty("fullText", Tr("Largest files"));
+    FbtnLargest->setText(Tr("Largest files"));
+    FbtnLargest->setAccessibleName(Tr("Largest files"));
+    FbtnLargest->setToolTip(Tr("The biggest files of the whole scan"));
+    FListPanel->UpdateTranslation();
     LayoutNavigation();
     UpdateCollected();
 }

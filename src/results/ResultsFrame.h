@@ -27,7 +27,10 @@ class QMenu;
 class QMimeData;
 class QPieSeries;
 class QPieSlice;
+class QPushButton;
 class TBinArea;
+class TPieLabels;
+class TResultsListPanel;
 class TGradientButton;
 class TFadeShade;
 class TFolderListBox;
@@ -67,8 +70,10 @@ public:
     void ltBinDragDrop(const QMimeData* aData, QObject* aSource);
     // A click on a collected row at aPos (viewport coordinates): returns it if the click hits its circle.
     void CollectedItemClick(int aRow, const QPoint& aPos);
-    // Collects a row of the folder's list; returns a row of the collected list.
+    // Collects a row of the folder's list (or of the list beside it); returns a row of the
+    // collected list.
     void CollectRow(int aRow);
+    void CollectRow(const TFolderListBox* aList, int aRow);
     void ReturnCollected(int aRow);
     // The menu of a chart slice: the menu of its row (none for the remainder).
     void SliceContextMenu(int aValueIndex, const QPoint& aGlobalPos);
@@ -76,6 +81,26 @@ public:
     void FolderItemActivate(int aRow);
     void btnDeleteClick();
     void UpdateCollected();
+
+    // What takes the chart's place: nothing, the rest of the folder, or the largest files.
+    enum class TListView { lvChart, lvRest, lvLargest };
+    void ShowRest();
+    void ShowLargestFiles();
+    void ShowChart();
+    TListView ListView() const { return FListView; }
+    // A click on a row of the list beside the chart: a folder opens; a file of the largest files
+    // list is shown in its folder.
+    void PanelItemClick(int aRow);
+    void PanelItemActivate(int aRow);
+    // Shows the folder that holds aFile with aFile's row as the current one: among the folder's
+    // rows, or in the rest of the folder.
+    void ShowFileInFolder(const std::string& aFile);
+    // Too little room for a readable chart: the lists alone.
+    bool ListsAlone() const { return FListsAlone; }
+    // Where the chart's labels are drawn, in the chart view's coordinates (shown labels only),
+    // and the area they must stay in.
+    std::vector<QRectF> ChartLabelRects() const;
+    QRectF ChartLabelArea() const;
 
     const TResultsModel& Model() const { return FModel; }
     const TScanItemInfo& ScanInfo() const { return FScanInfo; }
@@ -105,6 +130,8 @@ public:
     TSvgPicture* imgDropArrow() const { return FimgDropArrow; }
     TSvgPicture* imgDropArrowActive() const { return FimgDropArrowActive; }
     TGradientButton* btnDelete() const { return FbtnDelete; }
+    TResultsListPanel* ListPanel() const { return FListPanel; }
+    QPushButton* btnLargestFiles() const { return FbtnLargest; }
     TFadeShade* rcFade() const { return FrcFade; }
     // The crumbs after the root crumb, in path order.
     std::vector<TCrumbCallout*> Crumbs() const;
@@ -121,14 +148,18 @@ private:
     void BuildContent();
     void ShowTotals(const std::string& aPath, bool aDriveRoot);
     void FitFolderList();
+    void DisplayFolder(const std::string& aPath);
     void ShowTopValues();
-    void StaggerSmallSliceLabels();
+    void UpdatePieLabels();
     void ShowFileRows();
+    void FillListPanel();
+    void LayoutBody();
     void UpdateNavigation(const std::string& aPath);
     void LayoutNavigation();
     void LayoutBin();
+    int BinHeight() const;
     void SetChartHitTest(bool aOn);
-    void BeginAutoDrag(int aRow);
+    void BeginAutoDrag(TFolderListBox* aList, int aRow);
     void FolderItemDragEnd();
     void ShowItemMenu(const TFolderListBox* aList, int aRow, const QPoint& aGlobalPos);
     QString RootCaption() const;
@@ -171,4 +202,9 @@ private:
     TSvgPicture* FimgDropArrowActive = nullptr;
     TGradientButton* FbtnDelete = nullptr;
     TFadeShade* FrcFade = nullptr;
+    TResultsListPanel* FListPanel = nullptr;
+    QPushButton* FbtnLargest = nullptr;
+    TPieLabels* FPieLabels = nullptr;
+    TListView FListView = TListView::lvChart;
+    bool FListsAlone = false;
 };

@@ -74,6 +74,7 @@ void TResultsModel::SetScan(std::shared_ptr<const TScanner> aScanner, std::strin
     FRootPath = std::move(aRootPath);
     FCurrentPath.clear();
     FCurrentLevel.clear();
+    FRestFolders.clear();
     FLevelColors.clear();
     FFiles.clear();
     FCollected.clear();
@@ -100,6 +101,7 @@ void TResultsModel::ShowFolder(const std::string& aPath)
 void TResultsModel::ExtractTopValues(const std::string& aPath)
 {
     FCurrentLevel.clear();
+    FRestFolders.clear();
     FFolderListed = true;
     const std::string key = ComparableFolderKey(aPath);
     const std::optional<std::int64_t> folderSize = FScanner ? FScanner->FolderSize(key) : std::nullopt;
@@ -118,6 +120,21 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
         return;
     SortBiggestFirst(candidates);
     FCurrentLevel = TakeTopValues(candidates, *folderSize);
+    for (TResultEntry& candidate : candidates)
+        if (std::none_of(FCurrentLevel.begin(), FCurrentLevel.end(),
+                         [&](const TResultEntry& aTaken) { return aTaken.Key == candidate.Key; }))
+            FRestFolders.push_back(std::move(candidate));
+}
+
+std::vector<TListedItem> TResultsModel::RestOfFolder() const
+{
+    std::vector<TListedItem> rest;
+    rest.reserve(FRestFolders.size() + FFiles.size());
+    for (const TResultEntry& folder : FRestFolders)
+        rest.push_back({folder.Key, folder.Value, true});
+    for (std::size_t i = kMaxFileRows; i < FFiles.size(); ++i)
+        rest.push_back({FFiles[i].Key, FFiles[i].Value, false});
+    return rest;
 }
 
 void TResultsModel::ShowFiles(const std::string& aPath)
@@ -227,6 +244,26 @@ void TResultsModel::AssignLevelColors()
         FLevelColors[i] = color;
         FColors.try_emplace(FCurrentLevel[i].Key, color);
     }
+}
+
+std::vector<TListedItem> TResultsModel::LargestFiles() const
+{
+    std::vector<TListedItem> files;
+    if (!FScanner)
+        return files;
+    std::vector<std::string> folders;
+    for (const TCollectedItem& item : FCollected)
+        if (item.IsFolder)
+            folders.push_back(PlainPath(item.Path));
+    for (const TLargeFile& file : FScanner->LargestFiles()) {
+        const std::string plain = PlainPath(file.Path);
+        const bool collected = IsCollected(plain) ||
+            std::any_of(folders.begin(), folders.end(),
+                        [&](const std::string& aFolder) { return LiesBelow(plain, aFolder); });
+        if (!collected)
+            files.push_back({file.Path, file.Size, false});
+    }
+    return files;
 }
 
 std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const

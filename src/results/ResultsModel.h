@@ -25,6 +25,14 @@ struct TResultEntry {
     bool operator==(const TResultEntry&) const = default;
 };
 
+// A folder or a file of a list beyond the chart: the rest of a folder, or the largest files.
+struct TListedItem {
+    std::string Path; // a folder's key or a file's full path
+    std::int64_t Size = 0;
+    bool IsFolder = false;
+    bool operator==(const TListedItem&) const = default;
+};
+
 // One item of the collected list.
 struct TCollectedItem {
     std::string Path; // a folder's key or a file's full path
@@ -101,6 +109,13 @@ public:
     // the first chart colour free on this level, for this display. The remainder is grey.
     const std::vector<std::uint32_t>& LevelColors() const { return FLevelColors; }
     const std::vector<TResultEntry>& Files() const { return FFiles; }
+    // Everything in the folder on show that the level's folders and the first kMaxFileRows files
+    // leave out: its other subfolders, then its other files, biggest first; collected items are
+    // not in it.
+    std::vector<TListedItem> RestOfFolder() const;
+    // The biggest files the scan met in the whole tree, biggest first, without those collected or
+    // lying in a collected folder.
+    std::vector<TListedItem> LargestFiles() const;
     // False when the folder on show could not be listed (gone since the scan): it shows as empty.
     bool FolderListed() const { return FFolderListed; }
     const std::string& CurrentPath() const { return FCurrentPath; }
@@ -117,6 +132,7 @@ private:
     std::vector<TResultEntry> FCurrentLevel;
     std::vector<std::uint32_t> FLevelColors;
     std::vector<TResultEntry> FFiles;
+    std::vector<TResultEntry> FRestFolders; // subfolders with a total that the level leaves out
     std::string FCurrentPath;
     std::unordered_map<std::string, std::uint32_t> FColors;
     std::vector<TCollectedItem> FCollected;

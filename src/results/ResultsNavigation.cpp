@@ -9,6 +9,8 @@
 #include "results/ResultsFrameShared.h"
 #include "results/ResultsWidgets.h"
 
+#include <QPushButton>
+
 #include <algorithm>
 
 using namespace results_frame;
@@ -53,7 +55,19 @@ void TfrResultsFrame::LayoutNavigation()
     const int tuck = TCrumbCallout::kPointDepth;
     FcrDisksAndFolders->setGeometry(0, 0, FcrDisksAndFolders->property("designWidth").toInt(), h);
     const int rootLeft = FcrDisksAndFolders->width() - tuck;
-    FlbRootPath->setGeometry(rootLeft, 0, FlbRootPath->WidthFor(50, kCrumbMaxText), h);
+    // "Largest files" at the right end, its text cut in a narrow window so that the root crumb
+    // keeps some room; the path bar has the room before it.
+    constexpr int kRootLeast = 70;
+    constexpr int kButtonPadding = 24;
+    const QString largest = FbtnLargest->property("fullText").toString();
+    const int largestWidth = std::max(kButtonPadding + 16,
+                                      std::min(FbtnLargest->fontMetrics().horizontalAdvance(largest) + kButtonPadding,
+                                               FltNavigation->width() - rootLeft - kRootLeast - 8));
+    FbtnLargest->setText(FbtnLargest->fontMetrics().elidedText(largest, Qt::ElideRight, largestWidth - kButtonPadding));
+    FbtnLargest->setGeometry(FltNavigation->width() - largestWidth, 0, largestWidth, h);
+    const int barWidth = FltNavigation->width() - largestWidth - 8;
+    const int rootMax = std::clamp(barWidth - rootLeft - 50, 20, kCrumbMaxText);
+    FlbRootPath->setGeometry(rootLeft, 0, FlbRootPath->WidthFor(50, rootMax), h);
     const std::vector<TCrumbCallout*> crumbs = Crumbs();
     if (crumbs.empty())
         return;
@@ -65,7 +79,7 @@ void TfrResultsFrame::LayoutNavigation()
     }
     // The end of a long path stays in view: the chain slides left under the root crumb.
     const int lastRight = x + tuck;
-    const int shift = lastRight > FltNavigation->width() ? FltNavigation->width() - lastRight : 0;
+    const int shift = lastRight > barWidth ? barWidth - lastRight : 0;
     const int inView = FlbRootPath->geometry().right() + 1 - tuck / 2;
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         crumbs[i]->setGeometry(lefts[i] + shift, 0, crumbs[i]->WidthFor(50, kCrumbMaxText), h);
@@ -87,9 +101,10 @@ void TfrResultsFrame::SpaceChartClickSeries(int aValueIndex)
     if (aValueIndex < 0 || static_cast<std::size_t>(aValueIndex) >= level.size())
         return;
     const std::string key = level[static_cast<std::size_t>(aValueIndex)].Key;
-    if (key.empty() || FModel.IsCollected(key))
-        return;
-    ShowFolder(key);
+    if (key.empty())
+        ShowRest();
+    else if (!FModel.IsCollected(key))
+        ShowFolder(key);
 }
 
 void TfrResultsFrame::FolderItemClick(int aRow)
@@ -99,6 +114,10 @@ void TfrResultsFrame::FolderItemClick(int aRow)
     const TFolderListBoxItem& item = FFolderList->Item(aRow);
     if (!item.FIsFolder || item.IsChecked)
         return;
+    if (item.FPath.empty()) {
+        ShowRest(); // the row of the smaller objects
+        return;
+    }
     const std::string path = item.FPath; // the rows are rebuilt below
     ShowFolder(path);
 }
@@ -108,7 +127,9 @@ void TfrResultsFrame::FolderItemActivate(int aRow)
     if (aRow < 0 || aRow >= FFolderList->Count())
         return;
     const TFolderListBoxItem& item = FFolderList->Item(aRow);
-    if (item.FIsFolder) {
+    if (item.FIsFolder && item.FPath.empty()) {
+        FolderItemClick(aRow);
+    } else if (item.FIsFolder) {
         FolderItemClick(aRow);
         // The keyboard goes on in the folder just opened.
         FFolderList->SetCurrentRow(0);
@@ -132,6 +153,11 @@ void TfrResultsFrame::SliceContextMenu(int aValueIndex, const QPoint& aGlobalPos
 
 void TfrResultsFrame::GoUp()
 {
+    // Out of a list beside the chart first, back to the chart of the same folder.
+    if (FListView != TListView::lvChart) {
+        ShowChart();
+        return;
+    }
     if (const auto parent = FModel.ParentFolder())
         ShowFolder(*parent);
 }

@@ -138,6 +138,17 @@ void TFolderListBox::Append(std::unique_ptr<TFolderListBoxItem> aItem)
     viewport()->update();
 }
 
+void TFolderListBox::Sort(const std::function<bool(const TFolderListBoxItem&, const TFolderListBoxItem&)>& aLess)
+{
+    const TFolderListBoxItem* current =
+        CurrentRow() >= 0 ? FItems[static_cast<std::size_t>(CurrentRow())].get() : nullptr;
+    std::stable_sort(FItems.begin(), FItems.end(), [&aLess](const auto& a, const auto& b) { return aLess(*a, *b); });
+    for (int i = 0; current && i < Count(); ++i)
+        if (FItems[static_cast<std::size_t>(i)].get() == current)
+            FCurrent = i;
+    viewport()->update();
+}
+
 void TFolderListBox::UpdateScrollBar()
 {
     const int content = Count() * kRowPitch;
@@ -226,7 +237,7 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         const QRect textRect(r.left() + kTextLeft, r.top(), detailRect.left() - kDetailGap - kTextLeft, r.height());
         p.setPen(item.FIsFolder ? QColor(Qt::white) : colour);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(item.Text, Qt::ElideRight, textRect.width()));
+                   fm.elidedText(item.Text, item.ElideMiddle ? Qt::ElideMiddle : Qt::ElideRight, textRect.width()));
         p.setPen(QColor(0xC7, 0xC7, 0xC7));
         p.drawText(detailRect, Qt::AlignVCenter | Qt::AlignRight, item.Detail);
     }

@@ -29,6 +29,7 @@ struct TFolderListBoxItem {
     QString Detail;  // the size
     QString ToolTip; // the full path
     bool IsChecked = false;
+    bool ElideMiddle = false; // a path keeps its start and its end
 };
 
 // The row of one folder or file of the scan: its name, its size, its whole path as tool tip.
@@ -53,6 +54,8 @@ public:
     explicit TFolderListBox(QWidget* aParent = nullptr);
     void Clear();
     void Append(std::unique_ptr<TFolderListBoxItem> aItem);
+    // Puts the rows in a new order (stable); the current row moves with its item.
+    void Sort(const std::function<bool(const TFolderListBoxItem&, const TFolderListBoxItem&)>& aLess);
     int Count() const { return static_cast<int>(FItems.size()); }
     const TFolderListBoxItem& Item(int aIndex) const { return *FItems[static_cast<std::size_t>(aIndex)]; }
     // Row under a point of the viewport, or -1.

@@ -12,6 +12,7 @@
 #include "common/SvgPicture.h"
 #include "common/TranslationSupport.h"
 #include "drives/DrivesWidgets.h"
+#include "results/ResultsListPanel.h"
 #include "results/ResultsWidgets.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
@@ -26,6 +27,7 @@
 #include <QMimeData>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -281,12 +283,22 @@ private slots:
         QCOMPARE(FFrame->CurrentPath(), Path("big/y"));
     }
 
-    void remainderAndCollectedSlicesDoNothing()
+    // The remainder leads to the rest of the folder (here nothing: every item has a row); a
+    // slice out of range does nothing; Backspace goes back to the chart before it goes up.
+    void remainderOpensTheRestOfTheFolder()
     {
-        FFrame->SpaceChartClickSeries(3); // "Smaller objects..."
-        QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
         FFrame->SpaceChartClickSeries(42);
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
+        FFrame->SpaceChartClickSeries(static_cast<int>(FFrame->Model().CurrentLevel().size()) - 1);
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvRest);
+        QVERIFY(FFrame->ListPanel()->isVisible());
+        QVERIFY(!FFrame->SpaceChart()->isVisible());
+        QCOMPARE(FFrame->ListPanel()->List()->Count(), 0);
+        QVERIFY(FFrame->ListPanel()->txtEmpty()->isVisible());
+        QTest::keyClick(FFrame->ListPanel()->List(), Qt::Key_Backspace);
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
+        QVERIFY(FFrame->SpaceChart()->isVisible());
     }
 
     void crumbsNavigateAndKeepTheEndInView()
@@ -314,7 +326,7 @@ private slots:
             QCoreApplication::processEvents();
             crumbs = FFrame->Crumbs();
             QCOMPARE(crumbs.size(), std::size_t(6));
-            QCOMPARE(crumbs.back()->geometry().right() + 1, FFrame->ltNavigation()->width());
+            QCOMPARE(crumbs.back()->geometry().right() + 1, FFrame->btnLargestFiles()->x() - 8);
             QVERIFY(crumbs.front()->x() < FFrame->lbRootPath()->geometry().right());
             // The root crumb and the button stay on top of the slid chain.
             QVERIFY(QApplication::widgetAt(FFrame->lbRootPath()->mapToGlobal(QPoint(20, 10))) == FFrame->lbRootPath());
@@ -574,25 +586,9 @@ private slots:
         MakeFile(temp.path() + "/" + longName + "/f", 9000);
         QVERIFY(ShowScanOf(temp.path()));
         QCOMPARE(FFrame->Model().Files().size(), std::size_t(7));
-        QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{longName, "file6", "file5", "file4", "file3", "file2"}));
+        QCOMPARE(RowTexts(FFrame->FolderList()),
+                 (QStringList{longName, "file6", "file5", "file4", "file3", "file2", "Smaller objects..."}));
         QCOMPARE(FFrame->PieSeries()->slices()[0]->label(), QStringLiteral("abcdefghijklmnopqrstu..."));
-    }
-
-    // Neighbouring thin slices would put their labels on top of each other.
-    void thinNeighbourSlicesGetDifferentLabelArms()
-    {
-        QTemporaryDir temp;
-        MakeFile(temp.path() + "/huge/f", 1'000'000);
-        MakeFile(temp.path() + "/t1/f", 20'000);
-        MakeFile(temp.path() + "/t2/f", 19'000);
-        MakeFile(temp.path() + "/t3/f", 18'000);
-        QVERIFY(ShowScanOf(temp.path()));
-        const QList<QPieSlice*> slices = FFrame->PieSeries()->slices();
-        QCOMPARE(SliceLabels(FFrame->PieSeries()), (QStringList{"huge", "t1", "t2", "t3"}));
-        for (int i = 2; i < slices.size(); ++i)
-            QVERIFY2(slices[i]->labelArmLengthFactor() != slices[i - 1]->labelArmLengthFactor(),
-                     qPrintable(slices[i]->label()));
-        QCOMPARE(slices[0]->labelArmLengthFactor(), slices[1]->labelArmLengthFactor()); // a wide one needs no room
     }
 
     void contextMenuOffersTheShellHandOffs()

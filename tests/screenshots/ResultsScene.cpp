@@ -61,6 +61,16 @@ QString MakeTree(const QString& aRoot)
     return deep;
 }
 
+// A folder whose chart is hard to label: one huge subfolder and many thin ones with long names.
+void MakeCrowdedTree(const QString& aRoot)
+{
+    const qint64 MB = 1024 * 1024;
+    MakeFile(aRoot + "/an enormous folder of virtual machine images/disk.qcow2", 9000 * MB);
+    for (int i = 0; i < 10; ++i)
+        MakeFile(aRoot + QStringLiteral("/thin neighbour number %1 with a very long name/f").arg(i), (60 - i) * MB);
+    MakeFile(aRoot + "/loose.bin", 30 * MB);
+}
+
 void DropRow(TfrResultsFrame* aFrame, int aRow)
 {
     QMimeData* data = aFrame->FolderList()->MimeDataFor(aRow);
@@ -100,22 +110,36 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root", "deep", "collected", "full", "slash", "unreadable"};
-    if (aArgs.Options.empty() || aArgs.Options.size() > 2) {
-        std::fprintf(stderr, "results: a mode and at most a language\n");
+    static const char* const kModes[] = {"root",       "deep", "collected", "full",   "slash",
+                                         "unreadable", "rest", "largest",   "crowded"};
+    if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
+        std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
     }
     const std::string& mode = aArgs.Options[0];
     if (std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes))
         return WrongOption(mode);
-    if (aArgs.Options.size() > 1) {
-        if (!IsLanguageCode(aArgs.Options[1]))
-            return WrongOption(aArgs.Options[1]);
-        UseLanguage(aArgs.Options[1]);
+    QSize windowSize;
+    bool maximised = false;
+    for (std::size_t i = 1; i < aArgs.Options.size(); ++i) {
+        const std::string& option = aArgs.Options[i];
+        int w = 0;
+        int h = 0;
+        char end = 0;
+        if (option == "max")
+            maximised = true;
+        else if (std::sscanf(option.c_str(), "%dx%d%c", &w, &h, &end) == 2 && w > 0 && h > 0)
+            windowSize = QSize(w, h);
+        else if (IsLanguageCode(option))
+            UseLanguage(option);
+        else
+            return WrongOption(option);
     }
     QTemporaryDir temp;
     const QString root = temp.path() + QStringLiteral("/data");
     const QString deep = MakeTree(root);
+    if (mode == "crowded")
+        MakeCrowdedTree(root + QStringLiteral("/Crowded"));
 
     const bool slash = mode == "slash";
     const std::string scanned = slash ? std::string("/") : root.toStdString();
@@ -140,7 +164,14 @@ int Run(const TShotArgs& aArgs)
     item.Scanner = scanner;
 
     TfmMain window;
-    window.show();
+    if (windowSize.isValid()) {
+        window.setMinimumSize(0, 0);
+        window.resize(windowSize);
+    }
+    if (maximised)
+        window.showMaximized();
+    else
+        window.show();
     SendAppMessage<TChangeStepMessage>(nullptr, TCurrentStep::csDrives);
     SendAppMessage<TShowResultsMessage>(nullptr, item);
     auto* frame = dynamic_cast<TfrResultsFrame*>(window.CurrentScreen());
@@ -163,6 +194,13 @@ int Run(const TShotArgs& aArgs)
         QMouseEvent move(QEvent::MouseMove, at, bin->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(bin->viewport(), &move);
+    } else if (mode == "rest") {
+        frame->ShowRest();
+    } else if (mode == "largest") {
+        DropRow(frame, 0);
+        frame->ShowLargestFiles();
+    } else if (mode == "crowded") {
+        frame->ShowFolder(root.toStdString() + "/Crowded");
     }
     Wait(700);
     return SaveShot(&window, aArgs.Out) ? 0 : 1;
@@ -172,11 +210,13 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kResultsScene{
     "results",
-    "<out.png> root|deep|collected|full|slash|unreadable [de|es|fr|ru]\n"
+    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded [de|es|fr|ru] [WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
     "    whole-drive scan; deep: a folder six levels down (long path bar); collected: the root with\n"
     "    three rows in the collected area; full: six rows (the area scrolls) with the mouse over one\n"
     "    of them; slash: a real scan of this machine's \"/\" with its real drive record (takes some\n"
     "    seconds); unreadable: the root with two folders that could not be read (scanned as user\n"
-    "    nobody when run as root).",
+    "    nobody when run as root); rest: the rest of a folder beside the chart; largest: the largest\n"
+    "    files of the scan (the biggest folder collected); crowded: a folder of many thin slices with\n"
+    "    long names. WxH sizes the window (below its usual least size), max maximises it.",
     Run};
