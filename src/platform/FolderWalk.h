@@ -46,6 +46,8 @@ struct TFolderWalk {
     // Folders below the start that could not be opened or listed, or whose entries could not be
     // examined (no search permission): the totals above them are lower bounds.
     std::uint64_t FUnreadable = 0;
+    // Those folders, as indexes into FFolders (in no particular order).
+    std::vector<std::size_t> FUnreadableFolders;
     // The walk ran out of file descriptors and could not wait for one: the result is incomplete
     // and must not be shown as a total.
     bool FOutOfDescriptors = false;

@@ -37,14 +37,16 @@ std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
 // How a scan ended, for the log.
 enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory };
 
-void LogScanStart(const std::string& aKey, std::int64_t aFileSizeLimit)
+// aWhat: "Scan", or "Folder rescan" for a refresh.
+void LogScanStart(const char* aWhat, const std::string& aKey, std::int64_t aFileSizeLimit)
 {
-    AppLog().WriteLog("Scan started: " + aKey + ", files larger than " + std::to_string(aFileSizeLimit) +
-                          " bytes count",
+    AppLog().WriteLog(std::string(aWhat) + " started: " + aKey + ", files larger than " +
+                          std::to_string(aFileSizeLimit) + " bytes count",
                       TLogLevel::All);
 }
 
-void LogScanEnd(const std::string& aKey, TScanEnd aEnd, const TScanProgress& aCounts, double aSeconds)
+void LogScanEnd(const char* aWhat, const std::string& aKey, TScanEnd aEnd, const TScanProgress& aCounts,
+                double aSeconds)
 {
     const char* outcome = "completed";
     switch (aEnd) {
@@ -55,7 +57,7 @@ void LogScanEnd(const std::string& aKey, TScanEnd aEnd, const TScanProgress& aCo
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", aSeconds);
-    const std::string entry = "Scan " + std::string(outcome) + ": " + aKey + ", " + std::to_string(aCounts.FFiles) +
+    const std::string entry = std::string(aWhat) + " " + outcome + ": " + aKey + ", " + std::to_string(aCounts.FFiles) +
         " files seen, " + std::to_string(aCounts.FCounted) + " counted, " + std::to_string(aCounts.FBytes) +
         " bytes, " + std::to_string(aCounts.FFolders) + " folders, " + std::to_string(aCounts.FUnreadable) +
         " could not be read, " + seconds;
@@ -63,24 +65,40 @@ void LogScanEnd(const std::string& aKey, TScanEnd aEnd, const TScanProgress& aCo
     AppLog().WriteLog(entry, failed ? TLogLevel::Warnings : TLogLevel::All);
 }
 
+// The full path of folder aIndex of a walk of aStartKey, file aName in it when given.
+std::string WalkPathOf(const TFolderWalk& aWalk, std::size_t aIndex, const std::string& aStartKey,
+                       const std::string* aName = nullptr)
+{
+    std::vector<const std::string*> names;
+    if (aName)
+        names.push_back(aName);
+    for (std::size_t folder = aIndex; folder != 0 && folder < aWalk.FFolders.size();
+         folder = aWalk.FFolders[folder].FParent)
+        names.push_back(&aWalk.FFolders[folder].FName);
+    std::string path = aStartKey;
+    for (std::size_t i = names.size(); i-- > 0;)
+        path = ChildPath(path, *names[i]);
+    return path;
+}
+
+// Whether aPath lies below the folder aKey (not aKey itself).
+bool LiesBelow(std::string_view aPath, std::string_view aKey)
+{
+    if (aPath.size() <= aKey.size() || !aPath.starts_with(aKey))
+        return false;
+    return aKey.back() == kPathDelim || aPath[aKey.size()] == kPathDelim;
+}
+
+bool Ahead(const TLargeFile& a, const TLargeFile& b) { return a.Size != b.Size ? a.Size > b.Size : a.Path < b.Path; }
+
 } // namespace
 
 std::vector<TLargeFile> LargeFilesOf(const TFolderWalk& aWalk, const std::string& aStartKey)
 {
     std::vector<TLargeFile> files;
     files.reserve(aWalk.FLargest.size());
-    std::vector<const std::string*> names;
-    for (const TWalkFile& file : aWalk.FLargest) {
-        names.clear();
-        names.push_back(&file.FName);
-        for (std::size_t folder = file.FFolder; folder != 0 && folder < aWalk.FFolders.size();
-             folder = aWalk.FFolders[folder].FParent)
-            names.push_back(&aWalk.FFolders[folder].FName);
-        std::string path = aStartKey;
-        for (std::size_t i = names.size(); i-- > 0;)
-            path = ChildPath(path, *names[i]);
-        files.push_back({std::move(path), file.FSize});
-    }
+    for (const TWalkFile& file : aWalk.FLargest)
+        files.push_back({WalkPathOf(aWalk, file.FFolder, aStartKey, &file.FName), file.FSize});
     return files;
 }
 
@@ -88,67 +106,89 @@ TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
                             const std::vector<std::string>& aKeysAbove)
 {
     TFolderTree tree;
-    std::vector<TWalkFolder>& folders = aWalk.FFolders;
-    if (aWalk.FStart != TWalkStart::wsFolder || folders.empty())
+    const TFolderTree::TWalkSums sums = TFolderTree::SumWalk(aWalk);
+    if (!sums.Counted())
         return tree;
+    tree.FStartKey = aStartKey;
+    tree.FAbove = aKeysAbove;
+    tree.AddWalk(aWalk, sums, TFolderTree::kNone, {});
+    aWalk.FFolders.clear();
+    aWalk.FFolders.shrink_to_fit();
+    tree.Index();
+    return tree;
+}
 
+TFolderTree::TWalkSums TFolderTree::SumWalk(const TFolderWalk& aWalk)
+{
+    TWalkSums sums;
+    const std::vector<TWalkFolder>& folders = aWalk.FFolders;
+    if (aWalk.FStart != TWalkStart::wsFolder || folders.empty())
+        return sums;
     // Every folder comes after its parent, so one backward pass gives every total.
     const std::size_t count = folders.size();
-    std::vector<std::int64_t> totals(count);
-    std::vector<char> counted(count);
+    sums.FTotals.resize(count);
+    sums.FCounted.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        totals[i] = folders[i].FBytes;
-        counted[i] = folders[i].FCounted;
+        sums.FTotals[i] = folders[i].FBytes;
+        sums.FCounted[i] = folders[i].FCounted;
     }
     for (std::size_t i = count; i-- > 1;) {
         const std::size_t parent = folders[i].FParent;
-        totals[parent] = SaturatedAdd(totals[parent], totals[i]);
-        counted[parent] |= counted[i];
+        sums.FTotals[parent] = SaturatedAdd(sums.FTotals[parent], sums.FTotals[i]);
+        sums.FCounted[parent] |= sums.FCounted[i];
     }
-    if (!counted[0])
-        return tree;
-
-    // Entries only for folders with a counted file; their parents have one as well.
-    std::size_t entries = 0;
     for (std::size_t i = 0; i < count; ++i)
-        entries += counted[i] ? 1 : 0;
-    tree.FStartKey = aStartKey;
-    tree.FAbove = aKeysAbove;
-    tree.FEntries.reserve(entries);
-    std::vector<std::uint32_t> entryOf(count, TFolderTree::kNone);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!counted[i])
-            continue;
-        entryOf[i] = static_cast<std::uint32_t>(tree.FEntries.size());
-        TFolderTree::TEntry& entry = tree.FEntries.emplace_back();
-        entry.FTotal = totals[i];
-        tree.FSaturated |= totals[i] == std::numeric_limits<std::int64_t>::max();
-        if (i == 0) {
-            entry.FHash = StartHash(aStartKey);
-            continue;
-        }
-        const std::uint32_t parent = entryOf[folders[i].FParent];
-        TFolderTree::TEntry& parentEntry = tree.FEntries[parent];
-        entry.FParent = parent;
-        entry.FName = std::move(folders[i].FName);
-        entry.FHash = ChildHash(parentEntry.FHash, entry.FName);
-        entry.FNextSibling = parentEntry.FFirstChild;
-        parentEntry.FFirstChild = entryOf[i];
-    }
-    folders.clear();
-    folders.shrink_to_fit();
+        sums.FEntries += sums.FCounted[i] ? 1 : 0;
+    return sums;
+}
 
-    std::size_t slots = 16;
-    while (slots < entries * 2)
-        slots *= 2;
-    tree.FSlots.assign(slots, TFolderTree::kNone);
-    for (std::uint32_t i = 0; i < tree.FEntries.size(); ++i) {
-        std::size_t slot = tree.FEntries[i].FHash & (slots - 1);
-        while (tree.FSlots[slot] != TFolderTree::kNone)
-            slot = (slot + 1) & (slots - 1);
-        tree.FSlots[slot] = i;
+std::uint32_t TFolderTree::AddEntry(std::uint32_t aParent, std::string aName, std::int64_t aTotal, bool aOwnFiles)
+{
+    const auto index = static_cast<std::uint32_t>(FEntries.size());
+    TEntry& entry = FEntries.emplace_back();
+    entry.FTotal = aTotal;
+    entry.FOwnFiles = aOwnFiles;
+    entry.FName = std::move(aName);
+    FSaturated |= aTotal == std::numeric_limits<std::int64_t>::max();
+    if (aParent == kNone) {
+        entry.FHash = StartHash(FStartKey);
+        return index;
     }
-    return tree;
+    TEntry& parent = FEntries[aParent];
+    entry.FParent = aParent;
+    entry.FHash = ChildHash(parent.FHash, entry.FName);
+    entry.FNextSibling = parent.FFirstChild;
+    parent.FFirstChild = index;
+    return index;
+}
+
+void TFolderTree::AddWalk(TFolderWalk& aWalk, const TWalkSums& aSums, std::uint32_t aParent, std::string aName)
+{
+    if (!aSums.Counted())
+        return;
+    std::vector<TWalkFolder>& folders = aWalk.FFolders;
+    FEntries.reserve(FEntries.size() + aSums.FEntries);
+    // Entries only for folders with a counted file; their parents have one as well.
+    std::vector<std::uint32_t> entryOf(folders.size(), kNone);
+    entryOf[0] = AddEntry(aParent, std::move(aName), aSums.FTotals[0], folders[0].FCounted);
+    for (std::size_t i = 1; i < folders.size(); ++i)
+        if (aSums.FCounted[i])
+            entryOf[i] = AddEntry(entryOf[folders[i].FParent], std::move(folders[i].FName), aSums.FTotals[i],
+                                  folders[i].FCounted);
+}
+
+void TFolderTree::Index()
+{
+    std::size_t slots = 16;
+    while (slots < FEntries.size() * 2)
+        slots *= 2;
+    FSlots.assign(slots, kNone);
+    for (std::uint32_t i = 0; i < FEntries.size(); ++i) {
+        std::size_t slot = FEntries[i].FHash & (slots - 1);
+        while (FSlots[slot] != kNone)
+            slot = (slot + 1) & (slots - 1);
+        FSlots[slot] = i;
+    }
 }
 
 bool TFolderTree::KeyIs(std::uint32_t aIndex, std::string_view aKey) const
@@ -279,11 +319,36 @@ void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit, std::
     FFinished.store(false, std::memory_order_relaxed);
     std::shared_ptr<TScanner> self = shared_from_this();
     try {
-        std::thread([self, path = aPath] { self->Run(path); }).detach();
+        std::thread([self, path = aPath] { self->Run(path, nullptr); }).detach();
     } catch (const std::system_error&) {
         // No thread: the walk cannot run, and the scan never reports done.
         Finish();
     }
+}
+
+std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
+{
+    std::vector<std::string_view> names;
+    if (!ScanDone() || !FWalked || !NamesBelowStart(FStartKey, aFolderKey, names))
+        return nullptr;
+    std::shared_ptr<TScanner> fresh = Create();
+    fresh->FStarted.store(true);
+    fresh->FFileSizeLimit = FFileSizeLimit;
+    fresh->FKeepLargest = FKeepLargest;
+    fresh->FStartKey = FStartKey;
+    fresh->FStartPath = FStartPath;
+    fresh->FAbove = FAbove;
+    fresh->FWalked = true;
+    fresh->FProgress.SetSizeLimit(FFileSizeLimit);
+    fresh->FFinished.store(false, std::memory_order_relaxed);
+    // The thread holds this scanner too: its result is read until the new one is complete.
+    std::shared_ptr<const TScanner> base = shared_from_this();
+    try {
+        std::thread([fresh, base, key = aFolderKey] { fresh->Run(key, base); }).detach();
+    } catch (const std::system_error&) {
+        fresh->Finish();
+    }
+    return fresh;
 }
 
 void TScanner::Stop() { FStopped.store(true, std::memory_order_relaxed); }
@@ -300,10 +365,46 @@ void TScanner::Finish()
     FFinished.notify_all();
 }
 
-void TScanner::Run(const std::string& aPath)
+void TScanner::TakeScan(TFolderWalk& aWalk)
+{
+    FWalked = aWalk.FStart == TWalkStart::wsFolder;
+    if (FWalked)
+        FAbove = FolderKeysAboveUpToMount(FStartPath);
+    FUnreadable = aWalk.FUnreadable;
+    FUnreadableKeys.clear();
+    for (const std::size_t folder : aWalk.FUnreadableFolders)
+        FUnreadableKeys.push_back(WalkPathOf(aWalk, folder, FStartKey));
+    FLargest = LargeFilesOf(aWalk, FStartKey);
+    FFolders = BuildFolderTree(aWalk, FStartKey, FAbove);
+}
+
+void TScanner::TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk)
+{
+    // What the walk found in the folder, and what the old scan found outside it.
+    FUnreadableKeys.clear();
+    for (const std::size_t folder : aWalk.FUnreadableFolders)
+        FUnreadableKeys.push_back(WalkPathOf(aWalk, folder, aFolderKey));
+    for (const std::string& key : aBase.FUnreadableKeys)
+        if (!LiesBelow(key, aFolderKey))
+            FUnreadableKeys.push_back(key);
+    FUnreadable = FUnreadableKeys.size();
+
+    FLargest = LargeFilesOf(aWalk, aFolderKey);
+    for (const TLargeFile& file : aBase.FLargest)
+        if (!LiesBelow(file.Path, aFolderKey))
+            FLargest.push_back(file);
+    const std::size_t kept = std::min(FKeepLargest, FLargest.size());
+    std::partial_sort(FLargest.begin(), FLargest.begin() + static_cast<std::ptrdiff_t>(kept), FLargest.end(), Ahead);
+    FLargest.resize(kept);
+
+    FFolders = SpliceFolderTree(aBase.FFolders, FStartKey, FAbove, aFolderKey, aWalk);
+}
+
+void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase)
 {
     using TClock = std::chrono::steady_clock;
     const TClock::time_point start = TClock::now();
+    const char* what = aBase ? "Folder rescan" : "Scan";
     TScanEnd end = TScanEnd::seNoMemory;
     std::string key;
     try {
@@ -312,30 +413,45 @@ void TScanner::Run(const std::string& aPath)
             // Off while the walk runs; the log is written with the switch as it was.
             const TFsRedirectionOff redirection;
             // The walk opens the path that its keys name (with a trailing separator where the
-            // system follows a link in the last name).
-            const std::string path = AddLongPathPrefix(aPath);
-            key = FolderKeyOf(path);
-            LogScanStart(key, FFileSizeLimit);
+            // system follows a link in the last name). A refresh is given the folder's key.
+            std::string walkPath;
+            bool walk = true;
+            if (aBase) {
+                key = aPath;
+                walkPath = key == FStartKey ? FStartPath : key;
+                // A folder below the start is walked only while it lies on the start's file
+                // system (a full scan would not enter it otherwise, nor a link that replaced it).
+                if (key != FStartKey) {
+                    const std::vector<std::string> above = FolderKeysAboveUpToMount(walkPath);
+                    walk = std::find(above.begin(), above.end(), FStartKey) != above.end();
+                }
+            } else {
+                const std::string path = AddLongPathPrefix(aPath);
+                key = FolderKeyOf(path);
+                FStartKey = key;
+                FStartPath = StartPathOf(path);
+                walkPath = FStartPath;
+            }
+            LogScanStart(what, key, FFileSizeLimit);
             if (!FStopped.load(std::memory_order_relaxed)) {
-                const std::string startPath = StartPathOf(path);
-                TFolderWalk walk = WalkFolderTree(
-                    startPath, FStopped,
-                    {.FileSizeLimit = FFileSizeLimit, .LargestFiles = FKeepLargest, .Progress = &FProgress});
-                outOfDescriptors = walk.FOutOfDescriptors;
+                TFolderWalk found;
+                if (walk)
+                    found = WalkFolderTree(
+                        walkPath, FStopped,
+                        {.FileSizeLimit = FFileSizeLimit, .LargestFiles = FKeepLargest, .Progress = &FProgress});
+                outOfDescriptors = found.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
-                    std::vector<std::string> above;
-                    if (walk.FStart == TWalkStart::wsFolder)
-                        above = FolderKeysAboveUpToMount(startPath);
-                    FUnreadable = walk.FUnreadable;
-                    FLargest = LargeFilesOf(walk, key);
-                    FFolders = BuildFolderTree(walk, key, above);
+                    if (aBase)
+                        TakeRefresh(*aBase, key, found);
+                    else
+                        TakeScan(found);
                 }
             }
         }
         if (outOfDescriptors) {
             // A short total must not pass for the size of the folder.
             FFailed.store(true, std::memory_order_release);
-            LogScanEnd(key, TScanEnd::seFailed, FProgress.Counts(),
+            LogScanEnd(what, key, TScanEnd::seFailed, FProgress.Counts(),
                        std::chrono::duration<double>(TClock::now() - start).count());
             Finish();
             return;
@@ -353,7 +469,7 @@ void TScanner::Run(const std::string& aPath)
     }
     // The log is written before the scan reports itself idle, so that a reader who waited finds it.
     try {
-        LogScanEnd(key.empty() ? aPath : key, end, FProgress.Counts(),
+        LogScanEnd(what, key.empty() ? aPath : key, end, FProgress.Counts(),
                    std::chrono::duration<double>(TClock::now() - start).count());
     } catch (const std::exception&) {
         // No memory left to word the entry: the scan's own result stands.

@@ -40,6 +40,9 @@ public:
 private:
     friend TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
                                        const std::vector<std::string>& aKeysAbove);
+    friend TFolderTree SpliceFolderTree(const TFolderTree& aOld, const std::string& aStartKey,
+                                        const std::vector<std::string>& aKeysAbove, std::string_view aFolderKey,
+                                        TFolderWalk& aWalk);
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     struct TEntry {
         std::uint64_t FHash = 0;
@@ -47,8 +50,24 @@ private:
         std::uint32_t FParent = kNone;
         std::uint32_t FFirstChild = kNone;
         std::uint32_t FNextSibling = kNone;
+        bool FOwnFiles = false; // a counted file lies directly in it
         std::string FName;
     };
+    // Every folder's total and whether something counted lies in or below it, summed bottom-up.
+    struct TWalkSums {
+        std::vector<std::int64_t> FTotals;
+        std::vector<char> FCounted;
+        std::size_t FEntries = 0; // folders with something counted
+        bool Counted() const { return !FCounted.empty() && FCounted[0]; }
+    };
+    static TWalkSums SumWalk(const TFolderWalk& aWalk);
+    // Adds an entry below aParent (kNone: the start) and returns its index.
+    std::uint32_t AddEntry(std::uint32_t aParent, std::string aName, std::int64_t aTotal, bool aOwnFiles);
+    // Adds the folders of aWalk that hold something counted, its start as aName below aParent
+    // (kNone: as the start of the tree); the names are moved out of aWalk.
+    void AddWalk(TFolderWalk& aWalk, const TWalkSums& aSums, std::uint32_t aParent, std::string aName);
+    // Builds the hash index once the entries are complete.
+    void Index();
     std::uint32_t Find(std::string_view aKey) const;
     bool KeyIs(std::uint32_t aIndex, std::string_view aKey) const;
 
@@ -122,6 +141,23 @@ public:
     // The path of a folder being listed a moment ago (sampled); empty before the first sample.
     std::string FolderNow() const { return FProgress.FolderNow(); }
 
+    // Rescans one folder of this finished scan: starts, on a new thread as Scan does, a walk of
+    // aFolderKey alone (with this scan's size limit and rules) and returns at once the scanner
+    // that receives the result; this scanner is not changed, so it may be read while the walk
+    // runs. Once the new scanner is done, its result is this one with the folder's totals
+    // replaced by what the walk found: folders in it that no longer hold a counted file have no
+    // total, and the folder's ancestors (those above the start included) change by the
+    // difference. A folder that has gone (or is now a link, or lies on another file system) has
+    // no total. LargestFiles drops the files that were in the folder and takes those found there
+    // now, cut to the number Scan kept (files outside the folder that ranked below that number
+    // are not known, so they do not come back). UnreadableFolders: this scan's outside the
+    // folder and the walk's inside it. Progress and FolderNow tell of the walk of the folder.
+    // Stop, Wait and Failed work as for Scan. Returns nullptr when this scan is not done, when
+    // it had no folder to walk (its start was a link or no folder), or when aFolderKey is
+    // neither the start nor a folder below it. Costs a walk of the folder and a copy of the
+    // folder totals.
+    std::shared_ptr<TScanner> Refresh(const std::string& aFolderKey) const;
+
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
     // never called), and returns ScanDone(). For callers without an event loop.
     bool Wait() const;
@@ -130,7 +166,11 @@ public:
 
 private:
     TScanner() = default;
-    void Run(const std::string& aPath);
+    // The scanning thread: a walk of aPath (a scan), or with aBase, of the folder aPath of that
+    // scan (a refresh).
+    void Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase);
+    void TakeScan(TFolderWalk& aWalk);
+    void TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk);
     void Finish();
 
     std::int64_t FFileSizeLimit = 0;
@@ -140,11 +180,28 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{true}; // no walk running
+    // Set before the scanning thread starts (by Run for a scan, by Refresh for a refresh).
+    std::string FStartKey;
+    std::string FStartPath; // what the walk of the start opens (StartPathOf)
+    std::vector<std::string> FAbove;
+    bool FWalked = false; // the start was a folder and was walked
     TFolderTree FFolders;
     std::vector<TLargeFile> FLargest;
     std::uint64_t FUnreadable = 0;
+    std::vector<std::string> FUnreadableKeys;
     TWalkProgress FProgress;
 };
+
+// The folder aOld of a scan of aStartKey (with aKeysAbove above it) with the totals of
+// aFolderKey, the start or a folder below it, replaced by aWalk, a walk of that folder; see
+// TScanner::Refresh. The names are moved out of aWalk. aOld when aFolderKey does not lie there.
+TFolderTree SpliceFolderTree(const TFolderTree& aOld, const std::string& aStartKey,
+                             const std::vector<std::string>& aKeysAbove, std::string_view aFolderKey,
+                             TFolderWalk& aWalk);
+
+// The names that lead from aStartKey down to aKey into aNames (none for aStartKey itself); false
+// when aKey is neither aStartKey nor a folder below it.
+bool NamesBelowStart(std::string_view aStartKey, std::string_view aKey, std::vector<std::string_view>& aNames);
 
 // The biggest files of a finished walk as full paths below aStartKey, in the walk's order (apart
 // for testing; call it before BuildFolderTree, which takes the names).

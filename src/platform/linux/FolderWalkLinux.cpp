@@ -69,6 +69,7 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     result.FFolders = walk.TakeFolders();
     result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
+    result.FUnreadableFolders = walk.TakeUnreadableFolders();
     result.FOutOfDescriptors = walk.OutOfDescriptors();
     result.FOpenCalls = walk.Opens();
     return result;

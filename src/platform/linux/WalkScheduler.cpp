@@ -332,10 +332,12 @@ void TWalkScheduler::FinishBatches(TBatchSet& aSet, TMine aMine)
     }
 }
 
-void TWalkScheduler::NoteUnreadable()
+void TWalkScheduler::NoteUnreadable(const TWalkNode& aNode)
 {
     FUnreadable.fetch_add(1, std::memory_order_relaxed);
     FProgress.AddUnreadable();
+    std::lock_guard lock(FUnreadableLock);
+    FUnreadableFolders.push_back(aNode.FIndex);
 }
 
 // Whether it is time for another glance at where the walk is: a path costs its depth to build,
@@ -406,7 +408,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
             // Vanished, or turned into a link or a file since it was listed: nothing to count.
             // Anything else (no permission, an I/O error) leaves the totals short.
             if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FCache.Failed())
-                NoteUnreadable();
+                NoteUnreadable(node);
             return;
         }
         // One check per folder, on the open descriptor: a folder that belongs to another mount is
@@ -508,7 +510,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
         unreadable |= batches.FUnreadable;
     }
     if (unreadable && node.FParent)
-        NoteUnreadable();
+        NoteUnreadable(node);
     aTurn.FListed = &node;
     aTurn.FFd = fd;
 }

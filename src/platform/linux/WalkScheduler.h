@@ -47,6 +47,8 @@ public:
     // The biggest files the threads kept (TWalkOptions::LargestFiles each), not merged, with
     // indexes into TakeFolders' result; the names are moved out.
     std::vector<TWalkFile> TakeLargest();
+    // The folders counted in Unreadable(), as indexes into TakeFolders' result.
+    std::vector<std::size_t> TakeUnreadableFolders() { return std::move(FUnreadableFolders); }
 
 private:
     // The files of one very large folder that other threads help to size (guarded by FLock).
@@ -93,7 +95,7 @@ private:
     void FinishBatches(TBatchSet& aSet, TMine aMine);
     void HandOver(TTurn& aTurn);
     void List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine);
-    void NoteUnreadable();
+    void NoteUnreadable(const TWalkNode& aNode);
     bool SampleDue();
     void SampleFolder(const TWalkNode& aNode);
 
@@ -106,6 +108,8 @@ private:
     const std::string FStartPath;
     bool FWholeListings = false;
     std::atomic<std::uint64_t> FUnreadable{0};
+    std::mutex FUnreadableLock; // guards FUnreadableFolders (taken once per unreadable folder)
+    std::vector<std::size_t> FUnreadableFolders;
     std::atomic<std::int64_t> FSampleDue{0}; // steady clock, milliseconds
     unsigned FThreads = 1;
 

@@ -77,6 +77,7 @@ public:
     }
 
     std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
+    std::vector<std::size_t> TakeUnreadableFolders() { return std::move(FUnreadableFolders); }
     std::uint64_t Opens() const { return FOpens.load(std::memory_order_relaxed); }
 
     std::vector<TWalkFolder> TakeFolders()
@@ -130,10 +131,12 @@ private:
         }
     }
 
-    void NoteUnreadable()
+    void NoteUnreadable(std::size_t aNode)
     {
         FUnreadable.fetch_add(1, std::memory_order_relaxed);
         FProgress.AddUnreadable();
+        std::lock_guard lock(FLock);
+        FUnreadableFolders.push_back(aNode);
     }
 
     TNode& Node(std::size_t aIndex)
@@ -157,7 +160,7 @@ private:
             FOpens.fetch_add(1, std::memory_order_relaxed);
             if (!own.Valid()) {
                 if (!IsGone(error))
-                    NoteUnreadable();
+                    NoteUnreadable(aPending.FNode);
                 return;
             }
             // It was a plain folder when its parent was listed; one that has become a reparse
@@ -206,7 +209,7 @@ private:
         found.FBytes = bytes;
         aSlot.Add(found);
         if (error != 0 && !IsGone(error) && !isStart)
-            NoteUnreadable(); // the rest of the folder is not counted
+            NoteUnreadable(aPending.FNode); // the rest of the folder is not counted
         if (aSubFolders.empty() || Stopped())
             return;
 
@@ -237,6 +240,7 @@ private:
     std::condition_variable FIdle;
     std::deque<TNode> FNodes;     // every folder found, each after its parent
     std::vector<TPending> FStack; // folders still to be listed
+    std::vector<std::size_t> FUnreadableFolders;
     unsigned FBusy = 0;
 };
 
@@ -327,6 +331,7 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     result.FFolders = walk.TakeFolders();
     result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
+    result.FUnreadableFolders = walk.TakeUnreadableFolders();
     result.FOpenCalls = walk.Opens() + 1;
     return result;
 }
