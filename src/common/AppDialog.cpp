@@ -213,8 +213,8 @@ TAppDialog::TAppDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog | Qt::Fra
     FltMessage->viewport()->setAutoFillBackground(false);
     FltTexts = new QWidget;
     FltTexts->setObjectName(QStringLiteral("ltTexts"));
-    FltTexts->setAutoFillBackground(false);
     FltMessage->setWidget(FltTexts);
+    FltTexts->setAutoFillBackground(false); // after setWidget, which turns it on: the body's colour shows
     FtxtHeader = new QLabel(FltTexts);
     FtxtHeader->setObjectName(QStringLiteral("txtHeader"));
     FtxtHeader->setWordWrap(true);
