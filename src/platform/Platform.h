@@ -19,5 +19,10 @@ std::string ExecutablePath();
 // roaming AppData folder), without a trailing separator; empty if it cannot be determined.
 std::string RoamingAppDataPath();
 
+// The user's local (not roaming) application-data folder, for data the program keeps for itself
+// on this computer (Linux: $XDG_DATA_HOME, else ~/.local/share; Windows: the local AppData
+// folder), without a trailing separator; empty if it cannot be determined.
+std::string LocalAppDataPath();
+
 // The project version compiled in ("0.0.0.0" if none was).
 std::string GetAppVersion();

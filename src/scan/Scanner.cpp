@@ -296,6 +296,36 @@ void TFolderTree::VisitFolders(const TVisitor& aVisit) const
     }
 }
 
+TFolderTree::TEntryView TFolderTree::Entry(std::size_t aIndex) const
+{
+    const TEntry& entry = FEntries[aIndex];
+    return {entry.FParent, entry.FName, entry.FTotal, entry.FOwnFiles};
+}
+
+std::optional<TFolderTree> TFolderTree::FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
+                                                    std::vector<TEntryRecord> aEntries)
+{
+    TFolderTree tree;
+    if (aEntries.empty())
+        return aKeysAbove.empty() ? std::optional<TFolderTree>(std::move(tree)) : std::nullopt;
+    if (aEntries.size() >= kNone || aStartKey.empty())
+        return std::nullopt;
+    tree.FStartKey = std::move(aStartKey);
+    tree.FAbove = std::move(aKeysAbove);
+    tree.FEntries.reserve(aEntries.size());
+    for (std::size_t i = 0; i < aEntries.size(); ++i) {
+        TEntryRecord& entry = aEntries[i];
+        const bool start = i == 0;
+        if (entry.Total < 0 || (start != (entry.Parent == kNone)) || (!start && entry.Parent >= i) ||
+            start != entry.Name.empty() || entry.Name.find(kPathDelim) != std::string::npos ||
+            entry.Name.find('\0') != std::string::npos)
+            return std::nullopt;
+        tree.AddEntry(entry.Parent, std::move(entry.Name), entry.Total, entry.OwnFiles);
+    }
+    tree.Index();
+    return tree;
+}
+
 std::optional<std::int64_t> TScanner::FolderSize(std::string_view aKey) const
 {
     if (!ScanDone())

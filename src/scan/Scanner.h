@@ -37,13 +37,39 @@ public:
     // Some total reached the largest signed 64-bit value and stopped there.
     bool Saturated() const { return FSaturated; }
 
+    // The tree as a list that can be kept and rebuilt (a saved scan): the start's key, the keys
+    // above it (nearest first), and the folders at and below the start, [0] being the start and
+    // every folder after the one it lies in. Parent: that folder's index, kNoParent for the start.
+    static constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
+    struct TEntryView {
+        std::uint32_t Parent = kNoParent;
+        std::string_view Name; // empty for the start
+        std::int64_t Total = 0;
+        bool OwnFiles = false; // a counted file lies directly in it
+    };
+    struct TEntryRecord {
+        std::uint32_t Parent = kNoParent;
+        std::string Name;
+        std::int64_t Total = 0;
+        bool OwnFiles = false;
+    };
+    const std::string& StartKey() const { return FStartKey; }
+    const std::vector<std::string>& KeysAbove() const { return FAbove; }
+    std::size_t EntryCount() const { return FEntries.size(); }
+    TEntryView Entry(std::size_t aIndex) const;
+    // The tree rebuilt from such a list; nothing when the list is no tree: an entry whose parent
+    // does not come before it, a start with a parent or a name, a folder below it whose name is
+    // empty or holds a separator or a NUL, a negative total, or keys above without entries.
+    static std::optional<TFolderTree> FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
+                                                  std::vector<TEntryRecord> aEntries);
+
 private:
     friend TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
                                        const std::vector<std::string>& aKeysAbove);
     friend TFolderTree SpliceFolderTree(const TFolderTree& aOld, const std::string& aStartKey,
                                         const std::vector<std::string>& aKeysAbove, std::string_view aFolderKey,
                                         TFolderWalk& aWalk);
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kNone = kNoParent;
     struct TEntry {
         std::uint64_t FHash = 0;
         std::int64_t FTotal = 0;
@@ -129,6 +155,8 @@ public:
     // totals are lower bounds when this is not 0.
     std::uint64_t UnreadableFolders() const { return FUnreadable; }
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
+    // The key of the folder a finished scan started from (empty before).
+    const std::string& StartKey() const { return FStartKey; }
     // The biggest counted files of a finished scan (empty before), biggest first, equal sizes in
     // the byte order of their paths; as many as Scan was told to keep, or fewer when the tree
     // holds fewer. A file with several names (hard links) is here once per name, as the totals

@@ -30,12 +30,11 @@ std::string WithoutTrailingSlash(std::string aPath)
     return aPath;
 }
 
-} // namespace
-
-std::string RoamingAppDataPath()
+// $aVariable when it is absolute (a relative one is invalid and ignored, as the XDG base
+// directory rules say), else aBelowHome in the home folder.
+std::string XdgFolder(const char* aVariable, const char* aBelowHome)
 {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG base directory rules say.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    if (const char* xdg = std::getenv(aVariable); xdg && xdg[0] == '/')
         return WithoutTrailingSlash(xdg);
     std::string home;
     if (const char* h = std::getenv("HOME"); h && *h)
@@ -44,8 +43,14 @@ std::string RoamingAppDataPath()
         home = pw->pw_dir;
     if (home.empty())
         return {};
-    return WithoutTrailingSlash(home) + "/.config";
+    return WithoutTrailingSlash(home) + aBelowHome;
 }
+
+} // namespace
+
+std::string RoamingAppDataPath() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string LocalAppDataPath() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
 std::string GetAppVersion()
 {

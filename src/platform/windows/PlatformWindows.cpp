@@ -24,17 +24,25 @@ std::string ExecutablePath()
     }
 }
 
-std::string RoamingAppDataPath()
+namespace {
+
+std::string ShellFolderPath(int aCsidl)
 {
     // The current path of the folder, not its default: the user may have moved it.
     wchar_t path[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+    if (FAILED(::SHGetFolderPathW(nullptr, aCsidl, nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};
     std::wstring out = path;
     while (out.size() > 3 && (out.back() == L'\\' || out.back() == L'/'))
         out.pop_back();
     return Narrow(out);
 }
+
+} // namespace
+
+std::string RoamingAppDataPath() { return ShellFolderPath(CSIDL_APPDATA); }
+
+std::string LocalAppDataPath() { return ShellFolderPath(CSIDL_LOCAL_APPDATA); }
 
 namespace {
 

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scan history's folder: names, saving, listing, retention. See ScanHistory.h.
+#include "history/ScanHistory.h"
+
+#include "common/AppLog.h"
+#include "platform/FileUtil.h"
+#include "platform/PathUtil.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <system_error>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// scan-PPPPPPPPPPPPPPPP-LLLLLLLLLLLLLLLL-TTTTTTTTTTTTTTTT-RRRRRRRR.qvh: the path's hash, the size
+// limit, the time and a random part, in hexadecimal, so that retention needs no file opened.
+constexpr std::string_view kPrefix = "scan-";
+constexpr std::string_view kSuffix = ".qvh";
+constexpr std::size_t kNameLength = 5 + 16 + 1 + 16 + 1 + 16 + 1 + 8 + 4;
+// A save that was cut off leaves its temporary file (the name and a suffix); it goes when older.
+constexpr auto kLeftoverAge = std::chrono::hours(1);
+// A whole file is read only up to this size (the store never writes a bigger one).
+constexpr std::uint64_t kMaxFileSize = TScanHistory::kMaxBytes;
+
+struct TStoredName {
+    std::uint64_t PathHash = 0;
+    std::int64_t SizeLimit = 0;
+    std::int64_t Time = 0;
+};
+
+std::uint64_t PathHash(std::string_view aPath)
+{
+    // FNV-1a: the same on every platform and in every version, as file names must be.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : aPath) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t aValue, int aDigits)
+{
+    std::string out(static_cast<std::size_t>(aDigits), '0');
+    for (int i = aDigits; i-- > 0; aValue >>= 4)
+        out[static_cast<std::size_t>(i)] = "0123456789abcdef"[aValue & 15];
+    return out;
+}
+
+bool ParseHex(std::string_view aText, std::uint64_t& aValue)
+{
+    aValue = 0;
+    for (const char c : aText) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        aValue = (aValue << 4) | static_cast<std::uint64_t>(digit);
+    }
+    return true;
+}
+
+std::optional<TStoredName> ParseName(std::string_view aName)
+{
+    if (aName.size() != kNameLength || !aName.starts_with(kPrefix) || !aName.ends_with(kSuffix))
+        return std::nullopt;
+    std::uint64_t hash = 0;
+    std::uint64_t limit = 0;
+    std::uint64_t time = 0;
+    std::uint64_t random = 0;
+    if (aName[21] != '-' || aName[38] != '-' || aName[55] != '-' || !ParseHex(aName.substr(5, 16), hash) ||
+        !ParseHex(aName.substr(22, 16), limit) || !ParseHex(aName.substr(39, 16), time) ||
+        !ParseHex(aName.substr(56, 8), random))
+        return std::nullopt;
+    return TStoredName{hash, static_cast<std::int64_t>(limit), static_cast<std::int64_t>(time)};
+}
+
+// The temporary file of a save (the final name and a suffix).
+bool IsLeftover(std::string_view aName)
+{
+    return aName.size() > kNameLength && aName[kNameLength] == '.' && ParseName(aName.substr(0, kNameLength));
+}
+
+std::string NewName(std::string_view aPath, std::int64_t aSizeLimit, std::int64_t aTime)
+{
+    static std::atomic<std::uint32_t> counter{std::random_device{}()};
+    thread_local std::mt19937 random{std::random_device{}()};
+    const std::uint32_t part = random() ^ counter.fetch_add(0x9e3779b9u);
+    return std::string(kPrefix) + Hex(PathHash(aPath), 16) + "-" + Hex(static_cast<std::uint64_t>(aSizeLimit), 16) +
+        "-" + Hex(static_cast<std::uint64_t>(std::max<std::int64_t>(aTime, 0)), 16) + "-" + Hex(part, 8) +
+        std::string(kSuffix);
+}
+
+void Skip(std::vector<THistorySkipped>* aSkipped, const std::string& aFolder, std::string aName, std::string aReason)
+{
+    LogFailure("Scan history: skipped " + ChildPath(aFolder, aName) + ": " + aReason);
+    if (aSkipped)
+        aSkipped->push_back({std::move(aName), std::move(aReason)});
+}
+
+// The header of a file: its first bytes, up to the end of the info.
+bool ReadInfo(const std::string& aPath, std::uint64_t aFileSize, TSavedScanInfo& aInfo, std::string& aError)
+{
+    std::ifstream in(ToFsPath(aPath), std::ios::binary);
+    if (!in) {
+        aError = "cannot be opened";
+        return false;
+    }
+    std::string header(historyformat::kFixedHeaderSize, '\0');
+    if (!in.read(header.data(), static_cast<std::streamsize>(header.size()))) {
+        aError = "damaged scan history file (cut short)";
+        return false;
+    }
+    const std::optional<std::uint64_t> size = historyformat::HeaderSize(header, aError);
+    if (!size)
+        return false;
+    if (*size > aFileSize) {
+        aError = "damaged scan history file (cut short)";
+        return false;
+    }
+    header.resize(static_cast<std::size_t>(*size));
+    if (!in.read(header.data() + historyformat::kFixedHeaderSize,
+                 static_cast<std::streamsize>(*size - historyformat::kFixedHeaderSize))) {
+        aError = "damaged scan history file (cut short)";
+        return false;
+    }
+    return historyformat::DecodeInfo(header, aFileSize, aInfo, aError);
+}
+
+// Month number of a time (UTC), for keeping one scan a month.
+std::int64_t MonthOf(std::int64_t aTime)
+{
+    using namespace std::chrono;
+    const year_month_day date{floor<days>(sys_seconds{seconds{aTime}})};
+    return static_cast<std::int64_t>(static_cast<int>(date.year())) * 12 + static_cast<unsigned>(date.month()) - 1;
+}
+
+bool NewerFirst(const TSavedScanInfo& a, const TSavedScanInfo& b)
+{
+    return a.Time != b.Time ? a.Time > b.Time : a.FileName > b.FileName;
+}
+
+} // namespace
+
+TScanHistory::TScanHistory(std::string aFolder, std::uint64_t aMaxBytes)
+    : FFolder(aFolder.empty() ? DefaultFolder() : std::move(aFolder)),
+      FMaxBytes(aMaxBytes)
+{}
+
+std::string TScanHistory::DefaultFolder()
+{
+    const std::string base = LocalAppDataPath();
+    if (base.empty())
+        return {};
+    return ChildPath(ChildPath(base, "Quarvel"), "history");
+}
+
+std::int64_t TScanHistory::NowUtcSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool TScanHistory::Save(const TScanner& aScan, std::int64_t aTime, std::string& aError)
+{
+    if (!aScan.ScanDone()) {
+        aError = "the scan is not finished";
+        return false;
+    }
+    const TScanProgress counts = aScan.Progress();
+    TSavedScanInfo info;
+    info.Path = aScan.StartKey();
+    info.SizeLimit = aScan.FileSizeLimit();
+    info.Time = aTime;
+    info.Files = counts.FFiles;
+    info.Counted = counts.FCounted;
+    info.Folders = counts.FFolders;
+    info.Bytes = counts.FBytes;
+    info.Unreadable = aScan.UnreadableFolders();
+    return Save(std::move(info), aScan.Folders(), aError);
+}
+
+bool TScanHistory::Save(TSavedScanInfo aInfo, const TFolderTree& aFolders, std::string& aError, std::string* aSavedName)
+{
+    if (!FEnabled.load(std::memory_order_relaxed))
+        return true;
+    if (FFolder.empty()) {
+        aError = "no folder for the scan history";
+        return false;
+    }
+    if (aInfo.Path.empty() || (!aFolders.Empty() && aFolders.StartKey() != aInfo.Path)) {
+        aError = "the scan has no folder key";
+        return false;
+    }
+    aInfo.Total = aFolders.Empty() ? std::nullopt : aFolders.FolderSize(aInfo.Path);
+    aInfo.FolderCount = aFolders.FolderCount();
+    std::string bytes;
+    try {
+        bytes = historyformat::Encode(aInfo, aFolders);
+    } catch (const std::bad_alloc&) {
+        aError = "not enough memory to save the scan";
+        return false;
+    }
+    if (bytes.size() > FMaxBytes) {
+        aError = "the scan is too big for the history (" + std::to_string(bytes.size()) + " bytes)";
+        return false;
+    }
+    std::string name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = NewName(aInfo.Path, aInfo.SizeLimit, aInfo.Time);
+        std::error_code error;
+        if (!fs::exists(ToFsPath(ChildPath(FFolder, name)), error) && !error)
+            break;
+    }
+    if (TFileError e = WriteFileAtomic(ChildPath(FFolder, name), bytes, 0600)) {
+        aError = e.Text();
+        LogFailure("Scan history: the scan of " + aInfo.Path + " could not be saved: " + aError);
+        return false;
+    }
+    if (aSavedName)
+        *aSavedName = name;
+    ApplyRetention(aInfo.Time, name);
+    return true;
+}
+
+std::vector<TSavedScanInfo> TScanHistory::List(std::string_view aPath, std::vector<THistorySkipped>* aSkipped) const
+{
+    std::vector<TSavedScanInfo> scans;
+    if (FFolder.empty())
+        return scans;
+    const std::uint64_t hash = PathHash(aPath);
+    const bool all = aPath.empty();
+    std::error_code error;
+    for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
+        std::string name = FromFsPath(it->path().filename());
+        const std::optional<TStoredName> parsed = ParseName(name);
+        if (!parsed) {
+            if (!IsLeftover(name))
+                Skip(aSkipped, FFolder, std::move(name), "not a scan history file");
+            continue;
+        }
+        if (!all && parsed->PathHash != hash)
+            continue;
+        std::error_code sizeError;
+        const std::uintmax_t size = it->file_size(sizeError);
+        TSavedScanInfo info;
+        info.FileName = name;
+        std::string reason;
+        if (sizeError) {
+            Skip(aSkipped, FFolder, std::move(name), sizeError.message());
+            continue;
+        }
+        if (!ReadInfo(ChildPath(FFolder, name), size, info, reason)) {
+            Skip(aSkipped, FFolder, std::move(name), reason);
+            continue;
+        }
+        if (info.SizeLimit != parsed->SizeLimit || PathHash(info.Path) != parsed->PathHash) {
+            Skip(aSkipped, FFolder, std::move(name), "its name does not match its content");
+            continue;
+        }
+        if (all || info.Path == aPath)
+            scans.push_back(std::move(info));
+    }
+    std::sort(scans.begin(), scans.end(), NewerFirst);
+    return scans;
+}
+
+std::vector<TSavedScanInfo> TScanHistory::ListAll(std::vector<THistorySkipped>* aSkipped) const
+{
+    return List({}, aSkipped);
+}
+
+std::optional<TSavedScanInfo> TScanHistory::Latest(std::string_view aPath, std::int64_t aSizeLimit,
+                                                   std::vector<THistorySkipped>* aSkipped) const
+{
+    for (TSavedScanInfo& info : List(aPath, aSkipped))
+        if (info.SizeLimit == aSizeLimit)
+            return std::move(info);
+    return std::nullopt;
+}
+
+std::shared_ptr<const TSavedScan> TScanHistory::Load(const TSavedScanInfo& aInfo, std::string& aError) const
+{
+    if (!ParseName(aInfo.FileName)) {
+        aError = "not a scan history file: " + aInfo.FileName;
+        return nullptr;
+    }
+    const std::string path = ChildPath(FFolder, aInfo.FileName);
+    try {
+        std::string bytes;
+        if (TFileError e = ReadSmallFile(path, bytes, static_cast<std::size_t>(std::max(FMaxBytes, kMaxFileSize)))) {
+            aError = e.Text();
+            return nullptr;
+        }
+        auto scan = std::make_shared<TSavedScan>();
+        scan->Info.FileName = aInfo.FileName;
+        if (!historyformat::Decode(bytes, *scan, aError)) {
+            LogFailure("Scan history: skipped " + path + ": " + aError);
+            return nullptr;
+        }
+        return scan;
+    } catch (const std::bad_alloc&) {
+        aError = "not enough memory to read " + path;
+        return nullptr;
+    }
+}
+
+bool TScanHistory::Clear(std::string& aError)
+{
+    std::error_code error;
+    bool cleared = true;
+    for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = FromFsPath(it->path().filename());
+        if (!ParseName(name) && !IsLeftover(name))
+            continue;
+        std::error_code removeError;
+        if (!fs::remove(it->path(), removeError) && removeError) {
+            aError = removeError.message() + ": " + ChildPath(FFolder, name);
+            cleared = false;
+        }
+    }
+    if (error && error != std::errc::no_such_file_or_directory) {
+        aError = error.message() + ": " + FFolder;
+        return false;
+    }
+    return cleared;
+}
+
+void TScanHistory::ApplyRetention(std::int64_t aNow, const std::string& aKeep)
+{
+    struct TStored {
+        std::string Name;
+        TStoredName Key;
+        std::uint64_t Size = 0;
+        bool Keep = false;
+    };
+    std::vector<TStored> stored;
+    std::error_code error;
+    for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
+        std::string name = FromFsPath(it->path().filename());
+        std::error_code statError;
+        if (IsLeftover(name)) {
+            const auto written = it->last_write_time(statError);
+            if (!statError && fs::file_time_type::clock::now() - written > kLeftoverAge)
+                fs::remove(it->path(), statError);
+            continue;
+        }
+        const std::optional<TStoredName> parsed = ParseName(name);
+        if (!parsed)
+            continue;
+        const std::uintmax_t size = it->file_size(statError);
+        stored.push_back({std::move(name), *parsed, statError ? 0 : size, false});
+    }
+    if (error)
+        return;
+    // Newest first within each (path, size limit); the names order equal times.
+    std::sort(stored.begin(), stored.end(), [](const TStored& a, const TStored& b) {
+        return a.Key.Time != b.Key.Time ? a.Key.Time > b.Key.Time : a.Name > b.Name;
+    });
+    std::map<std::pair<std::uint64_t, std::int64_t>, std::size_t> seen;
+    std::set<std::tuple<std::uint64_t, std::int64_t, std::int64_t>> months;
+    const std::int64_t yearAgo = aNow - 365 * 86400;
+    for (TStored& file : stored) {
+        const auto group = std::make_pair(file.Key.PathHash, file.Key.SizeLimit);
+        const std::size_t rank = seen[group]++;
+        file.Keep = file.Name == aKeep || rank < kKeepLatest;
+        if (file.Key.Time > yearAgo && months.emplace(group.first, group.second, MonthOf(file.Key.Time)).second)
+            file.Keep = true;
+    }
+    // The size cap: the oldest go first.
+    std::uint64_t total = 0;
+    for (const TStored& file : stored)
+        total += file.Keep ? file.Size : 0;
+    for (auto it = stored.rbegin(); it != stored.rend() && total > FMaxBytes; ++it) {
+        if (it->Keep && it->Name != aKeep) {
+            it->Keep = false;
+            total -= it->Size;
+        }
+    }
+    for (const TStored& file : stored) {
+        if (file.Keep)
+            continue;
+        std::error_code removeError;
+        if (!fs::remove(ToFsPath(ChildPath(FFolder, file.Name)), removeError) && removeError)
+            LogFailure("Scan history: could not remove " + ChildPath(FFolder, file.Name) + ": " +
+                       removeError.message());
+    }
+}

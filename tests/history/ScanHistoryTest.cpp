@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scan history store: what is saved reads back the same, damaged and foreign files are passed
+// over, retention and the size cap, and a save killed at any moment leaves the history sound.
+#include "history/ScanHistory.h"
+#include "HistoryTestTree.h"
+#include "history/HistoryFormat.h"
+#include "scan/TempTree.h"
+#include "support/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <set>
+
+#include <sys/wait.h>
+#include <utime.h>
+
+using namespace scantest;
+using historytest::SyntheticTree;
+using testsupport::ReadFile;
+using testsupport::TScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kT0 = 1700000000; // 2023-11-14
+
+std::set<std::string> FileNames(const std::vector<TSavedScanInfo>& aScans)
+{
+    std::set<std::string> names;
+    for (const TSavedScanInfo& scan : aScans)
+        names.insert(scan.FileName);
+    return names;
+}
+
+// aBytes with one bit of byte aAt changed (counted from the end when aFromEnd).
+std::string Flip(const std::string& aBytes, std::size_t aAt, bool aFromEnd = false)
+{
+    std::string out = aBytes;
+    const std::size_t at = aFromEnd ? out.size() - aAt : aAt;
+    if (at < out.size())
+        out.replace(at, 1, 1, static_cast<char>(out[at] ^ 0x10));
+    return out;
+}
+
+class ScanHistoryStore : public ::testing::Test {
+protected:
+    // A scan of a synthetic tree of aFolders folders below aPath, saved at aTime.
+    std::string SaveSynthetic(TScanHistory& aHistory, const std::string& aPath, std::int64_t aTime,
+                              std::int64_t aLimit = 0, std::size_t aFolders = 50)
+    {
+        const TFolderTree tree = SyntheticTree(aPath, aFolders, 8, static_cast<std::uint64_t>(aTime));
+        TSavedScanInfo info;
+        info.Path = aPath;
+        info.SizeLimit = aLimit;
+        info.Time = aTime;
+        std::string error;
+        std::string name;
+        EXPECT_TRUE(aHistory.Save(info, tree, error, &name)) << error;
+        return name;
+    }
+
+    TTempFolder FHome;
+    std::string FFolder = FHome / "history";
+};
+
+TEST(ScanHistoryFolder, FollowsTheDataHome)
+{
+    const TScopedEnv home("HOME", "/home/ann");
+    TScopedEnv data("XDG_DATA_HOME", "/srv/data/");
+    EXPECT_EQ(TScanHistory::DefaultFolder(), "/srv/data/Quarvel/history");
+    data.Set("relative/data"); // invalid, as the XDG rules say
+    EXPECT_EQ(TScanHistory::DefaultFolder(), "/home/ann/.local/share/Quarvel/history");
+    data.Set(std::nullopt);
+    EXPECT_EQ(TScanHistory::DefaultFolder(), "/home/ann/.local/share/Quarvel/history");
+}
+
+// Names that are not UTF-8, a path longer than PATH_MAX, folders whose total is 0 (empty files
+// count when the limit is below 0) and a scan that counted nothing.
+TEST_F(ScanHistoryStore, ASavedScanReadsBackFolderForFolder)
+{
+    TTempFolder tree;
+    MakeFile(tree.Fd(), "caf\xe9/\xff\xfe name/file", 1234);
+    MakeFile(tree.Fd(), "caf\xe9/plain", 10);
+    MakeFile(tree.Fd(), "zero/empty", 0);
+    MakeFile(tree.Fd(), "zero/inner/empty too", 0);
+    std::string deep;
+    for (int level = 0; level < 24; ++level)
+        deep += std::string(200, static_cast<char>('a' + level)) + "/";
+    MakeFile(tree.Fd(), deep + "file", 77);
+    ASSERT_GT(deep.size(), 4096u);
+
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(tree.Path(), -1);
+    ASSERT_TRUE(scanner->Wait());
+    ASSERT_EQ(scanner->FolderSize(tree / "zero"), 0);
+
+    TScanHistory history(FFolder);
+    std::string error;
+    ASSERT_TRUE(history.Save(*scanner, kT0, error)) << error;
+
+    const std::vector<TSavedScanInfo> scans = history.List(tree.Path());
+    ASSERT_EQ(scans.size(), 1u);
+    const TSavedScanInfo& info = scans[0];
+    EXPECT_EQ(info.Path, tree.Path());
+    EXPECT_EQ(info.SizeLimit, -1);
+    EXPECT_EQ(info.Time, kT0);
+    EXPECT_EQ(info.Total, scanner->FolderSize(tree.Path()));
+    EXPECT_EQ(info.Files, scanner->Progress().FFiles);
+    EXPECT_EQ(info.Folders, scanner->Progress().FFolders);
+    EXPECT_EQ(info.Bytes, 1234 + 10 + 77);
+    EXPECT_EQ(info.FolderCount, scanner->FolderCount());
+
+    const std::shared_ptr<const TSavedScan> loaded = history.Load(info, error);
+    ASSERT_NE(loaded, nullptr) << error;
+    EXPECT_EQ(ToMap(loaded->Folders), ToMap(scanner->Folders()));
+    EXPECT_EQ(loaded->Folders.KeysAbove(), scanner->Folders().KeysAbove());
+    EXPECT_EQ(loaded->Folders.FolderSize(tree / deep.substr(0, 200)), 77);
+
+    // Nothing counted: the scan is kept, with no total.
+    TTempFolder empty;
+    std::shared_ptr<TScanner> nothing = TScanner::Create();
+    nothing->Scan(empty.Path(), 0);
+    ASSERT_TRUE(nothing->Wait());
+    ASSERT_TRUE(history.Save(*nothing, kT0 + 1, error)) << error;
+    const std::vector<TSavedScanInfo> none = history.List(empty.Path());
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(none[0].Total.has_value());
+    const std::shared_ptr<const TSavedScan> noneLoaded = history.Load(none[0], error);
+    ASSERT_NE(noneLoaded, nullptr) << error;
+    EXPECT_TRUE(noneLoaded->Folders.Empty());
+}
+
+TEST_F(ScanHistoryStore, DamagedAndForeignFilesArePassedOver)
+{
+    TScanHistory history(FFolder);
+    const std::string good = SaveSynthetic(history, "/data", kT0);
+    const std::string bytes = ReadFile(FFolder + "/" + good);
+    ASSERT_GT(bytes.size(), 200u);
+    const std::size_t info = historyformat::kFixedHeaderSize + 4;
+
+    // A damaged copy under a name of the store's (another random part); whether List still shows
+    // it (its header is sound) and what Load says.
+    struct TCase {
+        const char* Name;
+        std::function<std::string(const std::string&)> Damage;
+        bool Listed;
+        const char* Reason;
+    };
+    const std::vector<TCase> cases = {
+        {"cut in the body", [](const std::string& b) { return b.substr(0, b.size() - 7); }, false, "length"},
+        {"cut in the header", [](const std::string& b) { return b.substr(0, 20); }, false, "cut short"},
+        {"body bit flipped", [](const std::string& b) { return Flip(b, 30, true); }, true, "checksum"},
+        {"header bit flipped", [info](const std::string& b) { return Flip(b, info); }, false, "header checksum"},
+        {"another version", [](const std::string& b) { return b.substr(0, 8) + '\x07' + b.substr(9); }, false,
+         "another version"},
+        {"grown", [](const std::string& b) { return b + "x"; }, false, "length"},
+        {"empty", [](const std::string&) { return std::string(); }, false, "cut short"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string name = good;
+        name.replace(56, 8, "0000000" + std::to_string(i));
+        WriteFile(FFolder + "/" + name, cases[i].Damage(bytes));
+
+        std::vector<THistorySkipped> skipped;
+        const std::vector<TSavedScanInfo> scans = history.List("/data", &skipped);
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(FileNames(scans).count(name), cases[i].Listed ? 1u : 0u);
+        EXPECT_EQ(FileNames(scans).count(good), 1u);
+        TSavedScanInfo damaged;
+        damaged.FileName = name;
+        std::string error;
+        EXPECT_EQ(history.Load(damaged, error), nullptr);
+        EXPECT_NE(error.find(cases[i].Reason), std::string::npos) << error;
+        if (!cases[i].Listed) {
+            ASSERT_EQ(skipped.size(), 1u);
+            EXPECT_EQ(skipped[0].FileName, name);
+            EXPECT_NE(skipped[0].Reason.find(cases[i].Reason), std::string::npos) << skipped[0].Reason;
+        }
+        std::filesystem::remove(FFolder + "/" + name);
+    }
+
+    // A file that is not the store's is named as such; the good scan still loads.
+    WriteFile(FFolder + "/notes.txt", "hello");
+    std::vector<THistorySkipped> skipped;
+    EXPECT_EQ(history.List("/data", &skipped).size(), 1u);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].FileName, "notes.txt");
+    std::string error;
+    EXPECT_NE(history.Load(history.List("/data")[0], error), nullptr) << error;
+}
+
+// Retention with made-up times: two scans a month for a year and a half, then twelve on
+// consecutive days; keep the last ten and, in the last year, the newest of each month.
+TEST_F(ScanHistoryStore, RetentionKeepsTheLastTenAndOnePerMonthForAYear)
+{
+    TScanHistory history(FFolder);
+    std::vector<std::int64_t> saved;
+    for (int month = 0; month < 18; ++month)
+        for (const std::int64_t day : {2, 16})
+            saved.push_back(kT0 + (month * 30 + day) * kDay);
+    const std::int64_t last = saved.back() + 12 * kDay;
+    for (int day = 1; day <= 12; ++day)
+        saved.push_back(saved.back() + kDay);
+    // Saved in a shuffled order: retention goes by the recorded times, not by the order of saving.
+    std::shuffle(saved.begin(), saved.end() - 1, std::mt19937(7));
+    for (const std::int64_t time : saved)
+        SaveSynthetic(history, "/data", time);
+    // Another size limit of the same path is a history of its own.
+    for (int i = 0; i < 3; ++i)
+        SaveSynthetic(history, "/data", kT0 + i, 1000);
+
+    std::vector<std::int64_t> expected(saved);
+    std::sort(expected.rbegin(), expected.rend());
+    std::vector<std::int64_t> keep(expected.begin(), expected.begin() + 10);
+    std::set<std::pair<int, int>> months;
+    for (const std::int64_t time : expected) {
+        const std::time_t t = time;
+        std::tm tm{};
+        ::gmtime_r(&t, &tm);
+        if (time > last - 365 * kDay && months.emplace(tm.tm_year, tm.tm_mon).second &&
+            std::find(keep.begin(), keep.end(), time) == keep.end())
+            keep.push_back(time);
+    }
+    std::sort(keep.rbegin(), keep.rend());
+
+    std::vector<std::int64_t> kept;
+    std::vector<std::int64_t> other;
+    for (const TSavedScanInfo& scan : history.List("/data"))
+        (scan.SizeLimit == 0 ? kept : other).push_back(scan.Time);
+    EXPECT_EQ(kept, keep);
+    EXPECT_EQ(other, (std::vector<std::int64_t>{kT0 + 2, kT0 + 1, kT0}));
+    EXPECT_GE(kept.size(), 10u + 11u); // eleven earlier months of the year each keep one
+}
+
+TEST_F(ScanHistoryStore, TheSizeCapDropsTheOldestScansFirst)
+{
+    TScanHistory probe(FHome / "probe");
+    const std::string one = SaveSynthetic(probe, "/a", kT0, 0, 400);
+    const std::uint64_t size = std::filesystem::file_size(FHome / ("probe/" + one));
+
+    // Room for three and a half such scans; two paths saved by turns, each a history of its own.
+    TScanHistory history(FFolder, size * 7 / 2);
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = SaveSynthetic(history, i % 2 ? "/b" : "/a", kT0 + i * kDay, 0, 400);
+        const std::vector<TSavedScanInfo> all = history.ListAll();
+        std::uint64_t total = 0;
+        for (const TSavedScanInfo& scan : all)
+            total += scan.FileSize;
+        EXPECT_LE(total, size * 7 / 2);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.front().FileName, name); // the one just saved stays
+        // The newest ones are those that stay.
+        EXPECT_EQ(all.back().Time, kT0 + std::max(0, i - 2) * kDay);
+    }
+
+    // A scan bigger than the cap alone is refused and the history stays as it was.
+    const std::set<std::string> before = FileNames(history.ListAll());
+    TSavedScanInfo info;
+    info.Path = "/big";
+    std::string error;
+    EXPECT_FALSE(history.Save(info, SyntheticTree("/big", 2000), error));
+    EXPECT_NE(error.find("too big"), std::string::npos) << error;
+    EXPECT_EQ(FileNames(history.ListAll()), before);
+}
+
+TEST_F(ScanHistoryStore, ClearRemovesTheStoresFilesOnly)
+{
+    TScanHistory history(FFolder);
+    SaveSynthetic(history, "/a", kT0);
+    const std::string name = SaveSynthetic(history, "/b", kT0);
+    WriteFile(FFolder + "/" + name + ".Ab12Cd", "half a file"); // left by a save that was cut off
+    WriteFile(FFolder + "/notes.txt", "mine");
+
+    // The leftover is neither listed nor reported, and goes once it is old.
+    std::vector<THistorySkipped> skipped;
+    EXPECT_EQ(history.ListAll(&skipped).size(), 2u);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].FileName, "notes.txt");
+    history.ApplyRetention(kT0);
+    EXPECT_TRUE(std::filesystem::exists(FFolder + "/" + name + ".Ab12Cd"));
+    const struct utimbuf old {
+        std::time(nullptr) - 7200, std::time(nullptr) - 7200
+    };
+    ASSERT_EQ(::utime((FFolder + "/" + name + ".Ab12Cd").c_str(), &old), 0);
+    history.ApplyRetention(kT0);
+    EXPECT_FALSE(std::filesystem::exists(FFolder + "/" + name + ".Ab12Cd"));
+
+    WriteFile(FFolder + "/" + name + ".Ef34Gh", "another");
+    std::string error;
+    EXPECT_TRUE(history.Clear(error)) << error;
+    EXPECT_TRUE(history.ListAll().empty());
+    EXPECT_EQ(ListNames(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+              std::vector<std::string>{"notes.txt"});
+
+    // Clearing a history that was never written is no failure; switched off, Save keeps nothing.
+    TScanHistory never(FHome / "never");
+    EXPECT_TRUE(never.Clear(error)) << error;
+    never.SetEnabled(false);
+    SaveSynthetic(never, "/a", kT0);
+    EXPECT_TRUE(never.ListAll().empty());
+}
+
+// A child saves scan after scan and is killed at random moments, again and again: every scan
+// saved before stays listed and readable, and nothing damaged is ever found.
+TEST_F(ScanHistoryStore, ASaveKilledAtAnyMomentLeavesTheHistorySound)
+{
+    ::alarm(300);
+    TScanHistory history(FFolder);
+    std::mt19937 random(12345);
+    std::set<std::string> earlier;
+    int savedInAll = 0;
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TScanHistory store(FFolder);
+            for (int i = 0;; ++i) {
+                // A path of its own per save, so that retention drops none of them.
+                const std::string path = "/r" + std::to_string(round) + "/" + std::to_string(i);
+                TSavedScanInfo info;
+                info.Path = path;
+                info.Time = kT0 + round * 1000 + i;
+                std::string error;
+                if (!store.Save(info, SyntheticTree(path, 3000, 8, static_cast<std::uint64_t>(i)), error))
+                    ::_exit(3);
+            }
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+
+        std::vector<THistorySkipped> skipped;
+        const std::vector<TSavedScanInfo> scans = history.ListAll(&skipped);
+        EXPECT_TRUE(skipped.empty()) << skipped.front().FileName << ": " << skipped.front().Reason;
+        const std::set<std::string> now = FileNames(scans);
+        for (const std::string& name : earlier)
+            EXPECT_EQ(now.count(name), 1u) << name;
+        for (const TSavedScanInfo& scan : scans) {
+            if (earlier.count(scan.FileName))
+                continue;
+            std::string error;
+            const std::shared_ptr<const TSavedScan> loaded = history.Load(scan, error);
+            ASSERT_NE(loaded, nullptr) << scan.FileName << ": " << error;
+            EXPECT_EQ(loaded->Folders.FolderCount(), 3000u);
+        }
+        savedInAll = static_cast<int>(scans.size());
+        earlier = now;
+    }
+    EXPECT_GT(savedInAll, 0); // some saves got through
+    ::alarm(0);
+}
+
+} // namespace
