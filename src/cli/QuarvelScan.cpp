@@ -2,6 +2,8 @@
 // quarvel-scan: the folder-size scanner on the command line. Results go to stdout, errors to
 // stderr; exit 0 on success, 1 when PATH cannot be scanned, 2 for bad arguments.
 #include "cli/PlatformReport.h"
+#include "history/ScanComparison.h"
+#include "history/ScanHistory.h"
 #include "platform/Drives.h"
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +34,14 @@ constexpr const char* kUsage =
     "Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --list [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --largest N [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
+    "       quarvel-scan --history PATH\n"
     "       quarvel-scan --drives | --sysinfo | --help\n"
     "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
     "(default 10), biggest first. Sizes count the files' apparent length. Symbolic links are not\n"
-    "followed and other mounted file systems are not entered; hidden files count.\n"
+    "followed and other mounted file systems are not entered; hidden files count. Nothing is\n"
+    "kept unless --save or --compare is given.\n"
     "\n"
     "Options:\n"
     "  --min-size BYTES  count only files bigger than BYTES (default 0: empty files do not count)\n"
@@ -62,6 +68,21 @@ constexpr const char* kUsage =
     "  --stats           at the end, print on stderr how many files the scan saw and how many\n"
     "                    of them it counted (bigger than --min-size), how many folders it read\n"
     "                    and how many could not be read, and how long the scan took\n"
+    "  --save            keep the finished scan in the scan history (its folder totals, for a\n"
+    "                    later --compare)\n"
+    "  --compare         compare the scan with the latest saved scan of PATH with the same\n"
+    "                    --min-size: print the change of PATH's total, then the N biggest\n"
+    "                    changes among its direct subfolders (--top N), biggest growth first,\n"
+    "                    as CHANGE NOW FOLDER, with 'new' and 'gone' for folders that were not\n"
+    "                    counted then or are not now; then save the scan (as --save). With no\n"
+    "                    earlier scan, say so, print the scan as without --compare and save it\n"
+    "  --no-save         with --compare: compare, but keep nothing\n"
+    "  --compare --list  print every folder whose total changed, one per line, as\n"
+    "                    DELTA<TAB>BYTES<TAB>FOLDER: DELTA the change in bytes (signed), BYTES\n"
+    "                    the total now (0 for a folder that is gone); the folders of this scan in\n"
+    "                    the order of --list, then those gone\n"
+    "  --history         list the saved scans of PATH, newest first: when (UTC), the size limit\n"
+    "                    and the total; PATH is not scanned (it may be gone)\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
     "  --sysinfo         print the system information that the program shows\n"
     "  --                end of options (for a PATH that begins with a dash)\n"
@@ -74,8 +95,13 @@ constexpr const char* kUsage =
     "Folders below PATH that cannot be read are left out and counted in a note on stderr (the\n"
     "total is then a lower bound).\n"
     "\n"
+    "The scan history lies in $XDG_DATA_HOME/Quarvel/history (~/.local/share/Quarvel/history\n"
+    "when XDG_DATA_HOME is not set); it keeps the last 10 scans of each PATH and size limit and\n"
+    "one a month for a year, at most 200 MB in all. Files there that are damaged or not the\n"
+    "program's are passed over with a note on stderr.\n"
+    "\n"
     "Exit status: 0 on success, 1 when PATH does not exist, is not a folder or cannot be read\n"
-    "(or the scan cannot finish), 2 for bad arguments.\n";
+    "(or the scan cannot finish, or cannot be saved), 2 for bad arguments.\n";
 
 struct TOptions {
     std::int64_t FMinSize = 0;
@@ -89,6 +115,10 @@ struct TOptions {
     bool FProgress = false;
     bool FQuiet = false;
     bool FStats = false;
+    bool FSave = false;
+    bool FNoSave = false;
+    bool FCompare = false;
+    bool FHistory = false;
     std::optional<std::string> FPath;
 };
 
@@ -165,6 +195,14 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             aOptions.FQuiet = true;
         } else if (name == "--stats") {
             aOptions.FStats = true;
+        } else if (name == "--save") {
+            aOptions.FSave = true;
+        } else if (name == "--no-save") {
+            aOptions.FNoSave = true;
+        } else if (name == "--compare") {
+            aOptions.FCompare = true;
+        } else if (name == "--history") {
+            aOptions.FHistory = true;
         } else if (name == "--help" || name == "-h") {
             aOptions.FHelp = true;
         } else {
@@ -180,6 +218,16 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             return UsageError("--drives and --sysinfo take no PATH");
         return std::nullopt;
     }
+    if (aOptions.FHistory &&
+        (aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList || aOptions.FNull ||
+         aOptions.FLargest))
+        return UsageError("--history takes no other option but PATH");
+    if (aOptions.FCompare && aOptions.FLargest)
+        return UsageError("--compare and --largest exclude each other");
+    if (aOptions.FNoSave && !aOptions.FCompare)
+        return UsageError("--no-save goes with --compare");
+    if (aOptions.FNoSave && aOptions.FSave)
+        return UsageError("--save and --no-save exclude each other");
     if (aOptions.FList && aOptions.FLargest)
         return UsageError("--list and --largest exclude each other");
     if (aOptions.FNull && !aOptions.FLargest)
@@ -375,6 +423,161 @@ void PrintStats(const TScanner& aScanner, double aSeconds)
     std::fputs(text.c_str(), stderr);
 }
 
+// aText right-aligned in aColumns characters (not bytes: the minus sign takes three).
+std::string PadLeft(const std::string& aText, std::size_t aColumns)
+{
+    const std::size_t columns = CountUtf8Chars(aText);
+    return columns >= aColumns ? aText : std::string(aColumns - columns, ' ') + aText;
+}
+
+std::size_t Widest(const std::vector<std::string>& aTexts)
+{
+    std::size_t width = 0;
+    for (const std::string& text : aTexts)
+        width = std::max(width, CountUtf8Chars(text));
+    return width;
+}
+
+// A change as sizes are shown, with its sign: "+1.20 GB", "−300 MB" (a true minus sign), "0 B".
+std::string SignedSize(std::int64_t aDelta)
+{
+    if (aDelta == 0)
+        return FormatSize(0);
+    if (aDelta > 0)
+        return "+" + FormatSize(aDelta);
+    return "\u2212" + FormatSize(aDelta == INT64_MIN ? INT64_MAX : -aDelta);
+}
+
+// Seconds since 1970 (UTC) as "2024-05-01 10:00:00 UTC".
+std::string UtcText(std::int64_t aTime)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds{aTime}};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld UTC", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long long>(clock.hours().count()), static_cast<long long>(clock.minutes().count()),
+                  static_cast<long long>(clock.seconds().count()));
+    return text;
+}
+
+// Notes about the files of the history that were passed over.
+void PrintSkipped(const std::vector<THistorySkipped>& aSkipped, const std::string& aFolder, bool aQuiet)
+{
+    if (aQuiet)
+        return;
+    for (const THistorySkipped& file : aSkipped)
+        std::fprintf(stderr, "quarvel-scan: passed over '%s' in the scan history: %s\n",
+                     Printable(aFolder + "/" + file.FileName).c_str(), file.Reason.c_str());
+}
+
+int PrintHistory(const TScanHistory& aHistory, const std::string& aKey, const std::string& aShownPath, bool aQuiet)
+{
+    std::vector<THistorySkipped> skipped;
+    const std::vector<TSavedScanInfo> scans = aHistory.List(aKey, &skipped);
+    PrintSkipped(skipped, aHistory.Folder(), aQuiet);
+    if (scans.empty()) {
+        if (!aQuiet)
+            std::fprintf(stderr, "quarvel-scan: no saved scan of '%s'\n", Printable(aShownPath).c_str());
+        return 0;
+    }
+    std::vector<std::string> limits;
+    std::vector<std::string> totals;
+    for (const TSavedScanInfo& scan : scans) {
+        limits.push_back("--min-size " + std::to_string(scan.SizeLimit));
+        totals.push_back(FormatSize(scan.Total.value_or(0)));
+    }
+    const std::size_t limitWidth = Widest(limits);
+    const std::size_t totalWidth = Widest(totals);
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        std::string limit = limits[i];
+        limit.resize(std::max(limitWidth, limit.size()), ' ');
+        std::fprintf(stdout, "%s  %s  %s\n", UtcText(scans[i].Time).c_str(), limit.c_str(),
+                     PadLeft(totals[i], totalWidth).c_str());
+    }
+    return 0;
+}
+
+// The newest saved scan of aKey with aSizeLimit that can be read; a damaged one is passed over
+// (with a note) for the one before it.
+std::shared_ptr<const TSavedScan> LatestSaved(const TScanHistory& aHistory, const std::string& aKey,
+                                              std::int64_t aSizeLimit, bool aQuiet)
+{
+    std::vector<THistorySkipped> skipped;
+    std::shared_ptr<const TSavedScan> found;
+    for (const TSavedScanInfo& info : aHistory.List(aKey, &skipped)) {
+        if (info.SizeLimit != aSizeLimit)
+            continue;
+        std::string error;
+        found = aHistory.Load(info, error);
+        if (found)
+            break;
+        skipped.push_back({info.FileName, error});
+    }
+    PrintSkipped(skipped, aHistory.Folder(), aQuiet);
+    return found;
+}
+
+// Every folder whose total changed, one per line, names as raw bytes like --list.
+void PrintChangeList(const TScanComparison& aComparison, bool aNull)
+{
+    const char end = aNull ? '\0' : '\n';
+    aComparison.VisitChanges([end](std::string_view aKey, const TFolderChange& aChange) {
+        std::fprintf(stdout, "%lld\t%lld\t", static_cast<long long>(aChange.Delta()),
+                     static_cast<long long>(aChange.Now.value_or(0)));
+        std::fwrite(aKey.data(), 1, aKey.size(), stdout);
+        std::fputc(end, stdout);
+    });
+}
+
+// The change of the total, then the aTop biggest changes among the direct subfolders (by size of
+// the change), biggest growth first.
+void PrintComparison(const TScanComparison& aComparison, const std::string& aStartKey, const std::string& aShownPath,
+                     std::size_t aTop)
+{
+    std::vector<std::pair<std::string_view, TFolderChange>> changes = aComparison.SubFolderChanges(aStartKey);
+    std::erase_if(changes, [](const auto& aEntry) { return !aEntry.second.Changed(); });
+    const auto magnitude = [](const TFolderChange& aChange) {
+        const std::int64_t delta = aChange.Delta();
+        return delta == INT64_MIN ? INT64_MAX : std::abs(delta);
+    };
+    const std::size_t shown = std::min(aTop, changes.size());
+    std::partial_sort(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(shown), changes.end(),
+                      [&](const auto& a, const auto& b) {
+                          const std::int64_t ma = magnitude(a.second);
+                          const std::int64_t mb = magnitude(b.second);
+                          return ma != mb ? ma > mb : a.first < b.first;
+                      });
+    changes.resize(shown);
+    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
+        const std::int64_t da = a.second.Delta();
+        const std::int64_t db = b.second.Delta();
+        return da != db ? da > db : a.first < b.first;
+    });
+
+    const TFolderChange total = aComparison.Change(aStartKey);
+    std::vector<std::string> deltas{SignedSize(total.Delta())};
+    std::vector<std::string> sizes{FormatSize(total.Now.value_or(0))};
+    for (const auto& [name, change] : changes) {
+        deltas.push_back(SignedSize(change.Delta()));
+        sizes.push_back(change.IsGone() ? "gone" : FormatSize(change.Now.value_or(0)));
+    }
+    const std::size_t deltaWidth = Widest(deltas);
+    const std::size_t sizeWidth = Widest(sizes);
+    const TSavedScanInfo& then = aComparison.Then();
+    std::fprintf(stdout, "Since the scan of %s (%s then):\n", UtcText(then.Time).c_str(),
+                 FormatSize(then.Total.value_or(0)).c_str());
+    std::fprintf(stdout, "%s  %s  %s\n", PadLeft(deltas[0], deltaWidth).c_str(), PadLeft(sizes[0], sizeWidth).c_str(),
+                 Printable(aShownPath).c_str());
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        std::fprintf(stdout, "%s  %s    %s%s\n", PadLeft(deltas[i + 1], deltaWidth).c_str(),
+                     PadLeft(sizes[i + 1], sizeWidth).c_str(), Printable(std::string(changes[i].first)).c_str(),
+                     changes[i].second.IsNew() ? " (new)" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -393,6 +596,8 @@ int main(int argc, char** argv)
 
     const std::string& path = *options.FPath;
     const std::string startKey = FolderKeyOf(path);
+    if (options.FHistory)
+        return PrintHistory(TScanHistory(), startKey, path, options.FQuiet);
     std::string reason;
     switch (ExamineStartFolder(StartPathOf(path), reason)) {
     case TStartKind::skFolder: break;
@@ -437,19 +642,43 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quarvel-scan: the scan of '%s' did not finish\n", Printable(path).c_str());
         return 1;
     }
-    if (options.FList)
-        PrintList(scanner->Folders(), options.FNull);
-    else if (options.FLargest)
+    TScanHistory history;
+    std::shared_ptr<const TSavedScan> saved;
+    if (options.FCompare) {
+        saved = LatestSaved(history, scanner->StartKey(), options.FMinSize, options.FQuiet);
+        if (!saved && !options.FQuiet)
+            std::fprintf(stderr, "quarvel-scan: no earlier scan of '%s' with this size limit to compare with%s\n",
+                         Printable(path).c_str(), options.FNoSave ? "" : "; this one is saved for the next time");
+    }
+    if (saved) {
+        const TScanComparison comparison(TScanComparison::FoldersOf(scanner), saved);
+        if (options.FList)
+            PrintChangeList(comparison, options.FNull);
+        else
+            PrintComparison(comparison, scanner->StartKey(), path, options.FTop);
+    } else if (options.FList) {
+        if (!options.FCompare)
+            PrintList(scanner->Folders(), options.FNull);
+    } else if (options.FLargest) {
         PrintLargest(scanner->LargestFiles(), *options.FLargest, options.FNull);
-    else
+    } else {
         PrintSummary(scanner->Folders(), startKey, path, options.FTop);
+    }
     if (!options.FQuiet)
         PrintNotes(*scanner);
+    int status = 0;
+    if (options.FSave || (options.FCompare && !options.FNoSave)) {
+        std::string error;
+        if (!history.Save(*scanner, TScanHistory::NowUtcSeconds(), error)) {
+            std::fprintf(stderr, "quarvel-scan: cannot save the scan to the history: %s\n", error.c_str());
+            status = 1;
+        }
+    }
     if (options.FStats)
         PrintStats(*scanner, SecondsSince(start));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("quarvel-scan: cannot write the result\n", stderr);
         return 1;
     }
-    return 0;
+    return status;
 }

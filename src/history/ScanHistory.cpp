@@ -8,13 +8,11 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -23,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// scan-PPPPPPPPPPPPPPPP-LLLLLLLLLLLLLLLL-TTTTTTTTTTTTTTTT-RRRRRRRR.qvh: the path's hash, the size
-// limit, the time and a random part, in hexadecimal, so that retention needs no file opened.
+// scan-PPPPPPPPPPPPPPPP-LLLLLLLLLLLLLLLL-TTTTTTTTTTTTTTTT-NNNNNNNN.qvh: the path's hash, the size
+// limit, the time and the moment within its second, in hexadecimal, so that retention needs no file opened.
 constexpr std::string_view kPrefix = "scan-";
 constexpr std::string_view kSuffix = ".qvh";
 constexpr std::size_t kNameLength = 5 + 16 + 1 + 16 + 1 + 16 + 1 + 8 + 4;
@@ -91,14 +89,18 @@ bool IsLeftover(std::string_view aName)
     return aName.size() > kNameLength && aName[kNameLength] == '.' && ParseName(aName.substr(0, kNameLength));
 }
 
-std::string NewName(std::string_view aPath, std::int64_t aSizeLimit, std::int64_t aTime)
+// The last part of a name orders the scans saved within one second: the nanoseconds of the
+// moment of saving (aAttempt added when another file took that name).
+std::string NewName(std::string_view aPath, std::int64_t aSizeLimit, std::int64_t aTime, std::uint32_t aAttempt)
 {
-    static std::atomic<std::uint32_t> counter{std::random_device{}()};
-    thread_local std::mt19937 random{std::random_device{}()};
-    const std::uint32_t part = random() ^ counter.fetch_add(0x9e3779b9u);
+    using namespace std::chrono;
+    const auto sinceEpoch = system_clock::now().time_since_epoch();
+    const auto nanoseconds = static_cast<std::uint32_t>((duration_cast<std::chrono::nanoseconds>(sinceEpoch) -
+                                                         duration_cast<seconds>(sinceEpoch))
+                                                            .count());
     return std::string(kPrefix) + Hex(PathHash(aPath), 16) + "-" + Hex(static_cast<std::uint64_t>(aSizeLimit), 16) +
-        "-" + Hex(static_cast<std::uint64_t>(std::max<std::int64_t>(aTime, 0)), 16) + "-" + Hex(part, 8) +
-        std::string(kSuffix);
+        "-" + Hex(static_cast<std::uint64_t>(std::max<std::int64_t>(aTime, 0)), 16) + "-" +
+        Hex(nanoseconds + aAttempt, 8) + std::string(kSuffix);
 }
 
 void Skip(std::vector<THistorySkipped>* aSkipped, const std::string& aFolder, std::string aName, std::string aReason)
@@ -216,8 +218,8 @@ bool TScanHistory::Save(TSavedScanInfo aInfo, const TFolderTree& aFolders, std::
         return false;
     }
     std::string name;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = NewName(aInfo.Path, aInfo.SizeLimit, aInfo.Time);
+    for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
+        name = NewName(aInfo.Path, aInfo.SizeLimit, aInfo.Time, attempt);
         std::error_code error;
         if (!fs::exists(ToFsPath(ChildPath(FFolder, name)), error) && !error)
             break;

@@ -4,6 +4,7 @@
 
 #include "scan/FormatSize.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,114 @@ TEST_F(QuarvelScanCommand, ListPrintsEveryKeyAndNullEndsRecordsWithNul)
     EXPECT_NE(std::find(records.begin(), records.end(), "7\t" + FTree / "two\nlines"), records.end());
     EXPECT_NE(std::find(records.begin(), records.end(), "10\t" + FTree / "tiny"), records.end());
     EXPECT_EQ(std::find(records.begin(), records.end(), "0\t" + FTree / "empty"), records.end());
+}
+
+// --compare against the scan saved before the tree changed: a file grown, one deleted, a folder
+// added, one renamed, one emptied. The history lies in the test's own folder, never the real one.
+TEST_F(QuarvelScanCommand, CompareListsEveryChangedFolderSinceTheSavedScan)
+{
+    const testsupport::TScopedEnv home("HOME", FScratch / "home");
+    const testsupport::TScopedEnv data("XDG_DATA_HOME", FScratch / "data");
+    const std::string historyFolder = FScratch / "data/Quarvel/history";
+    const auto saved = [&historyFolder] {
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator it(historyFolder, error), end; !error && it != end; ++it)
+            ++count;
+        return count;
+    };
+
+    // A plain scan keeps nothing; the first comparison has nothing to compare with and saves.
+    TRun run = RunScan(FScratch, {FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(saved(), 0u);
+    run = RunScan(FScratch, {"--compare", "--list", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FOut, "");
+    EXPECT_NE(run.FErr.find("no earlier scan"), std::string::npos) << run.FErr;
+    EXPECT_EQ(saved(), 1u);
+
+    MakeFile(FTree.Fd(), "big/file", 4 * 1048576);
+    ASSERT_EQ(::unlinkat(FTree.Fd(), "tiny/file", 0), 0);
+    MakeFile(FTree.Fd(), "new/file", 500);
+    ASSERT_EQ(::renameat(FTree.Fd(), "medium", FTree.Fd(), "moved"), 0);
+
+    run = RunScan(FScratch, {"--compare", "--list", "--no-save", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FErr, "");
+    EXPECT_EQ(saved(), 1u);
+    const std::int64_t delta = 1048576 - 10 + 500;
+    const std::int64_t total = 7 * 1048576 + 1000 + 5 + 7 + 500;
+    std::map<std::string, std::string> expected{
+        {FTree.Path(), std::to_string(delta) + "\t" + std::to_string(total)},
+        {FTree / "big", "1048576\t" + std::to_string(5 * 1048576)},
+        {FTree / "tiny", "-10\t0"},
+        {FTree / "new", "500\t500"},
+        {FTree / "moved", "2097152\t2097152"},
+        {FTree / "medium", "-2097152\t0"},
+    };
+    // The folders above the tree carry its change.
+    for (std::string above = FTree.Path(); above != "/";) {
+        above = above.substr(0, std::max<std::size_t>(above.rfind('/'), 1));
+        expected[above] = expected[FTree.Path()];
+    }
+    std::map<std::string, std::string> listed;
+    for (const std::string& line : Records(run.FOut, '\n')) {
+        const std::size_t tab = line.rfind('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        EXPECT_TRUE(listed.emplace(line.substr(tab + 1), line.substr(0, tab)).second) << line;
+    }
+    EXPECT_EQ(listed, expected);
+
+    // The summary: the total's change, then the subfolders' biggest growth first, new and gone.
+    run = RunScan(FScratch, {"--compare", "--top", "3", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    const std::vector<std::string> lines = Records(run.FOut, '\n');
+    ASSERT_EQ(lines.size(), 5u) << run.FOut;
+    EXPECT_TRUE(lines[0].starts_with("Since the scan of ")) << lines[0];
+    const auto has = [](const std::string& aLine, const std::vector<std::string>& aParts) {
+        std::size_t at = 0;
+        for (const std::string& part : aParts)
+            if ((at = aLine.find(part, at)) == std::string::npos)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(has(lines[1], {"+" + FormatSize(delta), FormatSize(total), FTree.Path()})) << lines[1];
+    EXPECT_TRUE(has(lines[2], {"+" + FormatSize(2 * 1048576), FormatSize(2 * 1048576), "    moved (new)"})) << lines[2];
+    EXPECT_TRUE(has(lines[3], {"+" + FormatSize(1048576), FormatSize(5 * 1048576), "    big"})) << lines[3];
+    EXPECT_TRUE(has(lines[4], {"\u2212" + FormatSize(2 * 1048576), "gone", "    medium"})) << lines[4];
+    EXPECT_EQ(saved(), 2u);
+
+    // Compared with the one just saved, nothing changed.
+    run = RunScan(FScratch, {"--compare", "--list", "--no-save", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FOut, "");
+
+    // The history of the path, newest first; another size limit is a history of its own.
+    run = RunScan(FScratch, {"--save", "--min-size", "1000000", "--top", "0", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    run = RunScan(FScratch, {"--history", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    const std::vector<std::string> history = Records(run.FOut, '\n');
+    ASSERT_EQ(history.size(), 3u) << run.FOut;
+    EXPECT_TRUE(has(history[0], {" UTC", "--min-size 1000000", FormatSize(7 * 1048576)})) << history[0];
+    EXPECT_TRUE(has(history[1], {" UTC", "--min-size 0", FormatSize(total)})) << history[1];
+    EXPECT_TRUE(has(history[2], {" UTC", "--min-size 0", FormatSize(total - delta)})) << history[2];
+
+    // A damaged file in the history is passed over with a note, not a failure.
+    testsupport::WriteFile(historyFolder + "/stray.txt", "not a scan");
+    run = RunScan(FScratch, {"--compare", "--list", "--no-save", FTree.Path()});
+    ASSERT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_NE(run.FErr.find("stray.txt"), std::string::npos) << run.FErr;
+
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--history", "--compare", FTree.Path()},
+             {"--no-save", FTree.Path()},
+             {"--compare", "--largest", "3", FTree.Path()},
+         }) {
+        run = RunScan(FScratch, wrong);
+        EXPECT_EQ(run.FStatus, 2) << wrong[0] << " " << wrong[1];
+    }
 }
 
 TEST_F(QuarvelScanCommand, LargestPrintsTheBiggestFilesFirstAsRawBytes)
