@@ -19,6 +19,11 @@ class TRescanMessage : public TMessage<TScanItemInfo> {
 class TRescanDoneMessage : public TMessage<TScanItemInfo> {
     using TMessage::TMessage;
 };
+// One folder of a finished scan was scanned again: the entry's scanner gives way to the one that
+// holds the refreshed totals (the entry is found by its path).
+class TScanRefreshedMessage : public TMessage<TScanItemInfo> {
+    using TMessage::TMessage;
+};
 class TFadeRequestMessage : public TMessage<bool> {
     using TMessage::TMessage;
 };

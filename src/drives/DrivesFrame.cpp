@@ -84,6 +84,9 @@ struct TfrDrivesFrame::TEntry {
     QString BarText; // under the busy bar in place of "Scanning...", when not empty
     TBusyBarPosition Busy;
     bool ReturnToResults = false; // a rescan for the results screen: back there when it finishes
+    // The counts of the whole scan once a folder of it was scanned again (the refreshed scanner
+    // knows the counts of that folder's walk only).
+    std::optional<TScanProgress> ScanCounts;
 };
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -92,6 +95,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     : TScreen(aParent),
       FSources(std::move(aSources))
 {
+    FScanRefreshed = TMessageManager::DefaultManager().Subscribe<TScanRefreshedMessage>(
+        [this](const TScanRefreshedMessage& aMessage) { ScanRefreshed(aMessage.Value()); });
     if (!FSources.Drives)
         FSources.Drives = [] { return GetDrives(); };
     if (!FSources.SystemInfo)
@@ -451,6 +456,17 @@ void TfrDrivesFrame::FillDriveList()
     }
 }
 
+void TfrDrivesFrame::ScanRefreshed(const TScanItemInfo& aItem)
+{
+    TEntry* entry = FindListed(aItem.Path);
+    if (!entry || entry->Info.Status != TScanItemStatus::isScanDone || !aItem.Scanner)
+        return;
+    if (!entry->ScanCounts)
+        entry->ScanCounts = FSources.ScanProgress(*entry->Info.Scanner);
+    entry->Info.Scanner = aItem.Scanner;
+    DrawDetail(*entry);
+}
+
 TfrDrivesFrame::TEntry* TfrDrivesFrame::FindListed(const std::string& aPath) const
 {
     for (const auto& e : FEntries)
@@ -562,6 +578,7 @@ void TfrDrivesFrame::StartScan(TEntry& aEntry)
 {
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     BeginScan(aEntry.Info, scanner);
+    aEntry.ScanCounts.reset();
     aEntry.ScanStart = FSources.Seconds();
     aEntry.DetailWritten = aEntry.ScanStart;
     aEntry.Estimate = {};
@@ -706,8 +723,8 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
         aEntry.BarText = QString::fromStdString(texts.BarText);
     } else if (info.Scanner && info.Status == TScanItemStatus::isScanDone) {
         // The warning has a place of its own, which the counts cannot push out of view.
-        TScanProgress progress = FSources.ScanProgress(*info.Scanner);
-        unreadable = progress.FUnreadable;
+        TScanProgress progress = aEntry.ScanCounts ? *aEntry.ScanCounts : FSources.ScanProgress(*info.Scanner);
+        unreadable = aEntry.ScanCounts ? info.Scanner->UnreadableFolders() : progress.FUnreadable;
         progress.FUnreadable = 0;
         counts = QString::fromStdString(ScanCountsText(progress));
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/AppTypes.h"
+#include "common/MessageManager.h"
 #include "common/Screen.h"
 #include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
@@ -114,7 +115,11 @@ private:
     // The screen's content scrolls below this size.
     void UpdateContentMinimum();
 
+    // A folder of a finished scan was scanned again on the results screen.
+    void ScanRefreshed(const TScanItemInfo& aItem);
+
     TDrivesFrameSources FSources;
+    TSubscription FScanRefreshed;
     std::vector<std::unique_ptr<TEntry>> FEntries;
     std::vector<std::string> FFolders; // paths in the list; duplicates refused by the platform's rule
     QPointer<TDriveListItem> FPopupEntry;

@@ -38,6 +38,11 @@ void TfrResultsFrame::ReturnAfterRescan(const TScanItemInfo& aItem)
 void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
 {
     FRescanFolder.clear();
+    if (FRefresh) {
+        // A refresh of the scan on show gives way to the new entry.
+        FRefresh->Stop();
+        FRefresh.reset();
+    }
     FScanInfo = aItem;
     FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : GetDriveInfo(aItem.Path);
     FtxtFree->setText(SizeText(FDriveInfo.FreeSpace));

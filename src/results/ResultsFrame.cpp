@@ -17,10 +17,12 @@
 #include "results/ResultsListPanel.h"
 #include "results/ResultsWidgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLabel>
@@ -440,6 +442,10 @@ bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
                 GoUp();
                 return true;
             }
+            if (key == Qt::Key_F5) {
+                RefreshFolder();
+                return true;
+            }
             if (key == Qt::Key_Delete && !FModel.Collected().empty()) {
                 btnDeleteClick();
                 return true;
@@ -490,8 +496,29 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
     });
     FItemMenu->addAction(Tr("Copy path"), this,
                          [path] { QGuiApplication::clipboard()->setText(QString::fromStdString(path)); });
+    FItemMenu->addSeparator();
+    AddRefreshAction();
     FItemMenu->popup(aGlobalPos);
 }
+
+// The menu of the folder on show itself (a click beside the rows and slices).
+void TfrResultsFrame::ShowFolderMenu(const QPoint& aGlobalPos)
+{
+    if (FModel.CurrentPath().empty())
+        return;
+    FItemMenu->clear();
+    AddRefreshAction();
+    FItemMenu->popup(aGlobalPos);
+}
+
+void TfrResultsFrame::AddRefreshAction()
+{
+    QAction* refresh = FItemMenu->addAction(Tr("Rescan this folder"), this, [this] { RefreshFolder(); });
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setEnabled(!FRefresh);
+}
+
+void TfrResultsFrame::contextMenuEvent(QContextMenuEvent* aEvent) { ShowFolderMenu(aEvent->globalPos()); }
 
 void TfrResultsFrame::UpdateTranslation()
 {

@@ -28,6 +28,7 @@ class QMimeData;
 class QPieSeries;
 class QPieSlice;
 class QPushButton;
+class QTimer;
 class TBinArea;
 class TPieLabels;
 class TResultsListPanel;
@@ -81,6 +82,12 @@ public:
     void FolderItemActivate(int aRow);
     void btnDeleteClick();
     void UpdateCollected();
+
+    // Scans the folder on show again (F5, "Rescan this folder") and, when that walk is done,
+    // shows its new totals and its ancestors' in place; the drive entry follows. Items collected
+    // in that folder are given back. Does nothing while a refresh runs.
+    void RefreshFolder();
+    bool Refreshing() const { return FRefresh != nullptr; }
 
     // What takes the chart's place: nothing, the rest of the folder, or the largest files.
     enum class TListView { lvChart, lvRest, lvLargest };
@@ -140,6 +147,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
     void showEvent(QShowEvent* aEvent) override;
+    void contextMenuEvent(QContextMenuEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
@@ -162,6 +170,9 @@ private:
     void BeginAutoDrag(TFolderListBox* aList, int aRow);
     void FolderItemDragEnd();
     void ShowItemMenu(const TFolderListBox* aList, int aRow, const QPoint& aGlobalPos);
+    void ShowFolderMenu(const QPoint& aGlobalPos);
+    void AddRefreshAction();
+    void RefreshTick();
     QString RootCaption() const;
 
     TScanItemInfo FScanInfo;
@@ -206,5 +217,8 @@ private:
     QPushButton* FbtnLargest = nullptr;
     TPieLabels* FPieLabels = nullptr;
     TListView FListView = TListView::lvChart;
+    std::shared_ptr<TScanner> FRefresh; // the walk of a refresh, while it runs
+    std::string FRefreshFolder;
+    QTimer* FRefreshTimer = nullptr;
     bool FListsAlone = false;
 };

@@ -68,6 +68,9 @@ public:
     // A new scan entry: the scan and its root path. Empties the current path and the collected
     // list; the colour memory is kept.
     void SetScan(std::shared_ptr<const TScanner> aScanner, std::string aRootPath);
+    // The same scan with new totals (a folder of it scanned again): the root, the folder on show,
+    // the collected list and the colours stay; call ShowFolder to see the new figures.
+    void SetScanner(std::shared_ptr<const TScanner> aScanner) { FScanner = std::move(aScanner); }
 
     // One display of a folder: stores the path, then ExtractTopValues, the colours of the level
     // and ShowFiles.

@@ -141,8 +141,10 @@ void TfrResultsFrame::FolderItemActivate(int aRow)
 void TfrResultsFrame::SliceContextMenu(int aValueIndex, const QPoint& aGlobalPos)
 {
     const auto& level = FModel.CurrentLevel();
-    if (aValueIndex < 0 || static_cast<std::size_t>(aValueIndex) >= level.size())
+    if (aValueIndex < 0 || static_cast<std::size_t>(aValueIndex) >= level.size()) {
+        ShowFolderMenu(aGlobalPos); // beside the pie
         return;
+    }
     const std::string& key = level[static_cast<std::size_t>(aValueIndex)].Key;
     for (int i = 0; i < FFolderList->Count(); ++i)
         if (!key.empty() && FFolderList->Item(i).FPath == key) {

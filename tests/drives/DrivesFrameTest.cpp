@@ -247,6 +247,35 @@ private slots:
         QCOMPARE(driveBefore.isEmpty(), false);
     }
 
+    // A folder of a finished scan scanned again on the results screen: the entry takes the new
+    // scanner and keeps the whole scan's counts (the new one knows its folder's walk only).
+    void aRefreshedScanHandsItsScannerToTheEntry()
+    {
+        FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB)};
+        TfrDrivesFrame& frame = Make();
+        FProgress = {1000, 50, 4 * kGB, 3};
+        frame.ScanItem(frame.EntryInfo(0));
+        Finish(FStarts.at(0));
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryWidget(0)->Warning(), QStringLiteral("3 folders could not be read"));
+        const QString counts = Detail(0);
+
+        TScanItemInfo refreshed = frame.EntryInfo(0);
+        refreshed.Scanner = TScanner::Create();
+        SendAppMessage<TScanRefreshedMessage>(nullptr, refreshed);
+        QCOMPARE(frame.EntryInfo(0).Scanner, refreshed.Scanner);
+        FProgress = {7, 1, 100, 0}; // what the folder's walk saw
+        frame.ProgressTimerTimer();
+        QCOMPARE(Detail(0), counts);
+        QCOMPARE(frame.EntryWidget(0)->Warning(), QString()); // the refreshed scan's own count
+
+        // Another entry's path, or an entry not done, is left alone.
+        refreshed.Path = "/elsewhere";
+        refreshed.Scanner = TScanner::Create();
+        SendAppMessage<TScanRefreshedMessage>(nullptr, refreshed);
+        QVERIFY(frame.EntryInfo(0).Scanner != refreshed.Scanner);
+    }
+
     // The counts and the warning of unreadable folders are never cut while the path is: in
     // Russian, at the design size, with a long path, while scanning and once done; also when the
     // counts' text grows longer than today's.

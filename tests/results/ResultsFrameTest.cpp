@@ -604,11 +604,13 @@ private slots:
         QMenu* menu = FFrame->ItemMenu();
         QVERIFY(menu->isVisible());
         const auto actions = menu->actions();
-        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions.size(), 6);
         QCOMPARE(actions[0]->text(), QStringLiteral("Collect"));
         QCOMPARE(actions[1]->text(), QStringLiteral("Open"));
         QCOMPARE(actions[2]->text(), QStringLiteral("Show in file manager"));
         QCOMPARE(actions[3]->text(), QStringLiteral("Copy path"));
+        QVERIFY(actions[4]->isSeparator());
+        QCOMPARE(actions[5]->text(), QStringLiteral("Rescan this folder")); // the folder on show
         actions[1]->trigger();
         actions[2]->trigger();
         actions[3]->trigger();

@@ -3,6 +3,7 @@
 // largest files of the scan, every folder and file within reach by clicks, chart labels that never
 // collide, and small windows that show the lists alone.
 #include "app/UiTestMain.h"
+#include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
 #include "platform/PathUtil.h"
 #include "results/PieLabels.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -439,6 +441,65 @@ private slots:
         // The path bar's button and the root crumb do not overlap either.
         const QRect root = FFrame->lbRootPath()->geometry();
         QVERIFY(!root.intersects(FFrame->btnLargestFiles()->geometry()));
+    }
+
+    // F5 scans the folder on show again: its total and every ancestor's equal a fresh scan's,
+    // items collected in it come back, the entry's scanner is handed on; the menu offers the same.
+    void refreshUpdatesTheFolderAndItsAncestors()
+    {
+        QTemporaryDir temp;
+        const QString root = temp.path() + "/tree";
+        MakeFile(root + "/a/b/grows.bin", 10'000);
+        MakeFile(root + "/a/b/goes.bin", 20'000);
+        MakeFile(root + "/a/b/gone/f", 5'000);
+        MakeFile(root + "/a/stays.bin", 7'000);
+        MakeFile(root + "/other/f", 3'000);
+        auto scanner = ScanOf(root);
+        QVERIFY(scanner);
+        Show(scanner, root);
+        const std::string b = (root + "/a/b").toStdString();
+        FFrame->ShowFolder(b);
+        FFrame->CollectRow(0);
+        QCOMPARE(FFrame->Model().Collected().size(), std::size_t(1));
+        FFrame->ShowFolder((root + "/other").toStdString());
+        FFrame->CollectRow(0);
+        FFrame->ShowFolder(b);
+
+        MakeFile(root + "/a/b/grows.bin", 50'000);
+        QVERIFY(QFile::remove(root + "/a/b/goes.bin"));
+        QVERIFY(QDir(root + "/a/b/gone").removeRecursively());
+        MakeFile(root + "/a/b/new/f", 4'000);
+        MakeFile(root + "/a/changed-outside.bin", 1'000); // outside the folder: not seen
+
+        std::vector<TScanItemInfo> handedOn;
+        auto subscription = TMessageManager::DefaultManager().Subscribe<TScanRefreshedMessage>(
+            [&](const TScanRefreshedMessage& aMessage) { handedOn.push_back(aMessage.Value()); });
+        QTest::keyClick(FFrame->FolderList(), Qt::Key_F5);
+        QVERIFY(FFrame->Refreshing());
+        QTRY_VERIFY(!FFrame->Refreshing());
+
+        QVERIFY(QFile::remove(root + "/a/changed-outside.bin"));
+        const auto fresh = ScanOf(root);
+        QVERIFY(fresh);
+        for (const char* folder : {"", "/a", "/a/b", "/a/b/new", "/other"}) {
+            const std::string key = (root + folder).toStdString();
+            QCOMPARE(FFrame->Model().FolderSize(key), fresh->FolderSize(key));
+        }
+        QVERIFY(!FFrame->Model().FolderSize((root + "/a/b/gone").toStdString()));
+        QCOMPARE(FFrame->CurrentPath(), b);
+        QCOMPARE(FFrame->Model().Collected().size(), std::size_t(1)); // the one outside stays
+        QCOMPARE(handedOn.size(), std::size_t(1));
+        QCOMPARE(handedOn[0].Path, root.toStdString());
+        QVERIFY(handedOn[0].Scanner != scanner);
+        QCOMPARE(handedOn[0].Scanner->FolderSize(b), fresh->FolderSize(b));
+
+        // The folder's own menu offers the refresh with its key.
+        FFrame->SliceContextMenu(-1, QPoint(10, 10));
+        const auto actions = FFrame->ItemMenu()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions[0]->text(), QStringLiteral("Rescan this folder"));
+        QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::Key_F5));
+        FFrame->ItemMenu()->hide();
     }
 };
 
