@@ -39,8 +39,10 @@ TResultsListPanel::TResultsListPanel(QWidget* aParent) : QWidget(aParent)
     }
     FbtnName->setCheckable(true);
     FbtnSize->setCheckable(true);
+    // The title on a line of its own, so that a long one keeps its room in a narrow window.
+    column->addWidget(FtxtTitle);
     header->addWidget(FbtnBack, 0);
-    header->addWidget(FtxtTitle, 1);
+    header->addStretch(1);
     header->addWidget(FbtnName, 0);
     header->addWidget(FbtnSize, 0);
     column->addLayout(header);

@@ -58,12 +58,15 @@ void TfrResultsFrame::LayoutNavigation()
     // "Largest files" at the right end, its text cut in a narrow window so that the root crumb
     // keeps some room; the path bar has the room before it.
     constexpr int kRootLeast = 70;
-    constexpr int kButtonPadding = 24;
     const QString largest = FbtnLargest->property("fullText").toString();
-    const int largestWidth = std::max(kButtonPadding + 16,
-                                      std::min(FbtnLargest->fontMetrics().horizontalAdvance(largest) + kButtonPadding,
-                                               FltNavigation->width() - rootLeft - kRootLeast - 8));
-    FbtnLargest->setText(FbtnLargest->fontMetrics().elidedText(largest, Qt::ElideRight, largestWidth - kButtonPadding));
+    FbtnLargest->setText(largest);
+    const int fullWidth = FbtnLargest->sizeHint().width();
+    const int largestWidth = std::max(40, std::min(fullWidth, FltNavigation->width() - rootLeft - kRootLeast - 8));
+    if (largestWidth < fullWidth) {
+        const int padding = fullWidth - FbtnLargest->fontMetrics().horizontalAdvance(largest);
+        FbtnLargest->setText(
+            FbtnLargest->fontMetrics().elidedText(largest, Qt::ElideRight, std::max(0, largestWidth - padding)));
+    }
     FbtnLargest->setGeometry(FltNavigation->width() - largestWidth, 0, largestWidth, h);
     const int barWidth = FltNavigation->width() - largestWidth - 8;
     const int rootMax = std::clamp(barWidth - rootLeft - 50, 20, kCrumbMaxText);
