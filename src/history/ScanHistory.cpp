@@ -95,9 +95,8 @@ std::string NewName(std::string_view aPath, std::int64_t aSizeLimit, std::int64_
 {
     using namespace std::chrono;
     const auto sinceEpoch = system_clock::now().time_since_epoch();
-    const auto nanoseconds = static_cast<std::uint32_t>((duration_cast<std::chrono::nanoseconds>(sinceEpoch) -
-                                                         duration_cast<seconds>(sinceEpoch))
-                                                            .count());
+    const auto nanoseconds = static_cast<std::uint32_t>(
+        (duration_cast<std::chrono::nanoseconds>(sinceEpoch) - duration_cast<seconds>(sinceEpoch)).count());
     return std::string(kPrefix) + Hex(PathHash(aPath), 16) + "-" + Hex(static_cast<std::uint64_t>(aSizeLimit), 16) +
         "-" + Hex(static_cast<std::uint64_t>(std::max<std::int64_t>(aTime, 0)), 16) + "-" +
         Hex(nanoseconds + aAttempt, 8) + std::string(kSuffix);

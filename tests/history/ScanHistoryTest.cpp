@@ -142,7 +142,7 @@ TEST_F(ScanHistoryStore, DamagedAndForeignFilesArePassedOver)
     const std::string good = SaveSynthetic(history, "/data", kT0);
     const std::string bytes = ReadFile(FFolder + "/" + good);
     ASSERT_GT(bytes.size(), 200u);
-    const std::size_t info = historyformat::kFixedHeaderSize + 4;
+    constexpr std::size_t kInInfo = historyformat::kFixedHeaderSize + 4;
 
     // A damaged copy under a name of the store's (another random part); whether List still shows
     // it (its header is sound) and what Load says.
@@ -156,7 +156,7 @@ TEST_F(ScanHistoryStore, DamagedAndForeignFilesArePassedOver)
         {"cut in the body", [](const std::string& b) { return b.substr(0, b.size() - 7); }, false, "length"},
         {"cut in the header", [](const std::string& b) { return b.substr(0, 20); }, false, "cut short"},
         {"body bit flipped", [](const std::string& b) { return Flip(b, 30, true); }, true, "checksum"},
-        {"header bit flipped", [info](const std::string& b) { return Flip(b, info); }, false, "header checksum"},
+        {"header bit flipped", [](const std::string& b) { return Flip(b, kInInfo); }, false, "header checksum"},
         {"another version", [](const std::string& b) { return b.substr(0, 8) + '\x07' + b.substr(9); }, false,
          "another version"},
         {"grown", [](const std::string& b) { return b + "x"; }, false, "length"},
