@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/AppSettings.h"
 
+#include "common/AppHistory.h"
 #include "common/AppLog.h"
 #include "common/AppRuntime.h"
 #include "common/IniFile.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +25,16 @@ namespace {
 
 constexpr const char* kSection = "Preferences";
 constexpr const char* kLanguageKey = "Language";
+constexpr const char* kKeepHistoryKey = "KeepHistory";
+
+// A switch as people write one; only the words for "off" turn it off.
+bool SwitchValue(const std::optional<std::string>& aValue)
+{
+    if (!aValue)
+        return true;
+    const std::string value = AsciiLower(*aValue);
+    return value != "0" && value != "false" && value != "no" && value != "off";
+}
 
 // Settings never stop the program: not even a log that cannot be written.
 void LogFailure(const std::string& aMessage, const std::exception& aError)
@@ -48,9 +60,20 @@ TAppSettings& AppSettings()
     return *settings;
 }
 
+std::shared_ptr<TScanHistory> AppScanHistory()
+{
+    // Never destroyed: detached workers may still save into it while the program ends.
+    static auto* history = new std::shared_ptr<TScanHistory>(std::make_shared<TScanHistory>());
+    return *history;
+}
+
 std::string TAppSettings::CurrentLanguage() const { return LanguageController().CurrentLanguage(); }
 
 void TAppSettings::SetCurrentLanguage(const std::string& aCode) { LanguageController().SetCurrentLanguage(aCode); }
+
+bool TAppSettings::KeepHistory() const { return AppScanHistory()->Enabled(); }
+
+void TAppSettings::SetKeepHistory(bool aKeep) { AppScanHistory()->SetEnabled(aKeep); }
 
 std::string TAppSettings::SettingsFileName() { return GetUserDataPath(kProductName) + kProductName + ".appsettings"; }
 
@@ -86,6 +109,7 @@ void TAppSettings::SaveSettings() { SaveToFile(SettingsFileName()); }
 bool TAppSettings::ResetToDefaults()
 {
     try {
+        SetKeepHistory(true);
         SetCurrentLanguage(DefaultLanguage());
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
@@ -116,7 +140,9 @@ bool TAppSettings::LoadFromStream(std::istream& aStream)
             throw std::runtime_error("The settings could not be read");
         TIniFile ini;
         ini.Parse(bytes);
+        const bool keepHistory = SwitchValue(ini.ReadString(kSection, kKeepHistoryKey));
         SetCurrentLanguage(ini.ReadString(kSection, kLanguageKey).value_or(DefaultLanguage()));
+        SetKeepHistory(keepHistory);
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
         return false;
@@ -130,6 +156,9 @@ bool TAppSettings::SaveToStream(std::string& aContent)
         TIniFile ini;
         ini.Parse(aContent);
         ini.WriteString(kSection, kLanguageKey, CurrentLanguage());
+        // The default needs no line: files written before the switch existed stay as they were.
+        if (!KeepHistory() || ini.ReadString(kSection, kKeepHistoryKey))
+            ini.WriteString(kSection, kKeepHistoryKey, KeepHistory() ? "1" : "0");
         aContent = ini.Serialize();
         return true;
     } catch (const std::exception& e) {

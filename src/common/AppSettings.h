@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's preferences in Quarvel.appsettings, an INI file (common/IniFile.h) with the section
-// "Preferences" and the key "Language". The store keeps no settings of its own: loading pushes the
-// language into the translation controller, saving pulls it from there. Every failure is written to
+// "Preferences" and the keys "Language" and "KeepHistory". The store keeps no settings of its own:
+// loading pushes the language into the translation controller and the history switch into the
+// program's scan history (common/AppHistory.h), saving pulls them from there. Every failure is written to
 // the log and otherwise ignored; no call here throws. User-interface thread only.
 #pragma once
 
@@ -19,12 +20,16 @@ public:
     bool LoadSettings();
     // SaveToFile(SettingsFileName()).
     void SaveSettings();
-    // Selects the default language.
+    // Selects the default language and keeps the scan history.
     bool ResetToDefaults();
 
     // The translation controller's current language; writing it selects a language there.
     std::string CurrentLanguage() const;
     void SetCurrentLanguage(const std::string& aCode);
+
+    // Whether finished scans are kept in the program's scan history (on by default).
+    bool KeepHistory() const;
+    void SetKeepHistory(bool aKeep);
 
     // The settings file: GetUserDataPath("Quarvel") + "Quarvel.appsettings".
     static std::string SettingsFileName();
@@ -42,9 +47,11 @@ public:
     // so a failed save leaves the old file as it was.
     void SaveToFile(const std::string& aFileName);
     // Takes "Language" of "Preferences" (the default language when missing) as the current
-    // language. A failure is logged ("Failed to load settings") and changes nothing.
+    // language and "KeepHistory" ("0", "false", "no" or "off" turn it off; anything else, or no
+    // key, keeps the history). A failure is logged ("Failed to load settings") and changes nothing.
     bool LoadFromStream(std::istream& aStream);
-    // Reads the INI content in aContent, sets "Language" to the current language and replaces
+    // Reads the INI content in aContent, sets "Language" to the current language and, when the
+    // history is off or the content has the key already, "KeepHistory" to "0" or "1"; replaces
     // aContent with the whole new content (UTF-8 with byte-order mark, CR LF). On failure it is
     // logged ("Failed to save settings"), aContent is left as it was, and false is returned.
     bool SaveToStream(std::string& aContent);

@@ -2,17 +2,23 @@
 #include "drives/DrivesFrame.h"
 
 #include "common/AppDialog.h"
+#include "common/AppHistory.h"
+#include "common/AppLog.h"
 #include "common/AppMessages.h"
+#include "common/AppSettings.h"
 #include "common/FolderPicker.h"
 #include "common/PathIcon.h"
 #include "common/ShellFeedback.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
+#include "common/UiThread.h"
 #include "common/UiTranslation.h"
 #include "drives/ComputerSummaryBand.h"
 #include "drives/DriveEntries.h"
 #include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
+#include "drives/ScanGrowthText.h"
+#include "drives/ScanKeeping.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
@@ -87,6 +93,8 @@ struct TfrDrivesFrame::TEntry {
     // The counts of the whole scan once a folder of it was scanned again (the refreshed scanner
     // knows the counts of that folder's walk only).
     std::optional<TScanProgress> ScanCounts;
+    // The finished scan against the one kept before it, once the history has told.
+    std::optional<TScanGrowth> Growth;
 };
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -129,6 +137,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         FSources.Seconds = [] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         };
+    if (!FSources.Now)
+        FSources.Now = [] { return TScanHistory::NowUtcSeconds(); };
 
     setObjectName(QStringLiteral("TfrDrivesFrame"));
     setAttribute(Qt::WA_StyledBackground, true); // the background colour is the style sheet's
@@ -251,6 +261,12 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FmiOpen->setObjectName(QStringLiteral("miOpen"));
     FmiInfo = FPopupMenu->addAction(QStringLiteral("Get info ..."));
     FmiInfo->setObjectName(QStringLiteral("miInfo"));
+    FPopupMenu->addSeparator()->setObjectName(QStringLiteral("miHistorySeparator"));
+    FmiKeepHistory = FPopupMenu->addAction(QStringLiteral("Keep scan history"));
+    FmiKeepHistory->setObjectName(QStringLiteral("miKeepHistory"));
+    FmiKeepHistory->setCheckable(true);
+    FmiClearHistory = FPopupMenu->addAction(QStringLiteral("Clear history..."));
+    FmiClearHistory->setObjectName(QStringLiteral("miClearHistory"));
 
     FProgressTimer = new QTimer(this);
     FProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
@@ -264,6 +280,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     connect(FmiRemove, &QAction::triggered, this, &TfrDrivesFrame::miRemoveClick);
     connect(FmiOpen, &QAction::triggered, this, &TfrDrivesFrame::miOpenClick);
     connect(FmiInfo, &QAction::triggered, this, &TfrDrivesFrame::miInfoClick);
+    connect(FmiKeepHistory, &QAction::triggered, this, &TfrDrivesFrame::miKeepHistoryClick);
+    connect(FmiClearHistory, &QAction::triggered, this, &TfrDrivesFrame::miClearHistoryClick);
     connect(FProgressTimer, &QTimer::timeout, this, &TfrDrivesFrame::ProgressTimerTimer);
 
     UpdateTranslation();
@@ -579,6 +597,7 @@ void TfrDrivesFrame::StartScan(TEntry& aEntry)
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     BeginScan(aEntry.Info, scanner);
     aEntry.ScanCounts.reset();
+    aEntry.Growth.reset();
     aEntry.ScanStart = FSources.Seconds();
     aEntry.DetailWritten = aEntry.ScanStart;
     aEntry.Estimate = {};
@@ -639,6 +658,7 @@ void TfrDrivesFrame::ProgressTimerTimer()
     for (const auto& e : FEntries) {
         switch (TickEntry(e->Info)) {
         case TTickResult::trScanFinished:
+            KeepScan(*e);
             ApplyItemStyle(*e);
             UpdateFileSizeLock();
             if (std::exchange(e->ReturnToResults, false) && isVisible())
@@ -668,6 +688,29 @@ void TfrDrivesFrame::ProgressTimerTimer()
     // Last: the results screen takes the place of this one.
     if (backToResults)
         SendAppMessage<TRescanDoneMessage>(this, *backToResults);
+}
+
+void TfrDrivesFrame::KeepScan(TEntry& aEntry)
+{
+    aEntry.Growth.reset();
+    std::shared_ptr<TScanner> scanner = aEntry.Info.Scanner;
+    if (!scanner)
+        return;
+    // The work holds the scanner, so the result it saves outlives the entry; the store lives on.
+    RunOnWorkerThread(
+        this,
+        [history = AppScanHistory(), scanner, now = FSources.Now()] {
+            return KeepFinishedScan(*history, *scanner, now);
+        },
+        [this, scanner](const TKeptScan& aKept) {
+            // Only the entry that still shows this scan: not one rescanned or removed meanwhile.
+            for (const auto& e : FEntries)
+                if (e->Info.Scanner == scanner && e->Info.Status == TScanItemStatus::isScanDone) {
+                    e->Growth = aKept.Growth;
+                    DrawDetail(*e);
+                }
+            emit ScanKept(QString::fromStdString(scanner->StartKey()));
+        });
 }
 
 // ---- Entry look -------------------------------------------------------------------------------
@@ -727,6 +770,9 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
         unreadable = aEntry.ScanCounts ? info.Scanner->UnreadableFolders() : progress.FUnreadable;
         progress.FUnreadable = 0;
         counts = QString::fromStdString(ScanCountsText(progress));
+        // The change belongs to the counts: it keeps its place while the path gives way.
+        if (aEntry.Growth)
+            counts += QStringLiteral(", ") + ScanGrowthText(*aEntry.Growth, FSources.Now());
     }
     warning = QString::fromStdString(UnreadableText(unreadable));
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.
@@ -774,6 +820,7 @@ void TfrDrivesFrame::DrivePopupMenuPopup()
     FmiRemove->setEnabled(entry && CanRemove(entry->Info));
     FmiOpen->setEnabled(entry != nullptr);
     FmiInfo->setEnabled(entry != nullptr);
+    FmiKeepHistory->setChecked(AppSettings().KeepHistory());
 }
 
 void TfrDrivesFrame::miRescanClick()
@@ -810,4 +857,26 @@ void TfrDrivesFrame::miInfoClick()
 {
     if (const TEntry* entry = FindEntry(FPopupEntry))
         FSources.ShowPathInfo(entry->Info.Path);
+}
+
+void TfrDrivesFrame::miKeepHistoryClick(bool aChecked)
+{
+    AppSettings().SetKeepHistory(aChecked);
+    AppSettings().SaveSettings();
+}
+
+void TfrDrivesFrame::miClearHistoryClick()
+{
+    if (TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation,
+                                  "Remove every scan kept in the scan history? Later scans can then no longer be "
+                                  "compared with them.",
+                                  {"Yes", "No"}, 2, false) != 1)
+        return;
+    std::string error;
+    if (AppScanHistory()->Clear(error))
+        return;
+    LogFailure("The scan history could not be cleared: " + error);
+    TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+    TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The scan history could not be cleared", error, {"OK"}, 1, "", state,
+                             true);
 }

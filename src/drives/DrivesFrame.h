@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drives screen: the computer summary on top, the list of drives and added folders with a
 // scan button per entry, and the minimum-file-size control at the bottom. Several entries can be
-// scanned at once; a 25 ms timer polls their scanners and moves their busy bars.
+// scanned at once; a 25 ms timer polls their scanners and moves their busy bars. Every scan that
+// finishes is kept in the program's scan history (common/AppHistory.h) unless that is switched
+// off, and its entry says how much the folder grew since the scan kept before it.
 #pragma once
 
 #include "common/AppTypes.h"
@@ -45,6 +47,7 @@ struct TDrivesFrameSources {
     std::function<void(const std::string&)> ShowPathInfo;       // ShowProperties
     std::function<TScanProgress(const TScanner&)> ScanProgress; // TScanner::Progress
     std::function<double()> Seconds;                            // a steady clock, in seconds
+    std::function<std::int64_t()> Now;                          // TScanHistory::NowUtcSeconds
 };
 
 class TfrDrivesFrame : public TScreen, public IScanHost {
@@ -74,6 +77,11 @@ public:
     // The entry that the drop-down menu acts on; null if it is gone.
     TDriveListItem* PopupEntry() const { return FPopupEntry; }
 
+signals:
+    // The history work of a finished scan is done (kept or not, its growth shown): on the UI
+    // thread, after the entry (if it is still there) was drawn again.
+    void ScanKept(const QString& aPath);
+
 public slots:
     void btnScanFolderClick();
     void btnManageFoldersClick();
@@ -87,6 +95,9 @@ public slots:
     void miRemoveClick();
     void miOpenClick();
     void miInfoClick();
+    void miKeepHistoryClick(bool aChecked);
+    // Asks first; says how it went only when some saved scan could not be removed.
+    void miClearHistoryClick();
 
 protected:
     void hideEvent(QHideEvent* aEvent) override;
@@ -103,6 +114,8 @@ private:
     void ScrollToEntry(TDriveListItem* aItem);
     TEntry* FindEntry(const TDriveListItem* aItem) const;
     void StartScan(TEntry& aEntry);
+    // Keeps the entry's finished scan in the history on a worker thread and shows its growth.
+    void KeepScan(TEntry& aEntry);
     void ApplyItemStyle(TEntry& aEntry);
     void DrawScanProgress(TEntry& aEntry);
     void DrawUsedSpace(TEntry& aEntry);
@@ -143,6 +156,8 @@ private:
     QAction* FmiRemove;
     QAction* FmiOpen;
     QAction* FmiInfo;
+    QAction* FmiKeepHistory;
+    QAction* FmiClearHistory;
     QTimer* FProgressTimer;
     QLabel* FlbNotice;
     QTimer* FNoticeTimer;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/AppHistory.h"
 #include "common/AppLog.h"
 #include "common/AppSettings.h"
 #include "common/IniFile.h"
@@ -80,6 +81,7 @@ protected:
 
     void TearDown() override
     {
+        FSettings.SetKeepHistory(true); // the process-wide store's switch, for the next test
         AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::None);
         AppLog().SetHooks({});
     }
@@ -305,4 +307,45 @@ TEST_F(SettingsTest, StreamThatFailsToReadIsLoggedAndChangesNothing)
     EXPECT_FALSE(FSettings.LoadFromStream(in));
     EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
     EXPECT_TRUE(Logged("[Error]: Failed to load settings\r\ndevice went away")) << LogText();
+}
+
+TEST_F(SettingsTest, KeepHistoryRoundTripsAndSwitchesTheStore)
+{
+    struct TCase {
+        const char* Value; // nullptr: no key
+        bool Keep;
+    } cases[] = {{nullptr, true}, {"1", true},      {"0", false},  {" OFF ", false},
+                 {"no", false},   {"False", false}, {"yes", true}, {"maybe", true}};
+    for (const TCase& c : cases) {
+        FSettings.SetKeepHistory(!c.Keep);
+        WriteFile(SettingsFile(),
+                  std::string("[Preferences]\nLanguage=ru\n") +
+                      (c.Value ? std::string("KeepHistory=") + c.Value + "\n" : ""));
+        EXPECT_TRUE(FSettings.LoadSettings()) << (c.Value ? c.Value : "no key");
+        EXPECT_EQ(FSettings.KeepHistory(), c.Keep) << (c.Value ? c.Value : "no key");
+        EXPECT_EQ(AppScanHistory()->Enabled(), c.Keep); // what saving a scan obeys
+    }
+
+    // Off is written; on again keeps the line, now "1"; no file means on.
+    FSettings.SetKeepHistory(false);
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\nKeepHistory=0\r\n\r\n");
+    FSettings.SetKeepHistory(true);
+    FSettings.LoadSettings();
+    EXPECT_FALSE(FSettings.KeepHistory());
+    FSettings.SetKeepHistory(true);
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\nKeepHistory=1\r\n\r\n");
+    fs::remove(SettingsFile());
+    FSettings.SetKeepHistory(false);
+    EXPECT_TRUE(FSettings.LoadSettings());
+    EXPECT_TRUE(FSettings.KeepHistory());
+
+    // A load that fails (the language's file is a folder) leaves the switch as it was.
+    FSettings.SetKeepHistory(false);
+    WriteFile(SettingsFile(), "[Preferences]\nLanguage=de\nKeepHistory=1\n");
+    fs::remove(FDir / "Languages/de.lng");
+    fs::create_directories(FDir / "Languages/de.lng");
+    EXPECT_FALSE(FSettings.LoadSettings());
+    EXPECT_FALSE(FSettings.KeepHistory());
 }

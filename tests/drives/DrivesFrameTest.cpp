@@ -3,28 +3,37 @@
 // size control, the drop-down menu, the busy bar, and the computer summary with its reader thread.
 #include "drives/DrivesFrame.h"
 #include "app/MainForm.h"
+#include "common/AppDialog.h"
+#include "common/AppHistory.h"
 #include "common/AppMessages.h"
+#include "common/AppSettings.h"
 #include "common/FolderPicker.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
 #include "drives/DrivesWidgets.h"
+#include "drives/ScanGrowthText.h"
+#include "drives/ScanKeeping.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 #include "support/MessageRecorder.h"
+#include "support/TempFolder.h"
 #include "support/ThreadAsleep.h"
 #include "support/WideTree.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -47,6 +56,38 @@ TDriveInfo Drive(const std::string& aCaption, const std::string& aPath, std::int
 {
     return {aCaption, "fixed disk", aPath, aTotal, aFree, TDriveKind::dkFixed};
 }
+
+// Runs aAction on the next message dialog once it is open (its caller is still blocked in exec).
+void WhenDialogOpen(const std::function<void(TAppDialog*)>& aAction)
+{
+    auto* probe = new QTimer;
+    probe->setInterval(5);
+    QObject::connect(probe, &QTimer::timeout, probe, [probe, aAction] {
+        auto* dialog = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        probe->stop();
+        probe->deleteLater();
+        aAction(dialog);
+    });
+    probe->start();
+}
+
+// Keeps in the program's history, by hand, a scan of aPath (nothing below it) as if made at aTime;
+// false also when the history is switched off.
+bool KeepEarlierScan(const std::string& aPath, std::int64_t aLimit, std::int64_t aTotal, std::int64_t aTime)
+{
+    const std::optional<TFolderTree> tree =
+        TFolderTree::FromEntries(aPath, {}, {{TFolderTree::kNoParent, "", aTotal, true}});
+    TSavedScanInfo info;
+    info.Path = aPath;
+    info.SizeLimit = aLimit;
+    info.Time = aTime;
+    std::string error, name;
+    return tree && AppScanHistory()->Save(info, *tree, error, &name) && !name.empty();
+}
+
+void WriteBytes(const std::string& aPath, std::size_t aCount) { std::ofstream(aPath) << std::string(aCount, 'x'); }
 
 // A scan the test started through the screen. Its walk begins only when the test lets it
 // finish, so until then it is "running" for as long as the test needs.
@@ -117,12 +158,12 @@ private:
         return *FFrame;
     }
 
-    // Lets a held scan walk an empty folder, which ends at once, and waits for it.
-    void Finish(const TStartedScan& aScan)
+    // Lets a held scan walk aFolder (else an empty folder, which ends at once), and waits for it.
+    void Finish(const TStartedScan& aScan, const std::string& aFolder = {})
     {
         const std::shared_ptr<TScanner> scanner = aScan.Scanner.lock();
         QVERIFY(scanner);
-        scanner->Scan(FEmpty, aScan.Limit);
+        scanner->Scan(aFolder.empty() ? FEmpty : aFolder, aScan.Limit);
         QVERIFY(scanner->Wait());
     }
 
@@ -162,6 +203,7 @@ private slots:
         SetUiThread(std::this_thread::get_id()); // debug builds: messages off this thread stop
         qputenv("HOME", FTemp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (FTemp.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (FTemp.path() + QStringLiteral("/data")).toLocal8Bit()); // the scan history
         FEmpty = TempPath("empty");
         QVERIFY(QDir().mkpath(QString::fromStdString(FEmpty)));
         FWide = TempPath("wide");
@@ -182,6 +224,11 @@ private slots:
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
         FProgress = {};
         FNow = 0;
+        // Nothing kept, nothing to compare with: a scan's detail line is its counts alone. The
+        // history's own tests switch it on.
+        std::string error;
+        QVERIFY(AppScanHistory()->Clear(error));
+        AppSettings().SetKeepHistory(false);
     }
 
     void cleanup() { FFrame.reset(); }
@@ -245,6 +292,149 @@ private slots:
         frame.CancelButtonClick(frame.EntryWidget(1));
         QCOMPARE(Detail(1), folderBefore);
         QCOMPARE(driveBefore.isEmpty(), false);
+    }
+
+    // A finished scan is kept in the history (a stopped one is not), and its entry says how much the
+    // folder grew since the scan kept before it; switched off in the menu, nothing more is kept,
+    // though the growth is still measured.
+    void finishedScansAreKeptAndTheEntrySaysWhatGrew()
+    {
+        FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB)};
+        const std::string folder = TempPath("growing");
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+        WriteBytes(folder + "/a", 1000);
+        FPicked = {folder};
+        TfrDrivesFrame& frame = Make();
+        frame.btnScanFolderClick();
+        QSignalSpy kept(&frame, &TfrDrivesFrame::ScanKept);
+        QAction* keep = MenuItem(1, "miKeepHistory");
+        QVERIFY(keep->isCheckable() && !keep->isChecked());
+        keep->trigger();
+        QVERIFY(AppSettings().KeepHistory());
+        FProgress = {2, 1, 1000, 0};
+        const QString counts = QString::fromStdString(ScanCountsText(FProgress));
+        const QString path = QStringLiteral("  \u2014  ") + QString::fromStdString(folder);
+
+        // 400 bytes on 2 Dec 2023 (noon UTC: that day in every time zone but the farthest).
+        QVERIFY(KeepEarlierScan(folder, 0, 400, 1'701'518'400));
+        QVERIFY(KeepEarlierScan(folder, 65536, 100, 1'701'518'500)); // another size limit: not this one's
+        const auto scanOnce = [&] {
+            if (frame.EntryInfo(1).Status == TScanItemStatus::isScanDone) {
+                frame.PopupButtonClick(frame.EntryWidget(1));
+                frame.PopupMenu()->hide();
+                frame.miRescanClick();
+            } else {
+                frame.ScanButtonClick(frame.EntryWidget(1));
+            }
+            Finish(FStarts.back(), folder);
+            frame.ProgressTimerTimer();
+            QTRY_COMPARE(kept.count(), 1);
+            QCOMPARE(kept.takeFirst().at(0).toString(), QString::fromStdString(folder));
+        };
+        scanOnce();
+        QCOMPARE(Detail(1),
+                 counts + QStringLiteral(", +") + QString::fromStdString(FormatSize(600)) +
+                     QStringLiteral(" since 2 Dec 2023") + path);
+        QCOMPARE(AppScanHistory()->List(folder).size(), 3u);
+
+        // A rescan starts without the old words; one that is stopped is not kept.
+        frame.PopupButtonClick(frame.EntryWidget(1));
+        frame.PopupMenu()->hide();
+        frame.miRescanClick();
+        QVERIFY(!Detail(1).contains(QStringLiteral("since")));
+        frame.CancelButtonClick(frame.EntryWidget(1));
+        frame.ProgressTimerTimer();
+        QTest::qWait(50);
+        QCOMPARE(kept.count(), 0);
+        QCOMPARE(AppScanHistory()->List(folder).size(), 3u);
+
+        // Shrunk since the scan a moment ago: the date is today's, without the year.
+        std::filesystem::remove(folder + "/a");
+        scanOnce();
+        const QString today = QLocale(QStringLiteral("en")).toString(QDate::currentDate(), QStringLiteral("d MMM"));
+        QCOMPARE(Detail(1),
+                 counts + QStringLiteral(", \u2212") + QString::fromStdString(FormatSize(1000)) +
+                     QStringLiteral(" since ") + today + path);
+
+        // Switched off: the setting is saved, the scan measured but not kept.
+        MenuItem(1, "miKeepHistory")->trigger();
+        QVERIFY(!AppSettings().KeepHistory());
+        QVERIFY(testsupport::ReadFile(TAppSettings::SettingsFileName()).find("KeepHistory=0") != std::string::npos);
+        scanOnce();
+        QCOMPARE(Detail(1), counts + QStringLiteral(", no change since ") + today + path);
+        QCOMPARE(AppScanHistory()->List(folder).size(), 4u);
+        QVERIFY(!MenuItem(1, "miKeepHistory")->isChecked());
+    }
+
+    // "Clear history..." asks first; it says something afterwards only when it failed.
+    void clearHistoryAsksFirstAndSaysOnlyWhenItFails()
+    {
+        Make();
+        AppSettings().SetKeepHistory(true);
+        QVERIFY(KeepEarlierScan(FEmpty, 0, 1, 1'701'518'400));
+        std::vector<std::pair<QString, QString>> asked; // header and text of every dialog shown
+        // Answers the next dialogs with these buttons (0: the first), one after the other.
+        std::function<void(std::vector<int>)> answer = [&asked, &answer](std::vector<int> aButtons) {
+            WhenDialogOpen([&asked, &answer, aButtons](TAppDialog* aDialog) {
+                asked.emplace_back(aDialog->txtHeader()->text(), aDialog->txtBody()->text());
+                aDialog->Buttons().at(static_cast<std::size_t>(aButtons.front()))->click();
+                if (aButtons.size() > 1)
+                    answer(std::vector<int>(aButtons.begin() + 1, aButtons.end()));
+            });
+        };
+        QAction* clear = MenuItem(0, "miClearHistory");
+        QCOMPARE(clear->text(), QStringLiteral("Clear history..."));
+        answer({1}); // "No"
+        clear->trigger();
+        QCOMPARE(asked.size(), 1u);
+        QVERIFY(asked[0].second.contains(QStringLiteral("Remove every scan kept in the scan history?")));
+        QCOMPARE(AppScanHistory()->ListAll().size(), 1u);
+        answer({0}); // "Yes"
+        clear->trigger();
+        QCOMPARE(asked.size(), 2u);
+        QCOMPARE(AppScanHistory()->ListAll().size(), 0u);
+
+        // The history's folder is a file: the failure is told, with the reason.
+        const std::string folder = AppScanHistory()->Folder();
+        std::filesystem::remove_all(folder);
+        WriteBytes(folder, 1);
+        const auto restore = qScopeGuard([&folder] {
+            std::filesystem::remove(folder);
+            std::filesystem::create_directories(folder);
+        });
+        answer({0, 0}); // the question, then the error
+        clear->trigger();
+        QCOMPARE(asked.size(), 4u);
+        QCOMPARE(asked[3].first, QStringLiteral("The scan history could not be cleared"));
+        QVERIFY(asked[3].second.contains(QString::fromStdString(folder)));
+    }
+
+    // The date of the scan compared with: day and short month in the program's language, the year
+    // only when it is not this one.
+    void growthTextsInTheProgramsLanguage()
+    {
+        const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
+        const std::int64_t dec2 = 1'701'518'400;  // 2 Dec 2023, noon UTC
+        const std::int64_t jan30 = 1'706'616'000; // 30 Jan 2024, noon UTC
+        const struct {
+            std::int64_t Now;
+            std::int64_t Delta;
+            QString Text;
+        } cases[] = {
+            {dec2 + 86400, 0, QStringLiteral("no change since 2 Dec")},
+            {jan30, 3'650'722'201,
+             QStringLiteral("+%1 since 2 Dec 2023").arg(QString::fromStdString(FormatSize(3'650'722'201)))},
+            {jan30, -300, QStringLiteral("\u2212%1 since 2 Dec 2023").arg(QString::fromStdString(FormatSize(300)))},
+        };
+        LanguageController().SetCurrentLanguage("en");
+        for (const auto& c : cases)
+            QCOMPARE(ScanGrowthText({c.Delta, dec2}, c.Now), c.Text);
+        // The month's name is the language's, whatever the format says.
+        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+        LanguageController().SetCurrentLanguage("de");
+        QVERIFY(ShortDateText(dec2, dec2).contains(QStringLiteral("Dez")));
+        QVERIFY(!ShortDateText(dec2, dec2).contains(QStringLiteral("2023")));
+        QVERIFY(ShortDateText(dec2, jan30).contains(QStringLiteral("2023")));
     }
 
     // A folder of a finished scan scanned again on the results screen: the entry takes the new

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A finished scan kept in the history and measured against the one kept before it, with real
+// small scans of a folder that grows and shrinks between them.
+#include "drives/ScanKeeping.h"
+
+#include "common/AppLog.h"
+#include "common/LangFile.h"
+#include "history/ScanComparison.h"
+#include "scan/FormatSize.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+using testsupport::TTempFolder;
+using testsupport::WriteFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<TScanner> ScanOf(const std::string& aPath, std::int64_t aLimit = 0)
+{
+    auto scanner = TScanner::Create();
+    scanner->Scan(aPath, aLimit);
+    EXPECT_TRUE(scanner->Wait());
+    return scanner;
+}
+
+class ScanKeepingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(FFolder);
+        AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::All);
+    }
+    void TearDown() override { AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::None); }
+
+    std::string LogText() const
+    {
+        AppLog().Commit();
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(FDir / "logs", ec))
+            text += DecodeTextBytes(testsupport::ReadFile(entry.path().string()));
+        return text;
+    }
+
+    TTempFolder FDir{"quarvel-keeping"};
+    std::string FFolder = FDir / "data";
+    TScanHistory FHistory{FDir / "history"};
+};
+
+} // namespace
+
+TEST_F(ScanKeepingTest, EachScanIsKeptAndMeasuredAgainstTheOneBefore)
+{
+    WriteFile(FFolder + "/a", std::string(1000, 'a'));
+    // The first scan has nothing to be measured against.
+    TKeptScan kept = KeepFinishedScan(FHistory, *ScanOf(FFolder), 1'700'000'000);
+    EXPECT_EQ(kept.SaveError, "");
+    EXPECT_EQ(kept.Growth, std::nullopt);
+    ASSERT_EQ(FHistory.List(FFolder).size(), 1u);
+
+    // Grown, then shrunk below the first, then unchanged: each against the scan just before it.
+    const struct {
+        const char* Name;
+        std::string Bytes; // the file "b"; empty: no file
+        std::int64_t Delta;
+    } steps[] = {{"grown", std::string(500, 'b'), 500}, {"shrunk", {}, -500}, {"unchanged", {}, 0}};
+    std::int64_t time = 1'700'000'000;
+    for (const auto& step : steps) {
+        fs::remove(FFolder + "/b");
+        if (!step.Bytes.empty())
+            WriteFile(FFolder + "/b", step.Bytes);
+        kept = KeepFinishedScan(FHistory, *ScanOf(FFolder), time + 60);
+        ASSERT_TRUE(kept.Growth) << step.Name;
+        EXPECT_EQ(*kept.Growth, (TScanGrowth{step.Delta, time})) << step.Name;
+        time += 60;
+    }
+    EXPECT_EQ(FHistory.List(FFolder).size(), 4u);
+
+    // Another size limit is another series; a folder with nothing counted stands at 0.
+    kept = KeepFinishedScan(FHistory, *ScanOf(FFolder, 2000), time + 60);
+    EXPECT_EQ(kept.Growth, std::nullopt);
+    fs::remove(FFolder + "/a");
+    kept = KeepFinishedScan(FHistory, *ScanOf(FFolder), time + 120);
+    EXPECT_EQ(kept.Growth, (TScanGrowth{-1000, time}));
+}
+
+TEST_F(ScanKeepingTest, SwitchedOffItKeepsNothingButStillMeasures)
+{
+    WriteFile(FFolder + "/a", std::string(1000, 'a'));
+    ASSERT_EQ(KeepFinishedScan(FHistory, *ScanOf(FFolder), 1'700'000'000).SaveError, "");
+    FHistory.SetEnabled(false);
+    WriteFile(FFolder + "/b", std::string(24, 'b'));
+    const TKeptScan kept = KeepFinishedScan(FHistory, *ScanOf(FFolder), 1'700'000'100);
+    EXPECT_EQ(kept.SaveError, "");
+    EXPECT_EQ(kept.Growth, (TScanGrowth{24, 1'700'000'000}));
+    EXPECT_EQ(FHistory.List(FFolder).size(), 1u);
+}
+
+TEST_F(ScanKeepingTest, AFailedSaveIsLoggedAndTheGrowthStillComes)
+{
+    WriteFile(FFolder + "/a", std::string(1000, 'a'));
+    ASSERT_EQ(KeepFinishedScan(FHistory, *ScanOf(FFolder), 1'700'000'000).SaveError, "");
+    // A store whose folder cannot take files: a file in the way of a folder inside it.
+    WriteFile(FDir / "blocked", "");
+    TScanHistory blocked(FDir / "blocked/history");
+    TKeptScan kept = KeepFinishedScan(blocked, *ScanOf(FFolder), 1'700'000'100);
+    EXPECT_NE(kept.SaveError, "");
+    EXPECT_EQ(kept.Growth, std::nullopt);
+    EXPECT_NE(LogText().find("The scan of " + FFolder + " was not kept in the scan history: "), std::string::npos)
+        << LogText();
+
+    // An unfinished scan is refused, and said so.
+    kept = KeepFinishedScan(FHistory, *TScanner::Create(), 1'700'000'200);
+    EXPECT_NE(kept.SaveError, "");
+    EXPECT_EQ(FHistory.List(FFolder).size(), 1u);
+}
+
+TEST(ScanKeeping, SizeChangesCarryTheirSign)
+{
+    const struct {
+        std::int64_t Delta;
+        std::string Text;
+    } cases[] = {
+        {0, FormatSize(0)},
+        {1, "+" + FormatSize(1)},
+        {-300'000'000, "\u2212" + FormatSize(300'000'000)},
+        {3'650'722'201, "+" + FormatSize(3'650'722'201)},
+        {std::numeric_limits<std::int64_t>::max(), "+" + FormatSize(std::numeric_limits<std::int64_t>::max())},
+        {std::numeric_limits<std::int64_t>::min(), "\u2212" + FormatSize(std::numeric_limits<std::int64_t>::max())},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatSizeChange(c.Delta), c.Text) << c.Delta;
+}
