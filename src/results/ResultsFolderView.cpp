@@ -56,6 +56,7 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     for (QLabel* label : {FtxtFreeSpace, FtxtFree, FtxtTotalSpace, FtxtTotal})
         label->setToolTip(reserve);
     FModel.SetScan(aItem.Scanner, aItem.Path);
+    LoadComparisons();
     UpdateCollected();
     ShowFolder(aItem.Path);
 }
@@ -88,6 +89,7 @@ void TfrResultsFrame::DisplayFolder(const std::string& aPath)
                         : QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(aPath))));
     FtxtDriveLabel->setToolTip(QString::fromStdString(RemoveLongPathPrefix(aPath)));
     ShowTotals(aPath, driveRoot);
+    ShowFolderChange(aPath);
 
     UpdateNavigation(aPath);
     ShowTopValues();
@@ -149,7 +151,14 @@ void TfrResultsFrame::ShowTopValues()
         FPieSeries->append(slice);
         if (entry.Key.empty())
             continue;
-        FFolderList->Append(MakeResultRow(entry.Key, entry.Value, colours[i], true));
+        auto row = MakeResultRow(entry.Key, entry.Value, colours[i], true);
+        DecorateChange(*row);
+        if (FModel.ByGrowth()) {
+            // By growth the slice is the growth; the row still gives the folder's size.
+            row->FSpaceUsed = FModel.FolderSize(entry.Key).value_or(0);
+            row->Detail = SizeText(row->FSpaceUsed);
+        }
+        FFolderList->Append(std::move(row));
     }
     UpdatePieLabels();
 }
@@ -186,10 +195,15 @@ QRectF TfrResultsFrame::ChartLabelArea() const { return FPieLabels->Area(); }
 // to them, whether or not the chart has a slice for them.
 void TfrResultsFrame::ShowFileRows()
 {
+    if (FModel.ByGrowth()) {
+        ShowChangeRows(); // by growth the rows are the folders that changed
+        return;
+    }
     const auto& files = FModel.Files();
     const std::size_t shown = std::min(files.size(), kMaxFileRows);
     for (std::size_t i = 0; i < shown; ++i)
         FFolderList->Append(MakeResultRow(files[i].Key, files[i].Value, kFileColor, false));
+    ShowChangeRows();
     const std::vector<TListedItem> rest = FModel.RestOfFolder();
     if (rest.empty())
         return;

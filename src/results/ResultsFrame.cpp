@@ -22,6 +22,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
@@ -112,6 +113,30 @@ void TfrResultsFrame::BuildControls()
     FbtnLargest->setCheckable(true);
     FbtnLargest->setCursor(Qt::PointingHandCursor);
     FbtnLargest->setFocusPolicy(Qt::TabFocus);
+    FltCompare = new QWidget(FltNavigation);
+    FltCompare->setObjectName(QStringLiteral("ltCompare"));
+    auto* compare = new QHBoxLayout(FltCompare);
+    compare->setContentsMargins(0, 0, 0, 0);
+    compare->setSpacing(6);
+    FtxtCompare = new QLabel(FltCompare);
+    FtxtCompare->setObjectName(QStringLiteral("txtCompare"));
+    FcbCompare = new QComboBox(FltCompare);
+    FcbCompare->setObjectName(QStringLiteral("cbCompare"));
+    FcbCompare->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FbtnGrowth = new QPushButton(FltCompare);
+    FbtnGrowth->setObjectName(QStringLiteral("btnGrowth"));
+    FbtnGrowth->setCheckable(true);
+    FbtnGrowth->setCursor(Qt::PointingHandCursor);
+    compare->addWidget(FtxtCompare);
+    compare->addWidget(FcbCompare);
+    compare->addWidget(FbtnGrowth);
+    FltCompare->hide();
+    connect(FcbCompare, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int aChoice) { CompareWith(aChoice); });
+    connect(FbtnGrowth, &QPushButton::toggled, this, [this](bool aOn) {
+        if (aOn != FModel.ByGrowth())
+            SetByGrowth(aOn);
+    });
     connect(FbtnLargest, &QPushButton::clicked, this, [this] {
         if (FListView == TListView::lvLargest)
             ShowChart();
@@ -153,6 +178,11 @@ void TfrResultsFrame::BuildStructure()
     header->addWidget(FtxtDriveLabel, 1);
     header->addWidget(FtxtUsed, 0);
     column->addWidget(FltDrive);
+    FtxtChange = new QLabel(FltStructure);
+    FtxtChange->setObjectName(QStringLiteral("txtChange"));
+    FtxtChange->setContentsMargins(0, 0, 4, 0);
+    FtxtChange->hide();
+    column->addWidget(FtxtChange);
 
     // Below what the scan found: the drive's used space, and why the two differ.
     FltDriveUsed = new QWidget(FltStructure);
@@ -357,6 +387,7 @@ void TfrResultsFrame::FitFolderList()
     };
     const std::vector<TSpare> spare = {
         {{FtxtGapNote}, !FtxtGapNote->text().isEmpty()},
+        {{FtxtChange}, !FtxtChange->text().isEmpty()},
         {{FltDriveUsed}, !FtxtDriveUsed->text().isEmpty()},
         {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, true},
         {{FtxtLowerBound}, !FtxtLowerBound->text().isEmpty()},
@@ -532,6 +563,12 @@ void TfrResultsFrame::UpdateTranslation()
     FcrDisksAndFolders->SetText(Tr("Disks and Folders"));
     FcrDisksAndFolders->setProperty(
         "designWidth", FcrDisksAndFolders->fontMetrics().horizontalAdvance(FcrDisksAndFolders->Text()) + 40);
+    FtxtCompare->setText(Tr("Compare with:"));
+    FcbCompare->setAccessibleName(Tr("Compare with:"));
+    if (FcbCompare->count() > 0)
+        FcbCompare->setItemText(FcbCompare->count() - 1, Tr("No comparison"));
+    FbtnGrowth->setText(Tr("By growth"));
+    FbtnGrowth->setToolTip(Tr("The chart shows what grew since the compared scan"));
     FbtnLargest->setProperty("fullText", Tr("Largest files"));
     FbtnLargest->setText(Tr("Largest files"));
     FbtnLargest->setAccessibleName(Tr("Largest files"));

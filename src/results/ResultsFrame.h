@@ -7,6 +7,7 @@
 
 #include "common/AppTypes.h"
 #include "common/Screen.h"
+#include "history/HistoryFormat.h"
 #include "platform/Drives.h"
 #include "results/DeleteDialog.h"
 #include "results/DeleteWorker.h"
@@ -27,6 +28,7 @@ class QMenu;
 class QMimeData;
 class QPieSeries;
 class QPieSlice;
+class QComboBox;
 class QPushButton;
 class QTimer;
 class TBinArea;
@@ -35,6 +37,7 @@ class TResultsListPanel;
 class TGradientButton;
 class TFadeShade;
 class TFolderListBox;
+struct TFolderListBoxItem;
 class TCrumbCallout;
 class TSvgPicture;
 
@@ -89,6 +92,12 @@ public:
     void RefreshFolder();
     bool Refreshing() const { return FRefresh != nullptr; }
 
+    // The comparison with an earlier saved scan of the same folder: the choice lists them newest
+    // first (only scans made before this one, with its size limit), then "No comparison".
+    void CompareWith(int aChoice);
+    bool Comparing() const { return FModel.Comparison() != nullptr; }
+    void SetByGrowth(bool aByGrowth);
+
     // What takes the chart's place: nothing, the rest of the folder, or the largest files.
     enum class TListView { lvChart, lvRest, lvLargest };
     void ShowRest();
@@ -139,6 +148,9 @@ public:
     TGradientButton* btnDelete() const { return FbtnDelete; }
     TResultsListPanel* ListPanel() const { return FListPanel; }
     QPushButton* btnLargestFiles() const { return FbtnLargest; }
+    QComboBox* cbCompare() const { return FcbCompare; }
+    QPushButton* btnGrowth() const { return FbtnGrowth; }
+    QLabel* txtChange() const { return FtxtChange; } // the folder's change since the compared scan
     TFadeShade* rcFade() const { return FrcFade; }
     // The crumbs after the root crumb, in path order.
     std::vector<TCrumbCallout*> Crumbs() const;
@@ -173,6 +185,11 @@ private:
     void ShowFolderMenu(const QPoint& aGlobalPos);
     void AddRefreshAction();
     void RefreshTick();
+    void LoadComparisons();
+    void RebuildComparison();
+    void ShowChangeRows();
+    void ShowFolderChange(const std::string& aPath);
+    void DecorateChange(TFolderListBoxItem& aRow) const;
     QString RootCaption() const;
 
     TScanItemInfo FScanInfo;
@@ -218,6 +235,13 @@ private:
     TPieLabels* FPieLabels = nullptr;
     TListView FListView = TListView::lvChart;
     std::shared_ptr<TScanner> FRefresh; // the walk of a refresh, while it runs
+    QWidget* FltCompare = nullptr;
+    QLabel* FtxtCompare = nullptr;
+    QComboBox* FcbCompare = nullptr;
+    QPushButton* FbtnGrowth = nullptr;
+    QLabel* FtxtChange = nullptr;
+    std::vector<TSavedScanInfo> FSavedScans; // the choice's scans, newest first
+    std::shared_ptr<const TSavedScan> FThen; // the compared scan
     std::string FRefreshFolder;
     QTimer* FRefreshTimer = nullptr;
     bool FListsAlone = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsModel.h"
 
+#include "history/ScanComparison.h"
 #include "platform/FolderListing.h"
 #include "platform/LongPath.h"
 #include "platform/Platform.h"
@@ -107,6 +108,10 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
     const std::optional<std::int64_t> folderSize = FScanner ? FScanner->FolderSize(key) : std::nullopt;
     if (!folderSize)
         return;
+    if (ByGrowth()) {
+        ExtractGrowth(key);
+        return;
+    }
     std::vector<TResultEntry> candidates;
     FFolderListed = ListFolder(key, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) {
         std::string subKey = ChildPath(key, aName);
@@ -124,6 +129,70 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
         if (std::none_of(FCurrentLevel.begin(), FCurrentLevel.end(),
                          [&](const TResultEntry& aTaken) { return aTaken.Key == candidate.Key; }))
             FRestFolders.push_back(std::move(candidate));
+}
+
+// The level by growth: the subfolders that grew (and still exist), each as much as it grew.
+void TResultsModel::ExtractGrowth(const std::string& aKey)
+{
+    std::vector<TResultEntry> grown;
+    std::int64_t growth = 0;
+    for (const auto& [name, change] : FComparison->SubFolderChanges(aKey)) {
+        std::string subKey = ChildPath(aKey, name);
+        if (!change.Now || change.Delta() <= 0 || IsCollected(subKey))
+            continue;
+        growth += change.Delta();
+        grown.push_back({std::move(subKey), change.Delta()});
+    }
+    std::sort(grown.begin(), grown.end(), [](const TResultEntry& a, const TResultEntry& b) {
+        return a.Value != b.Value ? a.Value > b.Value : a.Key < b.Key;
+    });
+    FCurrentLevel = TakeTopValues(grown, growth);
+}
+
+void TResultsModel::SetComparison(std::shared_ptr<const TScanComparison> aComparison)
+{
+    FComparison = std::move(aComparison);
+}
+
+std::optional<TFolderChange> TResultsModel::ChangeOf(std::string_view aPath) const
+{
+    if (!FComparison)
+        return std::nullopt;
+    return FComparison->Change(ComparableFolderKey(aPath));
+}
+
+std::vector<TResultEntry> TResultsModel::GoneSubFolders() const
+{
+    std::vector<TResultEntry> gone;
+    if (!FComparison || FCurrentPath.empty())
+        return gone;
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    for (const auto& [name, total] : FComparison->GoneSubFolders(key))
+        gone.push_back({ChildPath(key, name), total});
+    return gone;
+}
+
+std::vector<TListedItem> TResultsModel::OtherChanges() const
+{
+    std::vector<std::pair<std::int64_t, TListedItem>> changed;
+    if (!FComparison || FCurrentPath.empty())
+        return {};
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    for (const auto& [name, change] : FComparison->SubFolderChanges(key)) {
+        std::string subKey = ChildPath(key, name);
+        const bool inLevel = std::any_of(FCurrentLevel.begin(), FCurrentLevel.end(),
+                                         [&](const TResultEntry& aEntry) { return aEntry.Key == subKey; });
+        if (!change.Now || !change.Changed() || inLevel || IsCollected(subKey))
+            continue;
+        changed.push_back({change.Delta(), {std::move(subKey), *change.Now, true}});
+    }
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second.Path < b.second.Path;
+    });
+    std::vector<TListedItem> items;
+    for (auto& entry : changed)
+        items.push_back(std::move(entry.second));
+    return items;
 }
 
 std::vector<TListedItem> TResultsModel::RestOfFolder() const

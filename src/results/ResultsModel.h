@@ -16,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+class TScanComparison;
 class TScanner;
+struct TFolderChange;
 
 // A folder (its key), a file (its full path) or the remainder (empty key), with its bytes.
 struct TResultEntry {
@@ -106,6 +108,22 @@ public:
         return !FRootPath.empty() && ComparableFolderKey(aPath) == ComparableFolderKey(FRootPath);
     }
 
+    // A comparison with a saved scan of the same folder (null: none): rows can show their change,
+    // and the level can be made of growth instead of size. Kept across folders.
+    void SetComparison(std::shared_ptr<const TScanComparison> aComparison);
+    const TScanComparison* Comparison() const { return FComparison.get(); }
+    // The level made of the subfolders that grew, by how much they grew (needs a comparison).
+    void SetByGrowth(bool aByGrowth) { FByGrowth = aByGrowth; }
+    bool ByGrowth() const { return FByGrowth && FComparison; }
+    // A folder's totals now and in the compared scan; nothing without a comparison.
+    std::optional<TFolderChange> ChangeOf(std::string_view aPath) const;
+    // Of the folder on show, with a comparison: the subfolders that had a total then and have
+    // none now (key, old total), biggest first.
+    std::vector<TResultEntry> GoneSubFolders() const;
+    // By growth: the subfolders that changed and are not in the level, by their change, biggest
+    // growth first (Size: the total now).
+    std::vector<TListedItem> OtherChanges() const;
+
     const std::vector<TResultEntry>& CurrentLevel() const { return FCurrentLevel; }
     // The colours of the level's entries, never one twice: a folder keeps the colour it was given on
     // its first display wherever no other entry of the level has it already; otherwise it takes
@@ -129,6 +147,7 @@ public:
 
 private:
     void AssignLevelColors();
+    void ExtractGrowth(const std::string& aKey);
 
     std::shared_ptr<const TScanner> FScanner;
     std::string FRootPath;
@@ -140,4 +159,6 @@ private:
     std::unordered_map<std::string, std::uint32_t> FColors;
     std::vector<TCollectedItem> FCollected;
     bool FFolderListed = true;
+    std::shared_ptr<const TScanComparison> FComparison;
+    bool FByGrowth = false;
 };

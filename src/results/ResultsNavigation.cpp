@@ -68,7 +68,17 @@ void TfrResultsFrame::LayoutNavigation()
             FbtnLargest->fontMetrics().elidedText(largest, Qt::ElideRight, std::max(0, largestWidth - padding)));
     }
     FbtnLargest->setGeometry(FltNavigation->width() - largestWidth, 0, largestWidth, h);
-    const int barWidth = FltNavigation->width() - largestWidth - 8;
+    int barWidth = FltNavigation->width() - largestWidth - 8;
+    // The comparison's choice before it, when there is one and the bar keeps room for the path.
+    constexpr int kPathLeast = 260;
+    const bool compare = !FSavedScans.empty();
+    const int compareWidth = FltCompare->sizeHint().width();
+    const bool compareFits = compare && barWidth - compareWidth - 8 >= kPathLeast;
+    FltCompare->setVisible(compareFits);
+    if (compareFits) {
+        FltCompare->setGeometry(barWidth - compareWidth, 0, compareWidth, h);
+        barWidth -= compareWidth + 8;
+    }
     const int rootMax = std::clamp(barWidth - rootLeft - 50, 20, kCrumbMaxText);
     FlbRootPath->setGeometry(rootLeft, 0, FlbRootPath->WidthFor(50, rootMax), h);
     const std::vector<TCrumbCallout*> crumbs = Crumbs();
@@ -104,8 +114,10 @@ void TfrResultsFrame::SpaceChartClickSeries(int aValueIndex)
     if (aValueIndex < 0 || static_cast<std::size_t>(aValueIndex) >= level.size())
         return;
     const std::string key = level[static_cast<std::size_t>(aValueIndex)].Key;
-    if (key.empty())
+    if (key.empty() && !FModel.ByGrowth()) // by growth every folder that changed has a row
         ShowRest();
+    else if (key.empty())
+        return;
     else if (!FModel.IsCollected(key))
         ShowFolder(key);
 }
@@ -115,7 +127,7 @@ void TfrResultsFrame::FolderItemClick(int aRow)
     if (aRow < 0 || aRow >= FFolderList->Count())
         return;
     const TFolderListBoxItem& item = FFolderList->Item(aRow);
-    if (!item.FIsFolder || item.IsChecked)
+    if (!item.FIsFolder || item.IsChecked || item.Gone)
         return;
     if (item.FPath.empty()) {
         ShowRest(); // the row of the smaller objects

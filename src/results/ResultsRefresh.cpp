@@ -73,6 +73,7 @@ void TfrResultsFrame::RefreshTick()
         FModel.Uncollect(path);
     FScanInfo.Scanner = refreshed;
     FModel.SetScanner(refreshed);
+    RebuildComparison();
     SendAppMessage<TScanRefreshedMessage>(this, FScanInfo);
     UpdateCollected(); // shows the folder on show again, or its nearest ancestor with a total
     if (!FModel.FolderSize(FModel.CurrentPath()))

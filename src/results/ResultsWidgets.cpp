@@ -79,7 +79,11 @@ QString TFolderListBox::AccessibleText(int aRow) const
 {
     if (aRow < 0 || aRow >= Count())
         return {};
-    return Item(aRow).Text + QStringLiteral(", ") + Item(aRow).Detail;
+    const TFolderListBoxItem& item = Item(aRow);
+    QString text = item.Text + QStringLiteral(", ") + item.Detail;
+    if (!item.Change.isEmpty())
+        text += QStringLiteral(", ") + item.Change;
+    return text;
 }
 
 void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
@@ -234,8 +238,23 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         }
         const int detailWidth = fm.horizontalAdvance(item.Detail);
         const QRect detailRect(r.right() - detailWidth - 4, r.top(), detailWidth + 2, r.height());
-        const QRect textRect(r.left() + kTextLeft, r.top(), detailRect.left() - kDetailGap - kTextLeft, r.height());
-        p.setPen(item.FIsFolder ? QColor(Qt::white) : colour);
+        int textRight = detailRect.left() - kDetailGap;
+        if (!item.Change.isEmpty()) {
+            // The change in a smaller type before the size.
+            QFont small = font();
+            small.setPixelSize(std::max(9, font().pixelSize() - 3));
+            const QFontMetrics smallMetrics(small);
+            const int changeWidth = smallMetrics.horizontalAdvance(item.Change);
+            const QRect changeRect(textRight - changeWidth, r.top(), changeWidth + 1, r.height());
+            p.save();
+            p.setFont(small);
+            p.setPen(item.ChangeColor.isValid() ? item.ChangeColor : QColor(0xA9, 0xA9, 0xA9));
+            p.drawText(changeRect, Qt::AlignVCenter | Qt::AlignRight, item.Change);
+            p.restore();
+            textRight = changeRect.left() - kDetailGap;
+        }
+        const QRect textRect(r.left() + kTextLeft, r.top(), textRight - kTextLeft, r.height());
+        p.setPen(item.Gone ? QColor(0x8A, 0x8A, 0x8A) : item.FIsFolder ? QColor(Qt::white) : colour);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(item.Text, item.ElideMiddle ? Qt::ElideMiddle : Qt::ElideRight, textRect.width()));
         p.setPen(QColor(0xC7, 0xC7, 0xC7));

@@ -30,6 +30,9 @@ struct TFolderListBoxItem {
     QString ToolTip; // the full path
     bool IsChecked = false;
     bool ElideMiddle = false; // a path keeps its start and its end
+    bool Gone = false;        // a folder of a compared scan that is no more: shown, not acted on
+    QString Change;           // its change since a compared scan ("+1.2 GB", "new"), before the size
+    QColor ChangeColor;
 };
 
 // The row of one folder or file of the scan: its name, its size, its whole path as tool tip.

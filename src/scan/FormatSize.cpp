@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/FormatSize.h"
 
+#include <limits>
 #include <locale>
 
 namespace {
@@ -98,4 +99,15 @@ std::string FormatSize(std::int64_t aBytes, const std::string& aDecimalSeparator
     if (aBytes < 0)
         return "-" + FormatMagnitude(0 - static_cast<std::uint64_t>(aBytes), aDecimalSeparator);
     return FormatMagnitude(static_cast<std::uint64_t>(aBytes), aDecimalSeparator);
+}
+
+std::string FormatSignedSize(std::int64_t aDelta)
+{
+    if (aDelta == 0)
+        return FormatSize(0);
+    if (aDelta > 0)
+        return "+" + FormatSize(aDelta);
+    return "\u2212" +
+        FormatSize(aDelta == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                                      : -aDelta);
 }

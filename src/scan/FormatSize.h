@@ -9,6 +9,8 @@
 std::string FormatSize(std::int64_t aBytes);
 // Same, with an explicit decimal separator (tests, and callers that know the UI locale).
 std::string FormatSize(std::int64_t aBytes, const std::string& aDecimalSeparator);
+// A change as sizes are shown, with its sign: "+1.20 GB", "−300 MB" (a true minus sign), "0 B".
+std::string FormatSignedSize(std::int64_t aDelta);
 // A count with its digits in groups of three, as sizes show them: "1 234 567".
 std::string FormatCount(std::uint64_t aCount);
 // The decimal separator that FormatSize(aBytes) uses.

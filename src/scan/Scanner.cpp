@@ -344,6 +344,8 @@ void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit, std::
         return;
     FFileSizeLimit = aFileSizeLimit;
     FKeepLargest = aLargestFiles;
+    FStartedAt =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     FProgress.SetSizeLimit(aFileSizeLimit);
     // A stop requested before Scan stays in force: the thread starts and ends without a result.
     FFinished.store(false, std::memory_order_relaxed);
@@ -365,6 +367,7 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
     fresh->FStarted.store(true);
     fresh->FFileSizeLimit = FFileSizeLimit;
     fresh->FKeepLargest = FKeepLargest;
+    fresh->FStartedAt = FStartedAt; // still the scan of that moment, a folder of it refreshed
     fresh->FStartKey = FStartKey;
     fresh->FStartPath = FStartPath;
     fresh->FAbove = FAbove;

@@ -155,6 +155,9 @@ public:
     // totals are lower bounds when this is not 0.
     std::uint64_t UnreadableFolders() const { return FUnreadable; }
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
+    // When Scan was called, in seconds since 1970-01-01 00:00 UTC (0 before); a refresh keeps its
+    // scan's. A scan saved to the history is stamped later than this, an earlier one before.
+    std::int64_t StartedAt() const { return FStartedAt; }
     // The key of the folder a finished scan started from (empty before).
     const std::string& StartKey() const { return FStartKey; }
     // The biggest counted files of a finished scan (empty before), biggest first, equal sizes in
@@ -202,6 +205,7 @@ private:
     void Finish();
 
     std::int64_t FFileSizeLimit = 0;
+    std::int64_t FStartedAt = 0;
     std::size_t FKeepLargest = kLargestFiles;
     std::atomic<bool> FScanDone{false};
     std::atomic<bool> FStopped{false};

@@ -3,19 +3,24 @@
 // largest files of the scan, every folder and file within reach by clicks, chart labels that never
 // collide, and small windows that show the lists alone.
 #include "app/UiTestMain.h"
+#include "common/AppHistory.h"
 #include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
+#include "history/ScanHistory.h"
 #include "platform/PathUtil.h"
 #include "results/PieLabels.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsListPanel.h"
 #include "results/ResultsWidgets.h"
+#include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 
 #include <QChartView>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -500,6 +505,93 @@ private slots:
         QCOMPARE(actions[0]->text(), QStringLiteral("Rescan this folder"));
         QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::Key_F5));
         FFrame->ItemMenu()->hide();
+    }
+
+    // With an earlier scan of the folder in the history, the screen compares with it by default:
+    // rows and header show the change, gone folders are listed with their old size, the chart can
+    // show growth, drilling down keeps the comparison, and "No comparison" turns it off.
+    void comparisonWithTheLatestEarlierScan()
+    {
+        QTemporaryDir temp;
+        const QString root = temp.path() + "/tree";
+        MakeFile(root + "/grows/f", 100'000);
+        MakeFile(root + "/grows/inner/f", 10'000);
+        MakeFile(root + "/shrinks/f", 300'000);
+        MakeFile(root + "/goes/f", 50'000);
+        MakeFile(root + "/same/f", 20'000);
+        auto before = ScanOf(root);
+        QVERIFY(before);
+        std::string error;
+        const std::int64_t dayAgo = TScanHistory::NowUtcSeconds() - 86'400;
+        QVERIFY2(AppScanHistory()->Save(*before, dayAgo, error), error.c_str());
+
+        MakeFile(root + "/grows/f", 400'000);
+        MakeFile(root + "/shrinks/f", 100'000);
+        QVERIFY(QDir(root + "/goes").removeRecursively());
+        MakeFile(root + "/arrives/f", 70'000);
+        auto now = ScanOf(root);
+        QVERIFY(now);
+        Show(now, root);
+        QVERIFY(FFrame->Comparing());
+        QCOMPARE(FFrame->cbCompare()->count(), 2);
+        QCOMPARE(FFrame->cbCompare()->itemText(1), QStringLiteral("No comparison"));
+        QVERIFY(FFrame->cbCompare()->isVisible());
+
+        const auto rowNamed = [&](const QString& aName) -> const TFolderListBoxItem* {
+            for (int i = 0; i < FFrame->FolderList()->Count(); ++i)
+                if (FFrame->FolderList()->Item(i).Text == aName)
+                    return &FFrame->FolderList()->Item(i);
+            return nullptr;
+        };
+        QCOMPARE(rowNamed("grows")->Change, QString::fromStdString(FormatSignedSize(300'000)));
+        QCOMPARE(rowNamed("shrinks")->Change, QString::fromStdString(FormatSignedSize(-200'000)));
+        QCOMPARE(rowNamed("arrives")->Change, QStringLiteral("new"));
+        QCOMPARE(rowNamed("same")->Change, QString());
+        QVERIFY(rowNamed("goes")->Gone);
+        QCOMPARE(rowNamed("goes")->Change, QStringLiteral("gone"));
+        QCOMPARE(rowNamed("goes")->FSpaceUsed, 50'000);
+        QVERIFY(FFrame->txtChange()->text().startsWith(QString::fromStdString(FormatSignedSize(120'000))));
+        // A gone row is shown, not opened.
+        const std::string rootKey = root.toStdString();
+        for (int i = 0; i < FFrame->FolderList()->Count(); ++i)
+            if (FFrame->FolderList()->Item(i).Gone)
+                FFrame->FolderItemClick(i);
+        QCOMPARE(FFrame->CurrentPath(), rootKey);
+
+        // By growth: the slices are what grew, biggest growth first; the rows also list what shrank.
+        QTest::mouseClick(FFrame->btnGrowth(), Qt::LeftButton);
+        QVERIFY(FFrame->Model().ByGrowth());
+        const auto& level = FFrame->Model().CurrentLevel();
+        QCOMPARE(level.size(), std::size_t(2));
+        QCOMPARE(level[0], (TResultEntry{rootKey + "/grows", 300'000}));
+        QCOMPARE(level[1], (TResultEntry{rootKey + "/arrives", 70'000}));
+        QVERIFY(rowNamed("shrinks"));
+        QVERIFY(!rowNamed("same"));
+        QCOMPARE(rowNamed("grows")->FSpaceUsed, 410'000); // the row still gives the size
+
+        // Drilling down keeps the comparison and the growth chart.
+        FFrame->SpaceChartClickSeries(0);
+        QCOMPARE(FFrame->CurrentPath(), rootKey + "/grows");
+        QVERIFY(FFrame->Comparing());
+        QVERIFY(FFrame->Model().ByGrowth());
+        QVERIFY(FFrame->txtChange()->isVisible());
+
+        // No comparison: no changes, no growth.
+        FFrame->cbCompare()->setCurrentIndex(1);
+        QVERIFY(!FFrame->Comparing());
+        QVERIFY(!FFrame->btnGrowth()->isEnabled());
+        QVERIFY(!FFrame->Model().ByGrowth());
+        QVERIFY(!FFrame->txtChange()->isVisible());
+        FFrame->ShowFolder(rootKey);
+        QVERIFY(!rowNamed("goes"));
+        QCOMPARE(rowNamed("grows")->Change, QString());
+
+        // A scan with no earlier one of its folder offers no choice.
+        Show(ScanOf(temp.path()), temp.path());
+        QVERIFY(!FFrame->Comparing());
+        QVERIFY(!FFrame->cbCompare()->isVisible());
+        std::string cleared;
+        QVERIFY(AppScanHistory()->Clear(cleared));
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 struct TSizeCase {
     std::int64_t Bytes;
     const char* Sep;
@@ -65,4 +67,14 @@ TEST(FormatSize, HundredthsMatchTheWideProduct)
 #else
     GTEST_SKIP() << "no 128-bit integer on this compiler";
 #endif
+}
+
+TEST(FormatSize, SignedSizesCarryTheirSign)
+{
+    EXPECT_EQ(FormatSignedSize(0), FormatSize(0));
+    EXPECT_EQ(FormatSignedSize(1536 * 1024), "+" + FormatSize(1536 * 1024));
+    EXPECT_EQ(FormatSignedSize(-1536 * 1024), "\u2212" + FormatSize(1536 * 1024));
+    // The most negative change is shown as the largest size rather than overflowing.
+    EXPECT_EQ(FormatSignedSize(std::numeric_limits<std::int64_t>::min()),
+              "\u2212" + FormatSize(std::numeric_limits<std::int64_t>::max()));
 }

@@ -3,6 +3,7 @@
 #include "ShotSupport.h"
 
 #include "app/MainForm.h"
+#include "common/AppHistory.h"
 #include "common/AppMessages.h"
 #include "drives/DriveList.h"
 #include "platform/Drives.h"
@@ -110,8 +111,8 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root",       "deep", "collected", "full",   "slash",
-                                         "unreadable", "rest", "largest",   "crowded"};
+    static const char* const kModes[] = {"root", "deep",    "collected", "full",    "slash", "unreadable",
+                                         "rest", "largest", "crowded",   "compare", "growth"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -143,6 +144,23 @@ int Run(const TShotArgs& aArgs)
 
     const bool slash = mode == "slash";
     const std::string scanned = slash ? std::string("/") : root.toStdString();
+    if (mode == "compare" || mode == "growth") {
+        // An earlier scan nine days ago, then the tree changes: what grew, shrank, came and went.
+        std::shared_ptr<TScanner> earlier = TScanner::Create();
+        if (!Scan(*earlier, scanned, temp.path(), false))
+            return 1;
+        std::string error;
+        if (!AppScanHistory()->Save(*earlier, TScanHistory::NowUtcSeconds() - 9 * 86'400, error)) {
+            std::fprintf(stderr, "history: %s\n", error.c_str());
+            return 1;
+        }
+        const qint64 MB = 1024 * 1024;
+        MakeFile(root + "/Videos/Holidays 2024/clip3.mp4", 2300 * MB);
+        MakeFile(root + "/Photos/2023/raw.tar", 300 * MB);
+        QDir(root + "/Music").removeRecursively();
+        MakeFile(root + "/Games/steam/library.bin", 1600 * MB);
+        MakeFile(root + "/Downloads/new-release.iso", 900 * MB);
+    }
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     if (!Scan(*scanner, scanned, temp.path(), mode == "unreadable"))
         return 1;
@@ -199,6 +217,8 @@ int Run(const TShotArgs& aArgs)
     } else if (mode == "largest") {
         DropRow(frame, 0);
         frame->ShowLargestFiles();
+    } else if (mode == "growth") {
+        frame->SetByGrowth(true);
     } else if (mode == "crowded") {
         frame->ShowFolder(root.toStdString() + "/Crowded");
     }
@@ -218,5 +238,7 @@ const TScene kResultsScene{
     "    seconds); unreadable: the root with two folders that could not be read (scanned as user\n"
     "    nobody when run as root); rest: the rest of a folder beside the chart; largest: the largest\n"
     "    files of the scan (the biggest folder collected); crowded: a folder of many thin slices with\n"
-    "    long names. WxH sizes the window (below its usual least size), max maximises it.",
+    "    long names; compare: the root compared with a scan saved nine days before (what grew,\n"
+    "    shrank, came and went); growth: the same with the chart by growth. WxH sizes the window (below its usual "
+    "least size), max maximises it.",
     Run};

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/HistoryTexts.h"
+
+#include "common/Tr.h"
+#include "common/TranslationSupport.h"
+#include "history/ScanComparison.h"
+#include "scan/FormatSize.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+QLocale LanguageLocale() { return QLocale(QString::fromStdString(LanguageController().CurrentLanguage())); }
+
+QDateTime LocalMoment(std::int64_t aUtcSeconds) { return QDateTime::fromSecsSinceEpoch(aUtcSeconds).toLocalTime(); }
+
+} // namespace
+
+QString SavedScanMomentText(std::int64_t aUtcSeconds)
+{
+    return LanguageLocale().toString(LocalMoment(aUtcSeconds), QStringLiteral("d MMM yyyy, HH:mm"));
+}
+
+QString SavedScanDayText(std::int64_t aUtcSeconds)
+{
+    const QDateTime moment = LocalMoment(aUtcSeconds);
+    const bool thisYear = moment.date().year() == QDate::currentDate().year();
+    return LanguageLocale().toString(moment, thisYear ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
+}
+
+QString ChangeText(const TFolderChange& aChange)
+{
+    if (aChange.IsNew())
+        return Tr("new");
+    if (aChange.IsGone())
+        return Tr("gone");
+    if (!aChange.Changed())
+        return {};
+    return QString::fromStdString(FormatSignedSize(aChange.Delta()));
+}
