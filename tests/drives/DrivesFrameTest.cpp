@@ -374,7 +374,7 @@ private slots:
         QVERIFY(KeepEarlierScan(FEmpty, 0, 1, 1'701'518'400));
         std::vector<std::pair<QString, QString>> asked; // header and text of every dialog shown
         // Answers the next dialogs with these buttons (0: the first), one after the other.
-        std::function<void(std::vector<int>)> answer = [&asked, &answer](std::vector<int> aButtons) {
+        std::function<void(const std::vector<int>&)> answer = [&asked, &answer](const std::vector<int>& aButtons) {
             WhenDialogOpen([&asked, &answer, aButtons](TAppDialog* aDialog) {
                 asked.emplace_back(aDialog->txtHeader()->text(), aDialog->txtBody()->text());
                 aDialog->Buttons().at(static_cast<std::size_t>(aButtons.front()))->click();

@@ -3,6 +3,8 @@
 // that is being scanned and a drive whose scan has finished.
 #include "ShotSupport.h"
 
+#include "common/AppHistory.h"
+#include "common/AppSettings.h"
 #include "common/FolderPicker.h"
 #include "drives/DrivesFrame.h"
 #include "drives/DrivesWidgets.h"
@@ -22,6 +24,9 @@
 #include <cstdio>
 #include <map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct TDrivesShot {
@@ -32,6 +37,7 @@ struct TDrivesShot {
     bool Progress = false;
     bool LongPath = false;
     bool Real = false;
+    std::string Grown; // the folder that "/" scans, grown since its scan kept in the history
     QSize Size{790, 520};
 };
 
@@ -73,6 +79,12 @@ TDrivesFrameSources MadeUpSources(const TDrivesShot& aShot, const std::string& a
         if (aPath != aFolder && !(progress && aPath == "/"))
             aScanner.Scan(aEmpty, aLimit);
     };
+    if (!aShot.Grown.empty())
+        sources.StartScanner = [aEmpty, aFolder, grown = aShot.Grown](TScanner& aScanner, const std::string& aPath,
+                                                                      std::int64_t aLimit) {
+            if (aPath != aFolder)
+                aScanner.Scan(aPath == "/" ? grown : aEmpty, aLimit);
+        };
     if (aShot.Progress) {
         sources.Seconds = [&aClock] { return static_cast<double>(aClock.elapsed()) * 4 / 1000; };
         sources.ScanProgress = [&aClock, &aOrder](const TScanner& aScanner) {
@@ -91,6 +103,26 @@ TDrivesFrameSources MadeUpSources(const TDrivesShot& aShot, const std::string& a
         };
     }
     return sources;
+}
+
+// A scan of aFolder with 1.2 GB kept in the history as of 40 days ago; then the folder grows to
+// 4.6 GB (a sparse file: nothing is written).
+bool KeepEarlierScan(const std::string& aFolder)
+{
+    const std::string file = aFolder + "/disk.img";
+    QDir().mkpath(QString::fromStdString(aFolder));
+    if (::truncate(file.c_str(), 0) != 0 && ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600)) != 0)
+        return false;
+    if (::truncate(file.c_str(), 1'234'567'890) != 0)
+        return false;
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aFolder, 0);
+    std::string error;
+    if (!scanner->Wait() || !AppScanHistory()->Save(*scanner, TScanHistory::NowUtcSeconds() - 40 * 86400, error)) {
+        std::fprintf(stderr, "the earlier scan was not kept: %s\n", error.c_str());
+        return false;
+    }
+    return ::truncate(file.c_str(), 4'634'567'890) == 0;
 }
 
 // The folder picker, photographed from a timer inside its own event loop.
@@ -154,6 +186,8 @@ int Run(const TShotArgs& aArgs)
             shot.LongPath = true;
         else if (option == "real")
             shot.Real = true;
+        else if (option == "grown")
+            shot.Grown = "grown";
         else if (IsLanguageCode(option))
             language = option;
         else
@@ -171,6 +205,12 @@ int Run(const TShotArgs& aArgs)
                                    .toStdString();
     QDir().mkpath(QString::fromStdString(empty));
     QDir().mkpath(QString::fromStdString(folder));
+
+    if (!shot.Grown.empty()) {
+        shot.Grown = (temp.path() + QStringLiteral("/grown")).toStdString();
+        if (!KeepEarlierScan(shot.Grown))
+            return 1;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -219,7 +259,7 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kDrivesScene{
     "drives",
-    "<out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [WxH] [de|es|fr|ru]\n"
+    "<out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [grown] [WxH] [de|es|fr|ru]\n"
     "    The drives screen at its design size with two made-up drives, an added folder being scanned\n"
     "    and a drive whose scan has finished. laptop: the computer is a laptop. menu (under a real\n"
     "    display): the first entry's drop-down menu is open and the whole screen is saved. notice:\n"
@@ -227,6 +267,7 @@ const TScene kDrivesScene{
     "    drive and the folder scan side by side with made-up figures, the second drive's scan has\n"
     "    finished with some folders unreadable. longpath: the added folder has a long path. real:\n"
     "    this machine's drives and a real scan of \"/\", saved while it runs (<out>-during.png) and\n"
-    "    once it has finished. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
+    "    once it has finished. grown: the first drive's folder was scanned and kept 40 days ago and\n"
+    "    has grown by 3.4 GB since. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
     "    place of the program's.",
     Run};
