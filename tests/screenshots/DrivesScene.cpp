@@ -268,6 +268,6 @@ const TScene kDrivesScene{
     "    finished with some folders unreadable. longpath: the added folder has a long path. real:\n"
     "    this machine's drives and a real scan of \"/\", saved while it runs (<out>-during.png) and\n"
     "    once it has finished. grown: the first drive's folder was scanned and kept 40 days ago and\n"
-    "    has grown by 3.4 GB since. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
+    "    has grown by 3.17 GB since. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
     "    place of the program's.",
     Run};
