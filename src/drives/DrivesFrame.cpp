@@ -772,7 +772,7 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
         counts = QString::fromStdString(ScanCountsText(progress));
         // The change belongs to the counts: it keeps its place while the path gives way.
         if (aEntry.Growth)
-            counts += QStringLiteral(", ") + ScanGrowthText(*aEntry.Growth, FSources.Now());
+            counts += QStringLiteral(", ") + ScanGrowthText(*aEntry.Growth);
     }
     warning = QString::fromStdString(UnreadableText(unreadable));
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.

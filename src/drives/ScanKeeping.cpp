@@ -3,11 +3,8 @@
 
 #include "common/AppLog.h"
 #include "history/ScanComparison.h"
-#include "scan/FormatSize.h"
 
-#include <algorithm>
 #include <exception>
-#include <limits>
 #include <stdexcept>
 
 TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime) noexcept
@@ -33,13 +30,4 @@ TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::i
         } catch (...) {} // no memory for the entry: the scan is still shown
     }
     return kept;
-}
-
-std::string FormatSizeChange(std::int64_t aDelta)
-{
-    if (aDelta == 0)
-        return FormatSize(0);
-    // The most negative value has no positive counterpart: one byte less is the same text.
-    const std::int64_t size = aDelta > 0 ? aDelta : -std::max(aDelta, -std::numeric_limits<std::int64_t>::max());
-    return (aDelta > 0 ? "+" : "\u2212") + FormatSize(size);
 }

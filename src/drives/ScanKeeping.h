@@ -28,7 +28,3 @@ struct TKeptScan {
 // the log; damaged history files are logged by the store as it passes over them. aScan must be
 // finished. Any thread; never throws.
 TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime) noexcept;
-
-// A change of size with its sign, as FormatSize writes sizes: "+3.4 GB", "\u2212300 MB" (a minus
-// sign, not a hyphen); "0 B" for none.
-std::string FormatSizeChange(std::int64_t aDelta);

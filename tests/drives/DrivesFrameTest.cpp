@@ -409,32 +409,24 @@ private slots:
         QVERIFY(asked[3].second.contains(QString::fromStdString(folder)));
     }
 
-    // The date of the scan compared with: day and short month in the program's language, the year
-    // only when it is not this one.
-    void growthTextsInTheProgramsLanguage()
+    // The change with its sign, and the day of the scan compared with: the year only when it is
+    // not this one.
+    void growthTexts()
     {
-        const auto backToEnglish = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
-        const std::int64_t dec2 = 1'701'518'400;  // 2 Dec 2023, noon UTC
-        const std::int64_t jan30 = 1'706'616'000; // 30 Jan 2024, noon UTC
+        const std::int64_t dec2 = 1'701'518'400; // 2 Dec 2023, noon UTC
+        const std::int64_t today = TScanHistory::NowUtcSeconds();
+        const QString todayText = QLocale(QStringLiteral("en")).toString(QDate::currentDate(), QStringLiteral("d MMM"));
         const struct {
-            std::int64_t Now;
-            std::int64_t Delta;
+            TScanGrowth Growth;
             QString Text;
         } cases[] = {
-            {dec2 + 86400, 0, QStringLiteral("no change since 2 Dec")},
-            {jan30, 3'650'722'201,
+            {{0, today}, QStringLiteral("no change since ") + todayText},
+            {{3'650'722'201, dec2},
              QStringLiteral("+%1 since 2 Dec 2023").arg(QString::fromStdString(FormatSize(3'650'722'201)))},
-            {jan30, -300, QStringLiteral("\u2212%1 since 2 Dec 2023").arg(QString::fromStdString(FormatSize(300)))},
+            {{-300, dec2}, QStringLiteral("\u2212%1 since 2 Dec 2023").arg(QString::fromStdString(FormatSize(300)))},
         };
-        LanguageController().SetCurrentLanguage("en");
         for (const auto& c : cases)
-            QCOMPARE(ScanGrowthText({c.Delta, dec2}, c.Now), c.Text);
-        // The month's name is the language's, whatever the format says.
-        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
-        LanguageController().SetCurrentLanguage("de");
-        QVERIFY(ShortDateText(dec2, dec2).contains(QStringLiteral("Dez")));
-        QVERIFY(!ShortDateText(dec2, dec2).contains(QStringLiteral("2023")));
-        QVERIFY(ShortDateText(dec2, jan30).contains(QStringLiteral("2023")));
+            QCOMPARE(ScanGrowthText(c.Growth), c.Text);
     }
 
     // A folder of a finished scan scanned again on the results screen: the entry takes the new

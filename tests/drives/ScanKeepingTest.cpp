@@ -6,13 +6,11 @@
 #include "common/AppLog.h"
 #include "common/LangFile.h"
 #include "history/ScanComparison.h"
-#include "scan/FormatSize.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <limits>
 
 using testsupport::TTempFolder;
 using testsupport::WriteFile;
@@ -119,21 +117,4 @@ TEST_F(ScanKeepingTest, AFailedSaveIsLoggedAndTheGrowthStillComes)
     kept = KeepFinishedScan(FHistory, *TScanner::Create(), 1'700'000'200);
     EXPECT_NE(kept.SaveError, "");
     EXPECT_EQ(FHistory.List(FFolder).size(), 1u);
-}
-
-TEST(ScanKeeping, SizeChangesCarryTheirSign)
-{
-    const struct {
-        std::int64_t Delta;
-        std::string Text;
-    } cases[] = {
-        {0, FormatSize(0)},
-        {1, "+" + FormatSize(1)},
-        {-300'000'000, "\u2212" + FormatSize(300'000'000)},
-        {3'650'722'201, "+" + FormatSize(3'650'722'201)},
-        {std::numeric_limits<std::int64_t>::max(), "+" + FormatSize(std::numeric_limits<std::int64_t>::max())},
-        {std::numeric_limits<std::int64_t>::min(), "\u2212" + FormatSize(std::numeric_limits<std::int64_t>::max())},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatSizeChange(c.Delta), c.Text) << c.Delta;
 }
