@@ -190,6 +190,7 @@ std::vector<TListedItem> TResultsModel::OtherChanges() const
         return a.first != b.first ? a.first > b.first : a.second.Path < b.second.Path;
     });
     std::vector<TListedItem> items;
+    items.reserve(changed.size());
     for (auto& entry : changed)
         items.push_back(std::move(entry.second));
     return items;
