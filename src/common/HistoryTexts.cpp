@@ -19,14 +19,15 @@ QDateTime LocalMoment(std::int64_t aUtcSeconds) { return QDateTime::fromSecsSinc
 
 QString SavedScanMomentText(std::int64_t aUtcSeconds)
 {
-    return LanguageLocale().toString(LocalMoment(aUtcSeconds), QStringLiteral("d MMM yyyy, HH:mm"));
+    // The patterns are the language file's, so that a language writes dates its own way.
+    return LanguageLocale().toString(LocalMoment(aUtcSeconds), Tr("d MMM yyyy, HH:mm"));
 }
 
 QString SavedScanDayText(std::int64_t aUtcSeconds)
 {
     const QDateTime moment = LocalMoment(aUtcSeconds);
     const bool thisYear = moment.date().year() == QDate::currentDate().year();
-    return LanguageLocale().toString(moment, thisYear ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
+    return LanguageLocale().toString(moment, thisYear ? Tr("d MMM") : Tr("d MMM yyyy"));
 }
 
 QString ChangeText(const TFolderChange& aChange)
