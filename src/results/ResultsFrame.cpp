@@ -565,6 +565,7 @@ void TfrResultsFrame::UpdateTranslation()
         "designWidth", FcrDisksAndFolders->fontMetrics().horizontalAdvance(FcrDisksAndFolders->Text()) + 40);
     FtxtCompare->setText(Tr("Compare with:"));
     FcbCompare->setAccessibleName(Tr("Compare with:"));
+    FcbCompare->setToolTip(Tr("Compare with:"));
     if (FcbCompare->count() > 0)
         FcbCompare->setItemText(FcbCompare->count() - 1, Tr("No comparison"));
     FbtnGrowth->setText(Tr("By growth"));

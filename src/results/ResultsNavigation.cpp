@@ -71,8 +71,14 @@ void TfrResultsFrame::LayoutNavigation()
     int barWidth = FltNavigation->width() - largestWidth - 8;
     // The comparison's choice before it, when there is one and the bar keeps room for the path.
     constexpr int kPathLeast = 260;
+    // In a narrow window the choice goes without its caption (the tool tip keeps it) first.
     const bool compare = !FSavedScans.empty();
-    const int compareWidth = FltCompare->sizeHint().width();
+    FtxtCompare->setVisible(true);
+    int compareWidth = FltCompare->sizeHint().width();
+    if (compare && barWidth - compareWidth - 8 < kPathLeast) {
+        FtxtCompare->setVisible(false);
+        compareWidth = FltCompare->sizeHint().width();
+    }
     const bool compareFits = compare && barWidth - compareWidth - 8 >= kPathLeast;
     FltCompare->setVisible(compareFits);
     if (compareFits) {
