@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built folder (default build-test), installs it
-# with apt-get as a user would, checks where its files went, starts the installed program
-# offscreen and the command-line tool, and removes the package again (also when a check fails).
+# Builds the Debian package from a configured and built folder (default build-test), checks it with
+# Debian's own checkers (lintian: no error or warning; the desktop entry and the AppStream
+# metadata validated), installs it with apt-get as a user would, checks where its files went,
+# starts the installed program offscreen with a folder to scan and the command-line tool, and
+# removes the package again (also when a check fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
@@ -12,25 +14,43 @@ deb=$(realpath "$build"/package/quarvel_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Depends
 
+fail() { echo "package test failed: $*" >&2; exit 1; }
+id=org.quarvel.Quarvel
+
+# Overrides travel in the package (packaging/lintian-overrides), each with its reason.
+lintian --fail-on error,warning --display-level ">=warning" "$deb" || fail "lintian finds errors or warnings"
+compgen -G "$build/package/quarvel-dbgsym_*.ddeb" > /dev/null || fail "no -dbgsym package with the debug symbols"
+if dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/quarvel | file - | grep -q 'not stripped'; then
+  fail "/usr/bin/quarvel is not stripped"
+fi
+desktop-file-validate "resources/$id.desktop" > "$build/package/desktop.txt" 2>&1 || true
+[ ! -s "$build/package/desktop.txt" ] || { cat "$build/package/desktop.txt"; fail "desktop-file-validate"; }
+appstreamcli validate --no-net --strict "packaging/$id.metainfo.xml" || fail "appstreamcli validate"
+
 export DEBIAN_FRONTEND=noninteractive
 cleanup() { apt-get remove -y -qq quarvel > /dev/null 2>&1 || true; rm -rf "${home:-}"; }
 trap cleanup EXIT
 apt-get install -y -qq --no-install-recommends "$deb" > /dev/null
 
-fail() { echo "package test failed: $*" >&2; exit 1; }
 for f in /usr/bin/quarvel /usr/bin/quarvel-scan /usr/share/quarvel/Languages/de.lng \
-         /usr/share/quarvel/Languages/ru.lng /usr/share/applications/quarvel.desktop \
-         /usr/share/icons/hicolor/scalable/apps/quarvel.svg /usr/share/icons/hicolor/48x48/apps/quarvel.png \
-         /usr/share/man/man1/quarvel-scan.1; do
+         /usr/share/quarvel/Languages/ru.lng /usr/share/applications/$id.desktop \
+         /usr/share/metainfo/$id.metainfo.xml /usr/share/icons/hicolor/scalable/apps/$id.svg \
+         /usr/share/icons/hicolor/48x48/apps/$id.png /usr/share/man/man1/quarvel.1.gz \
+         /usr/share/man/man1/quarvel-scan.1.gz /usr/share/doc/quarvel/copyright \
+         /usr/share/doc/quarvel/changelog.Debian.gz; do
   [ -e "$f" ] || [ -e "$f.gz" ] || fail "$f is not installed"
 done
 
 /usr/bin/quarvel-scan --help | grep -q '^Usage: quarvel-scan' || fail "quarvel-scan --help"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/quarvel --version | grep -q '^quarvel ' ||
+  fail "quarvel --version without a display"
 /usr/bin/quarvel-scan --top 0 /usr/share/quarvel | grep -q 'B' || fail "quarvel-scan on an installed folder"
 
-# The installed program starts: it writes its start-up entry and keeps running until stopped.
+# The installed program starts with a folder to scan, as "Open with Quarvel" starts it: it writes
+# its start-up entry and keeps running until stopped.
 home=$(mktemp -d)
-XDG_CONFIG_HOME="$home" QT_QPA_PLATFORM=offscreen /usr/bin/quarvel > "$home/out.txt" 2>&1 &
+mkdir -p "$home/folder to scan"
+XDG_CONFIG_HOME="$home" QT_QPA_PLATFORM=offscreen /usr/bin/quarvel "$home/folder to scan" > "$home/out.txt" 2>&1 &
 pid=$!
 started=no
 for _ in $(seq 1 100); do

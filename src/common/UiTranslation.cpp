@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QTextDocumentFragment>
+#include <QTranslator>
 #include <QWidgetAction>
 
 namespace {
@@ -140,7 +144,30 @@ void ReapplyAllWindows()
         ReapplyTree(window);
 }
 
+bool LoadQtTranslation(const std::string& aCode)
+{
+    // One translator for the whole run, owned by the application object and installed while a
+    // language other than English is in use.
+    static QPointer<QTranslator> translator;
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return false;
+    if (!translator)
+        translator = new QTranslator(app);
+    QCoreApplication::removeTranslator(translator);
+    if (aCode.empty() || aCode == "en")
+        return false;
+    if (!translator->load(QLocale(QString::fromStdString(aCode)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(translator);
+}
+
 void InstallUiTranslation()
 {
-    LanguageController().SetRetranslateHook([] { ReapplyAllWindows(); });
+    LanguageController().SetRetranslateHook([] {
+        LoadQtTranslation(LanguageController().CurrentLanguage());
+        ReapplyAllWindows();
+    });
+    LoadQtTranslation(LanguageController().CurrentLanguage());
 }

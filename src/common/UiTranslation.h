@@ -4,10 +4,14 @@
 // Wiring: the main window calls InstallUiTranslation() once, when it is created. From then on every
 // selection of a language (TLanguageController::SetCurrentLanguage) first re-translates every
 // auto-translating widget of every open window (ReapplyAllWindows), then sends
-// TUpdateTranslationsMessage, on which the visible screen re-sets its own texts.
+// TUpdateTranslationsMessage, on which the visible screen re-sets its own texts. Qt's own texts
+// (the folder picker, standard buttons, context menus of text fields) follow the same selection
+// through Qt's translation of itself (LoadQtTranslation).
 //
 // All functions run on the user-interface thread.
 #pragma once
+
+#include <string>
 
 class QAction;
 class QMenu;
@@ -41,5 +45,13 @@ void SetNoTranslate(QWidget* aWidget, bool aOn);
 // QApplication.
 void ReapplyAllWindows();
 
-// Installs ReapplyAllWindows as the translation controller's retranslate hook.
+// Loads Qt's translation of its own texts for a language code ("de"): qtbase_<code>.qm from Qt's
+// translations folder (QLibraryInfo::TranslationsPath; package qt6-translations-l10n), in place
+// of the one loaded before. English, or a language without such a file, removes it, so that Qt
+// speaks English. Qt then re-translates its open widgets (QEvent::LanguageChange). Returns
+// whether a translation is installed now. Does nothing without an application object.
+bool LoadQtTranslation(const std::string& aCode);
+
+// Installs the translation controller's retranslate hook (Qt's translation for the language, then
+// ReapplyAllWindows) and loads Qt's translation for the current language at once.
 void InstallUiTranslation();

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's command line: what it asks for, which FOLDERs the drives screen takes and which are
+// named in a message, and the window it starts with.
+#include "UiTestMain.h"
+
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "common/AppDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(TCommandLine::TAction)
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+// Runs aAction on the program's message dialog once it is open (the call that opened it is still
+// blocked in exec).
+void WhenDialogOpen(const std::function<void(TAppDialog*)>& aAction)
+{
+    auto* probe = new QTimer;
+    probe->setInterval(5);
+    QObject::connect(probe, &QTimer::timeout, probe, [probe, aAction] {
+        auto* dlg = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible())
+            return;
+        probe->stop();
+        probe->deleteLater();
+        aAction(dlg);
+    });
+    probe->start();
+}
+
+} // namespace
+
+class TCommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FTree.isValid());
+        QVERIFY(QDir(FTree.path()).mkpath(QStringLiteral("folder/inner")));
+        QFile file(FTree.filePath(QStringLiteral("file.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(FTree.filePath(QStringLiteral("folder")), FTree.filePath(QStringLiteral("link"))));
+    }
+
+    void parsesWhatTheCommandLineAsks_data()
+    {
+        QTest::addColumn<TArgs>("args");
+        QTest::addColumn<TCommandLine::TAction>("action");
+        QTest::addColumn<TArgs>("folders");
+        using A = TCommandLine::TAction;
+        QTest::newRow("nothing") << TArgs{} << A::Run << TArgs{};
+        QTest::newRow("folders") << TArgs{"/a", "b", "-"} << A::Run << TArgs{"/a", "b", "-"};
+        QTest::newRow("help") << TArgs{"/a", "--help"} << A::Help << TArgs{};
+        QTest::newRow("short help") << TArgs{"-h"} << A::Help << TArgs{};
+        QTest::newRow("help wins over version") << TArgs{"--version", "--help"} << A::Help << TArgs{};
+        QTest::newRow("version") << TArgs{"/a", "--version"} << A::Version << TArgs{"/a"};
+        QTest::newRow("version wins over a bad option") << TArgs{"--bogus", "--version"} << A::Version << TArgs{};
+        QTest::newRow("unknown option") << TArgs{"/a", "--bogus"} << A::Error << TArgs{"/a"};
+        QTest::newRow("after --, options are folders")
+            << TArgs{"--", "--help", "-x", "--"} << A::Run << TArgs{"--help", "-x", "--"};
+    }
+
+    void parsesWhatTheCommandLineAsks()
+    {
+        QFETCH(TArgs, args);
+        QFETCH(TCommandLine::TAction, action);
+        QFETCH(TArgs, folders);
+        const TCommandLine line = ParseCommandLine(args);
+        QCOMPARE(line.Action, action);
+        QCOMPARE(line.Folders, folders);
+        QCOMPARE(line.Error.empty(), action != TCommandLine::TAction::Error);
+        if (action == TCommandLine::TAction::Error)
+            QVERIFY(line.Error.find("--bogus") != std::string::npos);
+    }
+
+    void helpAndVersionText()
+    {
+        QVERIFY(CommandLineHelp().rfind("Usage: quarvel [FOLDER...]\n", 0) == 0);
+        QCOMPARE(QString::fromStdString(CommandLineVersion()), QStringLiteral("quarvel " QUARVEL_VERSION "\n"));
+    }
+
+    void sortsFoldersFromPathsThatCannotBeOpened()
+    {
+        const std::string root = FTree.path().toStdString();
+        QVERIFY(::chdir(root.c_str()) == 0);
+        const TStartupFolders result = CheckStartupFolders({
+            root + "/folder",
+            "folder/inner",             // relative: from the current folder
+            root + "/folder/../folder", // the same folder again, spelt otherwise
+            root + "/missing", root + "/file.txt",
+            root + "/link", // a link stands for its folder
+            "",             // no path at all
+        });
+        QCOMPARE(result.Folders, (TArgs{root + "/folder", root + "/folder/inner"}));
+        QCOMPARE(result.Problems, (TArgs{root + "/missing does not exist.", root + "/file.txt is not a folder."}));
+    }
+
+    void startsOnTheDrivesScreenAndNamesWhatCannotBeOpened()
+    {
+        TfmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.CurrentStep(), TCurrentStep::csWelcome);
+
+        QString shown;
+        WhenDialogOpen([&](TAppDialog* aDialog) {
+            shown = aDialog->txtBody()->text();
+            aDialog->Buttons().front()->click();
+        });
+        const std::string missing = FTree.filePath(QStringLiteral("missing")).toStdString();
+        const std::string file = FTree.filePath(QStringLiteral("file.txt")).toStdString();
+        OpenStartupFolders(main, CheckStartupFolders({missing, FTree.filePath("folder").toStdString(), file}));
+        QCOMPARE(main.CurrentStep(), TCurrentStep::csDrives);
+        QVERIFY(main.CurrentScreen()->isVisible());
+        QVERIFY2(shown.contains(QString::fromStdString(missing)), qPrintable(shown));
+        QVERIFY2(shown.contains(QString::fromStdString(file)), qPrintable(shown));
+    }
+
+    void noFoldersKeepsTheWelcomeScreen()
+    {
+        TfmMain main;
+        OpenStartupFolders(main, CheckStartupFolders({}));
+        QCOMPARE(main.CurrentStep(), TCurrentStep::csWelcome);
+    }
+
+private:
+    QTemporaryDir FTree;
+};
+
+QUARVEL_UI_TEST_MAIN(TCommandLineTest)
+#include "CommandLineTest.moc"
