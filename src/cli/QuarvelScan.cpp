@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-scan: the folder-size scanner on the command line. Results go to stdout, errors to
 // stderr; exit 0 on success, 1 when PATH cannot be scanned, 2 for bad arguments.
+#include "cli/ExchangeCommands.h"
 #include "cli/PlatformReport.h"
 #include "history/ScanComparison.h"
 #include "history/ScanHistory.h"
@@ -36,6 +37,7 @@ constexpr const char* kUsage =
     "       quarvel-scan [--min-size BYTES] --largest N [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
     "       quarvel-scan --history PATH\n"
+    "       quarvel-scan --export FILE [--quiet] PATH\n"
     "       quarvel-scan --drives | --sysinfo | --help\n"
     "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
@@ -81,6 +83,12 @@ constexpr const char* kUsage =
     "                    DELTA<TAB>BYTES<TAB>FOLDER: DELTA the change in bytes (signed), BYTES\n"
     "                    the total now (0 for a folder that is gone); the folders of this scan in\n"
     "                    the order of --list, then those gone\n"
+    "  --export FILE     write the scan of PATH to FILE ('-': standard output) in the JSON export\n"
+    "                    format 1.2 that ncdu and gdu read ('ncdu -f FILE', 'gdu -f FILE'):\n"
+    "                    every folder and file with its apparent size and its disk usage, hard\n"
+    "                    links marked; folders that cannot be read are marked read_error and\n"
+    "                    other file systems excluded (othfs). Nothing is kept in memory but the\n"
+    "                    folders being read, so the largest trees can be exported\n"
     "  --history         list the saved scans of PATH, newest first: when (UTC), the size limit\n"
     "                    and the total; PATH is not scanned (it may be gone)\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
@@ -119,6 +127,7 @@ struct TOptions {
     bool FNoSave = false;
     bool FCompare = false;
     bool FHistory = false;
+    std::optional<std::string> FExport;
     std::optional<std::string> FPath;
 };
 
@@ -161,7 +170,7 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        const bool takesValue = name == "--min-size" || name == "--top" || name == "--largest";
+        const bool takesValue = name == "--min-size" || name == "--top" || name == "--largest" || name == "--export";
         if (!takesValue && value)
             return UsageError("option '" + std::string(name) + "' takes no value");
         if (takesValue && !value) {
@@ -181,6 +190,8 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             if (!ParseNumber(*value, count))
                 return UsageError("--largest needs a whole number from 0, not '" + std::string(*value) + "'");
             aOptions.FLargest = count;
+        } else if (name == "--export") {
+            aOptions.FExport = std::string(*value);
         } else if (name == "--list") {
             aOptions.FList = true;
         } else if (name == "--null") {
@@ -222,6 +233,10 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         (aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList || aOptions.FNull ||
          aOptions.FLargest))
         return UsageError("--history takes no other option but PATH");
+    if (aOptions.FExport &&
+        (aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList ||
+         aOptions.FNull || aOptions.FLargest || aOptions.FStats))
+        return UsageError("--export takes no other option but --quiet or --progress");
     if (aOptions.FCompare && aOptions.FLargest)
         return UsageError("--compare and --largest exclude each other");
     if (aOptions.FNoSave && !aOptions.FCompare)
@@ -619,6 +634,9 @@ int main(int argc, char** argv)
                      reason.c_str());
         return 1;
     }
+
+    if (options.FExport)
+        return ExportCommand(path, *options.FExport, options.FQuiet);
 
     const bool live = options.FProgress || (!options.FQuiet && ::isatty(STDERR_FILENO) == 1);
     // A share of the drive means something only when PATH is a whole drive; it follows every file

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TNcduWriter: writes a folder tree in the JSON export format 1.2 that other disk tools read and
+// write ("[1,2,{header},[{folder},{file},...]]"), streamed: one item at a time, nothing kept.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One file or folder as the format describes it. Zero sizes and unset marks are left out of the
+// output, as the other tools write them.
+struct TNcduItem {
+    std::string_view Name;            // raw bytes; the start folder's name is its full path
+    std::int64_t ASize = 0;           // apparent size (length)
+    std::int64_t DSize = 0;           // disk usage (allocated blocks times 512)
+    std::optional<std::uint64_t> Dev; // written for the start folder and for other file systems
+    bool HardLink = false;            // written with Ino and NLink ("hlnkc")
+    std::uint64_t Ino = 0;
+    std::uint64_t NLink = 0;
+    bool NotRegular = false;   // a link, a device, a pipe or a socket ("notreg")
+    bool ReadError = false;    // it (or, for a folder, some of its entries) could not be read
+    std::string_view Excluded; // "othfs", "pattern", ...; empty when not excluded
+};
+
+// aName as a JSON string body (without the quotes) the way the other tools escape it: '"' and '\'
+// with a backslash, control characters as \b \f \n \r \t or \u00XX (DEL too), every other byte,
+// bytes that are not UTF-8 included, as it is. Appended to aOut.
+void AppendNcduString(std::string& aOut, std::string_view aName);
+
+class TNcduWriter {
+public:
+    // Writes to aOut, which the caller opens and closes.
+    explicit TNcduWriter(std::FILE* aOut) : FOut(aOut) {}
+    TNcduWriter(const TNcduWriter&) = delete;
+    TNcduWriter& operator=(const TNcduWriter&) = delete;
+
+    // The header; call once, first. aTimestamp in seconds since 1970 (UTC).
+    void Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp);
+    // A folder whose entries follow, up to the matching CloseFolder. The first is the start.
+    void OpenFolder(const TNcduItem& aFolder);
+    void CloseFolder();
+    // A file (anything that is not a folder entered), in the folder opened last.
+    void File(const TNcduItem& aItem);
+    // A folder that is not entered (another file system, excluded, unreadable): an open folder
+    // that is closed at once.
+    void EmptyFolder(const TNcduItem& aFolder)
+    {
+        OpenFolder(aFolder);
+        CloseFolder();
+    }
+    // Closes the document and flushes it; false when some write failed (then also earlier).
+    bool Finish();
+
+private:
+    void Separate();
+    void AppendItem(const TNcduItem& aItem);
+    void FlushIfFull();
+    std::FILE* FOut;
+    std::string FBuffer;
+    bool FFirst = true; // nothing written yet in the folder opened last
+    bool FFailed = false;
+};
