@@ -3,8 +3,10 @@
 
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
+#include "results/ResultsAccessible.h"
 #include "scan/FormatSize.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -55,6 +57,7 @@ TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
     setAttribute(Qt::WA_TranslucentBackground, true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
+    InstallResultsAccessible();
 }
 
 int TFolderListBox::CurrentRow() const { return Count() == 0 ? -1 : std::min(FCurrent, Count() - 1); }
@@ -71,6 +74,11 @@ void TFolderListBox::SetCurrentRow(int aRow)
         else if (r.bottom() > viewport()->height())
             bar->setValue(bar->value() + r.bottom() - viewport()->height() + 1);
         setAccessibleDescription(AccessibleText(FCurrent));
+        if (QAccessible::isActive() && hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(FCurrent);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
     viewport()->update();
 }

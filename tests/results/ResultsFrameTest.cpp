@@ -17,6 +17,7 @@
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -631,12 +632,25 @@ private slots:
         QCOMPARE(list->CurrentRow(), 0);
         QCOMPARE(list->accessibleName(), QStringLiteral("Folders and files"));
         QCOMPARE(list->accessibleDescription(), QStringLiteral("big, ") + list->Item(0).Detail);
+        // Each row is a list item of its own, read as "name, size", checked while collected.
+        QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(listAccessible);
+        QCOMPARE(listAccessible->role(), QAccessible::List);
+        QCOMPARE(listAccessible->childCount(), list->Count());
+        QAccessibleInterface* firstRow = listAccessible->child(0);
+        QVERIFY(firstRow);
+        QCOMPARE(firstRow->role(), QAccessible::ListItem);
+        QCOMPARE(firstRow->text(QAccessible::Name), QStringLiteral("big, ") + list->Item(0).Detail);
+        QVERIFY(firstRow->state().focused);
+        QCOMPARE(listAccessible->indexOfChild(firstRow), 0);
+        QCOMPARE(listAccessible->child(0), firstRow);
 
         // Space collects the current row, Insert too; the list keeps its place for the next key.
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->CurrentRow(), 1);
         QTest::keyClick(list, Qt::Key_Space); // mid
         QCOMPARE(RowTexts(bin), (QStringList{"mid"}));
+        QVERIFY(QAccessible::queryAccessibleInterface(bin)->child(0)->state().checked);
         QTest::keyClick(list, Qt::Key_End);
         QTest::keyClick(list, Qt::Key_Insert); // the last row, second.bin
         QCOMPARE(RowTexts(bin), (QStringList{"mid", "second.bin"}));

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What assistive technology sees of a results list: a list whose rows are list items of their
+// own, each read as "name, size" (and its change, when a comparison is on), checked while
+// collected, focused while current.
+#pragma once
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+
+// The accessible interface of a TFolderListBox; installed once as a factory (InstallResultsAccessible).
+QAccessibleInterface* ResultsListAccessibleFactory(const QString& aClassName, QObject* aObject);
+void InstallResultsAccessible();
