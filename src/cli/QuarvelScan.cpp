@@ -3,6 +3,7 @@
 // stderr; exit 0 on success, 1 when PATH cannot be scanned, 2 for bad arguments.
 #include "cli/ExchangeCommands.h"
 #include "cli/PlatformReport.h"
+#include "exchange/ImportFile.h"
 #include "history/ScanComparison.h"
 #include "history/ScanHistory.h"
 #include "platform/Drives.h"
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
     "       quarvel-scan --history PATH\n"
     "       quarvel-scan --export FILE [--quiet] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --import FILE [--top N|--list [--null]] [--quiet]\n"
     "       quarvel-scan --drives | --sysinfo | --help\n"
     "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
@@ -89,6 +91,12 @@ constexpr const char* kUsage =
     "                    links marked; folders that cannot be read are marked read_error and\n"
     "                    other file systems excluded (othfs). Nothing is kept in memory but the\n"
     "                    folders being read, so the largest trees can be exported\n"
+    "  --import FILE     read a scan from FILE ('-': standard input) instead of scanning: an\n"
+    "                    export of quarvel-scan, 'ncdu -o' or 'gdu -o', also compressed with\n"
+    "                    gzip or zstd; then print it as a scan (the total and --top N, or\n"
+    "                    --list), counted as a scan counts: apparent sizes, each name once,\n"
+    "                    links and special files empty, --min-size applied. The folders are\n"
+    "                    those of the export, under its start; the disk is not read\n"
     "  --history         list the saved scans of PATH, newest first: when (UTC), the size limit\n"
     "                    and the total; PATH is not scanned (it may be gone)\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
@@ -128,6 +136,7 @@ struct TOptions {
     bool FCompare = false;
     bool FHistory = false;
     std::optional<std::string> FExport;
+    std::optional<std::string> FImport;
     std::optional<std::string> FPath;
 };
 
@@ -170,7 +179,8 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        const bool takesValue = name == "--min-size" || name == "--top" || name == "--largest" || name == "--export";
+        const bool takesValue =
+            name == "--min-size" || name == "--top" || name == "--largest" || name == "--export" || name == "--import";
         if (!takesValue && value)
             return UsageError("option '" + std::string(name) + "' takes no value");
         if (takesValue && !value) {
@@ -192,6 +202,8 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
             aOptions.FLargest = count;
         } else if (name == "--export") {
             aOptions.FExport = std::string(*value);
+        } else if (name == "--import") {
+            aOptions.FImport = std::string(*value);
         } else if (name == "--list") {
             aOptions.FList = true;
         } else if (name == "--null") {
@@ -237,6 +249,16 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         (aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList ||
          aOptions.FNull || aOptions.FLargest || aOptions.FStats))
         return UsageError("--export takes no other option but --quiet or --progress");
+    if (aOptions.FImport) {
+        if (aOptions.FExport || aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave ||
+            aOptions.FLargest || aOptions.FStats || aOptions.FProgress)
+            return UsageError("--import goes only with --min-size, --top, --list, --null and --quiet");
+        if (aOptions.FPath)
+            return UsageError("--import takes no PATH");
+        if (aOptions.FNull)
+            aOptions.FList = true;
+        return std::nullopt;
+    }
     if (aOptions.FCompare && aOptions.FLargest)
         return UsageError("--compare and --largest exclude each other");
     if (aOptions.FNoSave && !aOptions.FCompare)
@@ -593,6 +615,29 @@ void PrintComparison(const TScanComparison& aComparison, const std::string& aSta
                      changes[i].second.IsNew() ? " (new)" : "");
 }
 
+// --import: the export read in and printed as a scan would be.
+int ImportAndPrint(const TOptions& aOptions)
+{
+    std::string error;
+    const std::optional<TImportedScan> scan = ImportScanFile(*aOptions.FImport, aOptions.FMinSize, error);
+    if (!scan) {
+        std::fprintf(stderr, "quarvel-scan: cannot import %s\n", Printable(error).c_str());
+        return 1;
+    }
+    if (aOptions.FList)
+        PrintList(scan->Folders, aOptions.FNull);
+    else
+        PrintSummary(scan->Folders, scan->RootPath, scan->RootPath, aOptions.FTop);
+    if (!aOptions.FQuiet && scan->Unreadable > 0)
+        std::fprintf(stderr, "quarvel-scan: the export marks %llu folders as unreadable; the total is a lower bound\n",
+                     static_cast<unsigned long long>(scan->Unreadable));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("quarvel-scan: cannot write the result\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -608,6 +653,9 @@ int main(int argc, char** argv)
             status = PrintSysInfo(stdout);
         return status;
     }
+
+    if (options.FImport)
+        return ImportAndPrint(options);
 
     const std::string& path = *options.FPath;
     const std::string startKey = FolderKeyOf(path);

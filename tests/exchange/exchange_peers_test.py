@@ -168,6 +168,43 @@ class ExportAgainstPeers(unittest.TestCase):
                              stderr=subprocess.PIPE)
         self.assertEqual(bad.returncode, 2)
 
+    def folder_list(self, args, min_size, stdin=None):
+        """(total, folder) pairs of --list --null, the folders at and below the tree only."""
+        out = run(NOBODY + [SCAN, "--list", "--null", "--min-size", str(min_size), *args], env=self.env,
+                  stdin=stdin).stdout
+        root = os.fsencode(os.path.realpath(self.tree))
+        pairs = [tuple(line.split(b"\t", 1)) for line in out.split(b"\0") if line]
+        return [(size, path) for size, path in pairs if path == root or path.startswith(root + b"/")]
+
+    def test_import_lists_what_a_scan_lists(self):
+        make_tree(self.tree)
+        os.chmod(self.base, 0o777)
+        ours = self.export()
+        self.ncdu_export([self.tree], "ncdu.json")
+        run(["gzip", "-k", ours])
+        run(["zstd", "-q", self.out("ncdu.json")])
+
+        def utf8(pairs):  # gdu writes U+FFFD for what is not UTF-8
+            return [(s, p.decode("utf-8", "replace").encode()) for s, p in pairs]
+
+        for min_size in (0, 100):
+            with self.subTest(min_size=min_size):
+                scan = self.folder_list([self.tree], min_size)
+                self.assertIn(b"123", [size for size, _ in scan])  # the file below 4096 bytes of path
+                self.assertEqual(self.folder_list(["--import", ours], min_size), scan)
+                self.assertEqual(self.folder_list(["--import", self.out("ncdu.json")], min_size), scan)
+                with open(ours + ".gz", "rb") as f:
+                    self.assertEqual(self.folder_list(["--import", "-"], min_size, stdin=f), scan)
+                self.assertEqual(self.folder_list(["--import", self.out("ncdu.json.zst")], min_size), scan)
+        # gdu stops at paths longer than 4096 bytes: it gets the tree without them.
+        run(["rm", "-rf", os.path.join(self.tree, "000" + "d" * 117)])
+        gdu = self.out("gdu.json")
+        run(NOBODY + ["gdu", "--no-progress", "-n", "-x", "-o", gdu, self.tree], env=self.env, cwd="/")
+        for min_size in (0, 100):
+            with self.subTest(gdu=True, min_size=min_size):
+                scan = self.folder_list([self.tree], min_size)
+                self.assertEqual(utf8(self.folder_list(["--import", gdu], min_size)), utf8(scan))
+
     @unittest.skipUnless(AS_ROOT and shutil.which("unshare"), "mounts need root")
     def test_other_file_system_is_excluded(self):
         os.makedirs(os.path.join(self.tree, "mnt"))

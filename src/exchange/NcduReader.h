@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a JSON export of ncdu or gdu (format 1.x: "[1,2,{header},[{folder},{file},...]]") into
+// the folder totals a scan gives, streamed: memory grows with the counted folders and the depth,
+// not with the files. Survives any bytes: a damaged or hostile file gives an error with its
+// position.
+#pragma once
+
+#include "scan/Scanner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// A source of bytes: fills up to aSize bytes of aBuffer and returns how many, 0 at the end, or -1
+// after setting aError.
+using TReadBytes = std::function<std::ptrdiff_t(char* aBuffer, std::size_t aSize, std::string& aError)>;
+
+struct TImportLimits {
+    // Folders inside folders (other nested arrays and objects count too). Deeper than any tree a
+    // real file system holds (paths of 10,000 levels exist; 100,000 levels need a path of at least
+    // 200 KB), small enough that the stack of open folders stays a few megabytes.
+    std::size_t MaxDepth = 100000;
+    // Bytes of one string once read (a file name has at most 255; the root's path may be long).
+    std::size_t MaxString = 65536;
+};
+
+// An export read in.
+struct TImportedScan {
+    // The folder totals, counted as a scan counts them: the files' apparent sizes ("asize"), each
+    // name once (a file with several names, hard links, once per name), links and other special
+    // files ("notreg") and excluded entries not at all, only files bigger than the size limit.
+    // Keyed below RootPath; no keys above it.
+    TFolderTree Folders;
+    std::string RootPath; // the export's start: its root folder's name, no trailing separator
+    std::string ProgName; // from the header ("ncdu", "gdu", "quarvel"); empty when missing
+    std::string ProgVersion;
+    std::int64_t Timestamp = 0;    // seconds since 1970 (UTC); 0 when missing
+    std::uint64_t Files = 0;       // every file entry
+    std::uint64_t Counted = 0;     // those counted
+    std::uint64_t FolderCount = 0; // every folder entry, the root included
+    std::uint64_t Unreadable = 0;  // folders marked "read_error"
+    std::uint64_t Excluded = 0;    // entries marked "excluded" (other file systems, patterns ...)
+};
+
+// Reads an export from aRead. A file counts if its size is greater than aFileSizeLimit. Returns
+// nothing and sets aError ("line L, column C (byte B): what") when the bytes are no such export,
+// are cut short, or go past aLimits.
+std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_t aFileSizeLimit, std::string& aError,
+                                            const TImportLimits& aLimits = {});
