@@ -23,6 +23,7 @@ struct TScanItemInfo {
     std::optional<TDriveInfo> DriveInfo; // empty for an added folder
     TScanItemStatus Status = TScanItemStatus::isReadyForScan;
     std::shared_ptr<TScanner> Scanner; // the latest scan; null until the first one
+    std::string SavedFrom;             // the file a saved scan was opened from; empty for a scan made here
 };
 
 enum class TCurrentStep : std::uint8_t {

@@ -113,6 +113,8 @@ void TfrResultsFrame::UpdateCollected()
     FimgDropArrow->setVisible(empty);
     FimgDropArrowActive->setVisible(!empty);
     FbtnDelete->setVisible(!empty);
+    FbtnDelete->setEnabled(!FElsewhere);
+    FbtnDelete->setToolTip(FElsewhere ? ElsewhereText() : QString());
     if (empty) {
         const QString hint = Tr("Drag and drop files here to collect them");
         FtxtDropHere->setProperty("plainText", hint);
@@ -130,8 +132,15 @@ void TfrResultsFrame::UpdateCollected()
         DisplayFolder(FModel.CurrentPath());
 }
 
+QString TfrResultsFrame::ElsewhereText()
+{
+    return Tr("This scan was made on another machine: its files are not here to delete, open or scan again.");
+}
+
 void TfrResultsFrame::btnDeleteClick()
 {
+    if (FElsewhere)
+        return;
     FrcFade->SetOpacity(0.9);
     struct TFadeBack {
         TFadeShade* Fade;

@@ -7,6 +7,7 @@
 #include "common/CrumbCallout.h"
 #include "common/Tr.h"
 #include "drives/DriveList.h"
+#include "platform/FolderWalk.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
 #include "results/PieLabels.h"
@@ -56,6 +57,9 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     for (QLabel* label : {FtxtFreeSpace, FtxtFree, FtxtTotalSpace, FtxtTotal})
         label->setToolTip(reserve);
     FModel.SetScan(aItem.Scanner, aItem.Path);
+    std::string reason;
+    FElsewhere = !aItem.SavedFrom.empty() && ExamineStartFolder(aItem.Path, reason) != TStartKind::skFolder;
+    FModel.SetFromScanAlone(FElsewhere);
     LoadComparisons();
     UpdateCollected();
     ShowFolder(aItem.Path);

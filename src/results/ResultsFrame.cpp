@@ -517,14 +517,16 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
     if (aList == FListPanel->List() && FListView == TListView::lvLargest)
         FItemMenu->addAction(Tr("Show in its folder"), this,
                              [this, key = aList->Item(aRow).FPath] { ShowFileInFolder(key); });
-    FItemMenu->addAction(Tr("Open"), this, [this, path] {
+    QAction* open = FItemMenu->addAction(Tr("Open"), this, [this, path] {
         if (OpenPath)
             OpenPath(path);
     });
-    FItemMenu->addAction(Tr("Show in file manager"), this, [this, path] {
+    QAction* show = FItemMenu->addAction(Tr("Show in file manager"), this, [this, path] {
         if (ShowInFileManager)
             ShowInFileManager(path);
     });
+    open->setEnabled(!FElsewhere);
+    show->setEnabled(!FElsewhere);
     FItemMenu->addAction(Tr("Copy path"), this,
                          [path] { QGuiApplication::clipboard()->setText(QString::fromStdString(path)); });
     FItemMenu->addSeparator();
@@ -546,7 +548,9 @@ void TfrResultsFrame::AddRefreshAction()
 {
     QAction* refresh = FItemMenu->addAction(Tr("Rescan this folder"), this, [this] { RefreshFolder(); });
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    refresh->setEnabled(!FRefresh);
+    refresh->setEnabled(!FRefresh && !FElsewhere);
+    if (FElsewhere)
+        refresh->setToolTip(ElsewhereText());
 }
 
 void TfrResultsFrame::contextMenuEvent(QContextMenuEvent* aEvent) { ShowFolderMenu(aEvent->globalPos()); }

@@ -91,6 +91,9 @@ public:
     // in that folder are given back. Does nothing while a refresh runs.
     void RefreshFolder();
     bool Refreshing() const { return FRefresh != nullptr; }
+    // A saved scan of a tree that is not on this machine: shown from the scan alone; nothing can
+    // be deleted, refreshed or opened.
+    bool Elsewhere() const { return FElsewhere; }
 
     // The comparison with an earlier saved scan of the same folder: the choice lists them newest
     // first (only scans made before this one, with its size limit), then "No comparison".
@@ -184,6 +187,7 @@ private:
     void ShowItemMenu(const TFolderListBox* aList, int aRow, const QPoint& aGlobalPos);
     void ShowFolderMenu(const QPoint& aGlobalPos);
     void AddRefreshAction();
+    static QString ElsewhereText();
     void RefreshTick();
     void LoadComparisons();
     void RebuildComparison();
@@ -245,4 +249,5 @@ private:
     std::string FRefreshFolder;
     QTimer* FRefreshTimer = nullptr;
     bool FListsAlone = false;
+    bool FElsewhere = false;
 };

@@ -111,7 +111,7 @@ void TfrResultsFrame::PanelItemActivate(int aRow)
         PanelItemClick(aRow);
         FFolderList->setFocus(Qt::OtherFocusReason);
         FFolderList->SetCurrentRow(0);
-    } else if (OpenPath) {
+    } else if (OpenPath && !FElsewhere) {
         OpenPath(RemoveLongPathPrefix(item.FPath));
     }
 }

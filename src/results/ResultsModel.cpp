@@ -113,13 +113,20 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
         return;
     }
     std::vector<TResultEntry> candidates;
-    FFolderListed = ListFolder(key, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) {
+    const auto take = [&](std::string_view aName) {
         std::string subKey = ChildPath(key, aName);
         if (IsCollected(subKey))
             return;
         if (const auto size = FScanner->FolderSize(subKey))
             candidates.push_back({std::move(subKey), *size});
-    });
+    };
+    if (FFromScanAlone) {
+        for (const auto& [name, total] : FScanner->Folders().SubFolders(key))
+            take(name);
+    } else {
+        FFolderListed =
+            ListFolder(key, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) { take(aName); });
+    }
     // A folder gone since the scan shows as empty rather than as one big remainder.
     if (!FFolderListed)
         return;
@@ -212,6 +219,15 @@ void TResultsModel::ShowFiles(const std::string& aPath)
     FFiles.clear();
     if (!FScanner)
         return; // no scan, nothing to show
+    if (FFromScanAlone) {
+        // The scan's own record of files: its largest files that lie directly in the folder.
+        const std::string key = ComparableFolderKey(aPath);
+        for (const TLargeFile& file : FScanner->LargestFiles())
+            if (ParentFolderOf(file.Path, "") == key && !IsCollected(file.Path))
+                FFiles.push_back({file.Path, file.Size});
+        SortBiggestFirst(FFiles);
+        return;
+    }
     const std::string listed = AddLongPathPrefix(aPath);
     const bool listedOk = ListFolder(
         listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) { AddFile(listed, aName, aSize); });

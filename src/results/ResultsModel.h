@@ -70,6 +70,11 @@ public:
     // A new scan entry: the scan and its root path. Empties the current path and the collected
     // list; the colour memory is kept.
     void SetScan(std::shared_ptr<const TScanner> aScanner, std::string aRootPath);
+    // Whether the folders and files on show come from the scan alone rather than from the disk:
+    // for a scan of a tree that is not on this machine (a saved scan opened from a file), whose
+    // folders cannot be listed. Files are then the scan's largest files that lie in the folder.
+    void SetFromScanAlone(bool aFromScan) { FFromScanAlone = aFromScan; }
+    bool FromScanAlone() const { return FFromScanAlone; }
     // The same scan with new totals (a folder of it scanned again): the root, the folder on show,
     // the collected list and the colours stay; call ShowFolder to see the new figures.
     void SetScanner(std::shared_ptr<const TScanner> aScanner) { FScanner = std::move(aScanner); }
@@ -161,4 +166,5 @@ private:
     bool FFolderListed = true;
     std::shared_ptr<const TScanComparison> FComparison;
     bool FByGrowth = false;
+    bool FFromScanAlone = false;
 };

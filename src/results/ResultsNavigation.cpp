@@ -154,7 +154,7 @@ void TfrResultsFrame::FolderItemActivate(int aRow)
         FolderItemClick(aRow);
         // The keyboard goes on in the folder just opened.
         FFolderList->SetCurrentRow(0);
-    } else if (OpenPath) {
+    } else if (OpenPath && !FElsewhere) {
         OpenPath(RemoveLongPathPrefix(item.FPath));
     }
 }

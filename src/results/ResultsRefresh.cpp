@@ -34,7 +34,7 @@ bool InOrBelow(const std::string& aPath, const std::string& aFolder)
 
 void TfrResultsFrame::RefreshFolder()
 {
-    if (FRefresh || !FScanInfo.Scanner || FModel.CurrentPath().empty())
+    if (FRefresh || FElsewhere || !FScanInfo.Scanner || FModel.CurrentPath().empty())
         return;
     FRefreshFolder = ComparableFolderKey(FModel.CurrentPath());
     FRefresh = FScanInfo.Scanner->Refresh(FRefreshFolder);

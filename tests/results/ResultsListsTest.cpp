@@ -6,6 +6,7 @@
 #include "common/AppHistory.h"
 #include "common/AppMessages.h"
 #include "common/CrumbCallout.h"
+#include "common/GradientButton.h"
 #include "history/ScanHistory.h"
 #include "platform/PathUtil.h"
 #include "results/PieLabels.h"
@@ -592,6 +593,62 @@ private slots:
         QVERIFY(!FFrame->cbCompare()->isVisible());
         std::string cleared;
         QVERIFY(AppScanHistory()->Clear(cleared));
+    }
+
+    // A saved scan of a tree that is not on this machine: its folders and files come from the
+    // scan itself; nothing can be deleted, refreshed or opened.
+    void aScanOfATreeNotHereIsShownFromTheScanAlone()
+    {
+        QTemporaryDir temp;
+        const QString root = temp.path() + "/server";
+        MakeFile(root + "/srv/www/site.tar", 500'000);
+        MakeFile(root + "/srv/db/data.bin", 300'000);
+        MakeFile(root + "/var/log/syslog", 100'000);
+        MakeFile(root + "/top.bin", 50'000);
+        auto scanner = ScanOf(root);
+        QVERIFY(scanner);
+        QVERIFY(QDir(root).removeRecursively()); // the tree is elsewhere now
+
+        FFrame = std::make_unique<TfrResultsFrame>();
+        FFrame->resize(790, 488);
+        FFrame->show();
+        TScanItemInfo item;
+        item.Path = root.toStdString();
+        item.Status = TScanItemStatus::isScanDone;
+        item.Scanner = scanner;
+        item.SavedFrom = (temp.path() + "/server.json").toStdString();
+        FFrame->SetScanInfo(item);
+        QVERIFY(FFrame->Elsewhere());
+        QVERIFY(FFrame->Model().FolderListed());
+        const auto rowNames = [&] {
+            QStringList names;
+            for (int i = 0; i < FFrame->FolderList()->Count(); ++i)
+                names << FFrame->FolderList()->Item(i).Text;
+            return names;
+        };
+        QCOMPARE(rowNames(), (QStringList{"srv", "var", "top.bin"}));
+        FFrame->FolderItemClick(0);
+        QCOMPARE(FFrame->CurrentPath(), root.toStdString() + "/srv");
+        QCOMPARE(rowNames(), (QStringList{"www", "db"}));
+
+        // Collecting works (it sums), deleting and refreshing do not.
+        FFrame->CollectRow(0);
+        QVERIFY(!FFrame->btnDelete()->isEnabled());
+        int deletions = 0;
+        FFrame->DeleteStep = [&deletions](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
+            ++deletions;
+            return TDeleteDialogResult::drClosed;
+        };
+        FFrame->btnDeleteClick();
+        QCOMPARE(deletions, 0);
+        FFrame->RefreshFolder();
+        QVERIFY(!FFrame->Refreshing());
+
+        // A saved scan whose tree is here is shown like any scan.
+        MakeFile(root + "/here/f", 1'000);
+        item.Scanner = ScanOf(root);
+        FFrame->SetScanInfo(item);
+        QVERIFY(!FFrame->Elsewhere());
     }
 };
 
