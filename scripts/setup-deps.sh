@@ -7,7 +7,7 @@ packages=(
   libgtest-dev clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth fonts-liberation2 fonts-dejavu-core
   python3
-  ncdu gdu
+  ncdu gdu zstd
   lintian desktop-file-utils appstream man-db file qt6-translations-l10n
 )
 missing=()
