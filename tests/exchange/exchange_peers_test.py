@@ -80,11 +80,16 @@ def make_tree(root):
     with open(p(b"locked", b"inner", b"f"), "wb") as f:
         f.write(b"z" * 10)
     os.chmod(p(b"locked"), 0o000)
-    # A path longer than 4096 bytes: 40 levels of 120-byte names.
+    # A path longer than 4096 bytes, and deeper than the levels whose folders the export keeps
+    # open: 80 levels of 60-byte names, each with files beside the next level.
     fd = os.open(t, os.O_RDONLY | os.O_DIRECTORY)
-    for level in range(40):
-        name = (b"%03d" % level) + b"d" * 117
+    for level in range(80):
+        name = (b"%03d" % level) + b"d" * 57
         os.mkdir(name, dir_fd=fd)
+        for extra in (b"x", b"y"):
+            f = os.open(extra + b"%03d" % level, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+            os.write(f, extra * (level + 1))
+            os.close(f)
         sub = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
         os.close(fd)
         fd = sub
@@ -197,7 +202,7 @@ class ExportAgainstPeers(unittest.TestCase):
                     self.assertEqual(self.folder_list(["--import", "-"], min_size, stdin=f), scan)
                 self.assertEqual(self.folder_list(["--import", self.out("ncdu.json.zst")], min_size), scan)
         # gdu stops at paths longer than 4096 bytes: it gets the tree without them.
-        run(["rm", "-rf", os.path.join(self.tree, "000" + "d" * 117)])
+        run(["rm", "-rf", os.path.join(self.tree, "000" + "d" * 57)])
         gdu = self.out("gdu.json")
         run(NOBODY + ["gdu", "--no-progress", "-n", "-x", "-o", gdu, self.tree], env=self.env, cwd="/")
         for min_size in (0, 100):
