@@ -114,8 +114,7 @@ std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefi
                               std::string& aReadError) { return ReadSome(from, aBuffer, aSize, aReadError); },
                        aFileSizeLimit, aError, aLimits);
     ::close(from); // a program still writing ends on SIGPIPE
-    if (scan)
-        ::kill(feeder, SIGTERM); // nothing more is needed (the input may be a terminal)
+    ::kill(feeder, SIGTERM); // nothing more is needed, and it may wait on a terminal
     const int status = WaitFor(program);
     WaitFor(feeder);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
