@@ -113,7 +113,7 @@ std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefi
         ReadNcduExport([from](char* aBuffer, std::size_t aSize,
                               std::string& aReadError) { return ReadSome(from, aBuffer, aSize, aReadError); },
                        aFileSizeLimit, aError, aLimits);
-    ::close(from); // a program still writing ends on SIGPIPE
+    ::close(from);           // a program still writing ends on SIGPIPE
     ::kill(feeder, SIGTERM); // nothing more is needed, and it may wait on a terminal
     const int status = WaitFor(program);
     WaitFor(feeder);
