@@ -135,6 +135,7 @@ struct TOptions {
     bool FNoSave = false;
     bool FCompare = false;
     bool FHistory = false;
+    bool FCountOptions = false; // --min-size or --top given
     std::optional<std::string> FExport;
     std::optional<std::string> FImport;
     std::optional<std::string> FPath;
@@ -188,6 +189,7 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
                 return UsageError("option '" + std::string(name) + "' needs a value");
             value = aArgv[++i];
         }
+        aOptions.FCountOptions = aOptions.FCountOptions || name == "--min-size" || name == "--top";
         if (name == "--min-size") {
             if (!ParseNumber(*value, aOptions.FMinSize))
                 return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '" +
@@ -247,8 +249,8 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         return UsageError("--history takes no other option but PATH");
     if (aOptions.FExport &&
         (aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList ||
-         aOptions.FNull || aOptions.FLargest || aOptions.FStats))
-        return UsageError("--export takes no other option but --quiet or --progress");
+         aOptions.FNull || aOptions.FLargest || aOptions.FStats || aOptions.FProgress || aOptions.FCountOptions))
+        return UsageError("--export takes no other option but --quiet (it writes every file)");
     if (aOptions.FImport) {
         if (aOptions.FExport || aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave ||
             aOptions.FLargest || aOptions.FStats || aOptions.FProgress)

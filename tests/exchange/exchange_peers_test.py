@@ -169,7 +169,7 @@ class ExportAgainstPeers(unittest.TestCase):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(link.returncode, 1)
         self.assertFalse(os.path.exists(self.out("l.json")))
-        bad = subprocess.run([SCAN, "--export", "-", "--list", self.tree], stdout=subprocess.PIPE,
+        bad = subprocess.run([SCAN, "--export", "-", "--min-size", "5", self.tree], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         self.assertEqual(bad.returncode, 2)
 
