@@ -171,3 +171,14 @@ void InstallUiTranslation()
     });
     LoadQtTranslation(LanguageController().CurrentLanguage());
 }
+
+namespace {
+
+// Qt's texts follow the language in every program that shows the interface, also in one without
+// the main window (the screenshot tool, a screen's test): the hook is in place from the start of
+// the application object.
+void InstallUiTranslationAtStart() { InstallUiTranslation(); }
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallUiTranslationAtStart)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of translation: re-translating labels and menus, and the auto-translating widgets.
 //
-// Wiring: the main window calls InstallUiTranslation() once, when it is created. From then on every
+// Wiring: InstallUiTranslation() runs as the application object starts (in every program that links
+// this file) and again when the main window is created. From then on every
 // selection of a language (TLanguageController::SetCurrentLanguage) first re-translates every
 // auto-translating widget of every open window (ReapplyAllWindows), then sends
 // TUpdateTranslationsMessage, on which the visible screen re-sets its own texts. Qt's own texts

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The man pages and --help cannot drift apart: every option that a program's --help lists under
-"Options:" is in its man page's OPTIONS section and the other way round. --help and --version run
+"Options:" is listed in its man page's OPTIONS section and the other way round. --help and --version run
 without a display, as a desktop program's must. Each page renders without a warning from man.
 
 Usage: man_pages_test.py QUARVEL QUARVEL_SCAN MAN_FOLDER
@@ -26,20 +26,29 @@ def run(args, env=None):
 
 
 def help_options(text):
-    """Options named in the help text's "Options:" part."""
+    """Options that the help text's "Options:" part lists: the terms of lines indented by exactly
+    two spaces ("  -h, --help  print ..."), not options of other commands named in the prose."""
     part = text.split("\nOptions:\n", 1)
     if len(part) != 2:
         return None
-    return set(OPTION.findall(part[1]))
+    found = set()
+    for line in part[1].splitlines():
+        term = re.match(r"^  (-\S.*?)(?:  |$)", line)
+        if term:
+            found.update(OPTION.findall(term.group(1)))
+    return found
 
 
 def man_options(source):
-    """Options named in the man page's OPTIONS section (roff's \\- is a dash)."""
+    """Options that the man page's OPTIONS section lists: the tag lines after ".TP" (roff's \\- is
+    a dash)."""
     match = re.search(r"^\.SH OPTIONS\n(.*?)(?=^\.SH )", source, re.S | re.M)
     if not match:
         return None
-    text = re.sub(r"\\f[BIRP]", "", match.group(1)).replace("\\-", "-")
-    return set(OPTION.findall(text))
+    found = set()
+    for tag in re.findall(r"^\.TP\n(.*)$", match.group(1), re.M):
+        found.update(OPTION.findall(re.sub(r"\\f[BIRP]", "", tag).replace("\\-", "-")))
+    return found
 
 
 def main():
