@@ -147,20 +147,33 @@ void ReapplyAllWindows()
 bool LoadQtTranslation(const std::string& aCode)
 {
     // One translator for the whole run, owned by the application object and installed while a
-    // language other than English is in use.
+    // language other than English is in use. It is swapped only when the language changes: every
+    // swap makes Qt re-translate its open widgets, and a dialog then drops the captions the program
+    // gave it (the folder picker's buttons).
     static QPointer<QTranslator> translator;
+    static std::string loaded; // the language whose file the translator holds; "" for none
+    static bool installed = false;
     auto* app = QCoreApplication::instance();
     if (app == nullptr)
         return false;
+    const std::string wanted = aCode == "en" ? std::string() : aCode;
+    if (translator && wanted == loaded)
+        return installed;
     if (!translator)
         translator = new QTranslator(app);
-    QCoreApplication::removeTranslator(translator);
-    if (aCode.empty() || aCode == "en")
-        return false;
-    if (!translator->load(QLocale(QString::fromStdString(aCode)), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    return QCoreApplication::installTranslator(translator);
+    if (installed)
+        QCoreApplication::removeTranslator(translator);
+    installed = false;
+    loaded = wanted;
+    if (!wanted.empty() &&
+        translator->load(QLocale(QString::fromStdString(wanted)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installed = QCoreApplication::installTranslator(translator);
+    // Qt posts the re-translation to the open windows, and a window passes it on to its children
+    // when it arrives: delivered now, it cannot reach a dialog opened before the next turn of the
+    // event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    return installed;
 }
 
 void InstallUiTranslation()

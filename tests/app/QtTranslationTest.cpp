@@ -6,6 +6,7 @@
 #include "common/UiTranslation.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QPushButton>
 
 class TQtTranslationTest : public QObject {
@@ -50,6 +51,21 @@ private slots:
         QDialogButtonBox fresh(QDialogButtonBox::Cancel);
         QCOMPARE(PlainText(fresh.button(QDialogButtonBox::Cancel)->text()), PlainText(cancel));
         QTRY_COMPARE(PlainText(FOpenBox.button(QDialogButtonBox::Cancel)->text()), PlainText(cancel));
+    }
+
+    // Qt's re-translation of the windows is done with the switch: a dialog opened before the event
+    // loop turns again keeps the captions it was given (the folder picker's do).
+    void dialogOpenedRightAfterASwitchKeepsItsCaptions()
+    {
+        QWidget window;
+        window.show();
+        LanguageController().SetCurrentLanguage("fr");
+        QFileDialog dialog(&window);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Go"));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.labelText(QFileDialog::Accept), QStringLiteral("Go"));
+        QCOMPARE(PlainText(dialog.labelText(QFileDialog::Reject)), QStringLiteral("Annuler"));
     }
 
 private:
