@@ -477,16 +477,6 @@ std::size_t Widest(const std::vector<std::string>& aTexts)
     return width;
 }
 
-// A change as sizes are shown, with its sign: "+1.20 GB", "−300 MB" (a true minus sign), "0 B".
-std::string SignedSize(std::int64_t aDelta)
-{
-    if (aDelta == 0)
-        return FormatSize(0);
-    if (aDelta > 0)
-        return "+" + FormatSize(aDelta);
-    return "\u2212" + FormatSize(aDelta == INT64_MIN ? INT64_MAX : -aDelta);
-}
-
 // Seconds since 1970 (UTC) as "2024-05-01 10:00:00 UTC".
 std::string UtcText(std::int64_t aTime)
 {
@@ -598,10 +588,10 @@ void PrintComparison(const TScanComparison& aComparison, const std::string& aSta
     });
 
     const TFolderChange total = aComparison.Change(aStartKey);
-    std::vector<std::string> deltas{SignedSize(total.Delta())};
+    std::vector<std::string> deltas{FormatSignedSize(total.Delta())};
     std::vector<std::string> sizes{FormatSize(total.Now.value_or(0))};
     for (const auto& [name, change] : changes) {
-        deltas.push_back(SignedSize(change.Delta()));
+        deltas.push_back(FormatSignedSize(change.Delta()));
         sizes.push_back(change.IsGone() ? "gone" : FormatSize(change.Now.value_or(0)));
     }
     const std::size_t deltaWidth = Widest(deltas);
