@@ -159,8 +159,10 @@ bool LoadQtTranslation(const std::string& aCode)
     const std::string wanted = aCode == "en" ? std::string() : aCode;
     if (translator && wanted == loaded)
         return installed;
-    if (!translator)
+    if (!translator) { // the first call, or the first under a new application object
         translator = new QTranslator(app);
+        installed = false;
+    }
     if (installed)
         QCoreApplication::removeTranslator(translator);
     installed = false;
