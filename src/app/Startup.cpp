@@ -137,13 +137,8 @@ void OpenStartupFolders(TfmMain& aForm, const TStartupFolders& aFolders)
     if (aFolders.Folders.empty() && aFolders.Problems.empty())
         return;
     SendAppMessage<TChangeStepMessage>(&aForm, TCurrentStep::csDrives);
-    if (IScanHost* host = aForm.CurrentScreen() ? aForm.CurrentScreen()->AsScanHost() : nullptr) {
-        for (const std::string& folder : aFolders.Folders) {
-            TScanItemInfo item;
-            item.Path = folder;
-            host->ScanItem(item);
-        }
-    }
+    if (IScanHost* host = aForm.CurrentScreen() ? aForm.CurrentScreen()->AsScanHost() : nullptr)
+        host->AddAndScanFolders(aFolders.Folders);
     if (!aFolders.Problems.empty()) {
         std::string text;
         for (const std::string& problem : aFolders.Problems)

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct TMinSize {
     std::int32_t X = 0;
@@ -18,10 +20,13 @@ struct TMinSize {
 // The main window's design client size, which every screen reports as its minimum.
 inline constexpr TMinSize kScreenMinSize{790, 520};
 
-// The drives screen: start a new scan of the listed entry whose Path equals aItem.Path.
+// The drives screen: start a new scan of the listed entry whose Path equals aItem.Path; or add
+// folders to the list as "Scan Folder..." does and scan them (a folder already listed is scanned
+// where it stands).
 class IScanHost {
 public:
     virtual void ScanItem(const TScanItemInfo& aItem) = 0;
+    virtual void AddAndScanFolders(const std::vector<std::string>& aPaths) = 0;
 
 protected:
     ~IScanHost() = default;

@@ -527,24 +527,42 @@ void TfrDrivesFrame::btnScanFolderClick()
     if (!FSources.PickFolders(this, Translate("Select one or more folders"), folders))
         return;
     TDriveListItem* scrollTo = nullptr;
-    for (const std::string& picked : folders) {
+    for (const std::string& picked : folders)
+        if (!picked.empty())
+            scrollTo = AddFolderEntry(picked).Widget;
+    if (scrollTo)
+        ScrollToEntry(scrollTo);
+}
+
+TfrDrivesFrame::TEntry& TfrDrivesFrame::AddFolderEntry(const std::string& aPicked)
+{
+    const std::string path = ResolveLeadingFolders(aPicked);
+    if (TEntry* listed = FindListed(path)) {
+        ShowNotice(listed->Info.DriveInfo ? Tr("This folder is a drive that is already in the list.")
+                                          : Tr("This folder is already in the list."));
+        return *listed;
+    }
+    auto entry = std::make_unique<TEntry>();
+    entry->Info.Path = path;
+    entry->Caption = Tr("Folder");
+    entry->PathText = QString::fromStdString(path);
+    QPixmap image;
+    GetPathIcon(path, image);
+    TEntry& added = AppendEntry(std::move(entry), image);
+    FFolders.push_back(path);
+    return added;
+}
+
+void TfrDrivesFrame::AddAndScanFolders(const std::vector<std::string>& aPaths)
+{
+    TDriveListItem* scrollTo = nullptr;
+    for (const std::string& picked : aPaths) {
         if (picked.empty())
             continue;
-        const std::string path = ResolveLeadingFolders(picked);
-        if (const TEntry* listed = FindListed(path)) {
-            ShowNotice(listed->Info.DriveInfo ? Tr("This folder is a drive that is already in the list.")
-                                              : Tr("This folder is already in the list."));
-            scrollTo = listed->Widget;
-            continue;
-        }
-        auto entry = std::make_unique<TEntry>();
-        entry->Info.Path = path;
-        entry->Caption = Tr("Folder");
-        entry->PathText = QString::fromStdString(path);
-        QPixmap image;
-        GetPathIcon(path, image);
-        scrollTo = AppendEntry(std::move(entry), image).Widget;
-        FFolders.push_back(path);
+        TEntry& entry = AddFolderEntry(picked);
+        if (entry.Info.Status != TScanItemStatus::isScanInProgress)
+            StartScan(entry);
+        scrollTo = entry.Widget;
     }
     if (scrollTo)
         ScrollToEntry(scrollTo);

@@ -63,6 +63,9 @@ public:
     // Scans the first entry whose Path equals aItemInfo.Path exactly (none, nothing); when that scan
     // finishes while this screen is still on show, the results screen takes over again.
     void ScanItem(const TScanItemInfo& aItemInfo) override;
+    // Adds each folder that is not listed yet, as "Scan Folder..." does, and scans every one of
+    // them (a listed one too); the last is scrolled into view. Scans started so stay on this screen.
+    void AddAndScanFolders(const std::vector<std::string>& aPaths) override;
     IScanHost* AsScanHost() override { return this; }
 
     // The limit that a scan started now would use.
@@ -108,6 +111,8 @@ private:
 
     void FillDriveList();
     TEntry& AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage);
+    // The entry of a picked folder: the listed one (with the notice that says so), or a new one.
+    TEntry& AddFolderEntry(const std::string& aPicked);
     bool IsListed(const std::string& aPath) const;
     TEntry* FindListed(const std::string& aPath) const;
     void ShowNotice(const QString& aText);

@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "common/AppDialog.h"
+#include "drives/DrivesFrame.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,16 @@ private slots:
         OpenStartupFolders(main, CheckStartupFolders({missing, FTree.filePath("folder").toStdString(), file}));
         QCOMPARE(main.CurrentStep(), TCurrentStep::csDrives);
         QVERIFY(main.CurrentScreen()->isVisible());
+        // The folder is in the list, and its scan started (it may have finished already).
+        auto* drives = qobject_cast<TfrDrivesFrame*>(main.CurrentScreen());
+        QVERIFY(drives != nullptr);
+        const std::string folder = FTree.filePath("folder").toStdString();
+        int found = -1;
+        for (int i = 0; i < drives->EntryCount(); ++i)
+            if (drives->EntryInfo(i).Path == folder)
+                found = i;
+        QVERIFY(found >= 0);
+        QVERIFY(drives->EntryInfo(found).Scanner != nullptr);
         QVERIFY2(shown.contains(QString::fromStdString(missing)), qPrintable(shown));
         QVERIFY2(shown.contains(QString::fromStdString(file)), qPrintable(shown));
     }
