@@ -11,6 +11,7 @@
 // tenth folder has a different total and visits every changed folder. The medians are printed
 // with the targets: saving at most 10% of the scan's time, at most 4 MB on disk, loading and
 // comparing in at most 300 ms. The comparison's count of changed folders is checked.
+#include "BenchTiming.h"
 #include "history/ScanComparison.h"
 #include "history/ScanHistory.h"
 #include "scan/Scanner.h"
@@ -25,15 +26,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
-
-double Median(std::vector<double> aValues)
-{
-    std::sort(aValues.begin(), aValues.end());
-    return aValues[aValues.size() / 2];
-}
+using bench::Median;
+using bench::Seconds;
+using bench::TClock;
 
 // aTree with every tenth folder below the start one byte bigger (the sums above are not kept in
 // step; the comparison does not care), and how many folders differ.

@@ -9,6 +9,7 @@
 // nearest to --share of all files. Each round times a full scan of TREE and a refresh of that
 // folder, alternately; the medians and their ratio are printed, and the refreshed totals are
 // checked against the full scan's (the tree does not change, so they must be equal).
+#include "BenchTiming.h"
 #include "scan/Scanner.h"
 
 #include <algorithm>
@@ -22,15 +23,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
-
-double Median(std::vector<double> aValues)
-{
-    std::sort(aValues.begin(), aValues.end());
-    return aValues[aValues.size() / 2];
-}
+using bench::Median;
+using bench::Seconds;
+using bench::TClock;
 
 bool SameTotals(const TScanner& a, const TScanner& b)
 {
