@@ -119,17 +119,30 @@ class TResultsListsTest : public QObject {
 
     std::string Path(const QString& aRelative) const { return (FRoot + "/" + aRelative).toStdString(); }
 
-    void Show(const std::shared_ptr<TScanner>& aScanner, const QString& aRoot, QSize aSize = {790, 488})
+    // The entry of aScanner's scan of aRoot (aSavedFrom: a saved scan's file), shown in a new frame.
+    static TScanItemInfo EntryOf(const std::shared_ptr<TScanner>& aScanner, const QString& aRoot,
+                                 const QString& aSavedFrom = {})
+    {
+        TScanItemInfo item;
+        item.Path = aRoot.toStdString();
+        item.Status = TScanItemStatus::isScanDone;
+        item.Scanner = aScanner;
+        item.SavedFrom = aSavedFrom.toStdString();
+        return item;
+    }
+
+    void Show(const TScanItemInfo& aItem, QSize aSize = {790, 488})
     {
         FFrame = std::make_unique<TfrResultsFrame>();
         FFrame->resize(aSize);
         FFrame->show();
         QVERIFY(QTest::qWaitForWindowExposed(FFrame.get()));
-        TScanItemInfo item;
-        item.Path = aRoot.toStdString();
-        item.Status = TScanItemStatus::isScanDone;
-        item.Scanner = aScanner;
-        FFrame->SetScanInfo(item);
+        FFrame->SetScanInfo(aItem);
+    }
+
+    void Show(const std::shared_ptr<TScanner>& aScanner, const QString& aRoot, QSize aSize = {790, 488})
+    {
+        Show(EntryOf(aScanner, aRoot), aSize);
     }
 
     int RestRow() const
@@ -609,15 +622,8 @@ private slots:
         QVERIFY(scanner);
         QVERIFY(QDir(root).removeRecursively()); // the tree is elsewhere now
 
-        FFrame = std::make_unique<TfrResultsFrame>();
-        FFrame->resize(790, 488);
-        FFrame->show();
-        TScanItemInfo item;
-        item.Path = root.toStdString();
-        item.Status = TScanItemStatus::isScanDone;
-        item.Scanner = scanner;
-        item.SavedFrom = (temp.path() + "/server.json").toStdString();
-        FFrame->SetScanInfo(item);
+        TScanItemInfo item = EntryOf(scanner, root, temp.path() + "/server.json");
+        Show(item);
         QVERIFY(FFrame->Elsewhere());
         QVERIFY(FFrame->Model().FolderListed());
         const auto rowNames = [&] {
