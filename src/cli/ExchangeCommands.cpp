@@ -4,6 +4,7 @@
 #include "exchange/ExportWalk.h"
 #include "exchange/NcduWriter.h"
 #include "platform/Platform.h"
+#include "platform/SystemName.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +20,7 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuie
         return 1;
     }
     TNcduWriter writer(out);
-    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)));
+    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
     TExportCounts counts;
     std::string error;
     const bool walked = ExportFolderTree(aPath, writer, counts, error);

@@ -48,12 +48,17 @@ void AppendNcduString(std::string& aOut, std::string_view aName)
     }
 }
 
-void TNcduWriter::Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp)
+void TNcduWriter::Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp,
+                        std::string_view aHost)
 {
     FBuffer += "[1,2,{\"progname\":\"";
     AppendNcduString(FBuffer, aProgName);
     FBuffer += "\",\"progver\":\"";
     AppendNcduString(FBuffer, aProgVersion);
+    if (!aHost.empty()) {
+        FBuffer += "\",\"hostname\":\"";
+        AppendNcduString(FBuffer, aHost);
+    }
     FBuffer += "\",\"timestamp\":";
     AppendNumber(FBuffer, aTimestamp);
     FBuffer += "}";

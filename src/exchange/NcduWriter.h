@@ -36,8 +36,10 @@ public:
     TNcduWriter(const TNcduWriter&) = delete;
     TNcduWriter& operator=(const TNcduWriter&) = delete;
 
-    // The header; call once, first. aTimestamp in seconds since 1970 (UTC).
-    void Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp);
+    // The header; call once, first. aTimestamp in seconds since 1970 (UTC). aHost: the machine
+    // the tree is on ("hostname", which the other tools pass over); left out when empty.
+    void Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp,
+               std::string_view aHost = {});
     // A folder whose entries follow, up to the matching CloseFolder. The first is the start.
     void OpenFolder(const TNcduItem& aFolder);
     void CloseFolder();
