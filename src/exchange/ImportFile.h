@@ -6,6 +6,7 @@
 #include "exchange/NcduReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,3 +16,15 @@
 // Returns nothing with aError ("FILE: what") when the file cannot be read or is no export.
 std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
                                             const TImportLimits& aLimits = {});
+
+// A saved scan opened as the program shows scans: a finished scanner of the export's folders.
+struct TOpenedScan {
+    std::shared_ptr<TScanner> Scanner; // keyed below the export's root; StartedAt: when it was made
+    std::string Host;                  // the machine it was made on; empty when the file does not say
+    std::string ProgName;              // the program that wrote it; empty when the file does not say
+};
+
+// Reads aPath as ImportScanFile does. The scan's moment is the export's timestamp, or the file's
+// modification time when the export gives none.
+std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                        const TImportLimits& aLimits = {});

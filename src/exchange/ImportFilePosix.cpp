@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,4 +177,29 @@ std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64
     if (!scan)
         aError = shown + ": " + error;
     return scan;
+}
+
+std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                        const TImportLimits& aLimits)
+{
+    std::optional<TImportedScan> scan = ImportScanFile(aPath, aFileSizeLimit, aError, aLimits);
+    if (!scan)
+        return std::nullopt;
+    std::int64_t made = scan->Timestamp;
+    struct stat file {};
+    if (made <= 0 && aPath != "-" && ::stat(aPath.c_str(), &file) == 0)
+        made = static_cast<std::int64_t>(file.st_mtime);
+    TScanProgress counts;
+    counts.FFiles = scan->Files;
+    counts.FFolders = scan->FolderCount;
+    counts.FCounted = scan->Counted;
+    counts.FBytes = scan->Folders.FolderSize(scan->RootPath).value_or(0);
+    counts.FUnreadable = scan->Unreadable;
+    counts.FSizeLimit = aFileSizeLimit;
+    TOpenedScan opened;
+    opened.Host = std::move(scan->Host);
+    opened.ProgName = std::move(scan->ProgName);
+    opened.Scanner = TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders),
+                                          std::move(scan->LargestFiles), counts, aFileSizeLimit, made);
+    return opened;
 }

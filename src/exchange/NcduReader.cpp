@@ -6,8 +6,10 @@
 #include "exchange/NcduReader.h"
 
 #include "platform/MathUtil.h"
+#include "platform/PathUtil.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -16,6 +18,43 @@
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+
+// The order of a scan's largest files: biggest first, equal sizes by their paths' bytes.
+bool RanksBefore(const TLargeFile& aA, const TLargeFile& aB)
+{
+    return aA.Size != aB.Size ? aA.Size > aB.Size : aA.Path < aB.Path;
+}
+
+// The biggest files seen so far, as a heap whose top is the one that ranks last.
+class TLargestFiles {
+public:
+    explicit TLargestFiles(std::size_t aKeep) : FKeep(aKeep) {}
+    // Whether a file of aSize may get in (its path is built only then).
+    bool MayTake(std::int64_t aSize) const
+    {
+        return FKeep > 0 && (FFiles.size() < FKeep || aSize >= FFiles.front().Size);
+    }
+    void Take(TLargeFile aFile)
+    {
+        if (FFiles.size() == FKeep) {
+            if (!RanksBefore(aFile, FFiles.front()))
+                return;
+            std::pop_heap(FFiles.begin(), FFiles.end(), RanksBefore);
+            FFiles.pop_back();
+        }
+        FFiles.push_back(std::move(aFile));
+        std::push_heap(FFiles.begin(), FFiles.end(), RanksBefore);
+    }
+    std::vector<TLargeFile> Sorted() &&
+    {
+        std::sort_heap(FFiles.begin(), FFiles.end(), RanksBefore);
+        return std::move(FFiles);
+    }
+
+private:
+    std::size_t FKeep;
+    std::vector<TLargeFile> FFiles;
+};
 
 // One file or folder object.
 struct TItem {
@@ -60,6 +99,11 @@ private:
         if (FReadFailed)
             return false;
         std::string error;
+        if (FLimits.Stop && FLimits.Stop->load(std::memory_order_relaxed)) {
+            FReadFailed = true;
+            FReadError = "stopped";
+            return false;
+        }
         const std::ptrdiff_t got = FRead(FBuffer.data(), FBuffer.size(), error);
         if (got <= 0) {
             if (got < 0) {
@@ -346,9 +390,11 @@ bool TParser::ReadHeader()
         for (;;) {
             if (!Expect('"', "a key") || !ReadString(key) || !Expect(':', "':'"))
                 return false;
-            if ((key == "progname" || key == "progver") && PeekNext() == '"') {
+            if ((key == "progname" || key == "progver" || key == "hostname") && PeekNext() == '"') {
                 Get();
-                if (!ReadString(key == "progname" ? FResult.ProgName : FResult.ProgVersion))
+                if (!ReadString(key == "progname"      ? FResult.ProgName
+                                    : key == "progver" ? FResult.ProgVersion
+                                                       : FResult.Host))
                     return false;
             } else if (key == "timestamp" && PeekNext() >= '0' && PeekNext() <= '9') {
                 if (!ReadWholeNumber(FResult.Timestamp))
@@ -371,6 +417,7 @@ std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::st
     using TRecord = TFolderTree::TEntryRecord;
     std::vector<TRecord> entries;
     std::vector<std::uint32_t> open; // the open folders' indexes in entries
+    TLargestFiles largest(FLimits.LargestFiles);
     TItem item;
     const auto fail = [&]() -> std::optional<TImportedScan> {
         aError = FError;
@@ -435,6 +482,12 @@ std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::st
             TRecord& folder = entries[open.back()];
             folder.Total = SaturatedAdd(folder.Total, item.ASize);
             folder.OwnFiles = true;
+            if (largest.MayTake(item.ASize)) {
+                std::string path = FResult.RootPath;
+                for (std::size_t level = 1; level < open.size(); ++level)
+                    path = ChildPath(path, entries[open[level]].Name);
+                largest.Take({ChildPath(path, item.Name), item.ASize});
+            }
         } else {
             return Fail(kind < 0 ? "the file ends early, an entry expected" : "'[' or '{' expected (an entry)"), fail();
         }
@@ -453,6 +506,7 @@ std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::st
         return std::nullopt;
     }
     FResult.Folders = std::move(*tree);
+    FResult.LargestFiles = std::move(largest).Sorted();
     return std::move(FResult);
 }
 

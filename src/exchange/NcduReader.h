@@ -7,11 +7,13 @@
 
 #include "scan/Scanner.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A source of bytes: fills up to aSize bytes of aBuffer and returns how many, 0 at the end, or -1
 // after setting aError.
@@ -24,6 +26,10 @@ struct TImportLimits {
     std::size_t MaxDepth = 100000;
     // Bytes of one string once read (a file name has at most 255; the root's path may be long).
     std::size_t MaxString = 65536;
+    // How many of the biggest counted files TImportedScan::LargestFiles keeps (a scan's default).
+    std::size_t LargestFiles = TScanner::kLargestFiles;
+    // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB).
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 // An export read in.
@@ -36,12 +42,16 @@ struct TImportedScan {
     std::string RootPath; // the export's start: its root folder's name, no trailing separator
     std::string ProgName; // from the header ("ncdu", "gdu", "quarvel"); empty when missing
     std::string ProgVersion;
+    std::string Host;              // the machine the export was made on ("hostname"); empty when it does not say
     std::int64_t Timestamp = 0;    // seconds since 1970 (UTC); 0 when missing
     std::uint64_t Files = 0;       // every file entry
     std::uint64_t Counted = 0;     // those counted
     std::uint64_t FolderCount = 0; // every folder entry, the root included
     std::uint64_t Unreadable = 0;  // folders marked "read_error"
     std::uint64_t Excluded = 0;    // entries marked "excluded" (other file systems, patterns ...)
+    // The biggest counted files, as TScanner::LargestFiles has them: full paths below RootPath,
+    // biggest first, equal sizes in the byte order of their paths.
+    std::vector<TLargeFile> LargestFiles;
 };
 
 // Reads an export from aRead. A file counts if its size is greater than aFileSizeLimit. Returns

@@ -37,6 +37,9 @@ struct TStoredName {
     std::int64_t Time = 0;
 };
 
+// The folders of the stores of other machines' scans (OtherMachine).
+constexpr std::string_view kOtherMachinePrefix = "machine-";
+
 std::uint64_t PathHash(std::string_view aPath)
 {
     // FNV-1a: the same on every platform and in every version, as file names must be.
@@ -246,7 +249,7 @@ std::vector<TSavedScanInfo> TScanHistory::List(std::string_view aPath, std::vect
         std::string name = FromFsPath(it->path().filename());
         const std::optional<TStoredName> parsed = ParseName(name);
         if (!parsed) {
-            if (!IsLeftover(name))
+            if (!IsLeftover(name) && !name.starts_with(kOtherMachinePrefix))
                 Skip(aSkipped, FFolder, std::move(name), "not a scan history file");
             continue;
         }
@@ -316,12 +319,31 @@ std::shared_ptr<const TSavedScan> TScanHistory::Load(const TSavedScanInfo& aInfo
     }
 }
 
+std::unique_ptr<TScanHistory> TScanHistory::OtherMachine(std::string_view aHost) const
+{
+    auto store = std::make_unique<TScanHistory>(
+        ChildPath(FFolder, std::string(kOtherMachinePrefix) + Hex(PathHash(aHost), 16)), FMaxBytes);
+    store->SetEnabled(Enabled());
+    return store;
+}
+
 bool TScanHistory::Clear(std::string& aError)
 {
     std::error_code error;
     bool cleared = true;
     for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
         const std::string name = FromFsPath(it->path().filename());
+        if (name.starts_with(kOtherMachinePrefix) && it->is_directory(error) && !it->is_symlink(error)) {
+            TScanHistory other(ChildPath(FFolder, name));
+            std::string otherError;
+            if (!other.Clear(otherError)) {
+                aError = otherError;
+                cleared = false;
+            }
+            std::error_code removeError;
+            fs::remove(it->path(), removeError); // only once empty: files not the store's stay
+            continue;
+        }
         if (!ParseName(name) && !IsLeftover(name))
             continue;
         std::error_code removeError;

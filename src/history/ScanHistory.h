@@ -70,9 +70,15 @@ public:
     // or is damaged (a damaged one is logged too).
     std::shared_ptr<const TSavedScan> Load(const TSavedScanInfo& aInfo, std::string& aError) const;
 
-    // "Clear history": removes every saved scan (and leftovers of interrupted saves); files that
-    // are not the store's stay. False with the reason in aError when one could not be removed.
+    // "Clear history": removes every saved scan (and leftovers of interrupted saves), those of
+    // the stores of other machines (OtherMachine) included; files that are not the store's stay.
+    // False with the reason in aError when one could not be removed.
     bool Clear(std::string& aError);
+
+    // The store, inside this one's folder, of the scans made on the machine aHost and opened here
+    // (an empty aHost: on a machine the scans do not name), so that they are compared with each
+    // other and never with this machine's scans of the same path. Its switch is this store's.
+    std::unique_ptr<TScanHistory> OtherMachine(std::string_view aHost) const;
 
     // Applies the retention as of aNow (seconds, UTC); Save calls it. aKeep: a file that stays
     // (the one just saved).

@@ -114,7 +114,7 @@ public:
         void Add(const TFound& aFound);
     };
     TSlot& Slot(unsigned aThread) { return FSlots[aThread % kSlots]; }
-    void AddUnreadable() { FUnreadable.fetch_add(1, std::memory_order_relaxed); }
+    void AddUnreadable(std::uint64_t aCount = 1) { FUnreadable.fetch_add(aCount, std::memory_order_relaxed); }
     void SetSizeLimit(std::int64_t aLimit) { FSizeLimit.store(aLimit, std::memory_order_relaxed); }
     void SetFolderNow(std::string aPath);
 

@@ -384,6 +384,30 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
     return fresh;
 }
 
+std::shared_ptr<TScanner> TScanner::FromResult(std::string aStartKey, TFolderTree aFolders,
+                                               std::vector<TLargeFile> aLargest, const TScanProgress& aCounts,
+                                               std::int64_t aFileSizeLimit, std::int64_t aStartedAt)
+{
+    std::shared_ptr<TScanner> scan = Create();
+    scan->FStarted.store(true);
+    scan->FFileSizeLimit = aFileSizeLimit;
+    scan->FKeepLargest = std::max(aLargest.size(), kLargestFiles);
+    scan->FStartedAt = aStartedAt;
+    scan->FStartPath = aStartKey;
+    scan->FStartKey = std::move(aStartKey);
+    scan->FWalked = true;
+    scan->FFolders = std::move(aFolders);
+    scan->FLargest = std::move(aLargest);
+    scan->FUnreadable = aCounts.FUnreadable;
+    scan->FProgress.SetSizeLimit(aFileSizeLimit);
+    TWalkProgress::TSlot& slot = scan->FProgress.Slot(0);
+    slot.Add({aCounts.FFiles, aCounts.FBytes, aCounts.FCounted, aCounts.FAllocated, aCounts.FExtraNames});
+    slot.FFolders.store(aCounts.FFolders, std::memory_order_relaxed);
+    scan->FProgress.AddUnreadable(aCounts.FUnreadable);
+    scan->FScanDone.store(true, std::memory_order_release);
+    return scan;
+}
+
 void TScanner::Stop() { FStopped.store(true, std::memory_order_relaxed); }
 
 bool TScanner::Wait() const

@@ -189,6 +189,14 @@ public:
     // folder totals.
     std::shared_ptr<TScanner> Refresh(const std::string& aFolderKey) const;
 
+    // A finished scan made before, or elsewhere, and read back (a saved scan): aFolders' totals
+    // under aStartKey, its biggest files aLargest (in LargestFiles' order) and its counts
+    // aCounts, as if a walk had found them; no walk runs. Refresh walks a folder of it here, as
+    // it does for a scan. aStartedAt: when that scan was made.
+    static std::shared_ptr<TScanner> FromResult(std::string aStartKey, TFolderTree aFolders,
+                                                std::vector<TLargeFile> aLargest, const TScanProgress& aCounts,
+                                                std::int64_t aFileSizeLimit, std::int64_t aStartedAt);
+
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
     // never called), and returns ScanDone(). For callers without an event loop.
     bool Wait() const;

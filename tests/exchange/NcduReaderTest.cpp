@@ -85,7 +85,7 @@ TEST(NcduReader, ReadsWhatTheWriterWrites)
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     TNcduWriter writer(file);
-    writer.Begin("quarvel", "1", 0);
+    writer.Begin("quarvel", "1", 0, "srv \"01\"");
     const auto item = [](std::string_view aName, std::int64_t aSize) {
         TNcduItem result;
         result.Name = aName;
@@ -109,6 +109,34 @@ TEST(NcduReader, ReadsWhatTheWriterWrites)
     ASSERT_TRUE(scan) << error;
     for (const std::string& name : names)
         EXPECT_EQ(scan->Folders.FolderSize("/start/" + name), 10) << name;
+    EXPECT_EQ(scan->Host, "srv \"01\"");
+}
+
+TEST(NcduReader, KeepsTheLargestFilesAsAScanDoes)
+{
+    // Equal sizes rank by their paths' bytes; uncounted files (links, under the limit) never rank.
+    const std::string text = kHeader + R"([{"name":"/"},{"name":"a","asize":5},)" +
+        R"([{"name":"d"},{"name":"b","asize":9},[{"name":"e"},{"name":"c","asize":9}]],)" +
+        R"({"name":"big","asize":20},{"name":"link","asize":99,"notreg":true},)" +
+        R"({"name":"z","asize":9},{"name":"small","asize":2}]])";
+    struct TCase {
+        std::size_t Keep;
+        std::vector<TLargeFile> Expected;
+    };
+    const TCase cases[] = {
+        {0, {}},
+        {3, {{"/big", 20}, {"/d/b", 9}, {"/d/e/c", 9}}},
+        {10, {{"/big", 20}, {"/d/b", 9}, {"/d/e/c", 9}, {"/z", 9}, {"/a", 5}}},
+    };
+    for (const TCase& c : cases) {
+        TImportLimits limits;
+        limits.LargestFiles = c.Keep;
+        std::string error;
+        const auto scan = Read(text, error, 2, limits);
+        ASSERT_TRUE(scan) << error;
+        EXPECT_EQ(scan->LargestFiles, c.Expected) << c.Keep;
+        EXPECT_EQ(scan->Host, "");
+    }
 }
 
 TEST(NcduReader, RejectsBadInputWithItsPosition)

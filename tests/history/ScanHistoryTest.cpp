@@ -306,6 +306,38 @@ TEST_F(ScanHistoryStore, ClearRemovesTheStoresFilesOnly)
     EXPECT_TRUE(never.ListAll().empty());
 }
 
+TEST_F(ScanHistoryStore, OtherMachinesHaveStoresOfTheirOwnThatClearGoesThrough)
+{
+    TScanHistory history(FFolder);
+    SaveSynthetic(history, "/", kT0);
+    const std::unique_ptr<TScanHistory> server = history.OtherMachine("server");
+    const std::unique_ptr<TScanHistory> unnamed = history.OtherMachine("");
+    SaveSynthetic(*server, "/", kT0 + 1);
+    SaveSynthetic(*server, "/", kT0 + 2);
+    SaveSynthetic(*unnamed, "/", kT0 + 3);
+    WriteFile(server->Folder() + "/notes.txt", "mine");
+
+    // Each store sees its own scans of "/" only, and the other stores' folders are no damage.
+    std::vector<THistorySkipped> skipped;
+    ASSERT_EQ(history.List("/", &skipped).size(), 1u);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(history.List("/")[0].Time, kT0);
+    EXPECT_EQ(server->List("/").size(), 2u);
+    EXPECT_EQ(history.OtherMachine("server")->List("/").size(), 2u); // the same folder again
+    EXPECT_EQ(unnamed->List("/").size(), 1u);
+    EXPECT_NE(server->Folder(), unnamed->Folder());
+
+    history.SetEnabled(false);
+    EXPECT_FALSE(history.OtherMachine("server")->Enabled());
+
+    std::string error;
+    EXPECT_TRUE(history.Clear(error)) << error;
+    EXPECT_TRUE(history.ListAll().empty());
+    EXPECT_TRUE(server->ListAll().empty());
+    EXPECT_FALSE(std::filesystem::exists(unnamed->Folder())); // emptied and gone
+    EXPECT_TRUE(std::filesystem::exists(server->Folder() + "/notes.txt"));
+}
+
 // A child saves scan after scan and is killed at random moments, again and again: every scan
 // saved before stays listed and readable, and nothing damaged is ever found.
 TEST_F(ScanHistoryStore, ASaveKilledAtAnyMomentLeavesTheHistorySound)
