@@ -28,3 +28,9 @@ struct TKeptScan {
 // the log; damaged history files are logged by the store as it passes over them. aScan must be
 // finished. Any thread; never throws.
 TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime) noexcept;
+
+// The same for a saved scan that was opened (aScan stamped with the moment it was made, its
+// StartedAt): measured against the latest kept scan of its folder and size limit made before it,
+// and kept unless a scan of that folder, limit and moment is there already (the file was opened
+// before). aHistory: the store of the machine it was made on (TScanHistory::OtherMachine).
+TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan) noexcept;

@@ -118,3 +118,29 @@ TEST_F(ScanKeepingTest, AFailedSaveIsLoggedAndTheGrowthStillComes)
     EXPECT_NE(kept.SaveError, "");
     EXPECT_EQ(FHistory.List(FFolder).size(), 1u);
 }
+
+TEST_F(ScanKeepingTest, OpenedScansAreKeptOnceAndMeasuredAgainstTheOneMadeBefore)
+{
+    // Saved scans opened in any order: each measures against the latest made before it.
+    const auto opened = [this](std::int64_t aSize, std::int64_t aMadeAt) {
+        WriteFile(FFolder + "/a", std::string(static_cast<std::size_t>(aSize), 'a'));
+        const std::shared_ptr<TScanner> scan = ScanOf(FFolder);
+        return TScanner::FromResult(scan->StartKey(), scan->Folders(), scan->LargestFiles(), scan->Progress(), 0,
+                                    aMadeAt);
+    };
+    const std::shared_ptr<TScanner> newer = opened(3000, 2'000);
+    const std::shared_ptr<TScanner> older = opened(1000, 1'000);
+
+    TKeptScan kept = KeepOpenedScan(FHistory, *newer);
+    EXPECT_EQ(kept.Growth, std::nullopt);
+    EXPECT_EQ(kept.SaveError, "");
+    kept = KeepOpenedScan(FHistory, *older);
+    EXPECT_EQ(kept.Growth, std::nullopt); // the newer one was made after it
+    kept = KeepOpenedScan(FHistory, *newer);
+    EXPECT_EQ(kept.Growth, (TScanGrowth{2000, 1'000}));
+    EXPECT_EQ(kept.SaveError, "");
+    const std::vector<TSavedScanInfo> saved = FHistory.List(newer->StartKey());
+    ASSERT_EQ(saved.size(), 2u); // opening a file again keeps nothing new
+    EXPECT_EQ(saved[0].Time, 2'000);
+    EXPECT_EQ(saved[1].Time, 1'000);
+}
