@@ -7,6 +7,7 @@
 #include "exchange/NcduWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct TExportCounts {
@@ -16,10 +17,21 @@ struct TExportCounts {
     std::uint64_t OtherFileSystems = 0;
 };
 
+// Told the counts so far, now and then while the walk goes on (on the walk's thread): once the start
+// folder is listed, as each folder is entered, and every 4096 entries within a folder. Returning
+// false stops the walk.
+using TExportProgress = std::function<bool(const TExportCounts& aCounts)>;
+
+// The error of a walk that its progress stopped.
+inline constexpr const char* kExportStopped = "stopped";
+
 // Writes the folder aPath and everything below it through aWriter, whose Begin has been called
 // and whose Finish is the caller's. The start is named by its folder key (FolderKeyOf); entries
 // come in the order the file system lists them. Links are never followed and folders on another
 // file system are not entered (written as excluded "othfs"); a folder that cannot be read, or is
 // read only in part, carries "read_error". Returns false, with aError and nothing written, when
-// aPath cannot be opened as a folder (a link at its end is not followed).
-bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError);
+// aPath cannot be opened as a folder (a link at its end is not followed), and false with aError
+// kExportStopped when aProgress stopped it: what was written then is cut short, for the caller to
+// throw away.
+bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError,
+                      const TExportProgress& aProgress = {});

@@ -23,6 +23,8 @@ namespace {
 
 // How many levels, counted from the deepest, keep their descriptor open.
 constexpr std::size_t kOpenLevels = 64;
+// Entries of one folder between two calls of the progress.
+constexpr unsigned kProgressEvery = 4096;
 
 struct TLevel {
     TFd Fd;
@@ -77,7 +79,8 @@ TNcduItem ItemOf(std::string_view aName, const struct stat& aStat)
 
 } // namespace
 
-bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError)
+bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError,
+                      const TExportProgress& aProgress)
 {
     TFd start = OpenDirectory(StartPathOf(aPath), O_NOFOLLOW);
     struct stat st {};
@@ -101,7 +104,16 @@ bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCou
     aCounts.Unreadable += root.ReadError ? 1 : 0;
     aWriter.OpenFolder(root);
 
+    // Entries since the progress was last told; a folder entered tells it at once.
+    unsigned sinceProgress = kProgressEvery;
     while (!levels.empty()) {
+        if (aProgress && ++sinceProgress >= kProgressEvery) {
+            sinceProgress = 0;
+            if (!aProgress(aCounts)) {
+                aError = kExportStopped;
+                return false;
+            }
+        }
         TLevel& level = levels.back();
         if (level.Next >= level.Names.size()) {
             aWriter.CloseFolder();
@@ -182,6 +194,7 @@ bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCou
         folder.ReadError = !ReadNames(child.Fd.Get(), child.Names, buffer);
         aCounts.Unreadable += folder.ReadError ? 1 : 0;
         aWriter.OpenFolder(folder);
+        sinceProgress = kProgressEvery;
         levels.push_back(std::move(child)); // `level` is not used after this
         if (levels.size() > kOpenLevels)
             levels[levels.size() - 1 - kOpenLevels].Fd = TFd();
