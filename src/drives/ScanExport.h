@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Save Scan...": the folder of a finished scan written out as an export (the JSON format that
+// quarvel-scan --export writes and other disk tools read). The scanner keeps no file of its own,
+// so the folder is walked afresh, on a worker thread, while a modal dialog shows how far it is.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// Writes aFolder and everything below it to aFile while a dialog over aParent's window shows the
+// files written out of aExpectedFiles (the scan's file count; 0: not known) and offers "Cancel".
+// The export goes to a temporary file beside aFile that replaces aFile only once it is complete
+// and on disk (a link at aFile is followed); a cancelled or failed save removes it and leaves an
+// existing aFile as it was. A failure is logged and told in a message box naming the file and the
+// reason; a save that had to mark unreadable folders says so. True only when aFile is in place.
+bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::string& aFile,
+                    std::uint64_t aExpectedFiles);
+
+// For tests: called on the worker thread each time the walk reports its progress, before it
+// looks for a cancel (empty: nothing). Set it before SaveScanExport, not during one.
+void SetScanExportProgressHook(std::function<void()> aHook);
