@@ -10,3 +10,9 @@
 #include <memory>
 
 std::shared_ptr<TScanHistory> AppScanHistory();
+
+struct TScanItemInfo;
+// The store that a scan of aItem is kept in and compared with: the program's own for a scan made
+// on this machine, saved or not; for a saved scan of another machine (or of one it does not
+// name), that machine's store (TScanHistory::OtherMachine).
+std::shared_ptr<TScanHistory> ScanHistoryOf(const TScanItemInfo& aItem);

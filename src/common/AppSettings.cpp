@@ -4,11 +4,13 @@
 #include "common/AppHistory.h"
 #include "common/AppLog.h"
 #include "common/AppRuntime.h"
+#include "common/AppTypes.h"
 #include "common/IniFile.h"
 #include "common/LangFile.h"
 #include "common/TranslationSupport.h"
 #include "platform/FileUtil.h"
 #include "platform/PathUtil.h"
+#include "platform/SystemName.h"
 #include "platform/UserLocale.h"
 
 #include <cerrno>
@@ -65,6 +67,13 @@ std::shared_ptr<TScanHistory> AppScanHistory()
     // Never destroyed: detached workers may still save into it while the program ends.
     static auto* history = new std::shared_ptr<TScanHistory>(std::make_shared<TScanHistory>());
     return *history;
+}
+
+std::shared_ptr<TScanHistory> ScanHistoryOf(const TScanItemInfo& aItem)
+{
+    if (aItem.SavedFrom.empty() || (!aItem.SavedOn.empty() && aItem.SavedOn == GetComputerName()))
+        return AppScanHistory();
+    return AppScanHistory()->OtherMachine(aItem.SavedOn);
 }
 
 std::string TAppSettings::CurrentLanguage() const { return LanguageController().CurrentLanguage(); }

@@ -24,6 +24,7 @@ struct TScanItemInfo {
     TScanItemStatus Status = TScanItemStatus::isReadyForScan;
     std::shared_ptr<TScanner> Scanner; // the latest scan; null until the first one
     std::string SavedFrom;             // the file a saved scan was opened from; empty for a scan made here
+    std::string SavedOn;               // the machine a saved scan was made on; empty when it does not say
 };
 
 enum class TCurrentStep : std::uint8_t {

@@ -7,7 +7,9 @@
 #include "common/AppMessages.h"
 #include "common/AppSettings.h"
 #include "common/FolderPicker.h"
+#include "common/HistoryTexts.h"
 #include "common/PathIcon.h"
+#include "common/SavedScanPlace.h"
 #include "common/ShellFeedback.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
@@ -28,15 +30,22 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,6 +68,7 @@ constexpr int kBottomButtonSpacing = 20;     // before each bottom button
 constexpr int kBottomButtonTextPadding = 20; // a bottom button is its caption plus this
 constexpr int kBottomButtonFontPixels = 18;
 constexpr int kBottomButtonMinWidth = 60;
+constexpr int kBottomArrowWidth = 30; // the drop-down part joined to "Scan Folder..."
 constexpr int kFileSizeMinWidth = 202;
 constexpr int kFileSizeTextPadding = 16;
 constexpr int kFileSizeCaptionHeight = 30;
@@ -95,6 +105,8 @@ struct TfrDrivesFrame::TEntry {
     std::optional<TScanProgress> ScanCounts;
     // The finished scan against the one kept before it, once the history has told.
     std::optional<TScanGrowth> Growth;
+    // While a saved scan's file is read: set to stop the reading.
+    std::shared_ptr<std::atomic<bool>> OpenStop;
 };
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -192,9 +204,14 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FltBottom->installEventFilter(this);
     FbtnScanFolder = new TGradientButton(FltBottom);
     FbtnScanFolder->setObjectName(QStringLiteral("btnScanFolder"));
+    FbtnScanFolder->SetCorners(TGradientButton::bcLeft);
+    FbtnScanFolderMenu = new TGradientButton(FltBottom);
+    FbtnScanFolderMenu->setObjectName(QStringLiteral("btnScanFolderMenu"));
+    FbtnScanFolderMenu->SetCorners(TGradientButton::bcRight);
+    FbtnScanFolderMenu->SetIcon(QStringLiteral(":/images/arrow-down.svg"), QSize(12, 7));
     FbtnManageFolders = new TGradientButton(FltBottom);
     FbtnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
-    for (TGradientButton* b : {FbtnScanFolder, FbtnManageFolders}) {
+    for (TGradientButton* b : {FbtnScanFolder, FbtnScanFolderMenu, FbtnManageFolders}) {
         b->setFont(TahomaFont(kBottomButtonFontPixels));
         b->setFixedHeight(kBottomButtonHeight);
         auto* shadow = new QGraphicsDropShadowEffect(b);
@@ -261,6 +278,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FmiOpen->setObjectName(QStringLiteral("miOpen"));
     FmiInfo = FPopupMenu->addAction(QStringLiteral("Get info ..."));
     FmiInfo->setObjectName(QStringLiteral("miInfo"));
+    FmiSaveScan = FPopupMenu->addAction(QStringLiteral("Save Scan..."));
+    FmiSaveScan->setObjectName(QStringLiteral("miSaveScan"));
     FPopupMenu->addSeparator()->setObjectName(QStringLiteral("miHistorySeparator"));
     FmiKeepHistory = FPopupMenu->addAction(QStringLiteral("Keep scan history"));
     FmiKeepHistory->setObjectName(QStringLiteral("miKeepHistory"));
@@ -268,11 +287,23 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FmiClearHistory = FPopupMenu->addAction(QStringLiteral("Clear history..."));
     FmiClearHistory->setObjectName(QStringLiteral("miClearHistory"));
 
+    FScanFolderMenu = new QMenu(this);
+    FScanFolderMenu->setObjectName(QStringLiteral("ScanFolderMenu"));
+    QAction* scanFolder = FScanFolderMenu->addAction(QStringLiteral("Scan Folder..."));
+    scanFolder->setObjectName(QStringLiteral("miScanFolder"));
+    QAction* openSaved = FScanFolderMenu->addAction(QStringLiteral("Open Saved Scan..."));
+    openSaved->setObjectName(QStringLiteral("miOpenSavedScan"));
+    connect(FScanFolderMenu, &QMenu::aboutToShow, this, [this] { TranslateMenuItems(FScanFolderMenu); });
+    connect(scanFolder, &QAction::triggered, this, &TfrDrivesFrame::btnScanFolderClick);
+    connect(openSaved, &QAction::triggered, this, &TfrDrivesFrame::miOpenSavedScanClick);
+    setAcceptDrops(true);
+
     FProgressTimer = new QTimer(this);
     FProgressTimer->setObjectName(QStringLiteral("ProgressTimer"));
     FProgressTimer->setInterval(kProgressIntervalMs);
 
     connect(FbtnScanFolder, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderClick);
+    connect(FbtnScanFolderMenu, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnScanFolderMenuClick);
     connect(FbtnManageFolders, &QAbstractButton::clicked, this, &TfrDrivesFrame::btnManageFoldersClick);
     connect(FtbFileSize, &QSlider::valueChanged, this, &TfrDrivesFrame::tbFileSizeChange);
     connect(FPopupMenu, &QMenu::aboutToShow, this, &TfrDrivesFrame::DrivePopupMenuPopup);
@@ -280,6 +311,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     connect(FmiRemove, &QAction::triggered, this, &TfrDrivesFrame::miRemoveClick);
     connect(FmiOpen, &QAction::triggered, this, &TfrDrivesFrame::miOpenClick);
     connect(FmiInfo, &QAction::triggered, this, &TfrDrivesFrame::miInfoClick);
+    connect(FmiSaveScan, &QAction::triggered, this, &TfrDrivesFrame::miSaveScanClick);
     connect(FmiKeepHistory, &QAction::triggered, this, &TfrDrivesFrame::miKeepHistoryClick);
     connect(FmiClearHistory, &QAction::triggered, this, &TfrDrivesFrame::miClearHistoryClick);
     connect(FProgressTimer, &QTimer::timeout, this, &TfrDrivesFrame::ProgressTimerTimer);
@@ -300,9 +332,12 @@ TfrDrivesFrame::~TfrDrivesFrame()
     // Nobody can see a running scan once the screen is gone: stop it rather than let it walk the
     // disk while the program ends. Its scanner is freed by its own thread when that ends; a
     // finished scanner (perhaps still shown by the results screen) is left alone.
-    for (const auto& e : FEntries)
+    for (const auto& e : FEntries) {
         if (e->Info.Status == TScanItemStatus::isScanInProgress && e->Info.Scanner)
             e->Info.Scanner->Stop();
+        if (e->OpenStop)
+            e->OpenStop->store(true);
+    }
 }
 
 // ---- Texts and layout -------------------------------------------------------------------------
@@ -317,6 +352,8 @@ void TfrDrivesFrame::UpdateTranslation()
         if (e->Info.DriveInfo)
             e->Detail = QString::fromStdString(FormatSize(e->Info.DriveInfo->TotalSpace) + " " +
                                                Translate(e->Info.DriveInfo->Details));
+        else if (!e->Info.SavedFrom.empty())
+            e->Caption = SavedScanCaption(*e);
         else
             e->Caption = Tr("Folder");
         const TDriveDetailLine* line = e->Widget->DetailLine();
@@ -338,7 +375,7 @@ void TfrDrivesFrame::LayOutBottomBand()
     int scan = BottomButtonWidth(FbtnScanFolder, FScanFolderCaption);
     int manage = BottomButtonWidth(FbtnManageFolders, FManageFoldersCaption);
     const int fileSize = FltFileSize->width();
-    const int buttons = kBottomButtonSpacing + scan + kBottomButtonSpacing + manage;
+    const int buttons = kBottomButtonSpacing + scan + kBottomArrowWidth + kBottomButtonSpacing + manage;
     // One row where the buttons and the size control fit side by side, else the size control goes
     // into a row of its own above the buttons.
     const bool oneRow = buttons + kBottomButtonSpacing + fileSize + kBottomRightMargin <= w;
@@ -348,7 +385,7 @@ void TfrDrivesFrame::LayOutBottomBand()
         UpdateContentMinimum();
     }
     // Buttons too wide for the row give up width in proportion, and their captions are cut.
-    const int room = w - 3 * kBottomButtonSpacing - kBottomRightMargin;
+    const int room = w - 3 * kBottomButtonSpacing - kBottomArrowWidth - kBottomRightMargin;
     if (scan + manage > room && room > 0) {
         const int shrunk = std::max(0, room);
         scan = std::max(kBottomButtonMinWidth, shrunk * scan / (scan + manage));
@@ -367,8 +404,11 @@ void TfrDrivesFrame::LayOutBottomBand()
         aButton->move(aX, aY);
     };
     place(FbtnScanFolder, FScanFolderCaption, kBottomButtonSpacing, buttonTop, scan);
-    place(FbtnManageFolders, FManageFoldersCaption, kBottomButtonSpacing + scan + kBottomButtonSpacing, buttonTop,
-          manage);
+    FbtnScanFolderMenu->setGeometry(kBottomButtonSpacing + scan, buttonTop, kBottomArrowWidth, kBottomButtonHeight);
+    FbtnScanFolderMenu->setAccessibleName(Tr("Open Saved Scan..."));
+    FbtnScanFolderMenu->setToolTip(Tr("Open Saved Scan..."));
+    place(FbtnManageFolders, FManageFoldersCaption,
+          kBottomButtonSpacing + scan + kBottomArrowWidth + kBottomButtonSpacing, buttonTop, manage);
     // At the right of the one row; above the buttons, at their left edge, in two rows.
     FltFileSize->move(oneRow ? w - kBottomRightMargin - fileSize : kBottomButtonSpacing - 5,
                       oneRow ? height - kFileSizeRowHeight : 0);
@@ -476,7 +516,7 @@ void TfrDrivesFrame::FillDriveList()
 
 void TfrDrivesFrame::ScanRefreshed(const TScanItemInfo& aItem)
 {
-    TEntry* entry = FindListed(aItem.Path);
+    TEntry* entry = FindListed(aItem.Path, aItem.SavedFrom);
     if (!entry || entry->Info.Status != TScanItemStatus::isScanDone || !aItem.Scanner)
         return;
     if (!entry->ScanCounts)
@@ -485,10 +525,10 @@ void TfrDrivesFrame::ScanRefreshed(const TScanItemInfo& aItem)
     DrawDetail(*entry);
 }
 
-TfrDrivesFrame::TEntry* TfrDrivesFrame::FindListed(const std::string& aPath) const
+TfrDrivesFrame::TEntry* TfrDrivesFrame::FindListed(const std::string& aPath, const std::string& aSavedFrom) const
 {
     for (const auto& e : FEntries)
-        if (IsSamePath(e->Info.Path, aPath))
+        if (e->Info.SavedFrom == aSavedFrom && IsSamePath(e->Info.Path, aPath))
             return e.get();
     return nullptr;
 }
@@ -629,7 +669,13 @@ void TfrDrivesFrame::StartScan(TEntry& aEntry)
 void TfrDrivesFrame::ScanItem(const TScanItemInfo& aItemInfo)
 {
     for (const auto& e : FEntries) {
-        if (e->Info.Path == aItemInfo.Path) {
+        if (e->Info.Path == aItemInfo.Path && e->Info.SavedFrom == aItemInfo.SavedFrom) {
+            if (!e->Info.SavedFrom.empty()) {
+                // A saved scan of this machine's folder scanned again is a scan made here now.
+                e->Info.SavedFrom.clear();
+                e->Info.SavedOn.clear();
+                e->Caption = Tr("Folder");
+            }
             StartScan(*e);
             e->ReturnToResults = true;
             return;
@@ -663,6 +709,11 @@ void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
     TEntry* entry = FindEntry(aItem);
     if (!entry)
         return;
+    if (entry->OpenStop) { // a saved scan being read: it goes
+        entry->OpenStop->store(true);
+        RemoveEntry(entry);
+        return;
+    }
     CancelScan(entry->Info);
     entry->ReturnToResults = false;
     ApplyItemStyle(*entry);
@@ -717,8 +768,8 @@ void TfrDrivesFrame::KeepScan(TEntry& aEntry)
     // The work holds the scanner, so the result it saves outlives the entry; the store lives on.
     RunOnWorkerThread(
         this,
-        [history = AppScanHistory(), scanner, now = FSources.Now()] {
-            return KeepFinishedScan(*history, *scanner, now);
+        [history = ScanHistoryOf(aEntry.Info), opened = !aEntry.Info.SavedFrom.empty(), scanner, now = FSources.Now()] {
+            return opened ? KeepOpenedScan(*history, *scanner) : KeepFinishedScan(*history, *scanner, now);
         },
         [this, scanner](const TKeptScan& aKept) {
             // Only the entry that still shows this scan: not one rescanned or removed meanwhile.
@@ -834,10 +885,14 @@ void TfrDrivesFrame::DrivePopupMenuPopup()
 {
     TranslateMenuItems(FPopupMenu);
     const TEntry* entry = FindEntry(FPopupEntry);
-    FmiRescan->setEnabled(entry && CanRescan(entry->Info));
+    // A saved scan is not scanned again from here, and one of another machine names no folder here.
+    const bool here = entry && !entry->OpenStop && !ScanIsElsewhere(entry->Info);
+    FmiRescan->setEnabled(entry && CanRescan(entry->Info) && entry->Info.SavedFrom.empty());
     FmiRemove->setEnabled(entry && CanRemove(entry->Info));
-    FmiOpen->setEnabled(entry != nullptr);
-    FmiInfo->setEnabled(entry != nullptr);
+    FmiOpen->setEnabled(here);
+    FmiInfo->setEnabled(here);
+    FmiSaveScan->setVisible(static_cast<bool>(FSources.SaveScan));
+    FmiSaveScan->setEnabled(here && CanShowResults(entry->Info));
     FmiKeepHistory->setChecked(AppSettings().KeepHistory());
 }
 
@@ -852,16 +907,24 @@ void TfrDrivesFrame::miRemoveClick()
     TEntry* entry = FindEntry(FPopupEntry);
     if (!entry || !CanRemove(entry->Info))
         return;
+    RemoveEntry(entry);
+}
+
+void TfrDrivesFrame::RemoveEntry(TEntry* aEntry)
+{
+    TEntry* entry = aEntry;
     // Exactly the path that was added leaves the list of known paths, so it can be added again.
-    if (auto it = std::find(FFolders.begin(), FFolders.end(), entry->Info.Path); it != FFolders.end())
+    if (auto it = std::find(FFolders.begin(), FFolders.end(), entry->Info.Path);
+        entry->Info.SavedFrom.empty() && it != FFolders.end())
         FFolders.erase(it);
+    if (FPopupEntry == entry->Widget)
+        FPopupEntry = nullptr;
     TDriveListItem* item = entry->Widget;
     FListLayout->removeWidget(item);
     item->hide();
     item->deleteLater();
     // Releases the record and with it our reference to its scanner and result.
     std::erase_if(FEntries, [entry](const auto& e) { return e.get() == entry; });
-    FPopupEntry = nullptr;
     UpdateFileSizeLock();
 }
 
@@ -897,4 +960,138 @@ void TfrDrivesFrame::miClearHistoryClick()
     TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
     TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The scan history could not be cleared", error, {"OK"}, 1, "", state,
                              true);
+}
+
+// ---- Saved scans ------------------------------------------------------------------------------
+
+void TfrDrivesFrame::btnScanFolderMenuClick()
+{
+    FScanFolderMenu->popup(FbtnScanFolder->mapToGlobal(QPoint(0, FbtnScanFolder->height())));
+}
+
+void TfrDrivesFrame::miOpenSavedScanClick()
+{
+    std::string file;
+    if (FSources.PickSavedScan && FSources.PickSavedScan(this, file) && !file.empty())
+        OpenSavedScans({file});
+}
+
+QString TfrDrivesFrame::SavedScanCaption(const TEntry& aEntry) const
+{
+    const QString machine =
+        aEntry.Info.SavedOn.empty() ? Tr("Saved scan") : QString::fromStdString(aEntry.Info.SavedOn);
+    const std::shared_ptr<TScanner>& scanner = aEntry.Info.Scanner;
+    if (!scanner || scanner->StartedAt() <= 0)
+        return machine;
+    return machine + QStringLiteral(" \u00b7 ") + SavedScanMomentText(scanner->StartedAt());
+}
+
+void TfrDrivesFrame::OpenSavedScans(const std::vector<std::string>& aFiles)
+{
+    TDriveListItem* scrollTo = nullptr;
+    for (const std::string& file : aFiles) {
+        if (file.empty())
+            continue;
+        // The entry shows the file being read until its scan takes its place.
+        auto entry = std::make_unique<TEntry>();
+        entry->Info.SavedFrom = file;
+        entry->Info.Status = TScanItemStatus::isScanInProgress;
+        entry->Caption = Tr("Saved scan");
+        entry->Detail = QFileInfo(QString::fromStdString(file)).fileName();
+        entry->BarText = Tr("Opening...");
+        entry->OpenStop = std::make_shared<std::atomic<bool>>(false);
+        QPixmap image;
+        GetPathIcon(file, image);
+        TEntry& added = AppendEntry(std::move(entry), image);
+        scrollTo = added.Widget;
+        UpdateFileSizeLock();
+        RunOnWorkerThread(
+            this,
+            [file, limit = GetFileSizeLimit(), stop = added.OpenStop] {
+                TImportLimits limits;
+                limits.Stop = stop.get();
+                std::pair<std::optional<TOpenedScan>, std::string> result;
+                result.first = OpenScanFile(file, limit, result.second, limits);
+                return result;
+            },
+            [this, entry = &added, stop = added.OpenStop](std::pair<std::optional<TOpenedScan>, std::string> aResult) {
+                SavedScanRead(entry, stop, std::move(aResult.first), aResult.second);
+            });
+    }
+    if (scrollTo)
+        ScrollToEntry(scrollTo);
+}
+
+void TfrDrivesFrame::SavedScanRead(TEntry* aEntry, const std::shared_ptr<std::atomic<bool>>& aStop,
+                                   std::optional<TOpenedScan> aOpened, const std::string& aError)
+{
+    // The entry may have been cancelled meanwhile: then it is gone, and so is its stop flag's owner.
+    const bool listed = std::any_of(FEntries.begin(), FEntries.end(),
+                                    [&](const auto& e) { return e.get() == aEntry && e->OpenStop == aStop; });
+    if (!listed || aStop->load())
+        return;
+    if (!aOpened) {
+        const std::string file = aEntry->Info.SavedFrom;
+        RemoveEntry(aEntry);
+        LogFailure("The saved scan " + file + " could not be opened: " + aError);
+        TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+        TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The saved scan could not be opened", aError, {"OK"}, 1, "",
+                                 state, true);
+        return;
+    }
+    aEntry->OpenStop.reset();
+    aEntry->BarText.clear();
+    aEntry->Info.Path = aOpened->Scanner->StartKey();
+    aEntry->Info.SavedOn = aOpened->Host;
+    aEntry->Info.Scanner = aOpened->Scanner; // done: the next tick finishes the entry and keeps it
+    aEntry->Caption = SavedScanCaption(*aEntry);
+    aEntry->PathText = QString::fromStdString(aEntry->Info.Path);
+    aEntry->Detail.clear();
+    aEntry->Widget->setToolTip(QString::fromStdString(aEntry->Info.SavedFrom));
+}
+
+void TfrDrivesFrame::miSaveScanClick()
+{
+    TEntry* entry = FindEntry(FPopupEntry);
+    if (!entry || !FSources.SaveScan || !FSources.PickSaveFile || !CanShowResults(entry->Info) ||
+        ScanIsElsewhere(entry->Info))
+        return;
+    // A name that says what and when: "home-2026-12-13.json", "root-..." for "/".
+    const std::string& path = entry->Info.Path;
+    std::string name = LastPathComponent(path);
+    if (name.empty() || name == "/")
+        name = "root";
+    const std::string suggested = name + "-" + QDate::currentDate().toString(Qt::ISODate).toStdString() + ".json";
+    std::string file;
+    if (!FSources.PickSaveFile(this, suggested, file) || file.empty())
+        return;
+    const TScanProgress counts = entry->ScanCounts ? *entry->ScanCounts : FSources.ScanProgress(*entry->Info.Scanner);
+    FSources.SaveScan(this, path, file, counts.FFiles);
+}
+
+void TfrDrivesFrame::dragEnterEvent(QDragEnterEvent* aEvent)
+{
+    const QList<QUrl> urls = aEvent->mimeData()->hasUrls() ? aEvent->mimeData()->urls() : QList<QUrl>();
+    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& aUrl) { return aUrl.isLocalFile(); }))
+        aEvent->acceptProposedAction();
+}
+
+void TfrDrivesFrame::dropEvent(QDropEvent* aEvent)
+{
+    std::vector<std::string> files;
+    TDriveListItem* scrollTo = nullptr;
+    for (const QUrl& url : aEvent->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The path's own bytes, as the file system has them.
+        const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+        if (QFileInfo(url.toLocalFile()).isDir())
+            scrollTo = AddFolderEntry(path).Widget;
+        else
+            files.push_back(path);
+    }
+    aEvent->acceptProposedAction();
+    if (scrollTo)
+        ScrollToEntry(scrollTo);
+    OpenSavedScans(files);
 }

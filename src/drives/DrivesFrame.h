@@ -12,14 +12,17 @@
 #include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
 #include "drives/SmBiosInfo.h"
+#include "exchange/ImportFile.h"
 #include "scan/Scanner.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,15 @@ struct TDrivesFrameSources {
     std::function<TScanProgress(const TScanner&)> ScanProgress; // TScanner::Progress
     std::function<double()> Seconds;                            // a steady clock, in seconds
     std::function<std::int64_t()> Now;                          // TScanHistory::NowUtcSeconds
+    // Asks for a saved scan to open (PickScanFileToOpen); false when the user cancels.
+    std::function<bool(QWidget* aParent, std::string& aFile)> PickSavedScan;
+    // Asks where to save a scan, suggesting aName (PickScanFileToSave); false when cancelled.
+    std::function<bool(QWidget* aParent, const std::string& aName, std::string& aFile)> PickSaveFile;
+    // Walks aFolder again and writes its export to aFile with progress (SaveScanExport); true
+    // once the file is in place (failures are told by it).
+    std::function<bool(QWidget* aParent, const std::string& aFolder, const std::string& aFile,
+                       std::uint64_t aExpectedFiles)>
+        SaveScan;
 };
 
 class TfrDrivesFrame : public TScreen, public IScanHost {
@@ -67,6 +79,11 @@ public:
     // them (a listed one too); the last is scrolled into view. Scans started so stay on this screen.
     void AddAndScanFolders(const std::vector<std::string>& aPaths) override;
     IScanHost* AsScanHost() override { return this; }
+    // Opens each file as a saved scan (an export of this program, ncdu or gdu): an entry is
+    // added at once and reads the file in the background; it is named after the machine the scan
+    // was made on (when the file says) and the moment, and shows the scan like any other. A file
+    // that cannot be read leaves no entry and is told.
+    void OpenSavedScans(const std::vector<std::string>& aFiles);
 
     // The limit that a scan started now would use.
     std::int64_t GetFileSizeLimit() const;
@@ -80,6 +97,8 @@ public:
     // The entry that the drop-down menu acts on; null if it is gone.
     TDriveListItem* PopupEntry() const { return FPopupEntry; }
 
+    QMenu* ScanFolderMenu() const { return FScanFolderMenu; }
+
 signals:
     // The history work of a finished scan is done (kept or not, its growth shown): on the UI
     // thread, after the entry (if it is still there) was drawn again.
@@ -87,6 +106,9 @@ signals:
 
 public slots:
     void btnScanFolderClick();
+    void btnScanFolderMenuClick();
+    void miOpenSavedScanClick();
+    void miSaveScanClick();
     void btnManageFoldersClick();
     void tbFileSizeChange();
     void ProgressTimerTimer();
@@ -104,6 +126,10 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent* aEvent) override;
+    // Folders dropped on the screen are added as "Scan Folder..." adds them, files are opened as
+    // saved scans.
+    void dragEnterEvent(QDragEnterEvent* aEvent) override;
+    void dropEvent(QDropEvent* aEvent) override;
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
@@ -114,7 +140,14 @@ private:
     // The entry of a picked folder: the listed one (with the notice that says so), or a new one.
     TEntry& AddFolderEntry(const std::string& aPicked);
     bool IsListed(const std::string& aPath) const;
-    TEntry* FindListed(const std::string& aPath) const;
+    // The entry of aPath made here (aSavedFrom empty) or opened from the file aSavedFrom.
+    TEntry* FindListed(const std::string& aPath, const std::string& aSavedFrom = {}) const;
+    void RemoveEntry(TEntry* aEntry);
+    // A saved scan's file has been read (aOpened empty: it could not be, for aError).
+    void SavedScanRead(TEntry* aEntry, const std::shared_ptr<std::atomic<bool>>& aStop,
+                       std::optional<TOpenedScan> aOpened, const std::string& aError);
+    // What a saved scan's entry is called: its machine (or "Saved scan") and its moment.
+    QString SavedScanCaption(const TEntry& aEntry) const;
     void ShowNotice(const QString& aText);
     void ScrollToEntry(TDriveListItem* aItem);
     TEntry* FindEntry(const TDriveListItem* aItem) const;
@@ -152,6 +185,8 @@ private:
     QWidget* FListContent;
     QVBoxLayout* FListLayout;
     TGradientButton* FbtnScanFolder;
+    TGradientButton* FbtnScanFolderMenu; // the arrow that joins it: "Open Saved Scan..."
+    QMenu* FScanFolderMenu;
     TGradientButton* FbtnManageFolders;
     QWidget* FltFileSize;
     QLabel* FtxtFileSize;
@@ -161,6 +196,7 @@ private:
     QAction* FmiRemove;
     QAction* FmiOpen;
     QAction* FmiInfo;
+    QAction* FmiSaveScan;
     QAction* FmiKeepHistory;
     QAction* FmiClearHistory;
     QTimer* FProgressTimer;

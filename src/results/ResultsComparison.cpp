@@ -50,7 +50,7 @@ void TfrResultsFrame::LoadComparisons()
     const std::shared_ptr<TScanner>& scanner = FScanInfo.Scanner;
     if (scanner && scanner->ScanDone()) {
         std::vector<THistorySkipped> skipped;
-        for (TSavedScanInfo& info : AppScanHistory()->List(ComparableFolderKey(FScanInfo.Path), &skipped))
+        for (TSavedScanInfo& info : ScanHistoryOf(FScanInfo)->List(ComparableFolderKey(FScanInfo.Path), &skipped))
             if (info.Time < scanner->StartedAt() && info.SizeLimit == scanner->FileSizeLimit())
                 FSavedScans.push_back(std::move(info));
         for (const THistorySkipped& file : skipped)
@@ -73,7 +73,7 @@ void TfrResultsFrame::CompareWith(int aChoice)
     FThen.reset();
     if (aChoice >= 0 && static_cast<std::size_t>(aChoice) < FSavedScans.size()) {
         std::string error;
-        FThen = AppScanHistory()->Load(FSavedScans[static_cast<std::size_t>(aChoice)], error);
+        FThen = ScanHistoryOf(FScanInfo)->Load(FSavedScans[static_cast<std::size_t>(aChoice)], error);
         if (!FThen)
             AppLog().WriteLog("Scan history: the saved scan could not be read: " + error, TLogLevel::Errors);
     }

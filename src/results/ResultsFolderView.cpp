@@ -4,6 +4,8 @@
 
 #include "results/ResultsFrame.h"
 
+#include "common/SavedScanPlace.h"
+
 #include "common/CrumbCallout.h"
 #include "common/Tr.h"
 #include "drives/DriveList.h"
@@ -57,8 +59,7 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     for (QLabel* label : {FtxtFreeSpace, FtxtFree, FtxtTotalSpace, FtxtTotal})
         label->setToolTip(reserve);
     FModel.SetScan(aItem.Scanner, aItem.Path);
-    std::string reason;
-    FElsewhere = !aItem.SavedFrom.empty() && ExamineStartFolder(aItem.Path, reason) != TStartKind::skFolder;
+    FElsewhere = ScanIsElsewhere(aItem);
     FModel.SetFromScanAlone(FElsewhere);
     LoadComparisons();
     UpdateCollected();

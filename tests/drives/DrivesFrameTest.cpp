@@ -14,6 +14,10 @@
 #include "drives/DrivesWidgets.h"
 #include "drives/ScanGrowthText.h"
 #include "drives/ScanKeeping.h"
+#include "exchange/ExportWalk.h"
+#include "exchange/NcduWriter.h"
+#include "platform/SystemName.h"
+#include "results/ResultsFrame.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
 #include "support/MessageRecorder.h"
@@ -30,6 +34,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +45,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -364,6 +370,138 @@ private slots:
         QCOMPARE(Detail(1), counts + QStringLiteral(", no change since ") + today + path);
         QCOMPARE(AppScanHistory()->List(folder).size(), 4u);
         QVERIFY(!MenuItem(1, "miKeepHistory")->isChecked());
+    }
+
+    // A saved scan of another machine opens as an entry of its own, named after that machine
+    // and the moment; it is kept in that machine's history and compared with its earlier scans
+    // (not with this machine's), and nothing is done to the paths it names. A file that is no
+    // export leaves no entry and is told; dropped files open, dropped folders are added.
+    void savedScansOpenAsEntriesOfTheirMachine()
+    {
+        FDrives = {Drive(" (/)", "/", 100 * kGB, 50 * kGB)};
+        const std::string tree = TempPath("server");
+        QVERIFY(QDir().mkpath(QString::fromStdString(tree + "/srv")));
+        WriteBytes(tree + "/srv/db", 3000);
+        WriteBytes(tree + "/b", 500);
+        const std::int64_t dec2 = 1'701'518'400; // 2 Dec 2023, noon UTC
+        const auto exportTree = [&](const std::string& aFile, std::int64_t aTime) {
+            std::FILE* out = std::fopen(aFile.c_str(), "wb");
+            QVERIFY(out);
+            TNcduWriter writer(out);
+            writer.Begin("quarvel", "1", aTime, "srv-01");
+            TExportCounts counts;
+            std::string error;
+            QVERIFY2(ExportFolderTree(tree, writer, counts, error), error.c_str());
+            QVERIFY(writer.Finish());
+            QCOMPARE(std::fclose(out), 0);
+        };
+        const std::string older = TempPath("srv-older.json");
+        const std::string newer = TempPath("srv-newer.json");
+        exportTree(older, dec2);
+        WriteBytes(tree + "/srv/db", 5000);
+        exportTree(newer, dec2 + 86'400);
+
+        std::string picked = older;
+        TDrivesFrameSources sources = Sources();
+        sources.PickSavedScan = [&picked](QWidget*, std::string& aFile) {
+            aFile = picked;
+            return true;
+        };
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
+        TfrDrivesFrame& frame = *FFrame;
+        frame.resize(790, 520);
+        frame.show();
+        frame.findChild<QTimer*>(QStringLiteral("ProgressTimer"))->stop();
+        AppSettings().SetKeepHistory(true);
+        QSignalSpy kept(&frame, &TfrDrivesFrame::ScanKept);
+        const auto opened = [&](int aIndex) {
+            QCOMPARE(frame.EntryInfo(aIndex).Status, TScanItemStatus::isScanInProgress);
+            QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(aIndex).Scanner, 10000);
+            frame.ProgressTimerTimer();
+            QTRY_COMPARE(kept.count(), 1);
+            kept.clear();
+            QCOMPARE(frame.EntryInfo(aIndex).Status, TScanItemStatus::isScanDone);
+        };
+
+        // From the drop-down part of "Scan Folder...".
+        frame.btnScanFolderMenuClick();
+        frame.ScanFolderMenu()->hide();
+        QAction* open = frame.ScanFolderMenu()->findChild<QAction*>(QStringLiteral("miOpenSavedScan"));
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("Open Saved Scan..."));
+        open->trigger();
+        QCOMPARE(frame.EntryCount(), 2);
+        opened(1);
+        const TScanItemInfo& first = frame.EntryInfo(1);
+        QCOMPARE(first.Path, tree);
+        QCOMPARE(first.SavedFrom, older);
+        QCOMPARE(first.SavedOn, std::string("srv-01"));
+        QCOMPARE(first.Scanner->FolderSize(tree), std::optional<std::int64_t>(3500));
+        QCOMPARE(first.Scanner->FolderSize(tree + "/srv"), std::optional<std::int64_t>(3000));
+        QCOMPARE(first.Scanner->StartedAt(), dec2);
+        QVERIFY(frame.EntryWidget(1)->Caption().startsWith(QStringLiteral("srv-01 \u00b7 2 Dec 2023")));
+        QVERIFY(CanShowResults(first));
+        // Another machine's paths: not scanned again, opened or saved from here.
+        for (const char* item : {"miRescan", "miOpen", "miInfo", "miSaveScan"})
+            QVERIFY2(!MenuItem(1, item)->isEnabled(), item);
+        QVERIFY(MenuItem(1, "miRemove")->isEnabled());
+
+        // The later scan of the same machine and path says what grew since the earlier one.
+        frame.OpenSavedScans({newer});
+        opened(2);
+        QVERIFY2(Detail(2).contains(QStringLiteral("+") + QString::fromStdString(FormatSize(2000)) +
+                                    QStringLiteral(" since 2 Dec 2023")),
+                 qPrintable(Detail(2)));
+        // Opened again, a file keeps nothing new; this machine's own history has none of them.
+        frame.OpenSavedScans({older});
+        opened(3);
+        const std::shared_ptr<TScanHistory> store = ScanHistoryOf(frame.EntryInfo(2));
+        QCOMPARE(store->List(tree).size(), 2u);
+        QVERIFY(AppScanHistory()->List(tree).empty());
+        TfrResultsFrame results;
+        results.resize(790, 520);
+        results.SetScanInfo(frame.EntryInfo(2));
+        QVERIFY(results.Elsewhere());
+        QVERIFY(results.Comparing());
+
+        // Not an export: the reason, with where in the file, and no entry.
+        const std::string bad = TempPath("bad.json");
+        {
+            std::ofstream(bad) << R"([1,2,{"progname":"ncdu"},[{"name":"/x"},{"name":)";
+        }
+        std::vector<std::pair<QString, QString>> told;
+        WhenDialogOpen([&told](TAppDialog* aDialog) {
+            told.emplace_back(aDialog->txtHeader()->text(), aDialog->txtBody()->text());
+            aDialog->Buttons().at(0)->click();
+        });
+        frame.OpenSavedScans({bad});
+        QCOMPARE(frame.EntryCount(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(frame.EntryCount(), 4, 10000);
+        QTRY_COMPARE(told.size(), 1u);
+        QCOMPARE(told[0].first, QStringLiteral("The saved scan could not be opened"));
+        QVERIFY2(told[0].second.contains(QStringLiteral("line 1, column")), qPrintable(told[0].second));
+
+        // Cancelled while it is read: the entry goes at once.
+        frame.OpenSavedScans({newer});
+        frame.CancelButtonClick(frame.EntryWidget(4));
+        QCOMPARE(frame.EntryCount(), 4);
+        QTest::qWait(100);
+        QCOMPARE(frame.EntryCount(), 4);
+
+        // Dropped: the folder is added, the file opened.
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromLocalFile(QString::fromStdString(FEmpty)), QUrl::fromLocalFile(QString::fromStdString(newer))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frame, &drop);
+        QCOMPARE(frame.EntryCount(), 6);
+        QCOMPARE(frame.EntryInfo(4).Path, FEmpty);
+        QVERIFY(frame.EntryInfo(4).SavedFrom.empty());
+        opened(5);
+        QCOMPARE(frame.EntryInfo(5).SavedFrom, newer);
     }
 
     // "Clear history..." asks first; it says something afterwards only when it failed.

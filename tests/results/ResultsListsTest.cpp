@@ -9,6 +9,7 @@
 #include "common/GradientButton.h"
 #include "history/ScanHistory.h"
 #include "platform/PathUtil.h"
+#include "platform/SystemName.h"
 #include "results/PieLabels.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsListPanel.h"
@@ -650,9 +651,17 @@ private slots:
         FFrame->RefreshFolder();
         QVERIFY(!FFrame->Refreshing());
 
-        // A saved scan whose tree is here is shown like any scan.
+        // A saved scan whose tree is here is shown like any scan when it was made on this
+        // machine; made on another one, or not saying where, its paths may be this machine's
+        // only by chance, and nothing is done to them.
         MakeFile(root + "/here/f", 1'000);
         item.Scanner = ScanOf(root);
+        for (const std::string& machine : {std::string(), std::string("another-") + GetComputerName()}) {
+            item.SavedOn = machine;
+            FFrame->SetScanInfo(item);
+            QVERIFY(FFrame->Elsewhere());
+        }
+        item.SavedOn = GetComputerName();
         FFrame->SetScanInfo(item);
         QVERIFY(!FFrame->Elsewhere());
     }
