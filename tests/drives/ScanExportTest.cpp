@@ -11,6 +11,7 @@
 #include "exchange/ImportFile.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -23,11 +24,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <thread>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +221,35 @@ private slots:
         QCOMPARE(shownHeader, header);
         QVERIFY2(shownBody.contains(QString::fromStdString(temp / named.toStdString())), qPrintable(shownBody));
         QCOMPARE(Names(temp), QStringList({QStringLiteral("locked"), QStringLiteral("tree")}));
+    }
+
+    // A disk that fills up while the export is written (a small private file system; root only).
+    void fullDiskIsToldAndLeavesNoFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        TTempFolder temp("quarvel-save");
+        for (int i = 0; i < 3000; ++i)
+            WriteFile(temp / ("tree/a-file-with-a-long-name-" + std::to_string(i)), "");
+        QVERIFY(std::filesystem::create_directory(temp / "small"));
+        const std::string outcome = testsupport::RunInChild([&temp]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", (temp / "small").c_str(), "tmpfs", 0, "size=16k") != 0)
+                return "skip: no private mount of a small file system";
+            QString header;
+            QString body;
+            AnswerMessage(1, &header, &body);
+            const bool saved = SaveScanExport(nullptr, temp / "tree", temp / "small/saved.json", 3000);
+            QStringList names;
+            for (const auto& entry : std::filesystem::directory_iterator(temp / "small"))
+                names << QString::fromStdString(entry.path().filename().string());
+            return QStringList({saved ? "saved" : "not saved", header, body, names.join(',')}).join('|').toStdString();
+        });
+        if (outcome.starts_with("skip"))
+            QSKIP(outcome.c_str());
+        QCOMPARE(QString::fromStdString(outcome),
+                 QStringLiteral("not saved|The scan could not be saved|%1\n%2|")
+                     .arg(QString::fromStdString(temp / "small/saved.json"), QString::fromUtf8(std::strerror(ENOSPC))));
     }
 
     // A folder that cannot be read is marked in the file, and the user is told after the save.
