@@ -208,7 +208,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FbtnScanFolderMenu = new TGradientButton(FltBottom);
     FbtnScanFolderMenu->setObjectName(QStringLiteral("btnScanFolderMenu"));
     FbtnScanFolderMenu->SetCorners(TGradientButton::bcRight);
-    FbtnScanFolderMenu->SetIcon(QStringLiteral(":/images/arrow-down.svg"), QSize(12, 7));
+    FbtnScanFolderMenu->SetIcon(QStringLiteral(":/images/arrow-down-light.svg"), QSize(12, 7));
     FbtnManageFolders = new TGradientButton(FltBottom);
     FbtnManageFolders->setObjectName(QStringLiteral("btnManageFolders"));
     for (TGradientButton* b : {FbtnScanFolder, FbtnScanFolderMenu, FbtnManageFolders}) {
@@ -983,7 +983,7 @@ QString TfrDrivesFrame::SavedScanCaption(const TEntry& aEntry) const
     const std::shared_ptr<TScanner>& scanner = aEntry.Info.Scanner;
     if (!scanner || scanner->StartedAt() <= 0)
         return machine;
-    return machine + QStringLiteral(" \u00b7 ") + SavedScanMomentText(scanner->StartedAt());
+    return machine + QStringLiteral(" \u00b7 ") + SavedScanDayText(scanner->StartedAt());
 }
 
 void TfrDrivesFrame::OpenSavedScans(const std::vector<std::string>& aFiles)
@@ -1000,8 +1000,9 @@ void TfrDrivesFrame::OpenSavedScans(const std::vector<std::string>& aFiles)
         entry->Detail = QFileInfo(QString::fromStdString(file)).fileName();
         entry->BarText = Tr("Opening...");
         entry->OpenStop = std::make_shared<std::atomic<bool>>(false);
+        // Another machine's folder: the picture of a drive reached over the network.
         QPixmap image;
-        GetPathIcon(file, image);
+        GetDriveIcon(TDriveKind::dkNetwork, image);
         TEntry& added = AppendEntry(std::move(entry), image);
         scrollTo = added.Widget;
         UpdateFileSizeLock();

@@ -47,7 +47,9 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
         FRefresh.reset();
     }
     FScanInfo = aItem;
-    FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : GetDriveInfo(aItem.Path);
+    FElsewhere = ScanIsElsewhere(aItem);
+    // The drive that holds another machine's path here is not the scan's.
+    FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : FElsewhere ? TDriveInfo() : GetDriveInfo(aItem.Path);
     FtxtFree->setText(SizeText(FDriveInfo.FreeSpace));
     FtxtTotal->setText(SizeText(FDriveInfo.TotalSpace));
     FMountsInside.reset();
@@ -59,7 +61,6 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     for (QLabel* label : {FtxtFreeSpace, FtxtFree, FtxtTotalSpace, FtxtTotal})
         label->setToolTip(reserve);
     FModel.SetScan(aItem.Scanner, aItem.Path);
-    FElsewhere = ScanIsElsewhere(aItem);
     FModel.SetFromScanAlone(FElsewhere);
     LoadComparisons();
     UpdateCollected();
@@ -70,7 +71,11 @@ QString TfrResultsFrame::RootCaption() const
 {
     if (FScanInfo.DriveInfo)
         return QString::fromStdString(FScanInfo.DriveInfo->Caption).trimmed();
-    return QString::fromStdString(LastPathComponent(FScanInfo.Path));
+    const QString folder = QString::fromStdString(LastPathComponent(FScanInfo.Path));
+    // Another machine's scan says whose folder it is.
+    if (FElsewhere && !FScanInfo.SavedOn.empty())
+        return QString::fromStdString(FScanInfo.SavedOn) + QStringLiteral(": ") + folder;
+    return folder;
 }
 
 void TfrResultsFrame::ShowFolder(const std::string& aPath)

@@ -389,7 +389,8 @@ void TfrResultsFrame::FitFolderList()
         {{FtxtGapNote}, !FtxtGapNote->text().isEmpty()},
         {{FtxtChange}, !FtxtChange->text().isEmpty()},
         {{FltDriveUsed}, !FtxtDriveUsed->text().isEmpty()},
-        {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, true},
+        // This machine's drive tells nothing about another machine's folder.
+        {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, !FElsewhere},
         {{FtxtLowerBound}, !FtxtLowerBound->text().isEmpty()},
     };
     for (const TSpare& part : spare)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -37,7 +38,8 @@ struct TDrivesShot {
     bool Progress = false;
     bool LongPath = false;
     bool Real = false;
-    std::string Grown; // the folder that "/" scans, grown since its scan kept in the history
+    std::string Grown;  // the folder that "/" scans, grown since its scan kept in the history
+    bool Saved = false; // a server's saved scan opened too, with the drop-down of "Scan Folder..."
     QSize Size{790, 520};
 };
 
@@ -188,6 +190,8 @@ int Run(const TShotArgs& aArgs)
             shot.Real = true;
         else if (option == "grown")
             shot.Grown = "grown";
+        else if (option == "saved")
+            shot.Saved = true;
         else if (IsLanguageCode(option))
             language = option;
         else
@@ -244,9 +248,27 @@ int Run(const TShotArgs& aArgs)
     if (shot.Progress)
         frame->ScanItem(frame->EntryInfo(1));
     frame->ScanButtonClick(frame->EntryWidget(2));
+    if (shot.Saved) {
+        // A server's export of a small tree, named as it is there.
+        const QString file = temp.path() + QStringLiteral("/storage.json");
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(QByteArray("[1,2,{\"progname\":\"quarvel\",\"progver\":\"0.1.0\",\"hostname\":\"backup-"
+                                 "server\",\"timestamp\":1796900000},\n[{\"name\":\"/srv/storage\"},\n"
+                                 "[{\"name\":\"Videos\"},{\"name\":\"a.mp4\",\"asize\":9720000000}],\n"
+                                 "{\"name\":\"disk.img\",\"asize\":1760000000}]]\n")) < 0)
+            return 1;
+        out.close();
+        frame->OpenSavedScans({file.toStdString()});
+    }
     clock.restart();
     Wait(1500);
     QPixmap picture = parent.grab();
+    if (shot.Saved) {
+        frame->btnScanFolderMenuClick();
+        Wait(500);
+        picture = parent.screen()->grabWindow(0);
+    }
     if (shot.Menu) {
         frame->PopupButtonClick(frame->EntryWidget(0));
         Wait(500);
@@ -259,7 +281,7 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kDrivesScene{
     "drives",
-    "<out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [grown] [WxH] [de|es|fr|ru]\n"
+    "<out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [grown] [saved] [WxH] [de|es|fr|ru]\n"
     "    The drives screen at its design size with two made-up drives, an added folder being scanned\n"
     "    and a drive whose scan has finished. laptop: the computer is a laptop. menu (under a real\n"
     "    display): the first entry's drop-down menu is open and the whole screen is saved. notice:\n"
@@ -268,6 +290,7 @@ const TScene kDrivesScene{
     "    finished with some folders unreadable. longpath: the added folder has a long path. real:\n"
     "    this machine's drives and a real scan of \"/\", saved while it runs (<out>-during.png) and\n"
     "    once it has finished. grown: the first drive's folder was scanned and kept 40 days ago and\n"
-    "    has grown by 3.17 GB since. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
+    "    has grown by 3.17 GB since. saved: a server's saved scan opened, and the drop-down of\n"
+    "    \"Scan Folder...\" open. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
     "    place of the program's.",
     Run};

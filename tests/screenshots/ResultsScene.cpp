@@ -6,6 +6,10 @@
 #include "common/AppHistory.h"
 #include "common/AppMessages.h"
 #include "drives/DriveList.h"
+#include "drives/ScanKeeping.h"
+#include "exchange/ExportWalk.h"
+#include "exchange/ImportFile.h"
+#include "exchange/NcduWriter.h"
 #include "platform/Drives.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsWidgets.h"
@@ -79,6 +83,30 @@ void DropRow(TfrResultsFrame* aFrame, int aRow)
     delete data;
 }
 
+// Exports the tree aRoot as the machine "backup-server" made it aDaysAgo, with its root named
+// "/srv/storage" as on that machine, into aFile. False when it cannot be written.
+bool ExportAsServer(const QString& aRoot, const QString& aFile, int aDaysAgo)
+{
+    const std::string file = aFile.toStdString();
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        return false;
+    TNcduWriter writer(out);
+    writer.Begin("quarvel", "0.1.0", TScanHistory::NowUtcSeconds() - aDaysAgo * 86'400, "backup-server");
+    TExportCounts counts;
+    std::string error;
+    const bool written = ExportFolderTree(aRoot.toStdString(), writer, counts, error) && writer.Finish();
+    if (std::fclose(out) != 0 || !written)
+        return false;
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("\"name\":\"" + QFile::encodeName(aRoot) + "\"", "\"name\":\"/srv/storage\"");
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
 // Scans aPath; with aUnreadable two folders of aTemp's tree "data" cannot be read (scanned as
 // user nobody when run as root). False when the tool cannot become root again.
 bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bool aUnreadable)
@@ -111,8 +139,8 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root", "deep",    "collected", "full",    "slash", "unreadable",
-                                         "rest", "largest", "crowded",   "compare", "growth"};
+    static const char* const kModes[] = {"root", "deep",    "collected", "full",    "slash",  "unreadable",
+                                         "rest", "largest", "crowded",   "compare", "growth", "saved"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -162,8 +190,35 @@ int Run(const TShotArgs& aArgs)
         MakeFile(root + "/Downloads/new-release.iso", 900 * MB);
     }
     std::shared_ptr<TScanner> scanner = TScanner::Create();
-    if (!Scan(*scanner, scanned, temp.path(), mode == "unreadable"))
+    if (mode == "saved") {
+        // A server's tree saved twice, nine days apart, both opened here: the later one is shown,
+        // compared with the earlier, and the tree is not on this machine.
+        const QString earlier = temp.path() + QStringLiteral("/earlier.json");
+        const QString later = temp.path() + QStringLiteral("/storage.json");
+        const qint64 MB = 1024 * 1024;
+        if (!ExportAsServer(root, earlier, 9))
+            return 1;
+        MakeFile(root + "/Videos/Holidays 2024/clip3.mp4", 2300 * MB);
+        QDir(root + "/Music").removeRecursively();
+        if (!ExportAsServer(root, later, 0))
+            return 1;
+        QDir(root).removeRecursively();
+        TScanItemInfo saved;
+        saved.SavedOn = "backup-server";
+        for (const QString& file : {earlier, later}) {
+            std::string error;
+            std::optional<TOpenedScan> opened = OpenScanFile(file.toStdString(), 0, error);
+            if (!opened) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            saved.SavedFrom = file.toStdString();
+            KeepOpenedScan(*ScanHistoryOf(saved), *opened->Scanner);
+            scanner = opened->Scanner;
+        }
+    } else if (!Scan(*scanner, scanned, temp.path(), mode == "unreadable")) {
         return 1;
+    }
 
     TDriveInfo drive{"Data (/mnt/data)", "fixed disk",    root.toStdString(),
                      1'000'204'886'016,  402'123'456'789, TDriveKind::dkFixed};
@@ -180,6 +235,12 @@ int Run(const TShotArgs& aArgs)
     item.DriveInfo = drive;
     item.Status = TScanItemStatus::isScanDone;
     item.Scanner = scanner;
+    if (mode == "saved") {
+        item.Path = scanner->StartKey();
+        item.DriveInfo.reset();
+        item.SavedFrom = (temp.path() + QStringLiteral("/storage.json")).toStdString();
+        item.SavedOn = "backup-server";
+    }
 
     TfmMain window;
     if (windowSize.isValid()) {
@@ -230,7 +291,8 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kResultsScene{
     "results",
-    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded [de|es|fr|ru] [WxH|max]\n"
+    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved [de|es|fr|ru] "
+    "[WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
     "    whole-drive scan; deep: a folder six levels down (long path bar); collected: the root with\n"
     "    three rows in the collected area; full: six rows (the area scrolls) with the mouse over one\n"
@@ -239,6 +301,7 @@ const TScene kResultsScene{
     "    nobody when run as root); rest: the rest of a folder beside the chart; largest: the largest\n"
     "    files of the scan (the biggest folder collected); crowded: a folder of many thin slices with\n"
     "    long names; compare: the root compared with a scan saved nine days before (what grew,\n"
-    "    shrank, came and went); growth: the same with the chart by growth. WxH sizes the window (below its usual "
+    "    shrank, came and went); growth: the same with the chart by growth; saved: another machine's\n"
+    "    saved scan, compared with its earlier one. WxH sizes the window (below its usual "
     "least size), max maximises it.",
     Run};
