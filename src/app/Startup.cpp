@@ -34,12 +34,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: quarvel [FOLDER...]\n"
+    "Usage: quarvel [FOLDER|FILE...]\n"
     "       quarvel --help | --version\n"
     "\n"
     "Starts the Quarvel desktop program. With FOLDERs it opens on the drives screen with those\n"
-    "folders added and their scans running; a FOLDER that does not exist or is not a folder is\n"
-    "named in a message. Qt's standard options (-platform NAME, -style NAME, ...) are accepted.\n"
+    "folders added and their scans running; a FILE is opened as a saved scan (an export of\n"
+    "quarvel-scan, ncdu or gdu). A path that does not exist is named in a message. Qt's standard\n"
+    "options (-platform NAME, -style NAME, ...) are accepted.\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
@@ -116,6 +117,11 @@ TStartupFolders CheckStartupFolders(const std::vector<std::string>& aPaths)
             result.Problems.push_back(FillPlaceholders(Translate("%s does not exist."), {given}));
             continue;
         }
+        if (fs::is_regular_file(target)) {
+            if (std::find(result.SavedScans.begin(), result.SavedScans.end(), path) == result.SavedScans.end())
+                result.SavedScans.push_back(path);
+            continue;
+        }
         if (!fs::is_directory(target)) {
             result.Problems.push_back(FillPlaceholders(Translate("%s is not a folder."), {given}));
             continue;
@@ -134,11 +140,13 @@ TStartupFolders CheckStartupFolders(const std::vector<std::string>& aPaths)
 
 void OpenStartupFolders(TfmMain& aForm, const TStartupFolders& aFolders)
 {
-    if (aFolders.Folders.empty() && aFolders.Problems.empty())
+    if (aFolders.Folders.empty() && aFolders.SavedScans.empty() && aFolders.Problems.empty())
         return;
     SendAppMessage<TChangeStepMessage>(&aForm, TCurrentStep::csDrives);
-    if (IScanHost* host = aForm.CurrentScreen() ? aForm.CurrentScreen()->AsScanHost() : nullptr)
+    if (IScanHost* host = aForm.CurrentScreen() ? aForm.CurrentScreen()->AsScanHost() : nullptr) {
         host->AddAndScanFolders(aFolders.Folders);
+        host->OpenSavedScans(aFolders.SavedScans);
+    }
     if (!aFolders.Problems.empty()) {
         std::string text;
         for (const std::string& problem : aFolders.Problems)

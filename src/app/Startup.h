@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up and shutdown, apart from main() so that a test can run them, and its
-// command line: quarvel [FOLDER...] | --help | --version.
+// command line: quarvel [FOLDER|FILE...] | --help | --version.
 #pragma once
 
 #include <string>
@@ -27,19 +27,20 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArgs);
 std::string CommandLineHelp();
 std::string CommandLineVersion();
 
-// The FOLDERs of the command line sorted into those the drives screen can take (absolute, in the
-// order given, each once) and messages, in the interface language, for those it cannot: a path that
-// does not exist or is not a folder. A relative path starts from the current folder;
-// an empty one is passed over.
+// The paths of the command line sorted into the folders the drives screen can take and the files
+// it opens as saved scans (absolute, in the order given, each once), and messages, in the
+// interface language, for the others: a path that does not exist or is neither a folder nor a
+// file. A relative path starts from the current folder; an empty one is passed over.
 struct TStartupFolders {
     std::vector<std::string> Folders;
+    std::vector<std::string> SavedScans;
     std::vector<std::string> Problems;
 };
 TStartupFolders CheckStartupFolders(const std::vector<std::string>& aPaths);
 
-// Puts the main window on the drives screen (the welcome screen skipped) and starts the scans of
-// aFolders.Folders there; then names aFolders.Problems in one message dialog. Nothing happens for
-// an empty aFolders.
+// Puts the main window on the drives screen (the welcome screen skipped), starts the scans of
+// aFolders.Folders there and opens aFolders.SavedScans; then names aFolders.Problems in one
+// message dialog. Nothing happens for an empty aFolders.
 void OpenStartupFolders(TfmMain& aForm, const TStartupFolders& aFolders);
 
 // --help and --version print to stdout and return 0 before anything else, so they need no

@@ -22,11 +22,12 @@ inline constexpr TMinSize kScreenMinSize{790, 520};
 
 // The drives screen: start a new scan of the listed entry whose Path equals aItem.Path; or add
 // folders to the list as "Scan Folder..." does and scan them (a folder already listed is scanned
-// where it stands).
+// where it stands); or open files as saved scans, as "Open Saved Scan..." does.
 class IScanHost {
 public:
     virtual void ScanItem(const TScanItemInfo& aItem) = 0;
     virtual void AddAndScanFolders(const std::vector<std::string>& aPaths) = 0;
+    virtual void OpenSavedScans(const std::vector<std::string>& aFiles) = 0;
 
 protected:
     ~IScanHost() = default;

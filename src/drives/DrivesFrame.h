@@ -83,7 +83,7 @@ public:
     // added at once and reads the file in the background; it is named after the machine the scan
     // was made on (when the file says) and the moment, and shows the scan like any other. A file
     // that cannot be read leaves no entry and is told.
-    void OpenSavedScans(const std::vector<std::string>& aFiles);
+    void OpenSavedScans(const std::vector<std::string>& aFiles) override;
 
     // The limit that a scan started now would use.
     std::int64_t GetFileSizeLimit() const;

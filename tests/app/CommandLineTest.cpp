@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(TCommandLine::TAction)
@@ -54,6 +55,10 @@ private slots:
         QVERIFY(QDir(FTree.path()).mkpath(QStringLiteral("folder/inner")));
         QFile file(FTree.filePath(QStringLiteral("file.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
+        QFile saved(FTree.filePath(QStringLiteral("server.json")));
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        QVERIFY(saved.write(R"([1,2,{"hostname":"srv"},[{"name":"/srv"},{"name":"f","asize":5}]])") > 0);
+        QVERIFY(::mkfifo(FTree.filePath(QStringLiteral("pipe")).toLocal8Bit().constData(), 0600) == 0);
         QVERIFY(QFile::link(FTree.filePath(QStringLiteral("folder")), FTree.filePath(QStringLiteral("link"))));
     }
 
@@ -90,11 +95,11 @@ private slots:
 
     void helpAndVersionText()
     {
-        QVERIFY(CommandLineHelp().rfind("Usage: quarvel [FOLDER...]\n", 0) == 0);
+        QVERIFY(CommandLineHelp().rfind("Usage: quarvel [FOLDER|FILE...]\n", 0) == 0);
         QCOMPARE(QString::fromStdString(CommandLineVersion()), QStringLiteral("quarvel " QUARVEL_VERSION "\n"));
     }
 
-    void sortsFoldersFromPathsThatCannotBeOpened()
+    void sortsFoldersAndSavedScansFromPathsThatCannotBeOpened()
     {
         const std::string root = FTree.path().toStdString();
         QVERIFY(::chdir(root.c_str()) == 0);
@@ -103,11 +108,14 @@ private slots:
             "folder/inner",             // relative: from the current folder
             root + "/folder/../folder", // the same folder again, spelt otherwise
             root + "/missing", root + "/file.txt",
+            "file.txt",     // the same file again
+            root + "/pipe", // neither a folder nor a file
             root + "/link", // a link stands for its folder
             "",             // no path at all
         });
         QCOMPARE(result.Folders, (TArgs{root + "/folder", root + "/folder/inner"}));
-        QCOMPARE(result.Problems, (TArgs{root + "/missing does not exist.", root + "/file.txt is not a folder."}));
+        QCOMPARE(result.SavedScans, (TArgs{root + "/file.txt"}));
+        QCOMPARE(result.Problems, (TArgs{root + "/missing does not exist.", root + "/pipe is not a folder."}));
     }
 
     void startsOnTheDrivesScreenAndNamesWhatCannotBeOpened()
@@ -123,8 +131,9 @@ private slots:
             aDialog->Buttons().front()->click();
         });
         const std::string missing = FTree.filePath(QStringLiteral("missing")).toStdString();
-        const std::string file = FTree.filePath(QStringLiteral("file.txt")).toStdString();
-        OpenStartupFolders(main, CheckStartupFolders({missing, FTree.filePath("folder").toStdString(), file}));
+        const std::string file = FTree.filePath(QStringLiteral("pipe")).toStdString();
+        const std::string saved = FTree.filePath(QStringLiteral("server.json")).toStdString();
+        OpenStartupFolders(main, CheckStartupFolders({missing, FTree.filePath("folder").toStdString(), file, saved}));
         QCOMPARE(main.CurrentStep(), TCurrentStep::csDrives);
         QVERIFY(main.CurrentScreen()->isVisible());
         // The folder is in the list, and its scan started (it may have finished already).
@@ -137,6 +146,11 @@ private slots:
                 found = i;
         QVERIFY(found >= 0);
         QVERIFY(drives->EntryInfo(found).Scanner != nullptr);
+        // The saved scan is opened as an entry of its own.
+        const int last = drives->EntryCount() - 1;
+        QCOMPARE(drives->EntryInfo(last).SavedFrom, saved);
+        QTRY_COMPARE(drives->EntryInfo(last).Path, std::string("/srv"));
+        QCOMPARE(drives->EntryInfo(last).SavedOn, std::string("srv"));
         QVERIFY2(shown.contains(QString::fromStdString(missing)), qPrintable(shown));
         QVERIFY2(shown.contains(QString::fromStdString(file)), qPrintable(shown));
     }
