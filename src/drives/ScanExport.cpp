@@ -13,6 +13,7 @@
 #include "common/UiThread.h"
 #include "exchange/ExportWalk.h"
 #include "exchange/NcduWriter.h"
+#include "platform/PathUtil.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
 #include "scan/FormatSize.h"
@@ -34,13 +35,16 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <memory>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -112,9 +116,168 @@ void Fail(TSaveJob& aJob, TSaveEnd aEnd, int aError)
     aJob.Reason = std::strerror(aError != 0 ? aError : EIO);
 }
 
+int WaitFor(pid_t aPid)
+{
+    int status = 0;
+    while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
+// Where the export's bytes go: the temporary file, straight or through "gzip -c" (its output the
+// file). The child only resets its signal mask, dup2s and execs, which is safe in a program that
+// runs threads.
+class TExportOutput {
+public:
+    TExportOutput() = default;
+    ~TExportOutput()
+    {
+        std::string ignored;
+        End(ignored);
+    }
+    TExportOutput(const TExportOutput&) = delete;
+    TExportOutput& operator=(const TExportOutput&) = delete;
+
+    // Takes the temporary file's descriptor aFd; false with aReason when the stream cannot be
+    // set up (aFd is closed then too).
+    bool Open(int aFd, bool aCompress, std::string& aReason)
+    {
+        FFileFd = aFd;
+        int streamFd = aFd;
+        if (aCompress) {
+            int in[2];
+            int messages[2]; // its error messages, for the reason of a failure
+            if (::pipe2(in, O_CLOEXEC) != 0)
+                return Failed(errno, aReason);
+            if (::pipe2(messages, O_CLOEXEC | O_NONBLOCK) != 0) {
+                const int error = errno;
+                ::close(in[0]);
+                ::close(in[1]);
+                return Failed(error, aReason);
+            }
+            FCompressor = ::fork();
+            if (FCompressor == 0) {
+                sigset_t none;
+                ::sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                if (::dup2(in[0], 0) < 0 || ::dup2(aFd, 1) < 0 || ::dup2(messages[1], 2) < 0)
+                    ::_exit(126);
+                ::execlp("gzip", "gzip", "-c", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const int error = errno;
+            ::close(in[0]);
+            ::close(messages[1]);
+            FMessages = messages[0];
+            if (FCompressor < 0) {
+                ::close(in[1]);
+                return Failed(error, aReason);
+            }
+            streamFd = in[1];
+        }
+        FStream = ::fdopen(streamFd, "wb");
+        if (!FStream) {
+            const int error = errno;
+            if (streamFd != aFd)
+                ::close(streamFd);
+            return Failed(error, aReason);
+        }
+        return true;
+    }
+
+    std::FILE* Stream() const { return FStream; }
+
+    // Closes the stream, waits for the compressor and closes the file; with aKeep, the file's
+    // content is put on disk with the permissions aMode first. False with aReason on a failure.
+    bool End(std::string& aReason, bool aKeep = false, mode_t aMode = 0644)
+    {
+        int error = 0;
+        const auto sync = [this, aMode, &error] {
+            if (::fchmod(FFileFd, aMode) != 0 || ::fsync(FFileFd) != 0)
+                error = errno;
+        };
+        const bool plain = FCompressor < 0; // then the stream is the file's own
+        if (FStream) {
+            if (std::fflush(FStream) != 0)
+                error = errno;
+            if (plain && aKeep && error == 0)
+                sync();
+            if (std::fclose(FStream) != 0 && error == 0)
+                error = errno;
+            FStream = nullptr;
+            if (plain)
+                FFileFd = -1;
+        }
+        std::string compressor;
+        if (FCompressor > 0) {
+            const int status = WaitFor(FCompressor);
+            FCompressor = -1;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                compressor = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                    ? "cannot run 'gzip' to compress it (is it installed?)"
+                    : "'gzip -c' could not compress it" + CompressorMessage();
+        }
+        if (FMessages >= 0) {
+            ::close(FMessages);
+            FMessages = -1;
+        }
+        if (FFileFd >= 0) {
+            if (aKeep && error == 0 && compressor.empty())
+                sync();
+            if (::close(FFileFd) != 0 && error == 0)
+                error = errno;
+            FFileFd = -1;
+        }
+        // A compressor that failed tells more than the pipe it left broken.
+        if (!compressor.empty() && (error == 0 || error == EPIPE))
+            aReason = compressor;
+        else if (error != 0)
+            aReason = std::strerror(error);
+        return error == 0 && compressor.empty();
+    }
+
+private:
+    // What the ended compressor said, as ": <its first line>", or "".
+    std::string CompressorMessage() const
+    {
+        char buffer[512];
+        const ssize_t got = ::read(FMessages, buffer, sizeof buffer);
+        if (got <= 0)
+            return {};
+        std::string_view text(buffer, static_cast<std::size_t>(got));
+        text.remove_prefix(std::min(text.size(), text.find_first_not_of("\r\n \t")));
+        text = text.substr(0, text.find('\n'));
+        return text.empty() ? std::string() : ": " + std::string(text);
+    }
+
+    bool Failed(int aError, std::string& aReason)
+    {
+        aReason = std::strerror(aError);
+        ::close(FFileFd);
+        FFileFd = -1;
+        return false;
+    }
+
+    int FFileFd = -1;
+    std::FILE* FStream = nullptr;
+    pid_t FCompressor = -1;
+    int FMessages = -1; // the read end of the compressor's error messages
+};
+
+bool EndsWith(const std::string& aText, std::string_view aEnd)
+{
+    return aText.size() >= aEnd.size() && aText.compare(aText.size() - aEnd.size(), aEnd.size(), aEnd) == 0;
+}
+
 // The save itself, on the worker thread.
 void RunSave(TSaveJob& aJob)
 {
+    // A compressor that dies must not end the program: a write to its pipe fails with EPIPE
+    // instead (the signal, sent to this thread alone, goes with it).
+    sigset_t pipeSignal;
+    ::sigemptyset(&pipeSignal);
+    ::sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
     const std::string target = TargetOf(aJob.File);
     struct stat st {};
     mode_t mode = 0644;
@@ -124,17 +287,16 @@ void RunSave(TSaveJob& aJob)
         mode = st.st_mode & 0777; // a replaced file keeps its permissions
     }
     std::string tempPath = target + ".part-XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
+    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(aJob, TSaveEnd::seWriteFailed, errno);
     TTempFile temp(tempPath);
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (!out) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(aJob, TSaveEnd::seWriteFailed, error);
+    TExportOutput output;
+    if (!output.Open(fd, EndsWith(target, ".gz"), aJob.Reason)) {
+        aJob.End = TSaveEnd::seWriteFailed;
+        return;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(out, &std::fclose);
+    std::FILE* out = output.Stream();
     TNcduWriter writer(out);
     writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
     bool writeFailed = false;
@@ -163,12 +325,19 @@ void RunSave(TSaveJob& aJob)
         errno = 0;
         if (std::fflush(out) != 0 && errno != 0)
             error = errno;
+        // A compressor that died says why better than the pipe it left broken.
+        std::string ended;
+        if (!output.End(ended) && error == EPIPE) {
+            aJob.End = TSaveEnd::seWriteFailed;
+            aJob.Reason = ended;
+            return;
+        }
         return Fail(aJob, TSaveEnd::seWriteFailed, error);
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        return Fail(aJob, TSaveEnd::seWriteFailed, errno);
-    if (std::fclose(file.release()) != 0)
-        return Fail(aJob, TSaveEnd::seWriteFailed, errno);
+    if (!output.End(aJob.Reason, true, mode)) {
+        aJob.End = TSaveEnd::seWriteFailed;
+        return;
+    }
     // A cancel that came while the end was written still counts: the user asked for no file.
     if (aJob.Cancel.load(std::memory_order_relaxed))
         return Fail(aJob, TSaveEnd::seCancelled, 0);
@@ -176,9 +345,7 @@ void RunSave(TSaveJob& aJob)
         return Fail(aJob, TSaveEnd::seWriteFailed, errno);
     temp.Release();
     // The rename lasts once the folder's entry is on disk.
-    const std::string::size_type slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    if (const int dirFd = ::open(ParentFolderOf(target, ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
@@ -424,6 +591,8 @@ bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::str
 {
     const std::string failed = "The scan of " + aFolder + " could not be saved to " + aFile + ": ";
 #ifdef _WIN32
+    (void)aParent;
+    (void)aExpectedFiles;
     LogFailure(failed + "not available on this system");
     ShowError("The scan could not be saved", aFile + "\nnot available on this system");
     return false;

@@ -109,8 +109,15 @@ private slots:
     }
     void cleanup() { SetScanExportProgressHook({}); }
 
+    void savedFileReadsBackAsTheScan_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "saved.json";
+        QTest::newRow("gzip") << "saved.json.gz";
+    }
     void savedFileReadsBackAsTheScan()
     {
+        QFETCH(QString, name);
         TTempFolder tree("quarvel-tree");
         WriteFile(tree / "a.bin", std::string(70000, 'a'));
         WriteFile(tree / "sub/b.bin", std::string(5000, 'b'));
@@ -118,7 +125,7 @@ private slots:
         WriteFile(tree / "empty/.keep", "");
         QCOMPARE(::symlink("a.bin", (tree / "sub/link").c_str()), 0);
         TTempFolder out("quarvel-out");
-        const std::string file = out / "saved.json";
+        const std::string file = out / name.toStdString();
         // An earlier file is replaced, with its permissions kept.
         WriteFile(file, "old");
         QCOMPARE(::chmod(file.c_str(), 0600), 0);
@@ -134,10 +141,11 @@ private slots:
         QCOMPARE(saved->RootPath, scanner->StartKey());
         QCOMPARE(Totals(saved->Folders), Totals(scanner->Folders(), tree.Path()));
         QCOMPARE(saved->ProgName, std::string("quarvel"));
+        QCOMPARE(ReadFile(file).starts_with("\x1f\x8b"), name.endsWith(QStringLiteral(".gz")));
         struct stat st {};
         QCOMPARE(::stat(file.c_str(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600U);
-        QCOMPARE(Names(out), QStringList({QStringLiteral("saved.json")})); // no temporary file left
+        QCOMPARE(Names(out), QStringList({name})); // no temporary file left
     }
 
     // The dialog while the walk goes on, then "Cancel": no new file, the old one as it was.
@@ -224,22 +232,34 @@ private slots:
     }
 
     // A disk that fills up while the export is written (a small private file system; root only).
+    void fullDiskIsToldAndLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("plain") << "saved.json" << QString::fromUtf8(std::strerror(ENOSPC));
+        QTest::newRow("gzip") << "saved.json.gz"
+                              << QStringLiteral("'gzip -c' could not compress it: gzip: stdout: %1")
+                                     .arg(QString::fromUtf8(std::strerror(ENOSPC)));
+    }
     void fullDiskIsToldAndLeavesNoFile()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         if (::geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         TTempFolder temp("quarvel-save");
         for (int i = 0; i < 3000; ++i)
-            WriteFile(temp / ("tree/a-file-with-a-long-name-" + std::to_string(i)), "");
+            WriteFile(temp / ("tree/a-file-with-a-long-name-" + std::to_string(i * 7919 % 100003)), "");
         QVERIFY(std::filesystem::create_directory(temp / "small"));
-        const std::string outcome = testsupport::RunInChild([&temp]() -> std::string {
+        const std::string file = temp / ("small/" + name.toStdString());
+        const std::string outcome = testsupport::RunInChild([&temp, &file]() -> std::string {
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", (temp / "small").c_str(), "tmpfs", 0, "size=16k") != 0)
+                ::mount("tmpfs", (temp / "small").c_str(), "tmpfs", 0, "size=4k") != 0)
                 return "skip: no private mount of a small file system";
             QString header;
             QString body;
             AnswerMessage(1, &header, &body);
-            const bool saved = SaveScanExport(nullptr, temp / "tree", temp / "small/saved.json", 3000);
+            const bool saved = SaveScanExport(nullptr, temp / "tree", file, 3000);
             QStringList names;
             for (const auto& entry : std::filesystem::directory_iterator(temp / "small"))
                 names << QString::fromStdString(entry.path().filename().string());
@@ -247,9 +267,9 @@ private slots:
         });
         if (outcome.starts_with("skip"))
             QSKIP(outcome.c_str());
-        QCOMPARE(QString::fromStdString(outcome),
-                 QStringLiteral("not saved|The scan could not be saved|%1\n%2|")
-                     .arg(QString::fromStdString(temp / "small/saved.json"), QString::fromUtf8(std::strerror(ENOSPC))));
+        QCOMPARE(
+            QString::fromStdString(outcome),
+            QStringLiteral("not saved|The scan could not be saved|%1\n%2|").arg(QString::fromStdString(file), reason));
     }
 
     // A folder that cannot be read is marked in the file, and the user is told after the save.
