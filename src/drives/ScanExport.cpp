@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The walk and the writing run on a worker thread that only touches its job (atomics while it
 // runs, the outcome once it ends); the dialog reads the count on a timer and is told the end
-// through a TUiReceiver, then joins the thread. Nothing the user sees waits for the disk, and the
-// dialog cannot go before its worker has ended, as the temporary file must be gone by then.
+// through a TUiReceiver, then joins the thread. The dialog cannot go before its worker has ended,
+// as the temporary file must be gone by then: a cancel (the button, Escape, the window's close, the
+// main window closing) stops the walk at its next report and the dialog waits for that.
 #include "drives/ScanExport.h"
 
 #include "common/AppDialog.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
