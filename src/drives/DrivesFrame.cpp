@@ -10,6 +10,7 @@
 #include "common/HistoryTexts.h"
 #include "common/PathIcon.h"
 #include "common/SavedScanPlace.h"
+#include "common/ScanFilePicker.h"
 #include "common/ShellFeedback.h"
 #include "common/Tr.h"
 #include "common/TranslationSupport.h"
@@ -19,6 +20,7 @@
 #include "drives/DriveEntries.h"
 #include "drives/DriveList.h"
 #include "drives/DrivesWidgets.h"
+#include "drives/ScanExport.h"
 #include "drives/ScanGrowthText.h"
 #include "drives/ScanKeeping.h"
 #include "platform/PathUtil.h"
@@ -151,6 +153,15 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
         };
     if (!FSources.Now)
         FSources.Now = [] { return TScanHistory::NowUtcSeconds(); };
+    if (!FSources.PickSavedScan)
+        FSources.PickSavedScan = [](QWidget* aOwner, std::string& aFile) { return PickScanFileToOpen(aOwner, aFile); };
+    if (!FSources.PickSaveFile)
+        FSources.PickSaveFile = [](QWidget* aOwner, const std::string& aName, std::string& aFile) {
+            return PickScanFileToSave(aOwner, aName, aFile);
+        };
+    if (!FSources.SaveScan)
+        FSources.SaveScan = [](QWidget* aOwner, const std::string& aFolder, const std::string& aFile,
+                               std::uint64_t aExpected) { return SaveScanExport(aOwner, aFolder, aFile, aExpected); };
 
     setObjectName(QStringLiteral("TfrDrivesFrame"));
     setAttribute(Qt::WA_StyledBackground, true); // the background colour is the style sheet's

@@ -8,6 +8,7 @@
 #include "common/AppMessages.h"
 #include "common/AppSettings.h"
 #include "common/FolderPicker.h"
+#include "common/SavedScanPlace.h"
 #include "common/ThreadAffinity.h"
 #include "common/TranslationSupport.h"
 #include "drives/DriveEntries.h"
@@ -502,6 +503,72 @@ private slots:
         QVERIFY(frame.EntryInfo(4).SavedFrom.empty());
         opened(5);
         QCOMPARE(frame.EntryInfo(5).SavedFrom, newer);
+    }
+
+    // "Save Scan..." writes a finished folder's scan as an export, which opens again as the same
+    // scan: one made on this machine, whose folder is here to act on.
+    void aSavedScanOpensAgainAsTheSameScan()
+    {
+        FDrives = {};
+        const std::string folder = TempPath("tosave");
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder + "/sub")));
+        WriteBytes(folder + "/sub/a", 1234);
+        WriteBytes(folder + "/b", 10);
+        FPicked = {folder};
+        const std::string file = TempPath("tosave.json");
+        std::string offered;
+        TDrivesFrameSources sources = Sources();
+        sources.StartScanner = [](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+            aScanner.Scan(aPath, aLimit);
+        };
+        sources.PickSaveFile = [&](QWidget*, const std::string& aName, std::string& aFile) {
+            offered = aName;
+            aFile = file;
+            return true;
+        };
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
+        TfrDrivesFrame& frame = *FFrame;
+        frame.resize(790, 520);
+        frame.show();
+        frame.findChild<QTimer*>(QStringLiteral("ProgressTimer"))->stop();
+        frame.btnScanFolderClick();
+        frame.ScanButtonClick(frame.EntryWidget(0));
+        QVERIFY(frame.EntryInfo(0).Scanner->Wait());
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+
+        QAction* save = MenuItem(0, "miSaveScan");
+        QVERIFY(save->isVisible() && save->isEnabled());
+        // A message would mean that something went wrong: it is answered, and the test fails.
+        QString told;
+        QTimer probe;
+        probe.setInterval(5);
+        connect(&probe, &QTimer::timeout, &probe, [&told] {
+            auto* dialog = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) {
+                told = dialog->txtHeader()->text() + QStringLiteral(": ") + dialog->txtBody()->text();
+                dialog->Buttons().at(0)->click();
+            }
+        });
+        probe.start();
+        save->trigger();
+        probe.stop();
+        QCOMPARE(told, QString());
+        QVERIFY2(offered.starts_with("tosave-") && offered.ends_with(".json"), offered.c_str());
+        QVERIFY(std::filesystem::exists(file));
+
+        frame.OpenSavedScans({file});
+        QTRY_VERIFY_WITH_TIMEOUT(frame.EntryInfo(1).Scanner, 10000);
+        const TScanItemInfo& opened = frame.EntryInfo(1);
+        const TScanItemInfo& scanned = frame.EntryInfo(0);
+        QCOMPARE(opened.Path, folder);
+        QCOMPARE(opened.SavedOn, GetComputerName());
+        for (const std::string& key : {folder, folder + "/sub"})
+            QCOMPARE(opened.Scanner->FolderSize(key), scanned.Scanner->FolderSize(key));
+        QCOMPARE(opened.Scanner->LargestFiles(), scanned.Scanner->LargestFiles());
+        QVERIFY(!ScanIsElsewhere(opened));
+        QCOMPARE(ScanHistoryOf(opened), AppScanHistory());
+        QVERIFY(MenuItem(1, "miOpen")->isEnabled());
     }
 
     // "Clear history..." asks first; it says something afterwards only when it failed.
