@@ -989,8 +989,7 @@ void TfrDrivesFrame::miOpenSavedScanClick()
 
 QString TfrDrivesFrame::SavedScanCaption(const TEntry& aEntry) const
 {
-    const QString machine =
-        aEntry.Info.SavedOn.empty() ? Tr("Saved scan") : QString::fromStdString(aEntry.Info.SavedOn);
+    QString machine = aEntry.Info.SavedOn.empty() ? Tr("Saved scan") : QString::fromStdString(aEntry.Info.SavedOn);
     const std::shared_ptr<TScanner>& scanner = aEntry.Info.Scanner;
     if (!scanner || scanner->StartedAt() <= 0)
         return machine;

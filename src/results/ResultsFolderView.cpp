@@ -71,7 +71,7 @@ QString TfrResultsFrame::RootCaption() const
 {
     if (FScanInfo.DriveInfo)
         return QString::fromStdString(FScanInfo.DriveInfo->Caption).trimmed();
-    const QString folder = QString::fromStdString(LastPathComponent(FScanInfo.Path));
+    QString folder = QString::fromStdString(LastPathComponent(FScanInfo.Path));
     // Another machine's scan says whose folder it is.
     if (FElsewhere && !FScanInfo.SavedOn.empty())
         return QString::fromStdString(FScanInfo.SavedOn) + QStringLiteral(": ") + folder;
