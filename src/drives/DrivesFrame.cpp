@@ -686,6 +686,9 @@ void TfrDrivesFrame::ScanItem(const TScanItemInfo& aItemInfo)
                 e->Info.SavedFrom.clear();
                 e->Info.SavedOn.clear();
                 e->Caption = Tr("Folder");
+                QPixmap image;
+                GetPathIcon(e->Info.Path, image);
+                e->Widget->SetImage(image);
             }
             StartScan(*e);
             e->ReturnToResults = true;

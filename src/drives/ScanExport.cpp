@@ -370,21 +370,6 @@ constexpr int kProgressSteps = 1000;
 constexpr int kRefreshMs = 100;
 constexpr int kMaxHeadingLines = 3;
 
-// The dialog's look, that of the program's other progress dialogs.
-const char* const kStyle = R"(
-QDialog#fmScanExport { background-color: #292C32; border: 1px solid #4A4E57; }
-QDialog#fmScanExport QLabel { font-family: "Liberation Sans", "Arial"; font-size: 16px; color: #FFFFFF; }
-QDialog#fmScanExport QLabel#txtOperation { font-size: 18px; }
-QDialog#fmScanExport QLabel#txtCount { font-size: 15px; color: #E0E0E0; }
-QDialog#fmScanExport QProgressBar#pbSaved { background-color: #1C1E22; border: 1px solid #3A3E45; border-radius: 4px; }
-QDialog#fmScanExport QProgressBar#pbSaved::chunk { background-color: #4CB85C; border-radius: 3px; }
-QDialog#fmScanExport TGradientButton#btnCancel {
-    qproperty-gradientTop: #4A4F58; qproperty-gradientBottom: #353940;
-    qproperty-hoverTop: #5A606A; qproperty-hoverBottom: #42464E;
-    qproperty-borderColor: #1A1C20; qproperty-textColor: #FFFFFF; qproperty-radius: 5;
-}
-)";
-
 // The progress dialog of one save. It ends (with 0) only when its worker has ended.
 class TScanExportDialog : public QDialog {
 public:
@@ -397,7 +382,6 @@ public:
         setAttribute(Qt::WA_StyledBackground, true);
         setModal(true);
         setWindowTitle(Tr("Save Scan"));
-        setStyleSheet(QString::fromLatin1(kStyle));
 
         auto* picture = new TSvgPicture(QStringLiteral(":/images/folder.svg"), this);
         picture->setObjectName(QStringLiteral("imgFolder"));

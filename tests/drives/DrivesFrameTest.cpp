@@ -569,6 +569,16 @@ private slots:
         QVERIFY(!ScanIsElsewhere(opened));
         QCOMPARE(ScanHistoryOf(opened), AppScanHistory());
         QVERIFY(MenuItem(1, "miOpen")->isEnabled());
+
+        // Scanned again for the results screen (after a deletion), it is a scan made here now;
+        // the scan it was opened beside is left alone.
+        frame.ProgressTimerTimer();
+        const TScanItemInfo again = frame.EntryInfo(1);
+        frame.ScanItem(again);
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
+        QVERIFY(frame.EntryInfo(1).SavedFrom.empty() && frame.EntryInfo(1).SavedOn.empty());
+        QCOMPARE(frame.EntryWidget(1)->Caption(), QStringLiteral("Folder"));
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
     }
 
     // "Clear history..." asks first; it says something afterwards only when it failed.
