@@ -9,60 +9,56 @@
 
 namespace {
 
-void LogNotKept(const TScanner& aScan, const TKeptScan& aKept) noexcept
+// Runs aKeep on a finished aScan: any failure, or an exception, becomes the kept scan's
+// SaveError, which is logged.
+template <typename TKeep>
+TKeptScan KeepLogged(const TScanner& aScan, const TKeep& aKeep) noexcept
 {
-    if (aKept.SaveError.empty())
-        return;
+    TKeptScan kept;
     try {
-        LogFailure("The scan of " + aScan.StartKey() + " was not kept in the scan history: " + aKept.SaveError);
-    } catch (...) {} // no memory for the entry: the scan is still shown
+        if (!aScan.ScanDone())
+            throw std::logic_error("the scan is not finished");
+        aKeep(kept);
+    } catch (const std::exception& e) {
+        kept.SaveError = e.what();
+    } catch (...) {
+        kept.SaveError = "unknown error";
+    }
+    if (!kept.SaveError.empty()) {
+        try {
+            LogFailure("The scan of " + aScan.StartKey() + " was not kept in the scan history: " + kept.SaveError);
+        } catch (...) {} // no memory for the entry: the scan is still shown
+    }
+    return kept;
 }
 
 } // namespace
 
 TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan) noexcept
 {
-    TKeptScan kept;
-    try {
+    return KeepLogged(aScan, [&](TKeptScan& aKept) {
         const std::string& key = aScan.StartKey();
-        if (!aScan.ScanDone())
-            throw std::logic_error("the scan is not finished");
         bool there = false;
         for (const TSavedScanInfo& then : aHistory.List(key)) { // newest first
             if (then.SizeLimit != aScan.FileSizeLimit())
                 continue;
             there = there || then.Time == aScan.StartedAt();
-            if (then.Time < aScan.StartedAt() && !kept.Growth)
-                kept.Growth = TScanGrowth{TFolderChange{aScan.FolderSize(key), then.Total}.Delta(), then.Time};
+            if (then.Time < aScan.StartedAt() && !aKept.Growth)
+                aKept.Growth = TScanGrowth{TFolderChange{aScan.FolderSize(key), then.Total}.Delta(), then.Time};
         }
-        if (!there && !aHistory.Save(aScan, aScan.StartedAt(), kept.SaveError) && kept.SaveError.empty())
-            kept.SaveError = "unknown error";
-    } catch (const std::exception& e) {
-        kept.SaveError = e.what();
-    } catch (...) {
-        kept.SaveError = "unknown error";
-    }
-    LogNotKept(aScan, kept);
-    return kept;
+        if (!there && !aHistory.Save(aScan, aScan.StartedAt(), aKept.SaveError) && aKept.SaveError.empty())
+            aKept.SaveError = "unknown error";
+    });
 }
 
 TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime) noexcept
 {
-    TKeptScan kept;
-    try {
+    return KeepLogged(aScan, [&](TKeptScan& aKept) {
         const std::string& key = aScan.StartKey();
-        if (!aScan.ScanDone())
-            throw std::logic_error("the scan is not finished");
         // Before saving: the latest kept scan is then the one before this.
         if (const std::optional<TSavedScanInfo> then = aHistory.Latest(key, aScan.FileSizeLimit()))
-            kept.Growth = TScanGrowth{TFolderChange{aScan.FolderSize(key), then->Total}.Delta(), then->Time};
-        if (!aHistory.Save(aScan, aTime, kept.SaveError) && kept.SaveError.empty())
-            kept.SaveError = "unknown error";
-    } catch (const std::exception& e) {
-        kept.SaveError = e.what();
-    } catch (...) {
-        kept.SaveError = "unknown error";
-    }
-    LogNotKept(aScan, kept);
-    return kept;
+            aKept.Growth = TScanGrowth{TFolderChange{aScan.FolderSize(key), then->Total}.Delta(), then->Time};
+        if (!aHistory.Save(aScan, aTime, aKept.SaveError) && aKept.SaveError.empty())
+            aKept.SaveError = "unknown error";
+    });
 }

@@ -155,9 +155,11 @@ private:
         return s;
     }
 
-    TfrDrivesFrame& Make(bool aManualTicks = true)
+    TfrDrivesFrame& Make(bool aManualTicks = true) { return MakeWith(Sources(), aManualTicks); }
+
+    TfrDrivesFrame& MakeWith(TDrivesFrameSources aSources, bool aManualTicks = true)
     {
-        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, Sources());
+        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, std::move(aSources));
         FFrame->resize(790, 520);
         FFrame->show();
         if (aManualTicks)
@@ -408,11 +410,7 @@ private slots:
             aFile = picked;
             return true;
         };
-        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
-        TfrDrivesFrame& frame = *FFrame;
-        frame.resize(790, 520);
-        frame.show();
-        frame.findChild<QTimer*>(QStringLiteral("ProgressTimer"))->stop();
+        TfrDrivesFrame& frame = MakeWith(sources);
         AppSettings().SetKeepHistory(true);
         QSignalSpy kept(&frame, &TfrDrivesFrame::ScanKept);
         const auto opened = [&](int aIndex) {
@@ -526,11 +524,7 @@ private slots:
             aFile = file;
             return true;
         };
-        FFrame = std::make_unique<TfrDrivesFrame>(nullptr, sources);
-        TfrDrivesFrame& frame = *FFrame;
-        frame.resize(790, 520);
-        frame.show();
-        frame.findChild<QTimer*>(QStringLiteral("ProgressTimer"))->stop();
+        TfrDrivesFrame& frame = MakeWith(sources);
         frame.btnScanFolderClick();
         frame.ScanButtonClick(frame.EntryWidget(0));
         QVERIFY(frame.EntryInfo(0).Scanner->Wait());
