@@ -5,6 +5,7 @@
 
 #include "common/AppDialog.h"
 #include "common/AppMessages.h"
+#include "support/DialogProbe.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,23 +13,9 @@
 #include <functional>
 #include <vector>
 
-namespace {
+using testsupport::WhenDialogOpen;
 
-// Runs aAction on the dialog once it is open (the call that opened it is still blocked in exec).
-void WhenOpen(const std::function<void(TAppDialog*)>& aAction)
-{
-    auto* probe = new QTimer;
-    probe->setInterval(5);
-    QObject::connect(probe, &QTimer::timeout, probe, [probe, aAction] {
-        auto* dlg = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        probe->stop();
-        probe->deleteLater();
-        aAction(dlg);
-    });
-    probe->start();
-}
+namespace {
 
 std::vector<QString> Captions(TAppDialog* aDlg)
 {
@@ -49,7 +36,7 @@ private slots:
         std::vector<QString> captions;
         bool heldAndFocused = false, othersNotHeld = false, releasedOnPress = false;
         int left1 = 0, left2 = 0, left3 = 0, rightGap = 0;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             captions = Captions(d);
             const auto b = d->Buttons();
             heldAndFocused = d->DefaultButton() == b[1] && b[1]->property("held").toBool() &&
@@ -92,7 +79,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(int, result);
-        WhenOpen([how](TAppDialog* d) {
+        WhenDialogOpen([how](TAppDialog* d) {
             if (how == QLatin1String("button1"))
                 QTest::mouseClick(d->Buttons()[0], Qt::LeftButton);
             else if (how == QLatin1String("button2"))
@@ -110,7 +97,7 @@ private slots:
     void noDefaultWhenTheNumberMatchesNoButton()
     {
         bool noneHeld = false;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             noneHeld = d->DefaultButton() == nullptr;
             for (QPushButton* b : d->Buttons())
                 noneHeld = noneHeld && !b->property("held").toBool() && !b->isDefault();
@@ -125,7 +112,7 @@ private slots:
         QSize size;
         bool headerShown = true, checkShown = true, logShown = false, signShown = false;
         QString logText;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             size = d->size();
             headerShown = d->txtHeader()->isVisible();
             checkShown = d->ltCheckbox()->isVisible();
@@ -148,7 +135,7 @@ private slots:
         TAppDialogCheckState state = TAppDialogCheckState::dcsChecked;
         QSize size;
         bool wasTicked = false;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             size = d->size();
             wasTicked = d->chkCheckBox()->isChecked();
             QTest::mouseClick(d->chkCheckBox(), Qt::LeftButton, {}, QPoint(8, d->chkCheckBox()->height() / 2));
@@ -164,7 +151,7 @@ private slots:
         const std::string longCaption(40, 'W');
         state = TAppDialogCheckState::dcsUnchecked;
         int expectedWidth = 0;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             size = d->size();
             expectedWidth = d->chkCheckBox()->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('W'))) + 50;
             QTest::mouseClick(d->chkCheckBox(), Qt::LeftButton, {}, QPoint(8, d->chkCheckBox()->height() / 2));
@@ -183,7 +170,7 @@ private slots:
             text += QStringLiteral("A line of the message that wraps. ");
         QSize size;
         bool bodyFits = false;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             size = d->size();
             QLabel* body = d->txtBody();
             const int bottom = body->mapTo(d, QPoint(0, body->height())).y();
@@ -204,7 +191,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QPoint pos;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             pos = d->pos();
             d->Buttons()[0]->click();
         });
@@ -232,7 +219,7 @@ private slots:
         QCOMPARE(l.pixmap().cacheKey(), before);
 
         bool signHidden = false;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             signHidden = d->imgSign()->isHidden();
             d->Buttons()[0]->click();
         });
@@ -247,7 +234,7 @@ private slots:
         TSubscription subscription =
             mm.Subscribe<TFadeRequestMessage>([&](const TFadeRequestMessage& m) { seen.push_back(m.Value()); });
         std::vector<bool> whileOpen;
-        WhenOpen([&](TAppDialog* d) {
+        WhenDialogOpen([&](TAppDialog* d) {
             whileOpen = seen;
             d->Buttons()[0]->click();
         });

@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "common/AppDialog.h"
 #include "drives/DrivesFrame.h"
+#include "support/DialogProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,26 +23,11 @@
 
 Q_DECLARE_METATYPE(TCommandLine::TAction)
 
+using testsupport::WhenDialogOpen;
+
 namespace {
 
 using TArgs = std::vector<std::string>;
-
-// Runs aAction on the program's message dialog once it is open (the call that opened it is still
-// blocked in exec).
-void WhenDialogOpen(const std::function<void(TAppDialog*)>& aAction)
-{
-    auto* probe = new QTimer;
-    probe->setInterval(5);
-    QObject::connect(probe, &QTimer::timeout, probe, [probe, aAction] {
-        auto* dlg = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        probe->stop();
-        probe->deleteLater();
-        aAction(dlg);
-    });
-    probe->start();
-}
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "results/ResultsFrame.h"
 #include "scan/FormatSize.h"
 #include "scan/Scanner.h"
+#include "support/DialogProbe.h"
 #include "support/MessageRecorder.h"
 #include "support/TempFolder.h"
 #include "support/ThreadAsleep.h"
@@ -55,6 +56,8 @@
 #include <future>
 #include <thread>
 
+using testsupport::WhenDialogOpen;
+
 namespace {
 
 constexpr std::int64_t kGB = 1'000'000'000;
@@ -62,22 +65,6 @@ constexpr std::int64_t kGB = 1'000'000'000;
 TDriveInfo Drive(const std::string& aCaption, const std::string& aPath, std::int64_t aTotal, std::int64_t aFree)
 {
     return {aCaption, "fixed disk", aPath, aTotal, aFree, TDriveKind::dkFixed};
-}
-
-// Runs aAction on the next message dialog once it is open (its caller is still blocked in exec).
-void WhenDialogOpen(const std::function<void(TAppDialog*)>& aAction)
-{
-    auto* probe = new QTimer;
-    probe->setInterval(5);
-    QObject::connect(probe, &QTimer::timeout, probe, [probe, aAction] {
-        auto* dialog = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        probe->stop();
-        probe->deleteLater();
-        aAction(dialog);
-    });
-    probe->start();
 }
 
 // Keeps in the program's history, by hand, a scan of aPath (nothing below it) as if made at aTime;
