@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ExchangeCommands.h"
 
+#include "exchange/ExportFile.h"
 #include "exchange/ExportWalk.h"
 #include "exchange/NcduWriter.h"
 #include "platform/Platform.h"
@@ -11,30 +12,53 @@
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+// The export on standard output: nothing there to keep or remove when it fails.
+int ExportToStandardOutput(const std::string& aPath, TExportCounts& aCounts)
+{
+    TNcduWriter writer(stdout);
+    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
+    std::string error;
+    if (!ExportFolderTree(aPath, writer, aCounts, error)) {
+        std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", aPath.c_str(), error.c_str());
+        return 1;
+    }
+    errno = 0;
+    if (!writer.Finish() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quarvel-scan: cannot write to standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuiet)
 {
-    const bool toStdout = aFile == "-";
-    std::FILE* out = toStdout ? stdout : std::fopen(aFile.c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "quarvel-scan: cannot write '%s': %s\n", aFile.c_str(), std::strerror(errno));
-        return 1;
-    }
-    TNcduWriter writer(out);
-    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
     TExportCounts counts;
-    std::string error;
-    const bool walked = ExportFolderTree(aPath, writer, counts, error);
-    const bool written = walked && writer.Finish();
-    const bool closed = toStdout || std::fclose(out) == 0;
-    if (!walked) {
-        std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", aPath.c_str(), error.c_str());
-        if (!toStdout)
-            std::remove(aFile.c_str());
+    std::string reason;
+    // The folder is checked before anything is written, to a file or to standard output.
+    if (!CanExportFolder(aPath, reason)) {
+        std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
         return 1;
     }
-    if (!written || !closed) {
-        std::fprintf(stderr, "quarvel-scan: cannot write '%s'\n", aFile.c_str());
-        return 1;
+    if (aFile == "-") {
+        if (const int status = ExportToStandardOutput(aPath, counts); status != 0)
+            return status;
+    } else {
+        switch (ExportToFile(aPath, aFile, false, counts, reason)) {
+        case TExportEnd::eeSaved: break;
+        case TExportEnd::eeFolderFailed:
+            std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
+            return 1;
+        case TExportEnd::eeCancelled:
+        case TExportEnd::eeWriteFailed:
+            std::fprintf(stderr, "quarvel-scan: cannot write '%s': %s; it is left as it was\n", aFile.c_str(),
+                         reason.c_str());
+            return 1;
+        }
     }
     if (!aQuiet && counts.Unreadable > 0)
         std::fprintf(stderr, "quarvel-scan: %llu folders could not be read (marked read_error)\n",

@@ -55,8 +55,9 @@ constexpr const char* kUsage =
     "                    (they carry PATH's total), then PATH and every folder below it, each\n"
     "                    before the folders in it, sub-folders sorted by name\n"
     "  --largest N       print the N biggest counted files below PATH instead, one per line, as\n"
-    "                    BYTES<TAB>FILE, biggest first, files of equal size sorted by path; a\n"
-    "                    file with several names (hard links) is listed once per name\n"
+    "                    BYTES<TAB>FILE, biggest first; files of equal size nearer PATH\n"
+    "                    first, then sorted by path; a file with several names (hard links)\n"
+    "                    is listed once per name\n"
     "  --null            with --list or --largest (alone it implies --list): end each line with\n"
     "                    a NUL byte instead of a newline, for names that hold newlines\n"
     "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
@@ -88,9 +89,13 @@ constexpr const char* kUsage =
     "  --export FILE     write the scan of PATH to FILE ('-': standard output) in the JSON export\n"
     "                    format 1.2 that ncdu and gdu read ('ncdu -f FILE', 'gdu -f FILE'):\n"
     "                    every folder and file with its apparent size and its disk usage, hard\n"
-    "                    links marked; folders that cannot be read are marked read_error and\n"
-    "                    other file systems excluded (othfs). Nothing is kept in memory but the\n"
-    "                    folders being read, so the largest trees can be exported\n"
+    "                    links marked; folders that cannot be read are marked read_error, and\n"
+    "                    other mounts (other file systems, and other mounts of the same one, as\n"
+    "                    bind mounts) excluded (othfs), as a scan leaves them out. Nothing is\n"
+    "                    kept in memory but the folders being read, so the largest trees can be\n"
+    "                    exported. PATH is checked first (a link is refused); FILE is written\n"
+    "                    anew beside itself and put in place when complete, so a failed export\n"
+    "                    leaves it as it was; only a regular file (or a link to one) is replaced\n"
     "  --import FILE     read a scan from FILE ('-': standard input) instead of scanning: an\n"
     "                    export of quarvel-scan, 'ncdu -o' or 'gdu -o', also compressed with\n"
     "                    gzip or zstd; then print it as a scan (the total and --top N, or\n"
@@ -524,21 +529,21 @@ int PrintHistory(const TScanHistory& aHistory, const std::string& aKey, const st
     for (std::size_t i = 0; i < scans.size(); ++i) {
         std::string limit = limits[i];
         limit.resize(std::max(limitWidth, limit.size()), ' ');
-        std::fprintf(stdout, "%s  %s  %s\n", UtcText(scans[i].Time).c_str(), limit.c_str(),
-                     PadLeft(totals[i], totalWidth).c_str());
+        std::fprintf(stdout, "%s  %s  %s%s\n", UtcText(scans[i].Time).c_str(), limit.c_str(),
+                     PadLeft(totals[i], totalWidth).c_str(), scans[i].FutureDated ? "  (dated in the future)" : "");
     }
     return 0;
 }
 
-// The newest saved scan of aKey with aSizeLimit that can be read; a damaged one is passed over
-// (with a note) for the one before it.
+// The newest saved scan of aKey with aSizeLimit, not dated in the future, that can be read; a
+// damaged one is passed over (with a note) for the one before it.
 std::shared_ptr<const TSavedScan> LatestSaved(const TScanHistory& aHistory, const std::string& aKey,
                                               std::int64_t aSizeLimit, bool aQuiet)
 {
     std::vector<THistorySkipped> skipped;
     std::shared_ptr<const TSavedScan> found;
     for (const TSavedScanInfo& info : aHistory.List(aKey, &skipped)) {
-        if (info.SizeLimit != aSizeLimit)
+        if (info.SizeLimit != aSizeLimit || info.FutureDated) // never later than a scan made now
             continue;
         std::string error;
         found = aHistory.Load(info, error);
@@ -657,6 +662,12 @@ int main(int argc, char** argv)
     switch (ExamineStartFolder(StartPathOf(path), reason)) {
     case TStartKind::skFolder: break;
     case TStartKind::skLink:
+        if (options.FExport) {
+            // An export of nothing would say the folder is empty: refused before FILE is touched.
+            std::fprintf(stderr, "quarvel-scan: cannot export '%s': it is a symbolic link; links are not followed\n",
+                         Printable(path).c_str());
+            return 1;
+        }
         if (!options.FQuiet)
             std::fprintf(stderr,
                          "quarvel-scan: '%s' is a symbolic link; links are not followed, so nothing is counted\n",
@@ -693,9 +704,12 @@ int main(int argc, char** argv)
     if (live)
         WaitShowingProgress(*scanner, start, drive);
     if (!scanner->Wait()) {
-        if (scanner->Failed())
+        if (scanner->Failure() == TScanner::TFailure::sfNoDescriptors)
             std::fprintf(stderr, "quarvel-scan: the scan of '%s' ran out of file descriptors; no total is given\n",
                          Printable(path).c_str());
+        else if (scanner->Failed())
+            std::fprintf(stderr, "quarvel-scan: %s ('%s'); no total is given\n",
+                         ScanFailedText(scanner->Failure()).c_str(), Printable(path).c_str());
         else
             std::fprintf(stderr, "quarvel-scan: the scan of '%s' did not finish\n", Printable(path).c_str());
         return 1;

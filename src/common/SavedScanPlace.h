@@ -4,18 +4,20 @@
 
 #include "common/AppTypes.h"
 #include "platform/FolderWalk.h"
-#include "platform/SystemName.h"
+#include "platform/PathUtil.h"
 
 #include <string>
 
-// A saved scan's paths are this machine's only when it says it was made here and its folder is
-// still a folder: a scan of another machine's "/" names paths that exist here too, and acting on
-// them would touch this machine's files. A scan made here is always within reach.
-inline bool ScanIsElsewhere(const TScanItemInfo& aItem)
+// A saved scan, whoever made it, is shown from its file and never acted on: its figures are the
+// file's, and a host name is a weak proof that its paths are this machine's. Deleting a row the
+// file lists as 3 bytes could delete a folder that holds gigabytes here. Only a scan made here is
+// within reach; a saved scan offers an ordinary scan of its folder instead.
+inline bool ScanIsSaved(const TScanItemInfo& aItem) { return !aItem.SavedFrom.empty(); }
+
+// Whether a saved scan's folder is a folder here, which an ordinary scan can then walk.
+inline bool SavedScanFolderIsHere(const TScanItemInfo& aItem)
 {
-    if (aItem.SavedFrom.empty())
-        return false;
     std::string reason;
-    return aItem.SavedOn.empty() || aItem.SavedOn != GetComputerName() ||
-        ExamineStartFolder(aItem.Path, reason) != TStartKind::skFolder;
+    return !aItem.Path.empty() && LexicalAbsolutePath(aItem.Path) == aItem.Path &&
+        ExamineStartFolder(StartPathOf(aItem.Path), reason) == TStartKind::skFolder;
 }

@@ -282,6 +282,9 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     // English captions: TranslateMenuItems keeps them as the keys and shows their translations.
     FmiRescan = FPopupMenu->addAction(QStringLiteral("Rescan"));
     FmiRescan->setObjectName(QStringLiteral("miRescan"));
+    // A saved scan's own way to act: an ordinary scan of its folder, made here.
+    FmiScanHere = FPopupMenu->addAction(QStringLiteral("Scan this folder here"));
+    FmiScanHere->setObjectName(QStringLiteral("miScanHere"));
     FmiRemove = FPopupMenu->addAction(QStringLiteral("Remove from list"));
     FmiRemove->setObjectName(QStringLiteral("miRemove"));
     FPopupMenu->addSeparator()->setObjectName(QStringLiteral("miSeparator"));
@@ -319,6 +322,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     connect(FtbFileSize, &QSlider::valueChanged, this, &TfrDrivesFrame::tbFileSizeChange);
     connect(FPopupMenu, &QMenu::aboutToShow, this, &TfrDrivesFrame::DrivePopupMenuPopup);
     connect(FmiRescan, &QAction::triggered, this, &TfrDrivesFrame::miRescanClick);
+    connect(FmiScanHere, &QAction::triggered, this, &TfrDrivesFrame::miScanHereClick);
     connect(FmiRemove, &QAction::triggered, this, &TfrDrivesFrame::miRemoveClick);
     connect(FmiOpen, &QAction::triggered, this, &TfrDrivesFrame::miOpenClick);
     connect(FmiInfo, &QAction::triggered, this, &TfrDrivesFrame::miInfoClick);
@@ -736,7 +740,7 @@ void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
 
 void TfrDrivesFrame::ProgressTimerTimer()
 {
-    bool failed = false;
+    std::optional<TScanner::TFailure> failed;
     std::optional<TScanItemInfo> backToResults;
     for (const auto& e : FEntries) {
         switch (TickEntry(e->Info)) {
@@ -757,7 +761,7 @@ void TfrDrivesFrame::ProgressTimerTimer()
             e->ReturnToResults = false;
             ApplyItemStyle(*e);
             UpdateFileSizeLock();
-            failed = true;
+            failed = e->Info.Scanner->Failure();
             break;
         case TTickResult::trNothing: break;
         }
@@ -765,8 +769,11 @@ void TfrDrivesFrame::ProgressTimerTimer()
     // Said once the list is up to date; the dialog's own event loop lets the other scans go on.
     if (failed)
         TAppDialog::ShowMsgDialog(TMsgDlgType::mtError,
-                                  "A scan could not be finished because the system had no file handles left. "
-                                  "Please close some programs and scan again.",
+                                  *failed == TScanner::TFailure::sfNoDescriptors
+                                      ? "A scan could not be finished because the system had no file handles left. "
+                                        "Please close some programs and scan again."
+                                      : "A scan could not be finished because the system had not enough memory or "
+                                        "threads left. Please close some programs and scan again.",
                                   {"OK"}, 1, false);
     // Last: the results screen takes the place of this one.
     if (backToResults)
@@ -858,6 +865,9 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
             counts += QStringLiteral(", ") + ScanGrowthText(*aEntry.Growth);
     }
     warning = QString::fromStdString(UnreadableText(unreadable));
+    // A scan that failed says why until the entry is scanned again.
+    if (info.Scanner && info.Status == TScanItemStatus::isReadyForScan && info.Scanner->Failed())
+        warning = QString::fromStdString(ScanFailedText(info.Scanner->Failure()));
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.
     const TDriveDetailLine* line = aEntry.Widget->DetailLine();
     if (counts != line->Counts() || warning != line->Warning() || aEntry.PathText != line->Path())
@@ -899,11 +909,19 @@ void TfrDrivesFrame::DrivePopupMenuPopup()
 {
     TranslateMenuItems(FPopupMenu);
     const TEntry* entry = FindEntry(FPopupEntry);
-    // A saved scan is not scanned again from here, and one of another machine names no folder here.
-    const bool here = entry && !entry->OpenStop && !ScanIsElsewhere(entry->Info);
-    FmiRescan->setEnabled(entry && CanRescan(entry->Info) && entry->Info.SavedFrom.empty());
+    // A saved scan is shown from its file and never acted on: it offers an ordinary scan of its
+    // folder instead, where that folder is one here.
+    const bool saved = entry && (entry->OpenStop || ScanIsSaved(entry->Info));
+    const bool here = entry && !saved;
+    FmiRescan->setVisible(!saved);
+    FmiRescan->setEnabled(here && CanRescan(entry->Info));
+    FmiScanHere->setVisible(saved);
+    FmiScanHere->setEnabled(saved && !entry->OpenStop && SavedScanFolderIsHere(entry->Info));
+    FmiScanHere->setToolTip(saved && !FmiScanHere->isEnabled() ? Tr("There is no such folder here.") : QString());
     FmiRemove->setEnabled(entry && CanRemove(entry->Info));
+    FmiOpen->setVisible(!saved);
     FmiOpen->setEnabled(here);
+    FmiInfo->setVisible(!saved);
     FmiInfo->setEnabled(here);
     FmiSaveScan->setVisible(static_cast<bool>(FSources.SaveScan));
     FmiSaveScan->setEnabled(here && CanShowResults(entry->Info));
@@ -914,6 +932,15 @@ void TfrDrivesFrame::miRescanClick()
 {
     if (TEntry* entry = FindEntry(FPopupEntry); entry && CanRescan(entry->Info))
         StartScan(*entry);
+}
+
+void TfrDrivesFrame::miScanHereClick()
+{
+    const TEntry* entry = FindEntry(FPopupEntry);
+    if (!entry || !ScanIsSaved(entry->Info) || !SavedScanFolderIsHere(entry->Info))
+        return;
+    // The saved scan stays as it is; the folder gets an entry (or its own) and a scan of its own.
+    AddAndScanFolders({entry->Info.Path});
 }
 
 void TfrDrivesFrame::miRemoveClick()
@@ -1068,7 +1095,7 @@ void TfrDrivesFrame::miSaveScanClick()
 {
     TEntry* entry = FindEntry(FPopupEntry);
     if (!entry || !FSources.SaveScan || !FSources.PickSaveFile || !CanShowResults(entry->Info) ||
-        ScanIsElsewhere(entry->Info))
+        ScanIsSaved(entry->Info))
         return;
     // A name that says what and when: "home-2026-12-13.json", "root-..." for "/".
     const std::string& path = entry->Info.Path;

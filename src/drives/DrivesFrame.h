@@ -117,6 +117,7 @@ public slots:
     void PopupButtonClick(TDriveListItem* aItem);
     void DrivePopupMenuPopup();
     void miRescanClick();
+    void miScanHereClick();
     void miRemoveClick();
     void miOpenClick();
     void miInfoClick();
@@ -193,6 +194,7 @@ private:
     QSlider* FtbFileSize;
     QMenu* FPopupMenu;
     QAction* FmiRescan;
+    QAction* FmiScanHere;
     QAction* FmiRemove;
     QAction* FmiOpen;
     QAction* FmiInfo;

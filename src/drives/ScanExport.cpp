@@ -12,11 +12,7 @@
 #include "common/SvgPicture.h"
 #include "common/Tr.h"
 #include "common/UiThread.h"
-#include "exchange/ExportWalk.h"
-#include "exchange/NcduWriter.h"
-#include "platform/PathUtil.h"
-#include "platform/Platform.h"
-#include "platform/SystemName.h"
+#include "exchange/ExportFile.h"
 #include "scan/FormatSize.h"
 
 #include <QCloseEvent>
@@ -38,15 +34,6 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -78,191 +65,6 @@ struct TSaveJob {
 
 #ifndef _WIN32
 
-// The temporary file, removed unless it was put in place.
-class TTempFile {
-public:
-    explicit TTempFile(std::string aPath) : FPath(std::move(aPath)) {}
-    ~TTempFile()
-    {
-        if (!FPath.empty())
-            ::unlink(FPath.c_str());
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-    const std::string& Path() const { return FPath; }
-    void Release() { FPath.clear(); }
-
-private:
-    std::string FPath;
-};
-
-// Where the file goes: aFile, or the file a link there points to (the link stays a link).
-std::string TargetOf(const std::string& aFile)
-{
-    struct stat st {};
-    if (::lstat(aFile.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return aFile;
-    char* real = ::realpath(aFile.c_str(), nullptr);
-    if (!real)
-        return aFile; // a dangling link is replaced by the file
-    std::string target = real;
-    std::free(real); // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
-    return target;
-}
-
-void Fail(TSaveJob& aJob, TSaveEnd aEnd, int aError)
-{
-    aJob.End = aEnd;
-    aJob.Reason = std::strerror(aError != 0 ? aError : EIO);
-}
-
-int WaitFor(pid_t aPid)
-{
-    int status = 0;
-    while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {}
-    return status;
-}
-
-// Where the export's bytes go: the temporary file, straight or through "gzip -c" (its output the
-// file). The child only resets its signal mask, dup2s and execs, which is safe in a program that
-// runs threads.
-class TExportOutput {
-public:
-    TExportOutput() = default;
-    ~TExportOutput()
-    {
-        std::string ignored;
-        End(ignored);
-    }
-    TExportOutput(const TExportOutput&) = delete;
-    TExportOutput& operator=(const TExportOutput&) = delete;
-
-    // Takes the temporary file's descriptor aFd; false with aReason when the stream cannot be
-    // set up (aFd is closed then too).
-    bool Open(int aFd, bool aCompress, std::string& aReason)
-    {
-        FFileFd = aFd;
-        int streamFd = aFd;
-        if (aCompress) {
-            int in[2];
-            int messages[2]; // its error messages, for the reason of a failure
-            if (::pipe2(in, O_CLOEXEC) != 0)
-                return Failed(errno, aReason);
-            if (::pipe2(messages, O_CLOEXEC | O_NONBLOCK) != 0) {
-                const int error = errno;
-                ::close(in[0]);
-                ::close(in[1]);
-                return Failed(error, aReason);
-            }
-            FCompressor = ::fork();
-            if (FCompressor == 0) {
-                sigset_t none;
-                ::sigemptyset(&none);
-                ::sigprocmask(SIG_SETMASK, &none, nullptr);
-                if (::dup2(in[0], 0) < 0 || ::dup2(aFd, 1) < 0 || ::dup2(messages[1], 2) < 0)
-                    ::_exit(126);
-                ::execlp("gzip", "gzip", "-c", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            const int error = errno;
-            ::close(in[0]);
-            ::close(messages[1]);
-            FMessages = messages[0];
-            if (FCompressor < 0) {
-                ::close(in[1]);
-                return Failed(error, aReason);
-            }
-            streamFd = in[1];
-        }
-        FStream = ::fdopen(streamFd, "wb");
-        if (!FStream) {
-            const int error = errno;
-            if (streamFd != aFd)
-                ::close(streamFd);
-            return Failed(error, aReason);
-        }
-        return true;
-    }
-
-    std::FILE* Stream() const { return FStream; }
-
-    // Closes the stream, waits for the compressor and closes the file; with aKeep, the file's
-    // content is put on disk with the permissions aMode first. False with aReason on a failure.
-    bool End(std::string& aReason, bool aKeep = false, mode_t aMode = 0644)
-    {
-        int error = 0;
-        const auto sync = [this, aMode, &error] {
-            if (::fchmod(FFileFd, aMode) != 0 || ::fsync(FFileFd) != 0)
-                error = errno;
-        };
-        const bool plain = FCompressor < 0; // then the stream is the file's own
-        if (FStream) {
-            if (std::fflush(FStream) != 0)
-                error = errno;
-            if (plain && aKeep && error == 0)
-                sync();
-            if (std::fclose(FStream) != 0 && error == 0)
-                error = errno;
-            FStream = nullptr;
-            if (plain)
-                FFileFd = -1;
-        }
-        std::string compressor;
-        if (FCompressor > 0) {
-            const int status = WaitFor(FCompressor);
-            FCompressor = -1;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                compressor = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                    ? "cannot run 'gzip' to compress it (is it installed?)"
-                    : "'gzip -c' could not compress it" + CompressorMessage();
-        }
-        if (FMessages >= 0) {
-            ::close(FMessages);
-            FMessages = -1;
-        }
-        if (FFileFd >= 0) {
-            if (aKeep && error == 0 && compressor.empty())
-                sync();
-            if (::close(FFileFd) != 0 && error == 0)
-                error = errno;
-            FFileFd = -1;
-        }
-        // A compressor that failed tells more than the pipe it left broken.
-        if (!compressor.empty() && (error == 0 || error == EPIPE))
-            aReason = compressor;
-        else if (error != 0)
-            aReason = std::strerror(error);
-        return error == 0 && compressor.empty();
-    }
-
-private:
-    // What the ended compressor said, as ": <its first line>", or "".
-    std::string CompressorMessage() const
-    {
-        char buffer[512];
-        const ssize_t got = ::read(FMessages, buffer, sizeof buffer);
-        if (got <= 0)
-            return {};
-        std::string_view text(buffer, static_cast<std::size_t>(got));
-        text.remove_prefix(std::min(text.size(), text.find_first_not_of("\r\n \t")));
-        text = text.substr(0, text.find('\n'));
-        return text.empty() ? std::string() : ": " + std::string(text);
-    }
-
-    bool Failed(int aError, std::string& aReason)
-    {
-        aReason = std::strerror(aError);
-        ::close(FFileFd);
-        FFileFd = -1;
-        return false;
-    }
-
-    int FFileFd = -1;
-    std::FILE* FStream = nullptr;
-    pid_t FCompressor = -1;
-    int FMessages = -1; // the read end of the compressor's error messages
-};
-
 bool EndsWith(const std::string& aText, std::string_view aEnd)
 {
     return aText.size() >= aEnd.size() && aText.compare(aText.size() - aEnd.size(), aEnd.size(), aEnd) == 0;
@@ -271,85 +73,21 @@ bool EndsWith(const std::string& aText, std::string_view aEnd)
 // The save itself, on the worker thread.
 void RunSave(TSaveJob& aJob)
 {
-    // A compressor that dies must not end the program: a write to its pipe fails with EPIPE
-    // instead (the signal, sent to this thread alone, goes with it).
-    sigset_t pipeSignal;
-    ::sigemptyset(&pipeSignal);
-    ::sigaddset(&pipeSignal, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-
-    const std::string target = TargetOf(aJob.File);
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return Fail(aJob, TSaveEnd::seWriteFailed, EISDIR);
-        mode = st.st_mode & 0777; // a replaced file keeps its permissions
-    }
-    std::string tempPath = target + ".part-XXXXXX";
-    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Fail(aJob, TSaveEnd::seWriteFailed, errno);
-    TTempFile temp(tempPath);
-    TExportOutput output;
-    if (!output.Open(fd, EndsWith(target, ".gz"), aJob.Reason)) {
-        aJob.End = TSaveEnd::seWriteFailed;
-        return;
-    }
-    std::FILE* out = output.Stream();
-    TNcduWriter writer(out);
-    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
-    bool writeFailed = false;
-    const auto progress = [&aJob, out, &writeFailed](const TExportCounts& aCounts) {
+    const auto progress = [&aJob](const TExportCounts& aCounts) {
         aJob.Files.store(aCounts.Files, std::memory_order_relaxed);
         if (aJob.Hook)
             aJob.Hook();
-        // A full disk ends the walk at once, not after the whole tree was read for nothing.
-        writeFailed = std::ferror(out) != 0;
-        return !writeFailed && !aJob.Cancel.load(std::memory_order_relaxed);
+        return !aJob.Cancel.load(std::memory_order_relaxed);
     };
-    std::string walkError;
-    const bool walked = ExportFolderTree(aJob.Folder, writer, aJob.Counts, walkError, progress);
+    const TExportEnd end =
+        ExportToFile(aJob.Folder, aJob.File, EndsWith(aJob.File, ".gz"), aJob.Counts, aJob.Reason, progress);
     aJob.Files.store(aJob.Counts.Files, std::memory_order_relaxed);
-    if (aJob.Cancel.load(std::memory_order_relaxed))
-        return Fail(aJob, TSaveEnd::seCancelled, 0);
-    if (!walked && !writeFailed) {
-        aJob.End = TSaveEnd::seFolderFailed;
-        aJob.Reason = walkError;
-        return;
+    switch (end) {
+    case TExportEnd::eeSaved: aJob.End = TSaveEnd::seSaved; break;
+    case TExportEnd::eeCancelled: aJob.End = TSaveEnd::seCancelled; break;
+    case TExportEnd::eeFolderFailed: aJob.End = TSaveEnd::seFolderFailed; break;
+    case TExportEnd::eeWriteFailed: aJob.End = TSaveEnd::seWriteFailed; break;
     }
-    errno = 0;
-    if (writeFailed || !writer.Finish()) {
-        // The reason: the failed write's, or that of a flush, which tries the buffer again.
-        int error = writeFailed ? 0 : errno;
-        errno = 0;
-        if (std::fflush(out) != 0 && errno != 0)
-            error = errno;
-        // A compressor that died says why better than the pipe it left broken.
-        std::string ended;
-        if (!output.End(ended) && error == EPIPE) {
-            aJob.End = TSaveEnd::seWriteFailed;
-            aJob.Reason = ended;
-            return;
-        }
-        return Fail(aJob, TSaveEnd::seWriteFailed, error);
-    }
-    if (!output.End(aJob.Reason, true, mode)) {
-        aJob.End = TSaveEnd::seWriteFailed;
-        return;
-    }
-    // A cancel that came while the end was written still counts: the user asked for no file.
-    if (aJob.Cancel.load(std::memory_order_relaxed))
-        return Fail(aJob, TSaveEnd::seCancelled, 0);
-    if (::rename(temp.Path().c_str(), target.c_str()) != 0)
-        return Fail(aJob, TSaveEnd::seWriteFailed, errno);
-    temp.Release();
-    // The rename lasts once the folder's entry is on disk.
-    if (const int dirFd = ::open(ParentFolderOf(target, ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    aJob.End = TSaveEnd::seSaved;
 }
 
 #endif

@@ -27,8 +27,9 @@ inline constexpr const char* kExportStopped = "stopped";
 
 // Writes the folder aPath and everything below it through aWriter, whose Begin has been called
 // and whose Finish is the caller's. The start is named by its folder key (FolderKeyOf); entries
-// come in the order the file system lists them. Links are never followed and folders on another
-// file system are not entered (written as excluded "othfs"); a folder that cannot be read, or is
+// come in the order the file system lists them. Links are never followed and folders of another
+// mount are not entered (written as excluded "othfs"): another file system, or another mount of
+// the same one (a bind mount), as the scan leaves them out; a folder that cannot be read, or is
 // read only in part, carries "read_error". Returns false, with aError and nothing written, when
 // aPath cannot be opened as a folder (a link at its end is not followed), and false with aError
 // kExportStopped when aProgress stopped it: what was written then is cut short, for the caller to

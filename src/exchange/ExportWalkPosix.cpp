@@ -7,6 +7,7 @@
 #include "exchange/ExportWalk.h"
 
 #include "platform/FolderWalk.h"
+#include "platform/linux/MountIdentity.h"
 #include "platform/linux/PosixPath.h"
 
 #include <cerrno>
@@ -90,6 +91,9 @@ bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCou
     }
     std::vector<char> buffer(64 * 1024);
     const dev_t device = st.st_dev;
+    // Another mount of the same file system (a bind mount) has the same device but not the same
+    // mount: it is left out as the scan leaves it out.
+    const TMountIdentity startMount = IdentityOf(start.Get());
     const std::string startKey = FolderKeyOf(aPath);
 
     std::vector<TLevel> levels;
@@ -104,6 +108,14 @@ bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCou
     aCounts.Unreadable += root.ReadError ? 1 : 0;
     aWriter.OpenFolder(root);
 
+    const auto writeOtherMount = [&](std::string_view aName, dev_t aDevice) {
+        TNcduItem folder;
+        folder.Name = aName;
+        folder.Dev = static_cast<std::uint64_t>(aDevice);
+        folder.Excluded = "othfs";
+        aWriter.EmptyFolder(folder);
+        ++aCounts.OtherFileSystems;
+    };
     // Entries since the progress was last told; a folder entered tells it at once.
     unsigned sinceProgress = kProgressEvery;
     while (!levels.empty()) {
@@ -168,18 +180,20 @@ bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCou
         ++aCounts.Folders;
         TNcduItem folder = ItemOf(nameView, entry);
         if (entry.st_dev != device) {
-            folder = TNcduItem{};
-            folder.Name = nameView;
-            folder.Dev = static_cast<std::uint64_t>(entry.st_dev);
-            folder.Excluded = "othfs";
-            aWriter.EmptyFolder(folder);
-            ++aCounts.OtherFileSystems;
+            writeOtherMount(nameView, entry.st_dev);
             continue;
         }
         TFd fd(::openat(level.Fd.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
         if (!fd.Valid() && errno == ENOENT)
             continue;
+        if (fd.Valid() && startMount.FValid) {
+            const TMountIdentity mount = IdentityOf(fd.Get());
+            if (mount.FValid && !mount.SameAs(startMount)) {
+                writeOtherMount(nameView, entry.st_dev);
+                continue;
+            }
+        }
         if (!fd.Valid() || ::fstat(fd.Get(), &opened) != 0 || opened.st_dev != entry.st_dev ||
             opened.st_ino != entry.st_ino) {
             folder.ReadError = true;

@@ -40,7 +40,7 @@ struct TFolderWalk {
     // FStart is wsFolder). Folders the walk cannot list stay in with nothing counted.
     std::vector<TWalkFolder> FFolders;
     // The biggest counted files (TWalkOptions::LargestFiles at most), biggest first, equal sizes
-    // in the byte order of their paths. A file with several names is here once per name, as the
+    // nearer the start first (fewer folders down), then in the byte order of their paths. A file with several names is here once per name, as the
     // totals count it; links and special files never are.
     std::vector<TWalkFile> FLargest;
     // Folders below the start that could not be opened or listed, or whose entries could not be

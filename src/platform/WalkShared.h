@@ -34,31 +34,30 @@ std::vector<TWalkFolder> TakeWalkFolders(TNodes& aNodes, TParentOf aParentOf)
     return folders;
 }
 
-// aNode's path below the start into aOut (empty for the start), names joined by kPathDelim. A
-// node has FName; aParentOf(node) gives a pointer to its parent, nullptr for the start. aOut's
-// room is reused, so that a thread that asks often allocates only while its paths grow.
-template <typename TNode, typename TParentOf>
-void WriteRelativePath(const TNode* aNode, TParentOf aParentOf, std::string& aOut)
+// Whether the path that goes on below a folder named aA ("aA/...") comes before the one below its
+// sibling aB in byte order: the names decide, and where one is the start of the other, the
+// separator that follows it.
+inline bool NameAheadInPath(std::string_view aA, std::string_view aB)
 {
-    std::size_t length = 0;
-    for (const TNode* node = aNode; aParentOf(*node); node = aParentOf(*node))
-        length += node->FName.size() + 1;
-    aOut.resize(length > 0 ? length - 1 : 0);
-    std::size_t end = aOut.size();
-    for (const TNode* node = aNode; aParentOf(*node); node = aParentOf(*node)) {
-        end -= node->FName.size();
-        std::memcpy(aOut.data() + end, node->FName.data(), node->FName.size());
-        if (end > 0)
-            aOut[--end] = kPathDelim;
-    }
+    const std::size_t common = std::min(aA.size(), aB.size());
+    if (const int order = aA.substr(0, common).compare(aB.substr(0, common)); order != 0)
+        return order < 0;
+    const auto delim = static_cast<unsigned char>(kPathDelim);
+    if (aA.size() < aB.size())
+        return delim < static_cast<unsigned char>(aB[common]);
+    if (aB.size() < aA.size())
+        return static_cast<unsigned char>(aA[common]) < delim;
+    return false;
 }
 
 // The biggest files one walking thread met: at most aKeep, in a heap whose front is the least of
 // them, so that most files cost one comparison with the front and no allocation (a kept name
-// reuses the room of the one it replaces). Files rank by size, biggest first, then by the byte
-// order of their paths below the start, so that the threads' heaps merged give the same list
-// however the files were shared out. TNode is the backend's folder record (FName); aParentOf, as
-// for WriteRelativePath, is needed only to tell equal sizes apart.
+// reuses the room of the one it replaces). Files rank by size, biggest first; equal sizes nearer
+// the start first (fewer folders down), then in the byte order of their paths below the start, so
+// that the threads' heaps merged give the same list however the files were shared out. Telling
+// equal sizes apart never builds a path: files of one depth in different folders climb, side by
+// side, to the two sibling folders their paths part at. TNode is the backend's folder record
+// (FName, FDepth); aParentOf gives a pointer to a node's parent, nullptr for the start.
 template <typename TNode>
 class TLargestFilesHeap {
 public:
@@ -107,38 +106,43 @@ public:
 private:
     // Whether file a ranks ahead of file b.
     template <typename TParentOf>
-    bool Ahead(std::int64_t aSizeA, const TNode* aFolderA, std::string_view aNameA, std::int64_t aSizeB,
-               const TNode* aFolderB, std::string_view aNameB, TParentOf aParentOf)
+    static bool Ahead(std::int64_t aSizeA, const TNode* aFolderA, std::string_view aNameA, std::int64_t aSizeB,
+                      const TNode* aFolderB, std::string_view aNameB, TParentOf aParentOf)
     {
         if (aSizeA != aSizeB)
             return aSizeA > aSizeB;
+        if (aFolderA->FDepth != aFolderB->FDepth)
+            return aFolderA->FDepth < aFolderB->FDepth;
         if (aFolderA == aFolderB)
             return aNameA < aNameB;
-        WriteRelativePath(aFolderA, aParentOf, FPathA);
-        WriteRelativePath(aFolderB, aParentOf, FPathB);
-        if (!FPathA.empty())
-            FPathA += kPathDelim;
-        if (!FPathB.empty())
-            FPathB += kPathDelim;
-        FPathA.append(aNameA);
-        FPathB.append(aNameB);
-        return FPathA < FPathB;
+        // One depth, two folders (neither is the start): their paths part at two siblings.
+        const TNode* a = aFolderA;
+        const TNode* b = aFolderB;
+        while (aParentOf(*a) != aParentOf(*b)) {
+            a = aParentOf(*a);
+            b = aParentOf(*b);
+        }
+        return NameAheadInPath(a->FName, b->FName);
     }
 
     std::size_t FKeep;
     std::vector<TEntry> FEntries;
-    std::string FPathA; // room for the paths of two files of equal size
-    std::string FPathB;
 };
 
 // The walk's biggest files from what its threads kept (aFiles, with folder indexes into
-// aFolders): at most aKeep, biggest first, equal sizes in the byte order of their paths.
+// aFolders): at most aKeep, in TLargestFilesHeap's order (biggest first; equal sizes nearer the
+// start first, then in the byte order of their paths).
 inline std::vector<TWalkFile> MergeLargestFiles(std::vector<TWalkFile> aFiles, const std::vector<TWalkFolder>& aFolders,
                                                 std::size_t aKeep)
 {
-    // Each file's path below the start, built once: a few thousand at most.
-    std::vector<std::pair<std::string, std::size_t>> paths;
-    paths.reserve(aFiles.size());
+    // Each file's depth and path below the start, built once: a few thousand at most.
+    struct TRanked {
+        std::size_t Depth = 0;
+        std::string Path;
+        std::size_t File = 0;
+    };
+    std::vector<TRanked> ranked;
+    ranked.reserve(aFiles.size());
     std::vector<std::size_t> chain;
     for (std::size_t i = 0; i < aFiles.size(); ++i) {
         std::string path;
@@ -151,19 +155,21 @@ inline std::vector<TWalkFile> MergeLargestFiles(std::vector<TWalkFile> aFiles, c
             path += kPathDelim;
         }
         path += aFiles[i].FName;
-        paths.emplace_back(std::move(path), i);
+        ranked.push_back({chain.size(), std::move(path), i});
     }
-    const auto ahead = [&aFiles](const auto& a, const auto& b) {
-        const std::int64_t sizeA = aFiles[a.second].FSize;
-        const std::int64_t sizeB = aFiles[b.second].FSize;
-        return sizeA != sizeB ? sizeA > sizeB : a.first < b.first;
+    const auto ahead = [&aFiles](const TRanked& a, const TRanked& b) {
+        const std::int64_t sizeA = aFiles[a.File].FSize;
+        const std::int64_t sizeB = aFiles[b.File].FSize;
+        if (sizeA != sizeB)
+            return sizeA > sizeB;
+        return a.Depth != b.Depth ? a.Depth < b.Depth : a.Path < b.Path;
     };
-    const std::size_t kept = std::min(aKeep, paths.size());
-    std::partial_sort(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(kept), paths.end(), ahead);
+    const std::size_t kept = std::min(aKeep, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(), ahead);
     std::vector<TWalkFile> merged;
     merged.reserve(kept);
     for (std::size_t i = 0; i < kept; ++i)
-        merged.push_back(std::move(aFiles[paths[i].second]));
+        merged.push_back(std::move(aFiles[ranked[i].File]));
     return merged;
 }
 

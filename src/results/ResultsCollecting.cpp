@@ -134,7 +134,8 @@ void TfrResultsFrame::UpdateCollected()
 
 QString TfrResultsFrame::ElsewhereText()
 {
-    return Tr("This scan was made on another machine: its files are not here to delete, open or scan again.");
+    return Tr("This scan was opened from a file: nothing is deleted, opened or scanned again from it. To act on its "
+              "folder, scan the folder here.");
 }
 
 void TfrResultsFrame::btnDeleteClick()

@@ -47,7 +47,7 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
         FRefresh.reset();
     }
     FScanInfo = aItem;
-    FElsewhere = ScanIsElsewhere(aItem);
+    FElsewhere = ScanIsSaved(aItem);
     // The drive that holds another machine's path here is not the scan's.
     FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : FElsewhere ? TDriveInfo() : GetDriveInfo(aItem.Path);
     FtxtFree->setText(SizeText(FDriveInfo.FreeSpace));

@@ -36,6 +36,17 @@ std::string FoundSoFarText(const TScanProgress& aProgress)
     return ScanFilesText(aProgress) + ", " + FormatSize(aProgress.FBytes);
 }
 
+std::string ScanFailedText(TScanner::TFailure aFailure)
+{
+    switch (aFailure) {
+    case TScanner::TFailure::sfNone: break;
+    case TScanner::TFailure::sfNoDescriptors: return Translate("Scan failed: no file handles left");
+    case TScanner::TFailure::sfNoMemory: return Translate("Scan failed: not enough memory");
+    case TScanner::TFailure::sfNoThread: return Translate("Scan failed: no thread could be started");
+    }
+    return {};
+}
+
 std::string UnreadableText(std::uint64_t aUnreadable)
 {
     if (aUnreadable == 0)

@@ -27,6 +27,8 @@ std::string FoundSoFarText(const TScanProgress& aProgress);
 std::string ScanCountsText(const TScanProgress& aProgress);
 // "312 folders could not be read"; empty for none.
 std::string UnreadableText(std::uint64_t aUnreadable);
+// Why a scan gave no total: "Scan failed: not enough memory" (translated); empty for sfNone.
+std::string ScanFailedText(TScanner::TFailure aFailure);
 
 // What a scan of a whole drive is measured against: the drive's used space and, where its file
 // system counts them, its inodes in use (0: not known).

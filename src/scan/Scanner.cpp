@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,9 @@ std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
 }
 
 // How a scan ended, for the log.
-enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory };
+enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory, seNoThread };
+
+std::atomic<TScanner::TInjectedFault> gInjectedFault{TScanner::TInjectedFault::ifNone};
 
 // aWhat: "Scan", or "Folder rescan" for a refresh.
 void LogScanStart(const char* aWhat, const std::string& aKey, std::int64_t aFileSizeLimit)
@@ -54,6 +57,7 @@ void LogScanEnd(const char* aWhat, const std::string& aKey, TScanEnd aEnd, const
     case TScanEnd::seStopped: outcome = "stopped"; break;
     case TScanEnd::seFailed: outcome = "failed: out of file descriptors, no total"; break;
     case TScanEnd::seNoMemory: outcome = "failed: not enough memory or threads, no total"; break;
+    case TScanEnd::seNoThread: outcome = "failed: no thread could be started for it, no total"; break;
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", aSeconds);
@@ -61,7 +65,7 @@ void LogScanEnd(const char* aWhat, const std::string& aKey, TScanEnd aEnd, const
         " files seen, " + std::to_string(aCounts.FCounted) + " counted, " + std::to_string(aCounts.FBytes) +
         " bytes, " + std::to_string(aCounts.FFolders) + " folders, " + std::to_string(aCounts.FUnreadable) +
         " could not be read, " + seconds;
-    const bool failed = aEnd == TScanEnd::seFailed || aEnd == TScanEnd::seNoMemory;
+    const bool failed = aEnd == TScanEnd::seFailed || aEnd == TScanEnd::seNoMemory || aEnd == TScanEnd::seNoThread;
     AppLog().WriteLog(entry, failed ? TLogLevel::Warnings : TLogLevel::All);
 }
 
@@ -89,7 +93,16 @@ bool LiesBelow(std::string_view aPath, std::string_view aKey)
     return aKey.back() == kPathDelim || aPath[aKey.size()] == kPathDelim;
 }
 
-bool Ahead(const TLargeFile& a, const TLargeFile& b) { return a.Size != b.Size ? a.Size > b.Size : a.Path < b.Path; }
+// The order of LargestFiles: biggest first; equal sizes nearer the start first (fewer separators:
+// every path starts with the same key), then in byte order.
+bool Ahead(const TLargeFile& a, const TLargeFile& b)
+{
+    if (a.Size != b.Size)
+        return a.Size > b.Size;
+    const auto depthA = std::count(a.Path.begin(), a.Path.end(), kPathDelim);
+    const auto depthB = std::count(b.Path.begin(), b.Path.end(), kPathDelim);
+    return depthA != depthB ? depthA < depthB : a.Path < b.Path;
+}
 
 } // namespace
 
@@ -350,12 +363,33 @@ void TScanner::Scan(const std::string& aPath, std::int64_t aFileSizeLimit, std::
     // A stop requested before Scan stays in force: the thread starts and ends without a result.
     FFinished.store(false, std::memory_order_relaxed);
     std::shared_ptr<TScanner> self = shared_from_this();
-    try {
-        std::thread([self, path = aPath] { self->Run(path, nullptr); }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the walk cannot run, and the scan never reports done.
-        Finish();
+    FWalkThrows = gInjectedFault.load() == TInjectedFault::ifWalkThrows;
+    if (!StartThread([self, path = aPath] { self->Run(path, nullptr); })) {
+        LogScanStart("Scan", aPath, FFileSizeLimit);
+        LogScanEnd("Scan", aPath, TScanEnd::seNoThread, FProgress.Counts(), 0);
+        Fail(TFailure::sfNoThread);
     }
+}
+
+void TScanner::InjectFault(TInjectedFault aFault) { gInjectedFault.store(aFault); }
+
+bool TScanner::StartThread(std::function<void()> aRun)
+{
+    if (gInjectedFault.load() == TInjectedFault::ifNoThread)
+        return false;
+    try {
+        std::thread(std::move(aRun)).detach();
+        return true;
+    } catch (const std::exception&) {
+        return false; // out of threads (std::system_error) or of memory
+    }
+}
+
+void TScanner::Fail(TFailure aFailure)
+{
+    FFailure = aFailure;
+    FFailed.store(true, std::memory_order_release);
+    Finish();
 }
 
 std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
@@ -376,10 +410,11 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
     fresh->FFinished.store(false, std::memory_order_relaxed);
     // The thread holds this scanner too: its result is read until the new one is complete.
     std::shared_ptr<const TScanner> base = shared_from_this();
-    try {
-        std::thread([fresh, base, key = aFolderKey] { fresh->Run(key, base); }).detach();
-    } catch (const std::system_error&) {
-        fresh->Finish();
+    fresh->FWalkThrows = gInjectedFault.load() == TInjectedFault::ifWalkThrows;
+    if (!StartThread([fresh, base, key = aFolderKey] { fresh->Run(key, base); })) {
+        LogScanStart("Folder rescan", aFolderKey, FFileSizeLimit);
+        LogScanEnd("Folder rescan", aFolderKey, TScanEnd::seNoThread, fresh->FProgress.Counts(), 0);
+        fresh->Fail(TFailure::sfNoThread);
     }
     return fresh;
 }
@@ -491,6 +526,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
             }
             LogScanStart(what, key, FFileSizeLimit);
             if (!FStopped.load(std::memory_order_relaxed)) {
+                if (FWalkThrows)
+                    throw std::bad_alloc();
                 TFolderWalk found;
                 if (walk)
                     found = WalkFolderTree(
@@ -507,10 +544,9 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
         }
         if (outOfDescriptors) {
             // A short total must not pass for the size of the folder.
-            FFailed.store(true, std::memory_order_release);
             LogScanEnd(what, key, TScanEnd::seFailed, FProgress.Counts(),
                        std::chrono::duration<double>(TClock::now() - start).count());
-            Finish();
+            Fail(TFailure::sfNoDescriptors);
             return;
         }
         // Raising the stop flag ourselves seals the result: a Stop that got in first wins for
@@ -522,7 +558,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
             FScanDone.store(true, std::memory_order_release);
         }
     } catch (const std::exception&) {
-        // Out of memory or threads: nothing trustworthy to show; the scan never reports done.
+        // Out of memory or threads: nothing trustworthy to show; the scan fails (never done).
+        end = TScanEnd::seNoMemory;
     }
     // The log is written before the scan reports itself idle, so that a reader who waited finds it.
     try {
@@ -531,5 +568,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
     } catch (const std::exception&) {
         // No memory left to word the entry: the scan's own result stands.
     }
-    Finish();
+    if (end == TScanEnd::seNoMemory)
+        Fail(TFailure::sfNoMemory);
+    else
+        Finish();
 }

@@ -141,9 +141,17 @@ public:
     void Stop();
     // True once the walk ended without a stop request (acquire); only then read the result.
     bool ScanDone() const { return FScanDone.load(std::memory_order_acquire); }
-    // True once a walk ended without its result because the process ran out of file descriptors;
-    // ScanDone() then never becomes true.
+    // True once a walk ended without its result: the process ran out of file descriptors, of
+    // memory or of threads, or no thread could be started for it. ScanDone() then never becomes
+    // true; Failure() says why.
     bool Failed() const { return FFailed.load(std::memory_order_acquire); }
+    enum class TFailure : std::uint8_t { sfNone, sfNoDescriptors, sfNoMemory, sfNoThread };
+    // Why a scan failed, once Failed() is true (sfNone before).
+    TFailure Failure() const { return Failed() ? FFailure : TFailure::sfNone; }
+
+    // For tests: the faults the system can cause, made to happen to the scans started next.
+    enum class TInjectedFault : std::uint8_t { ifNone, ifNoThread, ifWalkThrows };
+    static void InjectFault(TInjectedFault aFault);
 
     // The total of one folder key of a finished scan, or nothing when the scan counted nothing in
     // that folder. This is the look-up that views use.
@@ -160,8 +168,9 @@ public:
     std::int64_t StartedAt() const { return FStartedAt; }
     // The key of the folder a finished scan started from (empty before).
     const std::string& StartKey() const { return FStartKey; }
-    // The biggest counted files of a finished scan (empty before), biggest first, equal sizes in
-    // the byte order of their paths; as many as Scan was told to keep, or fewer when the tree
+    // The biggest counted files of a finished scan (empty before), biggest first, equal sizes
+    // nearer the start first (fewer folders down), then in the byte order of their paths (so that
+    // ties cost nothing on deep trees); as many as Scan was told to keep, or fewer when the tree
     // holds fewer. A file with several names (hard links) is here once per name, as the totals
     // count it.
     const std::vector<TLargeFile>& LargestFiles() const { return FLargest; }
@@ -211,6 +220,10 @@ private:
     void TakeScan(TFolderWalk& aWalk);
     void TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk);
     void Finish();
+    // Ends a scan that cannot give a result: failed for aFailure, logged, idle.
+    void Fail(TFailure aFailure);
+    // Starts aRun on a thread of its own; false when none could be started.
+    static bool StartThread(std::function<void()> aRun);
 
     std::int64_t FFileSizeLimit = 0;
     std::int64_t FStartedAt = 0;
@@ -218,6 +231,8 @@ private:
     std::atomic<bool> FScanDone{false};
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FFailed{false};
+    TFailure FFailure = TFailure::sfNone; // written before FFailed is set (release)
+    bool FWalkThrows = false;             // a fault injected by a test, taken when the walk starts
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{true}; // no walk running
     // Set before the scanning thread starts (by Run for a scan, by Refresh for a refresh).

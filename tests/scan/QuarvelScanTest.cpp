@@ -380,6 +380,31 @@ TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
         EXPECT_NE(help.FOut.find(option), std::string::npos) << option;
 }
 
+// An export of a link is refused with one message before FILE is touched, whatever FILE is.
+TEST_F(QuarvelScanCommand, ExportOfALinkTouchesNoFile)
+{
+    ASSERT_EQ(::symlink(FTree.Path().c_str(), (FScratch / "tree-link").c_str()), 0);
+    MakeFile(FScratch.Fd(), "decoy", 9);
+    ASSERT_EQ(::symlink((FScratch / "decoy").c_str(), (FScratch / "link.json").c_str()), 0);
+    MakeFile(FScratch.Fd(), "old.json", 7);
+    const std::string decoy = ReadAll(FScratch / "decoy");
+    const std::string old = ReadAll(FScratch / "old.json");
+    for (const std::string& file : {FScratch / "old.json", FScratch / "link.json", std::string("-")}) {
+        SCOPED_TRACE(file);
+        const TRun run = RunScan(FScratch, {"--export", file, FScratch / "tree-link"});
+        EXPECT_EQ(run.FStatus, 1);
+        EXPECT_EQ(run.FOut, "");
+        EXPECT_EQ(run.FErr,
+                  "quarvel-scan: cannot export '" + FScratch / "tree-link" +
+                      "': it is a symbolic link; links are not followed\n");
+    }
+    EXPECT_EQ(ReadAll(FScratch / "old.json"), old);
+    EXPECT_EQ(ReadAll(FScratch / "decoy"), decoy);
+    struct stat st {};
+    ASSERT_EQ(::lstat((FScratch / "link.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(QuarvelScanCommand, StartPathIsResolvedAsTheSystemResolvesIt)
 {
     const std::int64_t total = 6 * 1048576 + 1000 + 10 + 5 + 7;

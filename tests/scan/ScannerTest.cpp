@@ -385,8 +385,8 @@ TEST(ScannerLargestFiles, GeneratedTreesAgreeWithTheReference)
     }
 }
 
-// Equal sizes are ordered by the bytes of the whole path ("a-b/f" before "a/same", since '-' comes
-// before '/'), also where the list ends inside a run of equal sizes spread over the shares of a
+// Equal sizes are ordered nearer the start first, then by the bytes of the whole path ("a-b/f"
+// before "a/same", since '-' comes before '/'), also where the list ends inside a run of equal sizes spread over the shares of a
 // big folder; every name of a hard-linked file counts; links, special files and files not above
 // the limit never do; and the list does not depend on how many threads walk or how few folders
 // they keep open.
@@ -412,8 +412,10 @@ TEST(ScannerLargestFiles, TiesHardLinksAndTheLimitWhateverTheThreads)
     ASSERT_EQ(top.size(), 8u);
     EXPECT_EQ(top[0], (TLargeFile{temp / "b/big again", 9000}));
     EXPECT_EQ(top[1], (TLargeFile{temp / "deep/er/big", 9000}));
-    EXPECT_EQ(top[2], (TLargeFile{temp / "a-b/f", 500}));
-    EXPECT_EQ(top[7], (TLargeFile{temp / "c", 500}));
+    EXPECT_EQ(top[2], (TLargeFile{temp / "c", 500}));
+    EXPECT_EQ(top[3], (TLargeFile{temp / "a-b/f", 500}));
+    EXPECT_EQ(top[4], (TLargeFile{temp / "a/same", 500}));
+    EXPECT_EQ(top[7], (TLargeFile{temp / "a/sub/x", 500}));
 
     for (const std::size_t keep : {std::size_t{0}, std::size_t{3}, std::size_t{12}, std::size_t{10000}}) {
         const std::vector<TLargeFile> expected = reference.Largest(keep);
@@ -990,4 +992,54 @@ TEST(ScannerLog, EveryScanIsWrittenToTheLog)
         EXPECT_NE(text.find(applog_detail::Utf8ToUtf16Le(part)), std::string::npos) << part;
     // The time taken ends the entry: "0.01 s".
     EXPECT_NE(text.find(applog_detail::Utf8ToUtf16Le(" s\r\n")), std::string::npos);
+}
+
+// A scan or a folder rescan that cannot start, or whose walk throws, ends: failed with its reason,
+// idle, never done, and said in the log.
+TEST(ScannerFailure, NoThreadOrAThrowingWalkEndsAsFailedWithItsReason)
+{
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "a/file", 10);
+    const std::string logs = temp / "logs";
+    ::close(MakeDirs(temp.Fd(), "logs"));
+    std::shared_ptr<TScanner> finished = TScanner::Create();
+    finished->Scan(temp / "a", 0);
+    ASSERT_TRUE(finished->Wait());
+    struct TCase {
+        TScanner::TInjectedFault FFault;
+        TScanner::TFailure FFailure;
+        const char* FLogged;
+    };
+    AppLog().Initialize("Quarvel", "qrv", logs, 7, TLogLevel::All);
+    for (const TCase& c : {TCase{TScanner::TInjectedFault::ifNoThread, TScanner::TFailure::sfNoThread,
+                                 "failed: no thread could be started for it, no total"},
+                           TCase{TScanner::TInjectedFault::ifWalkThrows, TScanner::TFailure::sfNoMemory,
+                                 "failed: not enough memory or threads, no total"}}) {
+        SCOPED_TRACE(c.FLogged);
+        TScanner::InjectFault(c.FFault);
+        std::shared_ptr<TScanner> scan = TScanner::Create();
+        scan->Scan(temp / "a", 0);
+        const std::shared_ptr<TScanner> refresh = finished->Refresh(temp / "a");
+        TScanner::InjectFault(TScanner::TInjectedFault::ifNone);
+        ASSERT_NE(refresh, nullptr);
+        for (const std::shared_ptr<TScanner>& scanner : {scan, refresh}) {
+            EXPECT_FALSE(scanner->Wait());
+            EXPECT_TRUE(scanner->Idle());
+            EXPECT_TRUE(scanner->Failed());
+            EXPECT_FALSE(scanner->ScanDone());
+            EXPECT_EQ(scanner->Failure(), c.FFailure);
+            EXPECT_FALSE(ScanFailedText(scanner->Failure()).empty());
+        }
+        AppLog().Commit();
+        const std::string text = testsupport::LogFolderText(logs);
+        for (const char* what : {"Scan ", "Folder rescan "})
+            EXPECT_NE(text.find(applog_detail::Utf8ToUtf16Le(what + std::string(c.FLogged))), std::string::npos)
+                << what;
+    }
+    AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+    // The faults are gone: the next scan is an ordinary one.
+    std::shared_ptr<TScanner> again = TScanner::Create();
+    again->Scan(temp / "a", 0);
+    EXPECT_TRUE(again->Wait());
+    EXPECT_EQ(again->Failure(), TScanner::TFailure::sfNone);
 }

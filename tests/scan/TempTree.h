@@ -124,12 +124,18 @@ inline void MakeFile(int aRoot, const std::string& aRelative, std::int64_t aSize
 // counted regular file (Files), for the biggest-files list.
 class TReferenceScan {
 public:
-    // The aKeep biggest counted files of the last Scan, biggest first, equal sizes by path.
+    // The aKeep biggest counted files of the last Scan, biggest first, equal sizes nearer the start
+    // first, then by path.
     std::vector<TLargeFile> Largest(std::size_t aKeep) const
     {
         std::vector<TLargeFile> files = FFiles;
-        std::sort(files.begin(), files.end(), [](const TLargeFile& a, const TLargeFile& b) {
-            return a.Size != b.Size ? a.Size > b.Size : a.Path < b.Path;
+        const auto depth = [](const TLargeFile& aFile) {
+            return std::count(aFile.Path.begin(), aFile.Path.end(), '/');
+        };
+        std::sort(files.begin(), files.end(), [&depth](const TLargeFile& a, const TLargeFile& b) {
+            if (a.Size != b.Size)
+                return a.Size > b.Size;
+            return depth(a) != depth(b) ? depth(a) < depth(b) : a.Path < b.Path;
         });
         files.resize(std::min(aKeep, files.size()));
         return files;

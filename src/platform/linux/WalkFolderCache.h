@@ -21,6 +21,7 @@
 struct TWalkNode {
     TWalkNode* FParent = nullptr; // nullptr for the start
     std::size_t FIndex = 0;       // its place in the walk's result
+    std::uint32_t FDepth = 0;     // names below the start (0 for the start)
     std::string FName;
     std::int64_t FBytes = 0;
     bool FCounted = false;

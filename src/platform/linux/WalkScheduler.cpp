@@ -383,6 +383,7 @@ void TWalkScheduler::HandOver(TTurn& aTurn)
     for (std::size_t i = aTurn.FSubFolders.size(); i-- > 0;) {
         TWalkNode& child = FNodes.emplace_back();
         child.FParent = &node;
+        child.FDepth = node.FDepth + 1;
         child.FIndex = FNodes.size() - 1;
         child.FName.assign(aTurn.FNames, aTurn.FSubFolders[i].first, aTurn.FSubFolders[i].second);
         FStack.push_back(&child);

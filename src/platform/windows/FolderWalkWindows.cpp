@@ -30,6 +30,7 @@ struct TNode {
     std::size_t FParent = TWalkFolder::kNoParent;
     const TNode* FUp = nullptr; // the parent's record (nodes never move)
     std::size_t FIndex = 0;
+    std::uint32_t FDepth = 0; // names below the start (0 for the start)
     std::string FName;
     std::int64_t FBytes = 0;
     bool FCounted = false;
@@ -219,6 +220,7 @@ private:
             TNode& child = FNodes.emplace_back();
             child.FParent = aPending.FNode;
             child.FUp = &node;
+            child.FDepth = node.FDepth + 1;
             child.FIndex = FNodes.size() - 1;
             child.FName = Narrow(aSubFolders[i]);
             FStack.push_back({FNodes.size() - 1, JoinWide(aPending.FPath, aSubFolders[i])});

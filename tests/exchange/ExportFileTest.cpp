@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An export written to a file harms nothing: a folder that cannot be exported leaves every kind of
+// target as it was, only a regular file (or a link to one) is replaced, a cancelled or failed
+// export leaves the old file and no new one; bind mounts are left out as the scan leaves them out.
+#include "exchange/ExportFile.h"
+
+#include "exchange/ImportFile.h"
+#include "scan/Scanner.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TTempFolder;
+using testsupport::WriteFile;
+
+// What a target is, to compare before and after: its kind, its bytes where it has them, and for a
+// link where it points.
+std::string Describe(const std::string& aPath)
+{
+    struct stat st {};
+    if (::lstat(aPath.c_str(), &st) != 0)
+        return "missing";
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t got = ::readlink(aPath.c_str(), target, sizeof target);
+        return "link to " + std::string(target, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    if (S_ISREG(st.st_mode))
+        return "file: " + ReadFile(aPath);
+    if (S_ISDIR(st.st_mode))
+        return "folder";
+    if (S_ISFIFO(st.st_mode))
+        return "pipe";
+    if (S_ISCHR(st.st_mode))
+        return "device " + std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
+    return "other";
+}
+
+// Names in aFolder that the export would have left behind ("*.part-*").
+std::vector<std::string> Leftovers(const TTempFolder& aFolder)
+{
+    std::vector<std::string> left;
+    for (const std::string& name : testsupport::ListNames(aFolder.Fd()))
+        if (name.find(".part-") != std::string::npos)
+            left.push_back(name);
+    return left;
+}
+
+class ExportFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(FTemp / "tree/a/file", "12345");
+        WriteFile(FTemp / "decoy/precious", "keep me");
+        ASSERT_EQ(::symlink((FTemp / "tree").c_str(), (FTemp / "tree-link").c_str()), 0);
+        // The targets: every kind of thing a user might name as FILE.
+        WriteFile(FTemp / "old.json", "the old export");
+        ASSERT_EQ(::symlink((FTemp / "decoy/precious").c_str(), (FTemp / "link.json").c_str()), 0);
+        ASSERT_EQ(::symlink((FTemp / "nowhere").c_str(), (FTemp / "dangling.json").c_str()), 0);
+        ASSERT_EQ(::mkfifo((FTemp / "pipe.json").c_str(), 0644), 0);
+        ASSERT_EQ(::mkdir((FTemp / "folder.json").c_str(), 0755), 0);
+        FTargets = {"old.json", "link.json", "dangling.json", "pipe.json", "folder.json"};
+        // A device node stands for /dev/null (root only: a character device of the same numbers).
+        if (::mknod((FTemp / "null.json").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+            FTargets.push_back("null.json");
+    }
+
+    TExportEnd Export(const std::string& aFolder, const std::string& aTarget, std::string& aReason,
+                      const TExportProgress& aProgress = {})
+    {
+        TExportCounts counts;
+        return ExportToFile(aFolder, FTemp / aTarget, false, counts, aReason, aProgress);
+    }
+
+    TTempFolder FTemp{"quarvel-export"};
+    std::vector<std::string> FTargets;
+};
+
+// A link (or a missing folder) as PATH: refused before FILE is looked at, whatever FILE is.
+TEST_F(ExportFile, AFolderThatCannotBeExportedLeavesEveryTargetAsItWas)
+{
+    for (const char* folder : {"tree-link", "missing"}) {
+        for (const std::string& target : FTargets) {
+            SCOPED_TRACE(std::string(folder) + " to " + target);
+            const std::string before = Describe(FTemp / target);
+            std::string reason;
+            EXPECT_EQ(Export(FTemp / folder, target, reason), TExportEnd::eeFolderFailed);
+            EXPECT_EQ(Describe(FTemp / target), before);
+            EXPECT_FALSE(reason.empty());
+            if (std::string(folder) == "tree-link") {
+                EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+            }
+        }
+    }
+    EXPECT_EQ(Describe(FTemp / "decoy/precious"), "file: keep me");
+    EXPECT_TRUE(Leftovers(FTemp).empty());
+}
+
+// Only a regular file, or a link to one, is replaced; a link stays a link and its target is written.
+TEST_F(ExportFile, OnlyRegularFilesAreReplaced)
+{
+    for (const std::string& target : FTargets) {
+        SCOPED_TRACE(target);
+        const std::string before = Describe(FTemp / target);
+        std::string reason;
+        const TExportEnd end = Export(FTemp / "tree", target, reason);
+        if (target == "old.json" || target == "link.json") {
+            EXPECT_EQ(end, TExportEnd::eeSaved) << reason;
+        } else {
+            EXPECT_EQ(end, TExportEnd::eeWriteFailed);
+            EXPECT_EQ(Describe(FTemp / target), before);
+            EXPECT_FALSE(reason.empty());
+        }
+    }
+    EXPECT_EQ(Describe(FTemp / "link.json"), "link to " + FTemp / "decoy/precious");
+    for (const char* written : {"old.json", "decoy/precious"}) {
+        std::string error;
+        const auto imported = ImportScanFile(FTemp / written, 0, error);
+        ASSERT_TRUE(imported) << written << ": " << error;
+        EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
+    }
+    EXPECT_TRUE(Leftovers(FTemp).empty());
+}
+
+// A cancel, at the first report or at the very end, leaves the old file and nothing beside it.
+TEST_F(ExportFile, ACancelledExportLeavesTheOldFile)
+{
+    for (const int cancelAt : {1, 2}) {
+        SCOPED_TRACE(cancelAt);
+        int reports = 0;
+        std::string reason;
+        EXPECT_EQ(Export(FTemp / "tree", "old.json", reason,
+                         [&reports, cancelAt](const TExportCounts&) { return ++reports < cancelAt; }),
+                  TExportEnd::eeCancelled);
+        EXPECT_EQ(Describe(FTemp / "old.json"), "file: the old export");
+        EXPECT_TRUE(Leftovers(FTemp).empty());
+    }
+}
+
+// A write that fails names the system's reason and leaves the old file (a full private file
+// system; root only).
+TEST_F(ExportFile, AFullDiskIsToldAndLeavesTheOldFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(FTemp / ("tree/wide/a-file-with-a-long-name-" + std::to_string(i)), "");
+    const std::string outcome = testsupport::RunInChild([this]() -> std::string {
+        const std::string small = FTemp / "small";
+        if (::mkdir(small.c_str(), 0755) != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
+            return "skip";
+        WriteFile(small + "/old.json", "the old export");
+        TExportCounts counts;
+        std::string reason;
+        const TExportEnd end = ExportToFile(FTemp / "tree", small + "/old.json", false, counts, reason);
+        const int smallFd = ::open(small.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::vector<std::string> names = testsupport::ListNames(smallFd);
+        ::close(smallFd);
+        return std::string(end == TExportEnd::eeWriteFailed ? "failed" : "not failed") + "|" + reason + "|" +
+            ReadFile(small + "/old.json") + "|" + std::to_string(names.size());
+    });
+    if (outcome == "skip")
+        GTEST_SKIP() << "no private mount of a small file system";
+    EXPECT_EQ(outcome, "failed|" + std::string(std::strerror(ENOSPC)) + "|the old export|1");
+}
+
+// A bind mount of the same file system inside the tree is left out of the export, as the scan
+// leaves it out, so that the export imported gives the scan's figures (root only: a private mount).
+TEST_F(ExportFile, BindMountsAreLeftOutAsTheScanLeavesThemOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    WriteFile(FTemp / "tree/mounted/placeholder", "");
+    WriteFile(FTemp / "elsewhere/big", std::string(4096, 'x'));
+    const std::string outcome = testsupport::RunInChild([this]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount((FTemp / "elsewhere").c_str(), (FTemp / "tree/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip";
+        const std::shared_ptr<TScanner> scanner = TScanner::Create();
+        scanner->Scan(FTemp / "tree", 0);
+        if (!scanner->Wait())
+            return "no scan";
+        TExportCounts counts;
+        std::string reason;
+        if (ExportToFile(FTemp / "tree", FTemp / "tree.json", false, counts, reason) != TExportEnd::eeSaved)
+            return "no export: " + reason;
+        std::string error;
+        const auto imported = ImportScanFile(FTemp / "tree.json", 0, error);
+        if (!imported)
+            return "no import: " + error;
+        return std::to_string(scanner->FolderSize(FTemp / "tree").value_or(-1)) + " " +
+            std::to_string(imported->Folders.FolderSize(FTemp / "tree").value_or(-1)) + " " +
+            std::to_string(counts.OtherFileSystems);
+    });
+    if (outcome == "skip")
+        GTEST_SKIP() << "no private bind mount";
+    EXPECT_EQ(outcome, "5 5 1");
+}
+
+} // namespace
