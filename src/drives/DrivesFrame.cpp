@@ -683,17 +683,11 @@ void TfrDrivesFrame::StartScan(TEntry& aEntry)
 
 void TfrDrivesFrame::ScanItem(const TScanItemInfo& aItemInfo)
 {
+    // Only a scan made here is scanned again: a saved scan is never acted on.
+    if (ScanIsSaved(aItemInfo))
+        return;
     for (const auto& e : FEntries) {
-        if (e->Info.Path == aItemInfo.Path && e->Info.SavedFrom == aItemInfo.SavedFrom) {
-            if (!e->Info.SavedFrom.empty()) {
-                // A saved scan of this machine's folder scanned again is a scan made here now.
-                e->Info.SavedFrom.clear();
-                e->Info.SavedOn.clear();
-                e->Caption = Tr("Folder");
-                QPixmap image;
-                GetPathIcon(e->Info.Path, image);
-                e->Widget->SetImage(image);
-            }
+        if (e->Info.Path == aItemInfo.Path && !ScanIsSaved(e->Info)) {
             StartScan(*e);
             e->ReturnToResults = true;
             return;

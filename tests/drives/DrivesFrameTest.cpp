@@ -20,6 +20,7 @@
 #include "platform/SystemName.h"
 #include "results/ResultsFrame.h"
 #include "scan/FormatSize.h"
+#include "scan/ScanProgressText.h"
 #include "scan/Scanner.h"
 #include "support/DialogProbe.h"
 #include "support/MessageRecorder.h"
@@ -427,9 +428,13 @@ private slots:
         QCOMPARE(first.Scanner->StartedAt(), dec2);
         QVERIFY(frame.EntryWidget(1)->Caption().startsWith(QStringLiteral("srv-01 \u00b7 2 Dec 2023")));
         QVERIFY(CanShowResults(first));
-        // Another machine's paths: not scanned again, opened or saved from here.
+        // A saved scan: not scanned again, opened or saved from here; its folder, which is one here,
+        // may be scanned here.
         for (const char* item : {"miRescan", "miOpen", "miInfo", "miSaveScan"})
             QVERIFY2(!MenuItem(1, item)->isEnabled(), item);
+        for (const char* item : {"miRescan", "miOpen", "miInfo"})
+            QVERIFY2(!MenuItem(1, item)->isVisible(), item);
+        QVERIFY(MenuItem(1, "miScanHere")->isVisible() && MenuItem(1, "miScanHere")->isEnabled());
         QVERIFY(MenuItem(1, "miRemove")->isEnabled());
 
         // The later scan of the same machine and path says what grew since the earlier one.
@@ -491,7 +496,7 @@ private slots:
     }
 
     // "Save Scan..." writes a finished folder's scan as an export, which opens again as the same
-    // scan: one made on this machine, whose folder is here to act on.
+    // scan, shown from its file like any saved scan; its folder can be scanned here.
     void aSavedScanOpensAgainAsTheSameScan()
     {
         FDrives = {};
@@ -547,19 +552,75 @@ private slots:
         for (const std::string& key : {folder, folder + "/sub"})
             QCOMPARE(opened.Scanner->FolderSize(key), scanned.Scanner->FolderSize(key));
         QCOMPARE(opened.Scanner->LargestFiles(), scanned.Scanner->LargestFiles());
-        QVERIFY(!ScanIsElsewhere(opened));
+        // Made here or not, a saved scan is shown from its file and never acted on.
+        QVERIFY(ScanIsSaved(opened));
         QCOMPARE(ScanHistoryOf(opened), AppScanHistory());
-        QVERIFY(MenuItem(1, "miOpen")->isEnabled());
-
-        // Scanned again for the results screen (after a deletion), it is a scan made here now;
-        // the scan it was opened beside is left alone.
+        QVERIFY(!MenuItem(1, "miOpen")->isEnabled() && !MenuItem(1, "miRescan")->isEnabled());
         frame.ProgressTimerTimer();
-        const TScanItemInfo again = frame.EntryInfo(1);
-        frame.ScanItem(again);
-        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanInProgress);
-        QVERIFY(frame.EntryInfo(1).SavedFrom.empty() && frame.EntryInfo(1).SavedOn.empty());
-        QCOMPARE(frame.EntryWidget(1)->Caption(), QStringLiteral("Folder"));
+        frame.ScanItem(frame.EntryInfo(1)); // what the results screen would ask after a deletion
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanDone);
         QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+
+        // "Scan this folder here" scans the folder's own entry; the saved scan stays as it was.
+        QAction* scanHere = MenuItem(1, "miScanHere");
+        QVERIFY(scanHere->isVisible() && scanHere->isEnabled());
+        scanHere->trigger();
+        QCOMPARE(frame.EntryCount(), 2);
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanInProgress);
+        QCOMPARE(frame.EntryInfo(1).Status, TScanItemStatus::isScanDone);
+        QVERIFY(ScanIsSaved(frame.EntryInfo(1)));
+        QVERIFY(frame.EntryInfo(0).Scanner->Wait());
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+
+        // A saved scan whose folder is not here offers nothing to scan.
+        std::filesystem::remove_all(folder);
+        QVERIFY(!MenuItem(1, "miScanHere")->isEnabled());
+        QVERIFY(!MenuItem(1, "miScanHere")->toolTip().isEmpty());
+    }
+
+    // A scan that cannot start, or whose walk throws, ends: the entry says why until it is scanned
+    // again, the user is told, and the size slider is free again.
+    void aScanThatFailsEndsWithItsReason()
+    {
+        FDrives = {};
+        const std::string folder = TempPath("fails");
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+        FPicked = {folder};
+        TDrivesFrameSources sources = Sources();
+        sources.StartScanner = [](TScanner& aScanner, const std::string& aPath, std::int64_t aLimit) {
+            aScanner.Scan(aPath, aLimit);
+        };
+        TfrDrivesFrame& frame = MakeWith(sources);
+        frame.btnScanFolderClick();
+        const auto* slider = frame.findChild<QSlider*>(QStringLiteral("tbFileSize"));
+        for (const auto& [fault, failure] :
+             {std::pair{TScanner::TInjectedFault::ifNoThread, TScanner::TFailure::sfNoThread},
+              std::pair{TScanner::TInjectedFault::ifWalkThrows, TScanner::TFailure::sfNoMemory}}) {
+            TScanner::InjectFault(fault);
+            frame.ScanButtonClick(frame.EntryWidget(0));
+            TScanner::InjectFault(TScanner::TInjectedFault::ifNone);
+            QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanInProgress);
+            QVERIFY(!slider->isEnabled());
+            QVERIFY(frame.EntryInfo(0).Scanner->Wait() == false);
+            QString told;
+            WhenDialogOpen([&told](TAppDialog* aDialog) {
+                told = aDialog->txtBody()->text();
+                aDialog->Buttons().at(0)->click();
+            });
+            frame.ProgressTimerTimer();
+            QTRY_VERIFY(!told.isEmpty());
+            QVERIFY2(told.contains(QStringLiteral("memory or threads")), qPrintable(told));
+            QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isReadyForScan);
+            QCOMPARE(frame.EntryWidget(0)->Warning(), QString::fromStdString(ScanFailedText(failure)));
+            QVERIFY(slider->isEnabled());
+        }
+        // Scanned again, it finishes and says nothing of the failure.
+        frame.ScanButtonClick(frame.EntryWidget(0));
+        QVERIFY(frame.EntryInfo(0).Scanner->Wait());
+        frame.ProgressTimerTimer();
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanDone);
+        QCOMPARE(frame.EntryWidget(0)->Warning(), QString());
     }
 
     // "Clear history..." asks first; it says something afterwards only when it failed.

@@ -651,17 +651,20 @@ private slots:
         FFrame->RefreshFolder();
         QVERIFY(!FFrame->Refreshing());
 
-        // A saved scan whose tree is here is shown like any scan when it was made on this
-        // machine; made on another one, or not saying where, its paths may be this machine's
-        // only by chance, and nothing is done to them.
+        // A saved scan whose tree is here is shown from its file too, whichever machine it says
+        // it was made on: its figures are the file's (a row it lists as 3 bytes may hold gigabytes
+        // here), and a host name proves little. Only a scan made here is acted on.
         MakeFile(root + "/here/f", 1'000);
         item.Scanner = ScanOf(root);
-        for (const std::string& machine : {std::string(), std::string("another-") + GetComputerName()}) {
+        for (const std::string& machine :
+             {std::string(), std::string("another-") + GetComputerName(), GetComputerName()}) {
             item.SavedOn = machine;
             FFrame->SetScanInfo(item);
             QVERIFY(FFrame->Elsewhere());
+            QVERIFY(!FFrame->btnDelete()->isEnabled());
         }
-        item.SavedOn = GetComputerName();
+        item.SavedFrom.clear();
+        item.SavedOn.clear();
         FFrame->SetScanInfo(item);
         QVERIFY(!FFrame->Elsewhere());
     }
