@@ -87,6 +87,14 @@ out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 "$wine_bin" "$program" "$@" >"$out" 2>"$err" </dev/null
 rc=$?
+# Every program of ours prints something (a test program at least its header); one that failed
+# without a word was never started by wine (seen once in a while on a busy machine, gone when run
+# again). It gets one more try, which is said, as a hang does through ctest's repeat.
+if [ $rc -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine-run.sh: $program ended with status $rc without printing anything (wine did not start it); running it once more" >&2
+  "$wine_bin" "$program" "$@" >"$out" 2>"$err" </dev/null
+  rc=$?
+fi
 cat "$out"
 cat "$err" >&2
 exit $rc
