@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A scan history file may be torn, damaged or not ours at all: decode it as it is, and once more
 // with its checksums made right so that the damage reaches the folder list; whatever decodes must
-// answer its own keys and come back the same through the writer.
+// answer its own keys, take no more memory than a constant times its bytes (keys above the folder
+// that the file stores as lengths alone included), and come back the same through the writer.
 #include "history/HistoryFormat.h"
 
 #include <cstdint>
@@ -35,6 +36,16 @@ void Check(std::string_view aBytes)
             std::abort(); // a rejection always says why
         return;
     }
+    // The strings decoded: the path, the keys above (each a length alone in the file at best) and
+    // the names, which are the file's own bytes; the entries, each at least a byte of the file.
+    std::uint64_t decoded = scan.Info.Path.size();
+    for (const std::string& key : scan.Folders.KeysAbove())
+        decoded += key.size();
+    for (std::size_t i = 0; i < scan.Folders.EntryCount(); ++i)
+        decoded += scan.Folders.Entry(i).Name.size();
+    if (decoded > (historyformat::kKeyBytesPerFileByte + 2) * aBytes.size() ||
+        scan.Folders.EntryCount() > aBytes.size())
+        std::abort();
     std::size_t visited = 0;
     scan.Folders.VisitFolders([&](std::string_view aKey, std::int64_t aTotal) {
         ++visited;
@@ -43,10 +54,14 @@ void Check(std::string_view aBytes)
     });
     if (visited != scan.Folders.FolderCount() || scan.Info.FolderCount != scan.Folders.FolderCount())
         std::abort();
+    // Written again, keys above that were spelled out may shrink to lengths: a file too small for
+    // its keys above then is one the store refuses to write.
+    const std::string written = historyformat::Encode(scan.Info, scan.Folders);
+    if (!historyformat::KeysAboveFit(scan.Folders.KeysAbove(), written.size()))
+        return;
     TSavedScan again;
-    if (!historyformat::Decode(historyformat::Encode(scan.Info, scan.Folders), again, error) ||
-        again.Folders.FolderCount() != scan.Folders.FolderCount() || again.Info.Path != scan.Info.Path ||
-        again.Info.Total != scan.Info.Total)
+    if (!historyformat::Decode(written, again, error) || again.Folders.FolderCount() != scan.Folders.FolderCount() ||
+        again.Info.Path != scan.Info.Path || again.Info.Total != scan.Info.Total)
         std::abort();
 }
 

@@ -148,8 +148,23 @@ std::string EncodeInfo(const TSavedScanInfo& aInfo, const std::vector<std::strin
     return out;
 }
 
-bool DecodeInfoBody(std::string_view aInfo, TSavedScanInfo& aOut, std::vector<std::string>& aKeysAbove)
+// The byte bound of the keys above in a file of aFileSize bytes (saturated).
+std::uint64_t MaxKeysAboveBytes(std::uint64_t aFileSize)
 {
+    return aFileSize > std::numeric_limits<std::uint64_t>::max() / kKeyBytesPerFileByte
+        ? std::numeric_limits<std::uint64_t>::max()
+        : aFileSize * kKeyBytesPerFileByte;
+}
+
+// The info of a file of aFileSize bytes; the keys above go to aKeysAbove, or are only checked when
+// it is nullptr (a list needs no more). False with the reason in aError.
+bool DecodeInfoBody(std::string_view aInfo, std::uint64_t aFileSize, TSavedScanInfo& aOut,
+                    std::vector<std::string>* aKeysAbove, std::string& aError)
+{
+    const auto damaged = [&aError](const char* aWhat) {
+        aError = std::string("damaged scan history file (") + aWhat + ")";
+        return false;
+    };
     TReader in(aInfo);
     aOut.Time = in.Signed();
     aOut.SizeLimit = in.Signed();
@@ -163,24 +178,33 @@ bool DecodeInfoBody(std::string_view aInfo, TSavedScanInfo& aOut, std::vector<st
     aOut.FolderCount = in.Varint();
     aOut.Path = std::string(in.Bytes());
     const std::size_t above = in.Count(1);
-    aKeysAbove.clear();
+    if (aKeysAbove)
+        aKeysAbove->clear();
     if (!in.Ok())
-        return false;
-    aKeysAbove.reserve(above);
+        return damaged("header");
+    if (aKeysAbove)
+        aKeysAbove->reserve(above);
+    // A key that is the start of the path is a length alone in the file: the sum of the lengths,
+    // not the count, is what a file could make huge.
+    const std::uint64_t maxKeyBytes = MaxKeysAboveBytes(aFileSize);
+    std::uint64_t keyBytes = 0;
     for (std::size_t i = 0; i < above && in.Ok(); ++i) {
         const std::uint64_t tag = in.Varint();
         const std::uint64_t length = tag >> 1;
-        if ((tag & 1) == 0) {
-            if (length == 0 || length > aOut.Path.size())
-                return false;
-            aKeysAbove.push_back(aOut.Path.substr(0, static_cast<std::size_t>(length)));
-        } else {
-            if (length == 0 || length > in.Left())
-                return false;
-            aKeysAbove.emplace_back(in.Raw(static_cast<std::size_t>(length)));
-        }
+        const bool ofPath = (tag & 1) == 0;
+        if (length == 0 || length > (ofPath ? aOut.Path.size() : in.Left()))
+            return damaged("header");
+        if (length > maxKeyBytes - keyBytes)
+            return damaged("the keys above its folder are too long");
+        keyBytes += length;
+        const std::string_view key = ofPath ? std::string_view(aOut.Path).substr(0, static_cast<std::size_t>(length))
+                                            : in.Raw(static_cast<std::size_t>(length));
+        if (aKeysAbove)
+            aKeysAbove->emplace_back(key);
     }
-    return in.Ok() && in.AtEnd() && !aOut.Path.empty() && (!aOut.Total || *aOut.Total >= 0) && aOut.Bytes >= 0;
+    if (!in.Ok() || !in.AtEnd() || aOut.Path.empty() || (aOut.Total && *aOut.Total < 0) || aOut.Bytes < 0)
+        return damaged("header");
+    return true;
 }
 
 // The tree's entries: their count, then per entry the distance back to its parent (0 for the
@@ -245,6 +269,14 @@ std::uint32_t Crc32(std::string_view aBytes, std::uint32_t aCrc)
     return ~c;
 }
 
+bool KeysAboveFit(const std::vector<std::string>& aKeysAbove, std::uint64_t aFileSize)
+{
+    std::uint64_t bytes = 0;
+    for (const std::string& key : aKeysAbove)
+        bytes += key.size();
+    return bytes <= MaxKeysAboveBytes(aFileSize);
+}
+
 std::string Encode(const TSavedScanInfo& aInfo, const TFolderTree& aFolders)
 {
     const std::string info = EncodeInfo(aInfo, aFolders.KeysAbove());
@@ -288,9 +320,9 @@ std::optional<std::uint64_t> HeaderSize(std::string_view aFixedHeader, std::stri
 
 namespace {
 
-// The info of a file and the keys above its folder; see DecodeInfo.
+// The info of a file and the keys above its folder (nullptr: only checked); see DecodeInfo.
 bool DecodeHeader(std::string_view aHeader, std::uint64_t aFileSize, TSavedScanInfo& aInfo,
-                  std::vector<std::string>& aKeysAbove, std::string& aError)
+                  std::vector<std::string>* aKeysAbove, std::string& aError)
 {
     const std::optional<std::uint64_t> size = HeaderSize(aHeader, aError);
     if (!size)
@@ -310,10 +342,8 @@ bool DecodeHeader(std::string_view aHeader, std::uint64_t aFileSize, TSavedScanI
         return false;
     }
     TSavedScanInfo decoded;
-    if (!DecodeInfoBody(info, decoded, aKeysAbove)) {
-        aError = "damaged scan history file (header)";
+    if (!DecodeInfoBody(info, aFileSize, decoded, aKeysAbove, aError))
         return false;
-    }
     decoded.FileName = std::move(aInfo.FileName);
     decoded.FileSize = aFileSize;
     aInfo = std::move(decoded);
@@ -324,8 +354,7 @@ bool DecodeHeader(std::string_view aHeader, std::uint64_t aFileSize, TSavedScanI
 
 bool DecodeInfo(std::string_view aHeader, std::uint64_t aFileSize, TSavedScanInfo& aInfo, std::string& aError)
 {
-    std::vector<std::string> above;
-    return DecodeHeader(aHeader, aFileSize, aInfo, above, aError);
+    return DecodeHeader(aHeader, aFileSize, aInfo, nullptr, aError);
 }
 
 bool Decode(std::string_view aFile, TSavedScan& aScan, std::string& aError)
@@ -333,7 +362,7 @@ bool Decode(std::string_view aFile, TSavedScan& aScan, std::string& aError)
     TSavedScanInfo info;
     info.FileName = aScan.Info.FileName;
     std::vector<std::string> above;
-    if (!DecodeHeader(aFile, aFile.size(), info, above, aError))
+    if (!DecodeHeader(aFile, aFile.size(), info, &above, aError))
         return false;
     const std::string_view body = aFile.substr(aFile.size() - static_cast<std::size_t>(GetFixed(aFile, 16, 8)));
     if (Crc32(body) != GetFixed(aFile, 24, 4)) {

@@ -8,8 +8,10 @@
 // scans shows, readable without the body), the body every folder's name and total in the folder
 // tree's own order (each after the folder it lies in), numbers as LEB128 varints. A file whose
 // length, lengths or checksums disagree is rejected, so a torn or damaged file is never taken for
-// a scan; the decoder bounds every count by the bytes that are left, so no input makes it
-// allocate more than a small multiple of its own size.
+// a scan. The decoder bounds every count by the bytes that are left, and the keys above the
+// scanned folder (a key that is the start of the folder's own key is stored as a length alone, so
+// it costs a byte or two in the file and its full length in memory) by kKeyBytesPerFileByte bytes
+// per byte of the file, so no input makes it allocate more than a small multiple of its own size.
 #pragma once
 
 #include "scan/Scanner.h"
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a saved scan is listed by (the file's info part).
 struct TSavedScanInfo {
@@ -34,6 +37,7 @@ struct TSavedScanInfo {
     std::uint64_t FolderCount = 0;     // folders with a total, those above the scanned one included
     std::string FileName;              // the file in the history folder (the store sets it)
     std::uint64_t FileSize = 0;        // its length in bytes (the store sets it)
+    bool FutureDated = false;          // dated more than a day ahead of the store's clock (the store sets it)
 };
 
 // A saved scan read back: its info and its folder totals.
@@ -50,6 +54,14 @@ inline constexpr std::uint32_t kVersion = 1;
 inline constexpr std::size_t kFixedHeaderSize = 32;
 // Longer infos are taken for damage (the info holds one path and the depth of the path).
 inline constexpr std::uint64_t kMaxInfoSize = 64u << 20;
+// The keys above the scanned folder may take at most this many bytes in memory per byte of the
+// file. A real scan stays far below it: its keys above are the folders from its drive's root down,
+// so the bound is reached only by a folder some hundred levels below the root whose tree is tiny.
+inline constexpr std::uint64_t kKeyBytesPerFileByte = 64;
+
+// Whether aKeysAbove fit the bound above in a file of aFileSize bytes (a decoder refuses the file
+// otherwise, so the store does not write it).
+bool KeysAboveFit(const std::vector<std::string>& aKeysAbove, std::uint64_t aFileSize);
 
 // CRC-32 (the IEEE polynomial, as zip and PNG use it) of aBytes, continued from aCrc.
 std::uint32_t Crc32(std::string_view aBytes, std::uint32_t aCrc = 0);

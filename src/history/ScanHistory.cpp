@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <tuple>
 
@@ -86,10 +89,41 @@ std::optional<TStoredName> ParseName(std::string_view aName)
     return TStoredName{hash, static_cast<std::int64_t>(limit), static_cast<std::int64_t>(time)};
 }
 
-// The temporary file of a save (the final name and a suffix).
+bool AllOf(std::string_view aText, bool (*aTest)(char))
+{
+    return !aText.empty() && std::all_of(aText.begin(), aText.end(), aTest);
+}
+
+bool IsDigit(char aChar) { return aChar >= '0' && aChar <= '9'; }
+
+bool IsAlphanumeric(char aChar)
+{
+    return IsDigit(aChar) || (aChar >= 'a' && aChar <= 'z') || (aChar >= 'A' && aChar <= 'Z');
+}
+
+// The temporary file of a save: the final name and the suffix the atomic write gives it, six
+// letters or digits (POSIX, mkstemp) or ".<process>-<counter>.tmp" (Windows), nothing else.
 bool IsLeftover(std::string_view aName)
 {
-    return aName.size() > kNameLength && aName[kNameLength] == '.' && ParseName(aName.substr(0, kNameLength));
+    if (aName.size() <= kNameLength || !ParseName(aName.substr(0, kNameLength)))
+        return false;
+    const std::string_view suffix = aName.substr(kNameLength);
+    if (suffix.size() == 7 && suffix[0] == '.' && AllOf(suffix.substr(1), IsAlphanumeric))
+        return true;
+    if (!suffix.starts_with('.') || !suffix.ends_with(".tmp"))
+        return false;
+    const std::string_view numbers = suffix.substr(1, suffix.size() - 5);
+    const std::size_t dash = numbers.find('-');
+    return dash != std::string_view::npos && AllOf(numbers.substr(0, dash), IsDigit) &&
+        AllOf(numbers.substr(dash + 1), IsDigit);
+}
+
+// The folder of another machine's store: the prefix and a hash in hexadecimal (OtherMachine).
+bool IsOtherMachineFolder(std::string_view aName)
+{
+    std::uint64_t hash = 0;
+    return aName.size() == kOtherMachinePrefix.size() + 16 && aName.starts_with(kOtherMachinePrefix) &&
+        ParseHex(aName.substr(kOtherMachinePrefix.size()), hash);
 }
 
 // The last part of a name orders the scans saved within one second: the nanoseconds of the
@@ -141,6 +175,87 @@ bool ReadInfo(const std::string& aPath, std::uint64_t aFileSize, TSavedScanInfo&
     return historyformat::DecodeInfo(header, aFileSize, aInfo, aError);
 }
 
+// What stands at aPath, a link not followed; none when it cannot be told.
+fs::file_type OwnType(const std::string& aPath)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(ToFsPath(aPath), error);
+    return error ? fs::file_type::none : status.type();
+}
+
+// Why what stands at aPath is no file the store reads (a link is never followed); empty when it
+// is a regular file.
+std::string NotAFile(const std::string& aPath)
+{
+    switch (OwnType(aPath)) {
+    case fs::file_type::regular: return {};
+    case fs::file_type::symlink: return "a symbolic link (not followed)";
+    case fs::file_type::not_found: return "it has gone";
+    default: return "not a regular file";
+    }
+}
+
+// The info of the store's file aName in aFolder, named aParsed: false with the reason in aError
+// unless it is a regular file (not a link) whose header is sound and matches its name.
+bool ReadStoreFile(const std::string& aFolder, const std::string& aName, const TStoredName& aParsed,
+                   TSavedScanInfo& aInfo, std::string& aError)
+{
+    const std::string path = ChildPath(aFolder, aName);
+    aError = NotAFile(path);
+    if (!aError.empty())
+        return false;
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(ToFsPath(path), sizeError);
+    if (sizeError) {
+        aError = sizeError.message();
+        return false;
+    }
+    aInfo.FileName = aName;
+    try {
+        if (!ReadInfo(path, size, aInfo, aError))
+            return false;
+    } catch (const std::bad_alloc&) {
+        aError = "not enough memory to read it";
+        return false;
+    } catch (const std::length_error&) {
+        aError = "not enough memory to read it";
+        return false;
+    }
+    if (aInfo.SizeLimit != aParsed.SizeLimit || PathHash(aInfo.Path) != aParsed.PathHash ||
+        std::max<std::int64_t>(aInfo.Time, 0) != aParsed.Time) {
+        aError = "its name does not match its content";
+        return false;
+    }
+    return true;
+}
+
+// Whether the file at aPath starts as every file the store writes does (the magic), read without
+// following a link: what Clear and the removal of leftovers take as the store's own file.
+bool StartsLikeStoreFile(const std::string& aPath)
+{
+    if (OwnType(aPath) != fs::file_type::regular)
+        return false;
+    std::ifstream in(ToFsPath(aPath), std::ios::binary);
+    std::string magic(historyformat::kMagic.size(), '\0');
+    return in && in.read(magic.data(), static_cast<std::streamsize>(magic.size())) && magic == historyformat::kMagic;
+}
+
+// Removes the store's file aPath, unless something other than a regular file has taken its
+// place meanwhile (a link is never removed). False with the reason in aError when it stays.
+bool RemoveStoreFile(const std::string& aPath, std::string& aError)
+{
+    if (const fs::file_type type = OwnType(aPath); type != fs::file_type::regular) {
+        aError = type == fs::file_type::not_found ? std::string() : "no longer a regular file";
+        return aError.empty();
+    }
+    std::error_code error;
+    if (!fs::remove(ToFsPath(aPath), error) && error) {
+        aError = error.message();
+        return false;
+    }
+    return true;
+}
+
 // Month number of a time (UTC), for keeping one scan a month.
 std::int64_t MonthOf(std::int64_t aTime)
 {
@@ -154,11 +269,31 @@ bool NewerFirst(const TSavedScanInfo& a, const TSavedScanInfo& b)
     return a.Time != b.Time ? a.Time > b.Time : a.FileName > b.FileName;
 }
 
+bool DatedInFuture(std::int64_t aTime, std::int64_t aNow)
+{
+    return aNow <= std::numeric_limits<std::int64_t>::max() - TScanHistory::kFutureSlack &&
+        aTime > aNow + TScanHistory::kFutureSlack;
+}
+
+// A time for the log: its day, or its seconds when it lies beyond the year 9999.
+std::string TimeText(std::int64_t aTime)
+{
+    using namespace std::chrono;
+    if (aTime < 0 || aTime >= 253402300800) // 10000-01-01
+        return std::to_string(aTime) + " s after 1970-01-01 UTC";
+    const year_month_day date{floor<days>(sys_seconds{seconds{aTime}})};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return std::string(text) + " UTC";
+}
+
 } // namespace
 
-TScanHistory::TScanHistory(std::string aFolder, std::uint64_t aMaxBytes)
+TScanHistory::TScanHistory(std::string aFolder, std::uint64_t aMaxBytes, TClock aClock)
     : FFolder(aFolder.empty() ? DefaultFolder() : std::move(aFolder)),
-      FMaxBytes(aMaxBytes)
+      FMaxBytes(aMaxBytes),
+      FClock(aClock ? std::move(aClock) : TClock(&NowUtcSeconds))
 {}
 
 std::string TScanHistory::DefaultFolder()
@@ -219,11 +354,14 @@ bool TScanHistory::Save(TSavedScanInfo aInfo, const TFolderTree& aFolders, std::
         aError = "the scan is too big for the history (" + std::to_string(bytes.size()) + " bytes)";
         return false;
     }
+    if (!historyformat::KeysAboveFit(aFolders.KeysAbove(), bytes.size())) {
+        aError = "the scanned folder lies too deep for the history";
+        return false;
+    }
     std::string name;
     for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
         name = NewName(aInfo.Path, aInfo.SizeLimit, aInfo.Time, attempt);
-        std::error_code error;
-        if (!fs::exists(ToFsPath(ChildPath(FFolder, name)), error) && !error)
+        if (OwnType(ChildPath(FFolder, name)) == fs::file_type::not_found) // a dangling link is no free name
             break;
     }
     if (TFileError e = WriteFileAtomic(ChildPath(FFolder, name), bytes, 0600)) {
@@ -233,7 +371,7 @@ bool TScanHistory::Save(TSavedScanInfo aInfo, const TFolderTree& aFolders, std::
     }
     if (aSavedName)
         *aSavedName = name;
-    ApplyRetention(aInfo.Time, name);
+    ApplyRetention(Now(), name);
     return true;
 }
 
@@ -244,34 +382,25 @@ std::vector<TSavedScanInfo> TScanHistory::List(std::string_view aPath, std::vect
         return scans;
     const std::uint64_t hash = PathHash(aPath);
     const bool all = aPath.empty();
+    const std::int64_t now = Now();
     std::error_code error;
     for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
         std::string name = FromFsPath(it->path().filename());
         const std::optional<TStoredName> parsed = ParseName(name);
         if (!parsed) {
-            if (!IsLeftover(name) && !name.starts_with(kOtherMachinePrefix))
+            if (!IsLeftover(name) && !IsOtherMachineFolder(name))
                 Skip(aSkipped, FFolder, std::move(name), "not a scan history file");
             continue;
         }
         if (!all && parsed->PathHash != hash)
             continue;
-        std::error_code sizeError;
-        const std::uintmax_t size = it->file_size(sizeError);
         TSavedScanInfo info;
-        info.FileName = name;
         std::string reason;
-        if (sizeError) {
-            Skip(aSkipped, FFolder, std::move(name), sizeError.message());
-            continue;
-        }
-        if (!ReadInfo(ChildPath(FFolder, name), size, info, reason)) {
+        if (!ReadStoreFile(FFolder, name, *parsed, info, reason)) {
             Skip(aSkipped, FFolder, std::move(name), reason);
             continue;
         }
-        if (info.SizeLimit != parsed->SizeLimit || PathHash(info.Path) != parsed->PathHash) {
-            Skip(aSkipped, FFolder, std::move(name), "its name does not match its content");
-            continue;
-        }
+        info.FutureDated = DatedInFuture(info.Time, now);
         if (all || info.Path == aPath)
             scans.push_back(std::move(info));
     }
@@ -288,7 +417,7 @@ std::optional<TSavedScanInfo> TScanHistory::Latest(std::string_view aPath, std::
                                                    std::vector<THistorySkipped>* aSkipped) const
 {
     for (TSavedScanInfo& info : List(aPath, aSkipped))
-        if (info.SizeLimit == aSizeLimit)
+        if (info.SizeLimit == aSizeLimit && !info.FutureDated)
             return std::move(info);
     return std::nullopt;
 }
@@ -300,6 +429,10 @@ std::shared_ptr<const TSavedScan> TScanHistory::Load(const TSavedScanInfo& aInfo
         return nullptr;
     }
     const std::string path = ChildPath(FFolder, aInfo.FileName);
+    if (std::string why = NotAFile(path); !why.empty()) {
+        aError = why + ": " + path;
+        return nullptr;
+    }
     try {
         std::string bytes;
         if (TFileError e = ReadSmallFile(path, bytes, static_cast<std::size_t>(std::max(FMaxBytes, kMaxFileSize)))) {
@@ -315,14 +448,17 @@ std::shared_ptr<const TSavedScan> TScanHistory::Load(const TSavedScanInfo& aInfo
         return scan;
     } catch (const std::bad_alloc&) {
         aError = "not enough memory to read " + path;
-        return nullptr;
+    } catch (const std::length_error&) {
+        aError = "not enough memory to read " + path;
     }
+    LogFailure("Scan history: skipped " + path + ": " + aError);
+    return nullptr;
 }
 
 std::unique_ptr<TScanHistory> TScanHistory::OtherMachine(std::string_view aHost) const
 {
     auto store = std::make_unique<TScanHistory>(
-        ChildPath(FFolder, std::string(kOtherMachinePrefix) + Hex(PathHash(aHost), 16)), FMaxBytes);
+        ChildPath(FFolder, std::string(kOtherMachinePrefix) + Hex(PathHash(aHost), 16)), FMaxBytes, FClock);
     store->SetEnabled(Enabled());
     return store;
 }
@@ -333,8 +469,11 @@ bool TScanHistory::Clear(std::string& aError)
     bool cleared = true;
     for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
         const std::string name = FromFsPath(it->path().filename());
-        if (name.starts_with(kOtherMachinePrefix) && it->is_directory(error) && !it->is_symlink(error)) {
-            TScanHistory other(ChildPath(FFolder, name));
+        const std::string path = ChildPath(FFolder, name);
+        if (IsOtherMachineFolder(name)) {
+            if (OwnType(path) != fs::file_type::directory) // a link is not entered
+                continue;
+            TScanHistory other(path);
             std::string otherError;
             if (!other.Clear(otherError)) {
                 aError = otherError;
@@ -344,11 +483,11 @@ bool TScanHistory::Clear(std::string& aError)
             fs::remove(it->path(), removeError); // only once empty: files not the store's stay
             continue;
         }
-        if (!ParseName(name) && !IsLeftover(name))
+        if ((!ParseName(name) && !IsLeftover(name)) || !StartsLikeStoreFile(path))
             continue;
-        std::error_code removeError;
-        if (!fs::remove(it->path(), removeError) && removeError) {
-            aError = removeError.message() + ": " + ChildPath(FFolder, name);
+        std::string removeError;
+        if (!RemoveStoreFile(path, removeError)) {
+            aError = removeError + ": " + path;
             cleared = false;
         }
     }
@@ -361,61 +500,78 @@ bool TScanHistory::Clear(std::string& aError)
 
 void TScanHistory::ApplyRetention(std::int64_t aNow, const std::string& aKeep)
 {
-    struct TStored {
-        std::string Name;
-        TStoredName Key;
-        std::uint64_t Size = 0;
-        bool Keep = false;
-    };
-    std::vector<TStored> stored;
-    std::error_code error;
-    for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
-        std::string name = FromFsPath(it->path().filename());
-        std::error_code statError;
-        if (IsLeftover(name)) {
-            const auto written = it->last_write_time(statError);
-            if (!statError && fs::file_time_type::clock::now() - written > kLeftoverAge)
-                fs::remove(it->path(), statError);
-            continue;
+    try {
+        struct TStored {
+            TSavedScanInfo Info;
+            bool Keep = false;
+            bool Future = false;
+        };
+        std::vector<TStored> stored;
+        std::error_code error;
+        for (fs::directory_iterator it(ToFsPath(FFolder), error), end; !error && it != end; it.increment(error)) {
+            const std::string name = FromFsPath(it->path().filename());
+            const std::string path = ChildPath(FFolder, name);
+            if (IsLeftover(name)) {
+                std::error_code statError;
+                const auto written = fs::last_write_time(ToFsPath(path), statError);
+                std::string removeError;
+                if (!statError && fs::file_time_type::clock::now() - written > kLeftoverAge &&
+                    StartsLikeStoreFile(path) && !RemoveStoreFile(path, removeError))
+                    LogFailure("Scan history: could not remove " + path + ": " + removeError);
+                continue;
+            }
+            const std::optional<TStoredName> parsed = ParseName(name);
+            if (!parsed)
+                continue;
+            TStored file;
+            std::string reason;
+            if (!ReadStoreFile(FFolder, name, *parsed, file.Info, reason)) {
+                LogFailure("Scan history: left alone " + path + ": " + reason);
+                continue;
+            }
+            stored.push_back(std::move(file));
         }
-        const std::optional<TStoredName> parsed = ParseName(name);
-        if (!parsed)
-            continue;
-        const std::uintmax_t size = it->file_size(statError);
-        stored.push_back({std::move(name), *parsed, statError ? 0 : size, false});
-    }
-    if (error)
-        return;
-    // Newest first within each (path, size limit); the names order equal times.
-    std::sort(stored.begin(), stored.end(), [](const TStored& a, const TStored& b) {
-        return a.Key.Time != b.Key.Time ? a.Key.Time > b.Key.Time : a.Name > b.Name;
-    });
-    std::map<std::pair<std::uint64_t, std::int64_t>, std::size_t> seen;
-    std::set<std::tuple<std::uint64_t, std::int64_t, std::int64_t>> months;
-    const std::int64_t yearAgo = aNow - 365 * 86400;
-    for (TStored& file : stored) {
-        const auto group = std::make_pair(file.Key.PathHash, file.Key.SizeLimit);
-        const std::size_t rank = seen[group]++;
-        file.Keep = file.Name == aKeep || rank < kKeepLatest;
-        if (file.Key.Time > yearAgo && months.emplace(group.first, group.second, MonthOf(file.Key.Time)).second)
-            file.Keep = true;
-    }
-    // The size cap: the oldest go first.
-    std::uint64_t total = 0;
-    for (const TStored& file : stored)
-        total += file.Keep ? file.Size : 0;
-    for (auto it = stored.rbegin(); it != stored.rend() && total > FMaxBytes; ++it) {
-        if (it->Keep && it->Name != aKeep) {
-            it->Keep = false;
-            total -= it->Size;
+        if (error)
+            return;
+        // Newest first within each (path, size limit); the names order equal times.
+        std::sort(stored.begin(), stored.end(),
+                  [](const TStored& a, const TStored& b) { return NewerFirst(a.Info, b.Info); });
+        std::map<std::pair<std::string_view, std::int64_t>, std::size_t> seen;
+        std::set<std::tuple<std::string_view, std::int64_t, std::int64_t>> months;
+        const std::int64_t yearAgo = aNow - 365 * 86400;
+        for (TStored& file : stored) {
+            const TSavedScanInfo& info = file.Info;
+            if (DatedInFuture(info.Time, aNow)) {
+                // Kept, but no later than a scan made now: it takes no place from one.
+                file.Keep = file.Future = true;
+                AppLog().WriteLog("Scan history: kept " + ChildPath(FFolder, info.FileName) +
+                                      ", which is dated in the future (" + TimeText(info.Time) + ")",
+                                  TLogLevel::Warnings);
+                continue;
+            }
+            const auto group = std::make_pair(std::string_view(info.Path), info.SizeLimit);
+            const std::size_t rank = seen[group]++;
+            file.Keep = info.FileName == aKeep || rank < kKeepLatest;
+            if (info.Time > yearAgo && months.emplace(group.first, group.second, MonthOf(info.Time)).second)
+                file.Keep = true;
         }
-    }
-    for (const TStored& file : stored) {
-        if (file.Keep)
-            continue;
-        std::error_code removeError;
-        if (!fs::remove(ToFsPath(ChildPath(FFolder, file.Name)), removeError) && removeError)
-            LogFailure("Scan history: could not remove " + ChildPath(FFolder, file.Name) + ": " +
-                       removeError.message());
+        // The size cap: the oldest go first.
+        std::uint64_t total = 0;
+        for (const TStored& file : stored)
+            total += file.Keep && !file.Future ? file.Info.FileSize : 0;
+        for (auto it = stored.rbegin(); it != stored.rend() && total > FMaxBytes; ++it) {
+            if (it->Keep && !it->Future && it->Info.FileName != aKeep) {
+                it->Keep = false;
+                total -= it->Info.FileSize;
+            }
+        }
+        for (const TStored& file : stored) {
+            const std::string path = ChildPath(FFolder, file.Info.FileName);
+            std::string removeError;
+            if (!file.Keep && !RemoveStoreFile(path, removeError))
+                LogFailure("Scan history: could not remove " + path + ": " + removeError);
+        }
+    } catch (const std::exception& e) {
+        LogFailure(std::string("Scan history: the retention stopped: ") + e.what());
     }
 }

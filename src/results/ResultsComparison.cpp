@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <exception>
+#include <string>
+
 using namespace results_frame;
 
 namespace {
@@ -41,7 +44,8 @@ QColor ChangeColour(const TFolderChange& aChange)
 } // namespace
 
 // The saved scans of this folder made before this scan, with its size limit; the latest is
-// compared with at once.
+// compared with at once. A history that cannot be read for want of memory leaves no comparison,
+// never the program.
 void TfrResultsFrame::LoadComparisons()
 {
     FSavedScans.clear();
@@ -49,12 +53,17 @@ void TfrResultsFrame::LoadComparisons()
     FModel.SetComparison(nullptr);
     const std::shared_ptr<TScanner>& scanner = FScanInfo.Scanner;
     if (scanner && scanner->ScanDone()) {
-        std::vector<THistorySkipped> skipped;
-        for (TSavedScanInfo& info : ScanHistoryOf(FScanInfo)->List(ComparableFolderKey(FScanInfo.Path), &skipped))
-            if (info.Time < scanner->StartedAt() && info.SizeLimit == scanner->FileSizeLimit())
-                FSavedScans.push_back(std::move(info));
-        for (const THistorySkipped& file : skipped)
-            AppLog().WriteLog("Scan history: passed over " + file.FileName + ": " + file.Reason, TLogLevel::Errors);
+        try {
+            std::vector<THistorySkipped> skipped;
+            for (TSavedScanInfo& info : ScanHistoryOf(FScanInfo)->List(ComparableFolderKey(FScanInfo.Path), &skipped))
+                if (info.Time < scanner->StartedAt() && info.SizeLimit == scanner->FileSizeLimit())
+                    FSavedScans.push_back(std::move(info));
+            for (const THistorySkipped& file : skipped)
+                AppLog().WriteLog("Scan history: passed over " + file.FileName + ": " + file.Reason, TLogLevel::Errors);
+        } catch (const std::exception& e) { // std::bad_alloc, std::length_error
+            FSavedScans.clear();
+            LogFailure(std::string("Scan history: the saved scans could not be listed: ") + e.what());
+        }
     }
     {
         const QSignalBlocker blocker(FcbCompare);
@@ -73,9 +82,14 @@ void TfrResultsFrame::CompareWith(int aChoice)
     FThen.reset();
     if (aChoice >= 0 && static_cast<std::size_t>(aChoice) < FSavedScans.size()) {
         std::string error;
-        FThen = ScanHistoryOf(FScanInfo)->Load(FSavedScans[static_cast<std::size_t>(aChoice)], error);
+        try {
+            FThen = ScanHistoryOf(FScanInfo)->Load(FSavedScans[static_cast<std::size_t>(aChoice)], error);
+        } catch (const std::exception& e) { // std::bad_alloc, std::length_error: no comparison
+            FThen.reset();
+            error = e.what();
+        }
         if (!FThen)
-            AppLog().WriteLog("Scan history: the saved scan could not be read: " + error, TLogLevel::Errors);
+            LogFailure("Scan history: the saved scan could not be read: " + error);
     }
     if (FcbCompare->currentIndex() != aChoice) {
         const QSignalBlocker blocker(FcbCompare);

@@ -5,6 +5,7 @@
 #include "HistoryTestTree.h"
 #include "history/HistoryFormat.h"
 #include "scan/TempTree.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,18 @@
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <utime.h>
 
 using namespace scantest;
 using historytest::SyntheticTree;
 using testsupport::ReadFile;
+using testsupport::RunInChild;
 using testsupport::TScopedEnv;
 using testsupport::WriteFile;
 
@@ -46,6 +50,81 @@ std::string Flip(const std::string& aBytes, std::size_t aAt, bool aFromEnd = fal
     if (at < out.size())
         out.replace(at, 1, 1, static_cast<char>(out[at] ^ 0x10));
     return out;
+}
+
+// Makes aPath's last change two hours old.
+void MakeOld(const std::string& aPath)
+{
+    const struct utimbuf old {
+        std::time(nullptr) - 7200, std::time(nullptr) - 7200
+    };
+    ASSERT_EQ(::utime(aPath.c_str(), &old), 0) << aPath;
+}
+
+void PutVarint(std::string& aOut, std::uint64_t aValue)
+{
+    for (; aValue >= 0x80; aValue >>= 7)
+        aOut += static_cast<char>((aValue & 0x7F) | 0x80);
+    aOut += static_cast<char>(aValue);
+}
+
+void PutFixed(std::string& aOut, std::uint64_t aValue, int aBytes)
+{
+    for (int i = 0; i < aBytes; ++i)
+        aOut += static_cast<char>((aValue >> (8 * i)) & 0xFF);
+}
+
+// A history file made by hand, sound but for what a writer never does: a scan of aPath, saved at
+// aTime, with aAbove keys above it, each the whole of aPath (a length alone in the file).
+std::string FileWithKeysAbove(const std::string& aPath, std::size_t aAbove, std::int64_t aTime)
+{
+    std::string info;
+    PutVarint(info, static_cast<std::uint64_t>(aTime) << 1);
+    for (int i = 0; i < 6; ++i)
+        PutVarint(info, 0);        // size limit, files, counted, folders, bytes, unreadable
+    PutVarint(info, (7 << 1) + 1); // the total: 7
+    PutVarint(info, 1 + aAbove);   // folders with a total
+    PutVarint(info, aPath.size());
+    info += aPath;
+    PutVarint(info, aAbove);
+    for (std::size_t i = 0; i < aAbove; ++i)
+        PutVarint(info, aPath.size() << 1);
+    const std::string body = {1, 0, 0, 7}; // the start alone, its total 7
+    std::string out(historyformat::kMagic);
+    PutFixed(out, historyformat::kVersion, 4);
+    PutFixed(out, info.size(), 4);
+    PutFixed(out, body.size(), 8);
+    PutFixed(out, historyformat::Crc32(body), 4);
+    PutFixed(out, historyformat::Crc32(info, historyformat::Crc32(out)), 4);
+    return out + info + body;
+}
+
+// Bytes of the keys above a saved scan's folder.
+std::size_t KeysAboveBytes(const TSavedScan& aScan)
+{
+    std::size_t bytes = 0;
+    for (const std::string& key : aScan.Folders.KeysAbove())
+        bytes += key.size();
+    return bytes;
+}
+
+// Bounds the memory of a test child, so that a decoder that runs away fails there; sanitizers
+// reserve more address space than any bound, so they go without.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void LimitChildMemory()
+{
+    const struct rlimit limit {
+        2ull << 30, 2ull << 30
+    };
+    if (!kSanitized)
+        ::setrlimit(RLIMIT_AS, &limit);
 }
 
 class ScanHistoryStore : public ::testing::Test {
@@ -199,12 +278,12 @@ TEST_F(ScanHistoryStore, DamagedAndForeignFilesArePassedOver)
 // consecutive days; keep the last ten and, in the last year, the newest of each month.
 TEST_F(ScanHistoryStore, RetentionKeepsTheLastTenAndOnePerMonthForAYear)
 {
-    TScanHistory history(FFolder);
     std::vector<std::int64_t> saved;
     for (int month = 0; month < 18; ++month)
         for (const std::int64_t day : {2, 16})
             saved.push_back(kT0 + (month * 30 + day) * kDay);
     const std::int64_t last = saved.back() + 12 * kDay;
+    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [last] { return last; });
     for (int day = 1; day <= 12; ++day)
         saved.push_back(saved.back() + kDay);
     // Saved in a shuffled order: retention goes by the recorded times, not by the order of saving.
@@ -274,7 +353,8 @@ TEST_F(ScanHistoryStore, ClearRemovesTheStoresFilesOnly)
     TScanHistory history(FFolder);
     SaveSynthetic(history, "/a", kT0);
     const std::string name = SaveSynthetic(history, "/b", kT0);
-    WriteFile(FFolder + "/" + name + ".Ab12Cd", "half a file"); // left by a save that was cut off
+    const std::string half = ReadFile(FFolder + "/" + name).substr(0, 100);
+    WriteFile(FFolder + "/" + name + ".Ab12Cd", half); // left by a save that was cut off
     WriteFile(FFolder + "/notes.txt", "mine");
 
     // The leftover is neither listed nor reported, and goes once it is old.
@@ -284,14 +364,12 @@ TEST_F(ScanHistoryStore, ClearRemovesTheStoresFilesOnly)
     EXPECT_EQ(skipped[0].FileName, "notes.txt");
     history.ApplyRetention(kT0);
     EXPECT_TRUE(std::filesystem::exists(FFolder + "/" + name + ".Ab12Cd"));
-    const struct utimbuf old {
-        std::time(nullptr) - 7200, std::time(nullptr) - 7200
-    };
-    ASSERT_EQ(::utime((FFolder + "/" + name + ".Ab12Cd").c_str(), &old), 0);
+    MakeOld(FFolder + "/" + name + ".Ab12Cd");
     history.ApplyRetention(kT0);
     EXPECT_FALSE(std::filesystem::exists(FFolder + "/" + name + ".Ab12Cd"));
 
-    WriteFile(FFolder + "/" + name + ".Ef34Gh", "another");
+    WriteFile(FFolder + "/" + name + ".Ef34Gh", half);
+    WriteFile(FFolder + "/" + name + ".12-345.tmp", half); // as a save on Windows names it
     std::string error;
     EXPECT_TRUE(history.Clear(error)) << error;
     EXPECT_TRUE(history.ListAll().empty());
@@ -304,6 +382,181 @@ TEST_F(ScanHistoryStore, ClearRemovesTheStoresFilesOnly)
     never.SetEnabled(false);
     SaveSynthetic(never, "/a", kT0);
     EXPECT_TRUE(never.ListAll().empty());
+}
+
+// What the store did not write stays through retention and Clear, whatever its name: a file of
+// the user's under a name of the store's, copies of a scan (".bak", ".mine"), an old file under a
+// leftover's name, and links named like the store's files or folders, which are never followed.
+TEST_F(ScanHistoryStore, RetentionAndClearLeaveAloneWhatTheStoreDidNotWrite)
+{
+    // Long after the scans: only the last ten of the path are kept.
+    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [] { return kT0 + 1000 * kDay; });
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i)
+        names.push_back(SaveSynthetic(history, "/data", kT0 + i * kDay));
+    const std::string& oldest = names[0];
+    const std::string scan = ReadFile(FFolder + "/" + oldest);
+    // Other names of the store's for the oldest scan (another last part).
+    const auto storeName = [&oldest](char aDigit) { return oldest.substr(0, 56) + "ffffff0" + aDigit + ".qvh"; };
+
+    // The decoys are sound scans: were a link followed, its target would pass for the store's.
+    const std::string decoy = FHome / "decoy";
+    const std::string decoyStore = FHome / "decoy-store";
+    WriteFile(decoy, scan);
+    WriteFile(decoyStore + "/" + oldest, scan);
+    const std::map<std::string, std::string> files = {
+        {storeName('1'), "my own notes"},
+        {oldest + ".bak", scan},
+        {oldest + ".mine", scan},
+        {oldest + ".Ab12Cd", "my own notes"},
+    };
+    const std::map<std::string, std::string> links = {
+        {storeName('2'), decoy},
+        {"machine-0123456789abcdef", decoyStore},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteFile(FFolder + "/" + name, bytes);
+    MakeOld(FFolder + "/" + oldest + ".Ab12Cd");
+    for (const auto& [name, target] : links)
+        ASSERT_EQ(::symlink(target.c_str(), (FFolder + "/" + name).c_str()), 0) << name;
+    const auto expectUntouched = [&] {
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE(ReadFile(FFolder + "/" + name) == bytes) << name << " changed";
+        for (const auto& [name, target] : links) {
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(FFolder + "/" + name, error), target) << name;
+        }
+        EXPECT_TRUE(ReadFile(decoy) == scan && ReadFile(decoyStore + "/" + oldest) == scan) << "a decoy changed";
+    };
+
+    // Two more scans: the two oldest go, nothing else.
+    std::vector<THistorySkipped> skipped;
+    const std::set<std::string> listed = FileNames(history.List("/data", &skipped));
+    EXPECT_EQ(listed, std::set<std::string>(names.begin(), names.end()));
+    std::map<std::string, std::string> reasons;
+    for (const THistorySkipped& file : skipped)
+        reasons[file.FileName] = file.Reason;
+    EXPECT_NE(reasons[storeName('2')].find("symbolic link"), std::string::npos) << reasons[storeName('2')];
+    EXPECT_EQ(reasons.count(storeName('1')), 1u);
+    names.push_back(SaveSynthetic(history, "/data", kT0 + 10 * kDay));
+    names.push_back(SaveSynthetic(history, "/data", kT0 + 11 * kDay));
+    EXPECT_EQ(FileNames(history.List("/data")), std::set<std::string>(names.begin() + 2, names.end()));
+    expectUntouched();
+
+    std::string error;
+    EXPECT_TRUE(history.Clear(error)) << error;
+    EXPECT_TRUE(history.ListAll().empty());
+    expectUntouched();
+    std::vector<std::string> left = ListNames(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> foreign;
+    for (const auto* list : {&files, &links})
+        for (const auto& entry : *list)
+            foreign.push_back(entry.first);
+    std::sort(foreign.begin(), foreign.end());
+    EXPECT_EQ(left, foreign);
+}
+
+// A scan dated a century ahead (made where the clock was wrong, then opened here): it is kept,
+// but it takes the place of no scan made up to now and is never the latest to compare with.
+TEST_F(ScanHistoryStore, AScanDatedInTheFutureExpiresNothingAndIsNeverTheLatest)
+{
+    const std::int64_t now = kT0 + 400 * kDay; // 2024-12-18
+    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [now] { return now; });
+    // Thirteen kept: the last ten, and the newest of three earlier months of the year.
+    std::map<std::int64_t, std::string> byDaysAgo;
+    for (const std::int64_t daysAgo : {300, 200, 100, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})
+        byDaysAgo[daysAgo] = SaveSynthetic(history, "/data", now - daysAgo * kDay);
+    std::set<std::string> kept;
+    for (const auto& entry : byDaysAgo)
+        kept.insert(entry.second);
+    ASSERT_EQ(FileNames(history.List("/data")), kept);
+
+    const std::string ahead = SaveSynthetic(history, "/data", now + 100 * 365 * kDay);
+    kept.insert(ahead);
+    EXPECT_EQ(FileNames(history.List("/data")), kept);
+    const std::vector<TSavedScanInfo> scans = history.List("/data");
+    for (const TSavedScanInfo& scan : scans)
+        EXPECT_EQ(scan.FutureDated, scan.FileName == ahead) << scan.FileName;
+    std::optional<TSavedScanInfo> latest = history.Latest("/data", 0);
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->FileName, byDaysAgo[1]);
+
+    // A scan made now is the latest; the last ten are those up to now, the future one aside.
+    const std::string made = SaveSynthetic(history, "/data", now);
+    kept.insert(made);
+    kept.erase(byDaysAgo[10]); // in the month of the nine after it
+    EXPECT_EQ(FileNames(history.List("/data")), kept);
+    latest = history.Latest("/data", 0);
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->FileName, made);
+}
+
+// A file of about 1 MB whose keys above each repeat a path of 400 kB, as lengths alone, would
+// take 80 GB: it is passed over with a note, under a memory bound that a copying decoder would
+// break. Keys above are accepted up to a bound in proportion to the file, and the store never
+// writes a scan whose keys above break it.
+TEST_F(ScanHistoryStore, KeysAboveThatRepeatALongPathCannotBlowUpMemory)
+{
+    TScanHistory history(FFolder);
+    const std::string path = "/" + std::string(400000, 'a');
+    // The store names the file (the path's hash, the size limit, the time); its bytes are replaced.
+    const std::string name = SaveSynthetic(history, path, kT0, 0, 1);
+    const std::string bomb = FileWithKeysAbove(path, 200000, kT0);
+    ASSERT_LT(bomb.size(), 1100000u);
+    WriteFile(FFolder + "/" + name, bomb);
+    const std::string outcome = RunInChild([&] {
+        LimitChildMemory();
+        std::vector<THistorySkipped> skipped;
+        const std::size_t listed = history.List(path, &skipped).size();
+        TSavedScanInfo info;
+        info.FileName = name;
+        std::string error;
+        const bool loaded = history.Load(info, error) != nullptr;
+        return std::to_string(listed) + " listed; " + (skipped.empty() ? "none skipped" : skipped[0].Reason) + "; " +
+            (loaded ? "loaded" : error);
+    });
+    const std::string reason = "damaged scan history file (the keys above its folder are too long)";
+    EXPECT_EQ(outcome, "0 listed; " + reason + "; " + reason);
+
+    // Up to the bound, keys above load, and they never take more than the bound.
+    for (const std::size_t above : {1, 60, 70}) {
+        const std::string file = FileWithKeysAbove(path, above, kT0);
+        TSavedScan scan;
+        std::string error;
+        const bool decoded = historyformat::Decode(file, scan, error);
+        EXPECT_EQ(decoded, above <= 60) << above << ": " << error;
+        if (decoded) {
+            EXPECT_EQ(scan.Folders.KeysAbove().size(), above);
+            EXPECT_LE(KeysAboveBytes(scan), historyformat::kKeyBytesPerFileByte * file.size());
+        }
+    }
+
+    // A real folder 150 levels below the root, its tree a single folder, is kept; 200 levels are
+    // too deep for a file of its size, and the store refuses it rather than write what it cannot read.
+    for (const int levels : {150, 200}) {
+        std::string start;
+        std::vector<std::string> above{"/"};
+        for (int level = 0; level < levels; ++level) {
+            start += "/abcdefghi";
+            if (level + 1 < levels)
+                above.insert(above.begin(), start);
+        }
+        TSavedScanInfo info;
+        info.Path = start;
+        info.Time = kT0;
+        std::string error;
+        std::string saved;
+        const bool kept = history.Save(info, SyntheticTree(start, 1, 8, 1, above), error, &saved);
+        EXPECT_EQ(kept, levels == 150) << levels << ": " << error;
+        if (kept) {
+            const std::shared_ptr<const TSavedScan> loaded = history.Load(history.List(start).at(0), error);
+            ASSERT_NE(loaded, nullptr) << error;
+            EXPECT_EQ(loaded->Folders.KeysAbove(), above);
+        } else {
+            EXPECT_NE(error.find("too deep"), std::string::npos) << error;
+        }
+    }
 }
 
 TEST_F(ScanHistoryStore, OtherMachinesHaveStoresOfTheirOwnThatClearGoesThrough)
