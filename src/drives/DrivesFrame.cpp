@@ -279,6 +279,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
 
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName(QStringLiteral("DrivePopupMenu"));
+    FPopupMenu->setToolTipsVisible(true); // why an item is off, where it says
     // English captions: TranslateMenuItems keeps them as the keys and shows their translations.
     FmiRescan = FPopupMenu->addAction(QStringLiteral("Rescan"));
     FmiRescan->setObjectName(QStringLiteral("miRescan"));

@@ -264,13 +264,14 @@ int Run(const TShotArgs& aArgs)
     clock.restart();
     Wait(1500);
     QPixmap picture = parent.grab();
-    if (shot.Saved) {
+    if (shot.Saved && !shot.Menu) {
         frame->btnScanFolderMenuClick();
         Wait(500);
         picture = parent.screen()->grabWindow(0);
     }
     if (shot.Menu) {
-        frame->PopupButtonClick(frame->EntryWidget(0));
+        // With a saved scan: its own menu, which offers a scan of its folder here.
+        frame->PopupButtonClick(frame->EntryWidget(shot.Saved ? frame->EntryCount() - 1 : 0));
         Wait(500);
         picture = parent.screen()->grabWindow(0);
     }
@@ -291,6 +292,6 @@ const TScene kDrivesScene{
     "    this machine's drives and a real scan of \"/\", saved while it runs (<out>-during.png) and\n"
     "    once it has finished. grown: the first drive's folder was scanned and kept 40 days ago and\n"
     "    has grown by 3.17 GB since. saved: a server's saved scan opened, and the drop-down of\n"
-    "    \"Scan Folder...\" open. WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
+    "    \"Scan Folder...\" open (with menu: the saved scan's drop-down menu instead). WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
     "    place of the program's.",
     Run};
