@@ -2,58 +2,240 @@
 // An iterative parser (no recursion, so nesting costs heap, bounded by TImportLimits::MaxDepth,
 // never stack). Folders are kept in the order they open; a folder that closes with nothing
 // counted is dropped at once together with what follows it (its sub-folders, all uncounted), so
-// only counted folders and the open ones stay in memory.
+// only counted folders and the open ones stay in memory. No step costs more than the bytes it
+// reads: the open folder's path is known by its length alone, and the biggest files are kept as
+// their folder and name, their paths built once at the end.
 #include "exchange/NcduReader.h"
 
 #include "platform/MathUtil.h"
-#include "platform/PathUtil.h"
+#include "platform/Platform.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::uint32_t kNone = TFolderTree::kNoParent;
+// Entries read between two looks at the stop flag (besides the one before every chunk of bytes).
+constexpr std::uint64_t kStopEvery = 4096;
+constexpr const char* kNoMemory = "not enough memory to read it";
 
-// The order of a scan's largest files: biggest first, equal sizes by their paths' bytes.
-bool RanksBefore(const TLargeFile& aA, const TLargeFile& aB)
+using TRecord = TFolderTree::TEntryRecord;
+
+// A folder being read.
+struct TLevel {
+    std::uint32_t Entry = 0;          // its index in the entries
+    std::size_t PathBytes = 0;        // the length of its path
+    bool Counted = false;             // a counted file lies in or below it
+    std::set<std::string> SubFolders; // the names of its sub-folders so far, dropped ones too
+};
+
+// The length of the path of aName in a folder whose path has aFolderBytes: one separator between
+// them, none after the root "/" (the only path of one byte).
+std::size_t ChildPathBytes(std::size_t aFolderBytes, std::size_t aName)
 {
-    return aA.Size != aB.Size ? aA.Size > aB.Size : aA.Path < aB.Path;
+    return aFolderBytes + (aFolderBytes == 1 ? 0 : 1) + aName;
 }
 
-// The biggest files seen so far, as a heap whose top is the one that ranks last.
+// Whether aPath is an absolute path without empty, "." or ".." names ("/" itself is one).
+bool IsCleanAbsolute(std::string_view aPath)
+{
+    if (aPath.empty() || aPath.front() != '/')
+        return false;
+    for (std::size_t at = 1; at < aPath.size();) {
+        const std::size_t end = std::min(aPath.find('/', at), aPath.size());
+        const std::string_view name = aPath.substr(at, end - at);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        at = end + 1;
+    }
+    return aPath.size() == 1 || aPath.back() != '/';
+}
+
+// Where a path goes on from a folder that it shares with another: into a folder (its name, then
+// a separator and more) or to a file (its name, then the path ends).
+struct TStep {
+    std::string_view Name;
+    bool Folder = false;
+};
+
+// Whether a path that goes on with aA comes before one that goes on with aB in byte order. The
+// two parted at that folder, so this decides: names hold no separator, and two folders in one
+// folder never have the same name.
+bool StepBefore(const TStep& aA, const TStep& aB)
+{
+    const std::size_t common = std::min(aA.Name.size(), aB.Name.size());
+    if (const int order = aA.Name.substr(0, common).compare(aB.Name.substr(0, common)); order != 0)
+        return order < 0;
+    // One name starts the other: the byte after it, the separator after a folder's name, nothing
+    // (-1, less than every byte) after a file's.
+    const auto after = [common](const TStep& aStep) -> int {
+        if (common < aStep.Name.size())
+            return static_cast<unsigned char>(aStep.Name[common]);
+        return aStep.Folder ? static_cast<unsigned char>(kPathDelim) : -1;
+    };
+    return after(aA) < after(aB);
+}
+
+// The biggest counted files so far, best first, in a scan's order: biggest first, equal sizes
+// nearer the root first (fewer folders down), then by their paths' bytes. A file is kept as its
+// folder (an entry, which stays as it holds a counted file) and its name; the paths, which may be
+// long, are built once at the end for the files kept.
+//
+// Telling equal sizes and depths apart without paths: a new file lies in the folder open last, so
+// its path and a kept file's part at an open folder (the kept file's fork), and the step each
+// takes from there decides (StepBefore). A kept file's fork and step are those of its group:
+// files in a folder still open form a group forked there whose step is each file's own name; when
+// a folder closes, its files' group and the groups forked in it become one group forked in its
+// parent whose step is that folder (union-find, so that a folder's closing costs its own groups
+// once).
 class TLargestFiles {
 public:
     explicit TLargestFiles(std::size_t aKeep) : FKeep(aKeep) {}
-    // Whether a file of aSize may get in (its path is built only then).
+
+    void OpenFolder() { FForks.emplace_back(); }
+    // The folder opened last, entry aEntry, closes.
+    void CloseFolder(std::uint32_t aEntry)
+    {
+        TFork& fork = FForks.back();
+        const bool kept = fork.Direct != kNone || !fork.Closed.empty();
+        if (kept && FForks.size() > 1) {
+            const auto group = static_cast<std::uint32_t>(FGroups.size());
+            FGroups.push_back({group, aEntry, static_cast<std::uint32_t>(FForks.size() - 2)});
+            if (fork.Direct != kNone)
+                FGroups[fork.Direct].Parent = group;
+            for (const std::uint32_t closed : fork.Closed)
+                FGroups[closed].Parent = group;
+            FForks.pop_back();
+            FForks.back().Closed.push_back(group);
+            return;
+        }
+        FForks.pop_back();
+    }
+    // Whether a file of aSize may get in (the cheap test before its name is looked at).
     bool MayTake(std::int64_t aSize) const
     {
-        return FKeep > 0 && (FFiles.size() < FKeep || aSize >= FFiles.front().Size);
+        return FKeep > 0 && (FRanked.size() < FKeep || aSize >= FFiles[FRanked.back()].Size);
     }
-    void Take(TLargeFile aFile)
+    // A counted file aName of aSize in the folder opened last (entry aFolder), its path aPathBytes
+    // long; aEntries and aOpen: the parser's entries and open folders.
+    void Take(std::int64_t aSize, std::uint32_t aFolder, std::string&& aName, std::size_t aPathBytes,
+              const std::vector<TRecord>& aEntries, const std::vector<TLevel>& aOpen)
     {
-        if (FFiles.size() == FKeep) {
-            if (!RanksBefore(aFile, FFiles.front()))
-                return;
-            std::pop_heap(FFiles.begin(), FFiles.end(), RanksBefore);
-            FFiles.pop_back();
+        if (FKeep == 0)
+            return;
+        const std::size_t depth = FForks.size() - 1;
+        // Whether the new file ranks ahead of the kept file in aSlot.
+        const auto ahead = [&](std::uint32_t aSlot) {
+            const TFile& kept = FFiles[aSlot];
+            if (kept.Size != aSize)
+                return aSize > kept.Size;
+            if (kept.Depth != depth)
+                return depth < kept.Depth;
+            const TGroup& group = FGroups[Root(kept.Group)];
+            const TStep keptStep =
+                group.Step == kNone ? TStep{kept.Name, false} : TStep{aEntries[group.Step].Name, true};
+            const TStep newStep =
+                group.Depth < depth ? TStep{aEntries[aOpen[group.Depth + 1].Entry].Name, true} : TStep{aName, false};
+            return StepBefore(newStep, keptStep);
+        };
+        if (FRanked.size() == FKeep && !ahead(FRanked.back()))
+            return;
+        const auto at = static_cast<std::size_t>(
+            std::partition_point(FRanked.begin(), FRanked.end(), [&](std::uint32_t aSlot) { return !ahead(aSlot); }) -
+            FRanked.begin());
+        std::uint32_t slot = 0;
+        if (FRanked.size() == FKeep) {
+            slot = FRanked.back(); // the last one makes room (the new file ranks ahead of it)
+            FRanked.pop_back();
+        } else {
+            slot = static_cast<std::uint32_t>(FFiles.size());
+            FFiles.emplace_back();
         }
-        FFiles.push_back(std::move(aFile));
-        std::push_heap(FFiles.begin(), FFiles.end(), RanksBefore);
+        TFork& fork = FForks.back();
+        if (fork.Direct == kNone) {
+            fork.Direct = static_cast<std::uint32_t>(FGroups.size());
+            FGroups.push_back({fork.Direct, kNone, static_cast<std::uint32_t>(depth)});
+        }
+        FFiles[slot] = {aSize, aFolder, fork.Direct, depth, aPathBytes, std::move(aName)};
+        FRanked.insert(FRanked.begin() + static_cast<std::ptrdiff_t>(at), slot);
     }
-    std::vector<TLargeFile> Sorted() &&
+    // The kept files with their paths, best first, as many as aMaxBytes of paths hold; aEntries:
+    // the entries (every folder closed), aRoot: the root's path.
+    std::vector<TLargeFile> Paths(const std::vector<TRecord>& aEntries, const std::string& aRoot,
+                                  std::size_t aMaxBytes) const
     {
-        std::sort_heap(FFiles.begin(), FFiles.end(), RanksBefore);
-        return std::move(FFiles);
+        std::vector<TLargeFile> files;
+        std::vector<const std::string*> names;
+        std::size_t bytes = 0;
+        for (const std::uint32_t slot : FRanked) {
+            const TFile& file = FFiles[slot];
+            if (file.PathBytes > aMaxBytes - bytes)
+                break;
+            bytes += file.PathBytes;
+            names.clear();
+            names.push_back(&file.Name);
+            for (std::uint32_t folder = file.Folder; folder != 0; folder = aEntries[folder].Parent)
+                names.push_back(&aEntries[folder].Name);
+            std::string path;
+            path.reserve(file.PathBytes);
+            path = aRoot;
+            for (std::size_t i = names.size(); i-- > 0;) {
+                if (path.back() != kPathDelim)
+                    path += kPathDelim;
+                path += *names[i];
+            }
+            files.push_back({std::move(path), file.Size});
+        }
+        return files;
     }
 
 private:
+    struct TFile {
+        std::int64_t Size = 0;
+        std::uint32_t Folder = 0;
+        std::uint32_t Group = 0;
+        std::size_t Depth = 0; // of its folder: 0 in the root
+        std::size_t PathBytes = 0;
+        std::string Name;
+    };
+    struct TGroup {
+        std::uint32_t Parent = 0; // the group it has become part of; itself while it is whole
+        std::uint32_t Step = 0;   // the folder below the fork its files lie in; kNone: in the fork
+        std::uint32_t Depth = 0;  // of the fork among the open folders
+    };
+    // The groups forked in an open folder: its own files', and those of its closed sub-folders.
+    struct TFork {
+        std::uint32_t Direct = kNone;
+        std::vector<std::uint32_t> Closed;
+    };
+    std::uint32_t Root(std::uint32_t aGroup)
+    {
+        std::uint32_t root = aGroup;
+        while (FGroups[root].Parent != root)
+            root = FGroups[root].Parent;
+        while (aGroup != root) {
+            const std::uint32_t next = FGroups[aGroup].Parent;
+            FGroups[aGroup].Parent = root;
+            aGroup = next;
+        }
+        return root;
+    }
+
     std::size_t FKeep;
-    std::vector<TLargeFile> FFiles;
+    std::vector<TFile> FFiles;          // at most FKeep; a file that drops out makes room for the next
+    std::vector<std::uint32_t> FRanked; // indexes into FFiles, best first
+    std::vector<TGroup> FGroups;
+    std::vector<TFork> FForks; // one per open folder
 };
 
 // One file or folder object.
@@ -99,11 +281,8 @@ private:
         if (FReadFailed)
             return false;
         std::string error;
-        if (FLimits.Stop && FLimits.Stop->load(std::memory_order_relaxed)) {
-            FReadFailed = true;
-            FReadError = "stopped";
+        if (Stopped())
             return false;
-        }
         const std::ptrdiff_t got = FRead(FBuffer.data(), FBuffer.size(), error);
         if (got <= 0) {
             if (got < 0) {
@@ -114,6 +293,15 @@ private:
         }
         FPos = 0;
         FEnd = static_cast<std::size_t>(got);
+        return true;
+    }
+    // Whether a stop was requested; then reading ends with "stopped" as a read error.
+    bool Stopped()
+    {
+        if (!FLimits.Stop || !FLimits.Stop->load(std::memory_order_relaxed))
+            return false;
+        FReadFailed = true;
+        FReadError = "stopped";
         return true;
     }
     // The next byte that is not white space.
@@ -157,6 +345,8 @@ private:
     bool SkipValue(std::size_t aDepth);
     bool ReadObject(TItem& aItem, std::size_t aDepth);
     bool ReadHeader();
+    bool ValidName(const std::string& aName);
+    bool ReadEntries(std::int64_t aFileSizeLimit);
 
     const TReadBytes& FRead;
     TImportLimits FLimits;
@@ -169,6 +359,7 @@ private:
     bool FReadFailed = false;
     std::string FReadError;
     std::string FError;
+    std::uint64_t FEntriesRead = 0;
     TImportedScan FResult;
 };
 
@@ -412,102 +603,135 @@ bool TParser::ReadHeader()
     return Expect(',', "',' (the root folder)");
 }
 
-std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::string& aError)
+bool TParser::ValidName(const std::string& aName)
 {
-    using TRecord = TFolderTree::TEntryRecord;
+    if (aName.empty() || aName == "." || aName == ".." || aName.find('/') != std::string::npos ||
+        aName.find('\0') != std::string::npos)
+        return Fail("an entry's name is empty, '.', '..' or holds '/' or a NUL");
+    if (aName.size() > FLimits.MaxName)
+        return Fail("a name longer than " + std::to_string(FLimits.MaxName) + " bytes");
+    return true;
+}
+
+// After the header: the root folder and everything in it, then the end of the export.
+bool TParser::ReadEntries(std::int64_t aFileSizeLimit)
+{
     std::vector<TRecord> entries;
-    std::vector<std::uint32_t> open; // the open folders' indexes in entries
+    std::vector<TLevel> open;
     TLargestFiles largest(FLimits.LargestFiles);
     TItem item;
-    const auto fail = [&]() -> std::optional<TImportedScan> {
-        aError = FError;
-        return std::nullopt;
-    };
-    if (!ReadHeader() || !Expect('[', "'[' (the root folder)") || !Expect('{', "'{' (the root folder)") ||
-        !ReadObject(item, 1))
-        return fail();
+    if (!Expect('[', "'[' (the root folder)") || !Expect('{', "'{' (the root folder)") || !ReadObject(item, 1))
+        return false;
     FResult.RootPath = item.Name;
     while (FResult.RootPath.size() > 1 && FResult.RootPath.back() == '/')
         FResult.RootPath.pop_back();
     if (FResult.RootPath.empty() || FResult.RootPath.find('\0') != std::string::npos)
-        return Fail("the root folder's name is empty or holds a NUL"), fail();
-    const auto openFolder = [&](std::uint32_t aParent, std::string aName, const TItem& aFolder) {
+        return Fail("the root folder's name is empty or holds a NUL");
+    if (!IsCleanAbsolute(FResult.RootPath))
+        return Fail("the root folder's name is no absolute path, or holds '.', '..' or '//'");
+    if (FResult.RootPath.size() > FLimits.MaxPath)
+        return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+    const auto openFolder = [&](std::uint32_t aParent, std::string aName, const TItem& aFolder,
+                                std::size_t aPathBytes) {
         ++FResult.FolderCount;
         FResult.Unreadable += aFolder.ReadError ? 1 : 0;
         FResult.Excluded += aFolder.Excluded ? 1 : 0;
-        open.push_back(static_cast<std::uint32_t>(entries.size()));
+        open.push_back({static_cast<std::uint32_t>(entries.size()), aPathBytes, false, {}});
         entries.push_back(TRecord{aParent, std::move(aName), 0, false});
+        largest.OpenFolder();
     };
-    openFolder(TFolderTree::kNoParent, std::string(), item);
-    const auto validName = [&](const std::string& aName) {
-        if (aName.empty() || aName == "." || aName == ".." || aName.find('/') != std::string::npos ||
-            aName.find('\0') != std::string::npos)
-            return Fail("an entry's name is empty, '.', '..' or holds '/' or a NUL");
-        return true;
-    };
+    openFolder(kNone, std::string(), item, FResult.RootPath.size());
+    bool rootCounted = false;
     while (!open.empty()) {
+        if (++FEntriesRead % kStopEvery == 0 && Stopped())
+            return Fail("");
         const int byte = Next();
         if (byte == ']') {
-            const std::uint32_t index = open.back();
-            open.pop_back();
-            const std::int64_t total = entries[index].Total;
-            if (total == 0) {
-                if (index > 0)
-                    entries.resize(index); // it and its sub-folders hold nothing counted
-            } else if (!open.empty()) {
-                std::int64_t& parent = entries[open.back()].Total;
-                parent = SaturatedAdd(parent, total);
+            const std::uint32_t index = open.back().Entry;
+            const bool counted = open.back().Counted;
+            open.pop_back(); // its sub-folders' names go with it
+            largest.CloseFolder(index);
+            if (open.empty()) {
+                rootCounted = counted;
+            } else if (!counted) {
+                entries.resize(index); // it and its sub-folders hold nothing counted
+            } else {
+                open.back().Counted = true;
+                std::int64_t& parent = entries[open.back().Entry].Total;
+                parent = SaturatedAdd(parent, entries[index].Total);
             }
             continue;
         }
         if (byte != ',')
-            return Fail(byte < 0 ? "the file ends early, ']' expected" : "',' or ']' expected"), fail();
+            return Fail(byte < 0 ? "the file ends early, ']' expected" : "',' or ']' expected");
         const int kind = Next();
         if (kind == '[') {
             if (open.size() >= FLimits.MaxDepth)
-                return Fail("folders nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels"), fail();
-            if (entries.size() >= TFolderTree::kNoParent - 1)
-                return Fail("too many folders"), fail();
-            if (!Expect('{', "'{' (a folder)") || !ReadObject(item, open.size()) || !validName(item.Name))
-                return fail();
-            openFolder(open.back(), std::move(item.Name), item);
+                return Fail("folders nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels");
+            if (entries.size() >= kNone - 1)
+                return Fail("too many folders");
+            if (!Expect('{', "'{' (a folder)") || !ReadObject(item, open.size()) || !ValidName(item.Name))
+                return false;
+            TLevel& parent = open.back();
+            const std::size_t pathBytes = ChildPathBytes(parent.PathBytes, item.Name.size());
+            if (pathBytes > FLimits.MaxPath)
+                return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+            if (!parent.SubFolders.insert(item.Name).second)
+                return Fail("a second folder of the same name in one folder");
+            openFolder(parent.Entry, std::move(item.Name), item, pathBytes);
         } else if (kind == '{') {
-            if (!ReadObject(item, open.size()) || !validName(item.Name))
-                return fail();
+            if (!ReadObject(item, open.size()) || !ValidName(item.Name))
+                return false;
             ++FResult.Files;
             FResult.Excluded += item.Excluded ? 1 : 0;
             if (item.NotRegular || item.Excluded || item.ASize <= aFileSizeLimit)
                 continue;
             ++FResult.Counted;
-            TRecord& folder = entries[open.back()];
+            TLevel& level = open.back();
+            level.Counted = true;
+            TRecord& folder = entries[level.Entry];
             folder.Total = SaturatedAdd(folder.Total, item.ASize);
             folder.OwnFiles = true;
             if (largest.MayTake(item.ASize)) {
-                std::string path = FResult.RootPath;
-                for (std::size_t level = 1; level < open.size(); ++level)
-                    path = ChildPath(path, entries[open[level]].Name);
-                largest.Take({ChildPath(path, item.Name), item.ASize});
+                const std::size_t pathBytes = ChildPathBytes(level.PathBytes, item.Name.size());
+                largest.Take(item.ASize, level.Entry, std::move(item.Name), pathBytes, entries, open);
             }
         } else {
-            return Fail(kind < 0 ? "the file ends early, an entry expected" : "'[' or '{' expected (an entry)"), fail();
+            return Fail(kind < 0 ? "the file ends early, an entry expected" : "'[' or '{' expected (an entry)");
         }
     }
     if (!Expect(']', "']' (the end of the export)"))
-        return fail();
+        return false;
     if (const int byte = Next(); byte >= 0)
-        return Fail("more after the end of the export"), fail();
+        return Fail("more after the end of the export");
     if (FReadFailed)
-        return Fail(""), fail();
-    if (entries.size() == 1 && entries[0].Total == 0)
+        return Fail("");
+    if (!rootCounted)
         entries.clear();
+    FResult.LargestFiles = largest.Paths(entries, FResult.RootPath, FLimits.MaxLargestFilesBytes);
     std::optional<TFolderTree> tree = TFolderTree::FromEntries(FResult.RootPath, {}, std::move(entries));
-    if (!tree) {
-        aError = "the export's folders make no tree";
-        return std::nullopt;
-    }
+    if (!tree)
+        return Fail("the export's folders make no tree");
     FResult.Folders = std::move(*tree);
-    FResult.LargestFiles = std::move(largest).Sorted();
-    return std::move(FResult);
+    return true;
+}
+
+std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::string& aError)
+{
+    try {
+        if (ReadHeader() && ReadEntries(aFileSizeLimit))
+            return std::move(FResult);
+    } catch (const std::bad_alloc&) {
+        FResult = TImportedScan{};
+        FError.clear();
+        Fail(kNoMemory);
+    } catch (const std::length_error&) {
+        FResult = TImportedScan{};
+        FError.clear();
+        Fail(kNoMemory);
+    }
+    aError = FError;
+    return std::nullopt;
 }
 
 } // namespace
@@ -515,6 +739,13 @@ std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::st
 std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_t aFileSizeLimit, std::string& aError,
                                             const TImportLimits& aLimits)
 {
-    auto parser = std::make_unique<TParser>(aRead, aLimits);
-    return parser->Parse(aFileSizeLimit, aError);
+    try {
+        auto parser = std::make_unique<TParser>(aRead, aLimits);
+        return parser->Parse(aFileSizeLimit, aError);
+    } catch (const std::bad_alloc&) {
+        aError = kNoMemory;
+    } catch (const std::length_error&) {
+        aError = kNoMemory;
+    }
+    return std::nullopt;
 }

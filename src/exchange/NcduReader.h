@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a JSON export of ncdu or gdu (format 1.x: "[1,2,{header},[{folder},{file},...]]") into
-// the folder totals a scan gives, streamed: memory grows with the counted folders and the depth,
-// not with the files. Survives any bytes: a damaged or hostile file gives an error with its
-// position.
+// the folder totals a scan gives, streamed: memory grows with the counted folders, the depth and
+// the sub-folders of the open folders, not with the files. Survives any bytes: a damaged or
+// hostile file gives an error with its position.
 #pragma once
 
 #include "scan/Scanner.h"
@@ -26,9 +26,19 @@ struct TImportLimits {
     std::size_t MaxDepth = 100000;
     // Bytes of one string once read (a file name has at most 255; the root's path may be long).
     std::size_t MaxString = 65536;
+    // Bytes of an entry's name: 255 on Linux (NAME_MAX), at most 765 for a Windows name of 255
+    // UTF-16 units; room to spare, but no name of megabytes kept once per folder.
+    std::size_t MaxName = 4096;
+    // Bytes of the path of the folder being read (the root's name, the names of the folders open
+    // inside it and their separators): far more than the deepest real tree needs.
+    std::size_t MaxPath = 4 * 1024 * 1024;
     // How many of the biggest counted files TImportedScan::LargestFiles keeps (a scan's default).
     std::size_t LargestFiles = TScanner::kLargestFiles;
-    // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB).
+    // Bytes of those files' paths together: the list ends before a file whose path would go past
+    // it (only a hostile file, a thousand paths of hundreds of kilobytes, gets there).
+    std::size_t MaxLargestFilesBytes = 16 * 1024 * 1024;
+    // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB of
+    // input and every few thousand entries).
     const std::atomic<bool>* Stop = nullptr;
 };
 
@@ -50,12 +60,17 @@ struct TImportedScan {
     std::uint64_t Unreadable = 0;  // folders marked "read_error"
     std::uint64_t Excluded = 0;    // entries marked "excluded" (other file systems, patterns ...)
     // The biggest counted files, as TScanner::LargestFiles has them: full paths below RootPath,
-    // biggest first, equal sizes in the byte order of their paths.
+    // biggest first, equal sizes nearer the root first (fewer folders down), then in the byte
+    // order of their paths; as many as TImportLimits::MaxLargestFilesBytes holds.
     std::vector<TLargeFile> LargestFiles;
 };
 
 // Reads an export from aRead. A file counts if its size is greater than aFileSizeLimit. Returns
 // nothing and sets aError ("line L, column C (byte B): what") when the bytes are no such export,
-// are cut short, or go past aLimits.
+// are cut short, go past aLimits, name a folder twice in one folder, or need more memory than
+// there is ("not enough memory to read it"). The root folder's name must be an absolute path
+// without "." or ".." and without empty names ("//"); trailing separators are dropped. Time and
+// memory grow no faster than the input. aRead may throw std::bad_alloc, which ends reading as
+// lack of memory does; other exceptions pass through.
 std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_t aFileSizeLimit, std::string& aError,
                                             const TImportLimits& aLimits = {});

@@ -190,18 +190,27 @@ void TFolderTree::AddWalk(TFolderWalk& aWalk, const TWalkSums& aSums, std::uint3
                                   folders[i].FCounted);
 }
 
-void TFolderTree::Index()
+bool TFolderTree::Index()
 {
     std::size_t slots = 16;
     while (slots < FEntries.size() * 2)
         slots *= 2;
     FSlots.assign(slots, kNone);
     for (std::uint32_t i = 0; i < FEntries.size(); ++i) {
-        std::size_t slot = FEntries[i].FHash & (slots - 1);
-        while (FSlots[slot] != kNone)
-            slot = (slot + 1) & (slots - 1);
+        const TEntry& entry = FEntries[i];
+        std::size_t slot = entry.FHash & (slots - 1);
+        for (; FSlots[slot] != kNone; slot = (slot + 1) & (slots - 1)) {
+            // Parents come first and have keys of their own, so one parent and one name is one
+            // key. Equal keys would each probe past all the others before them.
+            const TEntry& other = FEntries[FSlots[slot]];
+            if (other.FHash == entry.FHash && other.FParent == entry.FParent && other.FName == entry.FName) {
+                FSlots.clear();
+                return false;
+            }
+        }
         FSlots[slot] = i;
     }
+    return true;
 }
 
 bool TFolderTree::KeyIs(std::uint32_t aIndex, std::string_view aKey) const
@@ -335,7 +344,8 @@ std::optional<TFolderTree> TFolderTree::FromEntries(std::string aStartKey, std::
             return std::nullopt;
         tree.AddEntry(entry.Parent, std::move(entry.Name), entry.Total, entry.OwnFiles);
     }
-    tree.Index();
+    if (!tree.Index())
+        return std::nullopt;
     return tree;
 }
 

@@ -59,7 +59,8 @@ public:
     TEntryView Entry(std::size_t aIndex) const;
     // The tree rebuilt from such a list; nothing when the list is no tree: an entry whose parent
     // does not come before it, a start with a parent or a name, a folder below it whose name is
-    // empty or holds a separator or a NUL, a negative total, or keys above without entries.
+    // empty or holds a separator or a NUL, two folders of one name in one folder, a negative
+    // total, or keys above without entries.
     static std::optional<TFolderTree> FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
                                                   std::vector<TEntryRecord> aEntries);
 
@@ -92,8 +93,9 @@ private:
     // Adds the folders of aWalk that hold something counted, its start as aName below aParent
     // (kNone: as the start of the tree); the names are moved out of aWalk.
     void AddWalk(TFolderWalk& aWalk, const TWalkSums& aSums, std::uint32_t aParent, std::string aName);
-    // Builds the hash index once the entries are complete.
-    void Index();
+    // Builds the hash index once the entries are complete. False, with no index, when two entries
+    // have the same key (the same parent and name): one key must find one total.
+    bool Index();
     std::uint32_t Find(std::string_view aKey) const;
     bool KeyIs(std::uint32_t aIndex, std::string_view aKey) const;
 

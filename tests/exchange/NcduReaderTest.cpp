@@ -7,9 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <ostream>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
+
+void PrintTo(const TLargeFile& aFile, std::ostream* aOut) { *aOut << aFile.Size << " " << aFile.Path; }
 
 namespace {
 
@@ -114,7 +122,8 @@ TEST(NcduReader, ReadsWhatTheWriterWrites)
 
 TEST(NcduReader, KeepsTheLargestFilesAsAScanDoes)
 {
-    // Equal sizes rank by their paths' bytes; uncounted files (links, under the limit) never rank.
+    // Equal sizes rank nearer the root first, then by their paths' bytes; uncounted files (links,
+    // under the limit) never rank.
     const std::string text = kHeader + R"([{"name":"/"},{"name":"a","asize":5},)" +
         R"([{"name":"d"},{"name":"b","asize":9},[{"name":"e"},{"name":"c","asize":9}]],)" +
         R"({"name":"big","asize":20},{"name":"link","asize":99,"notreg":true},)" +
@@ -125,8 +134,8 @@ TEST(NcduReader, KeepsTheLargestFilesAsAScanDoes)
     };
     const TCase cases[] = {
         {0, {}},
-        {3, {{"/big", 20}, {"/d/b", 9}, {"/d/e/c", 9}}},
-        {10, {{"/big", 20}, {"/d/b", 9}, {"/d/e/c", 9}, {"/z", 9}, {"/a", 5}}},
+        {3, {{"/big", 20}, {"/z", 9}, {"/d/b", 9}}},
+        {10, {{"/big", 20}, {"/z", 9}, {"/d/b", 9}, {"/d/e/c", 9}, {"/a", 5}}},
     };
     for (const TCase& c : cases) {
         TImportLimits limits;
@@ -206,4 +215,264 @@ TEST(NcduReader, BoundsDepthAndStringLength)
     const auto veryDeep = Read(nested(90000), error, 0, {}, 65536);
     ASSERT_TRUE(veryDeep) << error;
     EXPECT_EQ(veryDeep->Folders.FolderSize("/r"), 1);
+}
+
+// Random trees with few sizes, so that most files tie, and names that start one another ("a",
+// "a b", "a-b", "ab": ' ' and '-' sort before the separator, 'b' after it): the kept files must be
+// exactly the first of all files sorted as a scan sorts them, whatever the order of the entries.
+TEST(NcduReader, KeepsTheLargestFilesOfGeneratedTrees)
+{
+    const std::vector<std::string> pool = {"a", "a b", "a-b", "ab", "a0", "b", "\xff", "a.b"};
+    struct TFile {
+        std::int64_t Size;
+        std::size_t Depth;
+        std::string Path;
+    };
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](std::size_t aCount) {
+            return std::uniform_int_distribution<std::size_t>(0, aCount - 1)(random);
+        };
+        std::vector<TFile> files;
+        std::string text = kHeader + R"([{"name":"/r"})";
+        // Depth-first by hand: each folder's entries in a random order.
+        const auto fill = [&](const auto& aSelf, const std::string& aPath, std::size_t aDepth) -> void {
+            std::vector<std::string> names = pool;
+            std::shuffle(names.begin(), names.end(), random);
+            const std::size_t folders = aDepth < 4 ? below(4) : 0;
+            const std::size_t fileCount = below(4);
+            std::vector<std::pair<bool, std::string>> entries; // (folder, name)
+            for (std::size_t i = 0; i < folders; ++i)
+                entries.emplace_back(true, names[i]);
+            std::shuffle(names.begin(), names.end(), random);
+            for (std::size_t i = 0; i < fileCount; ++i)
+                entries.emplace_back(false, names[i]); // a file may share a folder's name
+            std::shuffle(entries.begin(), entries.end(), random);
+            for (const auto& [folder, name] : entries) {
+                const std::string path = aPath + "/" + name;
+                if (folder) {
+                    text += R"(,[{"name":")" + name + "\"}";
+                    aSelf(aSelf, path, aDepth + 1);
+                    text += "]";
+                } else {
+                    const auto size = static_cast<std::int64_t>(1 + below(2));
+                    text += R"(,{"name":")" + name + R"(","asize":)" + std::to_string(size) + "}";
+                    files.push_back({size, aDepth, path});
+                }
+            }
+        };
+        fill(fill, "/r", 0);
+        text += "]]";
+        std::sort(files.begin(), files.end(), [](const TFile& a, const TFile& b) {
+            return std::tie(b.Size, a.Depth, a.Path) < std::tie(a.Size, b.Depth, b.Path);
+        });
+        for (const std::size_t keep : {1, 2, 5, 20, 1000}) {
+            TImportLimits limits;
+            limits.LargestFiles = keep;
+            std::string error;
+            const auto scan = Read(text, error, 0, limits, 4096);
+            ASSERT_TRUE(scan) << error;
+            std::vector<TLargeFile> expected;
+            for (std::size_t i = 0; i < std::min(keep, files.size()); ++i)
+                expected.push_back({files[i].Path, files[i].Size});
+            ASSERT_EQ(scan->LargestFiles, expected) << "seed " << seed << ", keep " << keep << "\n" << text;
+        }
+    }
+}
+
+// 99,000 folders deep, 3,000 files of one size at the bottom, each in a folder of its own: the
+// cost must follow the length (a path rebuilt from the root for each file took half an hour),
+// and the thousand biggest files' paths of 200 KB each stop at the limit of their bytes.
+TEST(NcduReader, DeepExportCostsItsLength)
+{
+    constexpr std::size_t kLevels = 99000;
+    constexpr std::size_t kFiles = 3000;
+    std::string text = kHeader + R"([{"name":"/r"})";
+    for (std::size_t i = 0; i < kLevels; ++i)
+        text += R"(,[{"name":"d"})";
+    for (std::size_t i = 0; i < kFiles; ++i)
+        text += R"(,[{"name":"s)" + std::to_string(i) + R"("},{"name":"f","asize":7}])";
+    text += std::string(kLevels, ']') + "]]";
+    std::string error;
+    const auto scan = Read(text, error, 0, {}, 65536);
+    ASSERT_TRUE(scan) << error;
+    EXPECT_EQ(scan->Folders.FolderSize("/r"), static_cast<std::int64_t>(7 * kFiles));
+    std::string bottom = "/r";
+    for (std::size_t i = 0; i < kLevels; ++i)
+        bottom += "/d";
+    EXPECT_EQ(scan->Folders.FolderSize(bottom + "/s2999"), 7);
+    // In byte order: s0, s1, s10, s100, s1000, s1001, ...
+    ASSERT_GE(scan->LargestFiles.size(), 4u);
+    EXPECT_EQ(scan->LargestFiles[0], (TLargeFile{bottom + "/s0/f", 7}));
+    EXPECT_EQ(scan->LargestFiles[3], (TLargeFile{bottom + "/s100/f", 7}));
+    std::size_t bytes = 0;
+    for (const TLargeFile& file : scan->LargestFiles)
+        bytes += file.Path.size();
+    const std::size_t budget = TImportLimits{}.MaxLargestFilesBytes;
+    EXPECT_LE(bytes, budget);
+    EXPECT_GT(bytes + bottom.size() + 8, budget); // the next one would not fit
+}
+
+// A stop is seen between two chunks of bytes, and also inside one chunk of many entries.
+TEST(NcduReader, StopsInsideAChunk)
+{
+    std::string text = kHeader + R"([{"name":"/r"})";
+    while (text.size() < 1000000)
+        text += R"(,{"name":"a"})";
+    text += "]]";
+    std::atomic<bool> stop{false};
+    TImportLimits limits;
+    limits.Stop = &stop;
+    std::size_t at = 0;
+    std::size_t reads = 0;
+    std::string error;
+    const auto scan = ReadNcduExport(
+        [&](char* aBuffer, std::size_t aSize, std::string&) -> std::ptrdiff_t {
+            const std::size_t take = std::min(aSize, text.size() - at);
+            std::copy_n(text.data() + at, take, aBuffer);
+            at += take;
+            ++reads;
+            stop = true; // from now on
+            return static_cast<std::ptrdiff_t>(take);
+        },
+        0, error, limits);
+    EXPECT_FALSE(scan);
+    EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+    EXPECT_EQ(reads, 1u); // 64 KB hold some 4,700 entries
+}
+
+// Each error at the entry that causes it: names and paths past their limits, a folder named twice
+// in one folder (also when either holds nothing counted and is not kept), and a root that is no
+// clean absolute path.
+TEST(NcduReader, RefusesLongNamesDuplicatesAndUncleanRootsWhereTheyAre)
+{
+    TImportLimits small;
+    small.MaxName = 100;
+    small.MaxPath = 1000;
+    const auto nested = [](std::size_t aLevels, const std::string& aName) {
+        std::string text = kHeader + R"([{"name":"/r"})";
+        for (std::size_t i = 0; i < aLevels; ++i)
+            text += R"(,[{"name":")" + aName + "\"}";
+        return text + R"(,{"name":"f","asize":1})" + std::string(aLevels, ']') + "]]";
+    };
+    const std::string root = kHeader + R"([{"name":"/r"},)";
+    const std::string file = R"({"name":"f","asize":1})";
+    struct TCase {
+        std::string Text;
+        TImportLimits Limits;
+        std::string Mark;  // the error is where the last of this in Text ends ...
+        std::string Error; // ... and says this; empty: no error
+    };
+    const std::vector<TCase> cases = {
+        // 64 KB names, as a compressed file of a few bytes may hold thousands of.
+        {root + R"([{"name":")" + std::string(65536, 'n') + R"("}]]])",
+         {},
+         std::string(65536, 'n') + "\"}",
+         "a name longer than 4096 bytes"},
+        {nested(1, std::string(100, 'n')), small, "", ""},
+        {nested(1, std::string(101, 'n')), small, std::string(101, 'n') + "\"}", "a name longer than 100 bytes"},
+        // "/r" and 9 levels of "/" and 99 bytes make 902 bytes; the tenth goes past 1000.
+        {nested(9, std::string(99, 'n')), small, "", ""},
+        {nested(10, std::string(99, 'n')), small, std::string(99, 'n') + "\"}",
+         "a folder's path longer than 1000 bytes"},
+        {root + R"([{"name":"a"},)" + file + R"(],[{"name":"a"}]]])",
+         {},
+         R"(],[{"name":"a"})",
+         "a second folder of the same name in one folder"},
+        {root + R"([{"name":"a"}],[{"name":"a"}]]])", {}, R"([{"name":"a"}],[{"name":"a"})", "same name"},
+        {root + R"([{"name":"a"}],[{"name":"a"},)" + file + "]]]", {}, R"([{"name":"a"}],[{"name":"a"})", "same name"},
+        {root + R"([{"name":"a"},[{"name":"x"}]],[{"name":"a"}]]])", {}, R"(]],[{"name":"a"})", "same name"},
+        // The same name in two folders, a file beside a folder of its name, a name used again
+        // after its folder closed below another: all fine.
+        {root + R"([{"name":"a"},[{"name":"x"}]],[{"name":"b"},[{"name":"x"},)" + file + "]],[{\"name\":\"x\"}]]]",
+         {},
+         "",
+         ""},
+        {root + R"([{"name":"f"}],)" + file + "]]", {}, "", ""},
+        {kHeader + R"([{"name":"r"}]])", {}, R"([{"name":"r"})", "no absolute path"},
+        {kHeader + R"([{"name":"./r"}]])", {}, R"([{"name":"./r"})", "no absolute path"},
+        {kHeader + R"([{"name":"/a/./b"}]])", {}, R"([{"name":"/a/./b"})", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/a/../b"}]])", {}, R"([{"name":"/a/../b"})", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/a//b"}]])", {}, R"([{"name":"/a//b"})", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/.."}]])", {}, R"([{"name":"/.."})", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/a/b//"},)" + file + "]]", {}, "", ""},
+        {kHeader + R"([{"name":"/"},)" + file + "]]", {}, "", ""},
+    };
+    for (const TCase& test : cases) {
+        std::string error;
+        const auto scan = Read(test.Text, error, 0, test.Limits, 4096);
+        if (test.Error.empty()) {
+            EXPECT_TRUE(scan) << test.Text.substr(0, 300) << "\n -> " << error;
+            continue;
+        }
+        EXPECT_FALSE(scan) << test.Text.substr(0, 300);
+        EXPECT_NE(error.find(test.Error), std::string::npos) << test.Text.substr(0, 300) << "\n -> " << error;
+        // The position: just after the entry at fault.
+        const std::size_t end = test.Text.rfind(test.Mark) + test.Mark.size();
+        const std::string where = "line 1, column " + std::to_string(end + 1) + " (byte " + std::to_string(end) + "): ";
+        EXPECT_EQ(error.substr(0, where.size()), where) << test.Text.substr(0, 300) << "\n -> " << error;
+    }
+}
+
+// Ten million folders of one name in one folder (a megabyte as gzip): refused at the second, not
+// after hours of probing equal keys.
+TEST(NcduReader, RefusesTheSecondOfManyEqualFoldersAtOnce)
+{
+    std::string text = kHeader + R"([{"name":"/r"})";
+    while (text.size() < 2000000)
+        text += R"(,[{"name":"same"},{"name":"f","asize":1}])";
+    text += "]]";
+    std::size_t handed = 0;
+    std::string error;
+    const auto scan = ReadNcduExport(
+        [&](char* aBuffer, std::size_t aSize, std::string&) -> std::ptrdiff_t {
+            const std::size_t take = std::min(aSize, text.size() - handed);
+            std::copy_n(text.data() + handed, take, aBuffer);
+            handed += take;
+            return static_cast<std::ptrdiff_t>(take);
+        },
+        0, error);
+    EXPECT_FALSE(scan);
+    EXPECT_NE(error.find("same name"), std::string::npos) << error;
+    EXPECT_LE(handed, 65536u);
+}
+
+// The tree that an export (or a history file) is rebuilt into refuses two folders of one key,
+// which a look-up could not tell apart and which would make its index probe past each other.
+TEST(NcduReader, FolderTreeRefusesEqualKeys)
+{
+    using TRecord = TFolderTree::TEntryRecord;
+    std::vector<TRecord> entries = {
+        {TFolderTree::kNoParent, "", 10, false}, {0, "a", 5, true}, {0, "b", 5, false}, {2, "a", 5, true}};
+    EXPECT_TRUE(TFolderTree::FromEntries("/r", {}, entries));
+    entries.push_back({2, "a", 1, true});
+    EXPECT_FALSE(TFolderTree::FromEntries("/r", {}, entries));
+    std::vector<TRecord> many(1, {TFolderTree::kNoParent, "", 1, false});
+    many.resize(300000, {0, "same", 1, true});
+    EXPECT_FALSE(TFolderTree::FromEntries("/r", {}, std::move(many)));
+}
+
+// No memory for what the file asks for is an error with its position, not the end of the program.
+TEST(NcduReader, LackOfMemoryIsAnError)
+{
+    const std::string text = kHeader + R"([{"name":"/r"},{"name":"f","asize":1}]])";
+    for (const bool lengthError : {false, true}) {
+        std::size_t at = 0;
+        std::string error;
+        const auto scan = ReadNcduExport(
+            [&](char* aBuffer, std::size_t aSize, std::string&) -> std::ptrdiff_t {
+                if (at >= 20) {
+                    if (lengthError)
+                        throw std::length_error("vector");
+                    throw std::bad_alloc();
+                }
+                const std::size_t take = std::min<std::size_t>(aSize, 10);
+                std::copy_n(text.data() + at, take, aBuffer);
+                at += take;
+                return static_cast<std::ptrdiff_t>(take);
+            },
+            0, error);
+        EXPECT_FALSE(scan);
+        EXPECT_EQ(error, "line 1, column 21 (byte 20): not enough memory to read it");
+    }
 }
