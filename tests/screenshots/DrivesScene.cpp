@@ -292,6 +292,7 @@ const TScene kDrivesScene{
     "    this machine's drives and a real scan of \"/\", saved while it runs (<out>-during.png) and\n"
     "    once it has finished. grown: the first drive's folder was scanned and kept 40 days ago and\n"
     "    has grown by 3.17 GB since. saved: a server's saved scan opened, and the drop-down of\n"
-    "    \"Scan Folder...\" open (with menu: the saved scan's drop-down menu instead). WxH: the screen at that size. $QUARVEL_SHOT_STYLE: a style sheet in\n"
+    "    \"Scan Folder...\" open (with menu: the saved scan's drop-down menu instead). WxH: the screen at that size. "
+    "$QUARVEL_SHOT_STYLE: a style sheet in\n"
     "    place of the program's.",
     Run};
