@@ -461,8 +461,8 @@ TEST_F(ScanHistoryStore, RetentionAndClearLeaveAloneWhatTheStoreDidNotWrite)
 // but it takes the place of no scan made up to now and is never the latest to compare with.
 TEST_F(ScanHistoryStore, AScanDatedInTheFutureExpiresNothingAndIsNeverTheLatest)
 {
-    const std::int64_t now = kT0 + 400 * kDay; // 2024-12-18
-    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [now] { return now; });
+    constexpr std::int64_t now = kT0 + 400 * kDay; // 2024-12-18
+    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [] { return now; });
     // Thirteen kept: the last ten, and the newest of three earlier months of the year.
     std::map<std::int64_t, std::string> byDaysAgo;
     for (const std::int64_t daysAgo : {300, 200, 100, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})
