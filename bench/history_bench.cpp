@@ -12,9 +12,9 @@
 // with the targets: saving at most 10% of the scan's time, at most 4 MB on disk, loading and
 // comparing in at most 300 ms. The comparison's count of changed folders is checked.
 #include "BenchTiming.h"
-#include "history/ScanComparison.h"
-#include "history/ScanHistory.h"
-#include "scan/Scanner.h"
+#include "engine/history/ScanComparison.h"
+#include "engine/history/ScanHistory.h"
+#include "engine/scan/Scanner.h"
 
 #include <algorithm>
 #include <chrono>

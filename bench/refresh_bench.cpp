@@ -10,7 +10,7 @@
 // folder, alternately; the medians and their ratio are printed, and the refreshed totals are
 // checked against the full scan's (the tree does not change, so they must be equal).
 #include "BenchTiming.h"
-#include "scan/Scanner.h"
+#include "engine/scan/Scanner.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,9 +5,9 @@
 //   results_bench [--tree DIR] [--rounds N]
 // DIR defaults to /tmp/quarvel-bench/t1m, the 1M-file tree of bench/run.py; when it is missing it
 // is built with bench/mktree.py (1,000,000 files, seed 42, shape mixed), which takes a while.
-#include "results/ResultsFrame.h"
-#include "results/ResultsModel.h"
-#include "scan/Scanner.h"
+#include "engine/results/ResultsModel.h"
+#include "engine/scan/Scanner.h"
+#include "ui/results/ResultsFrame.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

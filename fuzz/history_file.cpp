@@ -3,7 +3,7 @@
 // with its checksums made right so that the damage reaches the folder list; whatever decodes must
 // answer its own keys, take no more memory than a constant times its bytes (keys above the folder
 // that the file stores as lengths alone included), and come back the same through the writer.
-#include "history/HistoryFormat.h"
+#include "engine/history/HistoryFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file may have been edited by hand or damaged: parse it, set the language, and check
 // that what is written reads back the same and keeps its shape when written again.
-#include "common/IniFile.h"
+#include "engine/core/IniFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Language files come from beside the program and may hold anything: parse them, check what the
 // parser promises, and drive the controller's tables and Translate with them.
-#include "common/LangFile.h"
-#include "common/TranslationSupport.h"
+#include "engine/core/LangFile.h"
+#include "engine/core/TranslationSupport.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File names found in the log folder and message bytes: the log's name-date reader, its name
 // pattern and its UTF-16 conversion take any bytes.
-#include "common/AppLog.h"
+#include "engine/core/AppLog.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // An export to import may be cut short, damaged or hostile: read it handed over in pieces of
 // every size; whatever reads must be a tree whose folders sum up to the root's total, and what the
 // reading asked for and kept must stay within a constant times the input.
-#include "exchange/NcduReader.h"
+#include "engine/exchange/NcduReader.h"
 
 #include <algorithm>
 #include <cstdint>

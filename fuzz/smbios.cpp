@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SMBIOS decoder on any bytes: it may decode nonsense, never read outside the input.
-#include "drives/SmBiosInfo.h"
+#include "engine/drives/SmBiosInfo.h"
 
 #include <cstdint>
 #include <vector>

@@ -15,8 +15,8 @@ sources=$(awk '
   FNR == 1 { dir = FILENAME; sub(/\/CMakeLists\.txt$/, "", dir) }
   /quarvel_ui_sources\(/ { ui = 1; next }
   ui && /\)/ { ui = 0 }
-  ui && NF { print dir "/" $1 }' src/*/CMakeLists.txt)
-sources="$sources src/app/main.cpp"
+  ui && NF { print dir "/" $1 }' src/ui/*/CMakeLists.txt)
+sources="$sources src/ui/app/main.cpp"
 
 # Files that moc would generate are only included at the end of a source: empty ones do here.
 stubs="$build/ui-check-moc"

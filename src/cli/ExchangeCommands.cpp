@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/ExchangeCommands.h"
+#include "ExchangeCommands.h"
 
-#include "exchange/ExportFile.h"
-#include "exchange/ExportWalk.h"
-#include "exchange/NcduWriter.h"
+#include "engine/exchange/ExportFile.h"
+#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/NcduWriter.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the platform layer sees on this machine: the drives, and the system information with the
 // known folders.
-#include "cli/PlatformReport.h"
+#include "PlatformReport.h"
 
-#include "drives/DriveList.h"
-#include "drives/SmBiosInfo.h"
-#include "folders/KnownFolders.h"
+#include "engine/drives/DriveList.h"
+#include "engine/drives/SmBiosInfo.h"
+#include "engine/folders/KnownFolders.h"
+#include "engine/scan/FormatSize.h"
 #include "platform/SystemName.h"
-#include "scan/FormatSize.h"
 
 #include <string>
 #include <unistd.h>

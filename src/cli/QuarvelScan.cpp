@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-scan: the folder-size scanner on the command line. Results go to stdout, errors to
 // stderr; exit 0 on success, 1 when PATH cannot be scanned, 2 for bad arguments.
-#include "cli/ExchangeCommands.h"
-#include "cli/PlatformReport.h"
-#include "exchange/ImportFile.h"
-#include "history/ScanComparison.h"
-#include "history/ScanHistory.h"
+#include "ExchangeCommands.h"
+#include "PlatformReport.h"
+#include "engine/exchange/ImportFile.h"
+#include "engine/history/ScanComparison.h"
+#include "engine/history/ScanHistory.h"
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/Scanner.h"
 #include "platform/Drives.h"
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
 #include "platform/Utf8.h"
-#include "scan/FormatSize.h"
-#include "scan/ScanProgressText.h"
-#include "scan/Scanner.h"
 
 #include <algorithm>
 #include <charconv>

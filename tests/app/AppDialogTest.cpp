@@ -3,9 +3,9 @@
 // kind pictures, and the fade messages around the modal run.
 #include "UiTestMain.h"
 
-#include "common/AppDialog.h"
-#include "common/AppMessages.h"
+#include "engine/core/AppMessages.h"
 #include "support/DialogProbe.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,11 +3,11 @@
 // named in a message, and the window it starts with.
 #include "UiTestMain.h"
 
-#include "app/MainForm.h"
-#include "app/Startup.h"
-#include "common/AppDialog.h"
-#include "drives/DrivesFrame.h"
 #include "support/DialogProbe.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/Startup.h"
+#include "ui/drives/DrivesFrame.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,21 +8,21 @@
 //
 // The program looks for its language files beside itself, so this test program is built into the
 // program's own folder. It deletes files only in its own temporary tree and runs under an alarm.
-#include "app/MainForm.h"
-#include "app/Startup.h"
-#include "app/WelcomeFrame.h"
-#include "app/WindowWidgets.h"
-#include "common/CrumbCallout.h"
-#include "common/GradientButton.h"
-#include "common/LangFile.h"
-#include "common/TranslationSupport.h"
-#include "drives/DriveEntries.h"
-#include "drives/DrivesFrame.h"
-#include "folders/DefaultFoldersFrame.h"
-#include "results/DeleteDialog.h"
-#include "results/ResultsFrame.h"
-#include "results/ResultsWidgets.h"
-#include "scan/FormatSize.h"
+#include "engine/core/LangFile.h"
+#include "engine/core/TranslationSupport.h"
+#include "engine/drives/DriveEntries.h"
+#include "engine/scan/FormatSize.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/Startup.h"
+#include "ui/app/WelcomeFrame.h"
+#include "ui/app/WindowWidgets.h"
+#include "ui/drives/DrivesFrame.h"
+#include "ui/folders/DefaultFoldersFrame.h"
+#include "ui/kit/CrumbCallout.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/results/DeleteDialog.h"
+#include "ui/results/ResultsFrame.h"
+#include "ui/results/ResultsWidgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,17 +2,17 @@
 // The main window: screen switching, the messages it answers, centring and the fade stack.
 #include "UiTestMain.h"
 
-#include "app/MainForm.h"
-#include "app/WelcomeFrame.h"
-#include "app/WindowHeader.h"
-#include "app/WindowHeaderHelper.h"
-#include "app/WindowWidgets.h"
-#include "common/AppDialog.h"
-#include "common/AppMessages.h"
-#include "common/GradientButton.h"
-#include "common/SvgPicture.h"
+#include "engine/core/AppMessages.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/WelcomeFrame.h"
+#include "ui/app/WindowHeader.h"
+#include "ui/app/WindowHeaderHelper.h"
+#include "ui/app/WindowWidgets.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/kit/SvgPicture.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // Qt's own texts follow the program's language: standard buttons made before and after a switch.
 #include "app/UiTestMain.h"
 
-#include "common/TranslationSupport.h"
-#include "common/UiTranslation.h"
+#include "engine/core/TranslationSupport.h"
+#include "ui/kit/UiTranslation.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -5,15 +5,15 @@
 // caption cut by accident, or lie outside the screen's work area.
 #include "UiTestMain.h"
 
-#include "app/MainForm.h"
-#include "common/AppDialog.h"
-#include "common/AppMessages.h"
-#include "common/FolderPicker.h"
-#include "common/GradientButton.h"
-#include "common/Screen.h"
-#include "drives/DrivesWidgets.h"
-#include "folders/KnownFolderPicker.h"
-#include "results/DeleteDialog.h"
+#include "engine/core/AppMessages.h"
+#include "ui/app/MainForm.h"
+#include "ui/drives/DrivesWidgets.h"
+#include "ui/folders/KnownFolderPicker.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/FolderPicker.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/kit/Screen.h"
+#include "ui/results/DeleteDialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application paths that start-up hands to the log, translation and settings.
-#include "common/AppRuntime.h"
+#include "engine/core/AppRuntime.h"
 
 #include "support/ScopedEnv.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the whole start-up and shutdown as the program does, with a temporary configuration folder.
-#include "app/Startup.h"
+#include "ui/app/Startup.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
 
-#include "app/MainForm.h"
-#include "common/AppLog.h"
+#include "engine/core/AppLog.h"
+#include "ui/app/MainForm.h"
 
 #include <QApplication>
 #include <QDate>

@@ -3,13 +3,13 @@
 // buttons and the maximise/restore swap.
 #include "UiTestMain.h"
 
-#include "app/MainForm.h"
-#include "app/WelcomeFrame.h"
-#include "app/WindowHeader.h"
-#include "app/WindowHeaderHelper.h"
-#include "app/WindowWidgets.h"
-#include "common/GradientButton.h"
-#include "common/SvgPicture.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/WelcomeFrame.h"
+#include "ui/app/WindowHeader.h"
+#include "ui/app/WindowHeaderHelper.h"
+#include "ui/app/WindowWidgets.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/kit/SvgPicture.h"
 
 #include <QLabel>
 #include <QMouseEvent>

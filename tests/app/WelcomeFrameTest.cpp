@@ -3,15 +3,15 @@
 // language change through the flags.
 #include "UiTestMain.h"
 
-#include "app/MainForm.h"
-#include "app/WelcomeFrame.h"
-#include "app/WindowWidgets.h"
-#include "common/AppDialog.h"
-#include "common/AppSettings.h"
-#include "common/GradientButton.h"
-#include "common/SvgPicture.h"
-#include "common/TranslationSupport.h"
+#include "engine/app/AppSettings.h"
+#include "engine/core/TranslationSupport.h"
 #include "support/ScopedEnv.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/WelcomeFrame.h"
+#include "ui/app/WindowWidgets.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/kit/SvgPicture.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/WindowRules.h"
+#include "engine/app/WindowRules.h"
 
 #include <gtest/gtest.h>
 

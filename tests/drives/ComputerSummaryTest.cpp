@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The computer summary's texts: make cleaning, title, operating-system, processor and memory lines.
-#include "drives/ComputerSummary.h"
+#include "engine/drives/ComputerSummary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One drives-list entry without widgets: size steps, state changes, bar geometry and colours.
-#include "drives/DriveEntries.h"
-#include "drives/DriveList.h"
+#include "engine/drives/DriveEntries.h"
+#include "engine/drives/DriveList.h"
 
+#include "engine/scan/Scanner.h"
 #include "platform/Drives.h"
-#include "scan/Scanner.h"
 #include "support/TempFolder.h"
 #include "support/WideTree.h"
 

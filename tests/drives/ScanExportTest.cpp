@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Save Scan...": the saved file reads back as the scan of the same tree; cancel and failures
 // leave no file behind and an existing one as it was; the pickers of a scan's file.
-#include "drives/ScanExport.h"
+#include "ui/drives/ScanExport.h"
 
-#include "app/MainForm.h"
-#include "common/AppDialog.h"
-#include "common/GradientButton.h"
-#include "common/ScanFilePicker.h"
-#include "common/ThreadAffinity.h"
-#include "exchange/ImportFile.h"
-#include "scan/FormatSize.h"
-#include "scan/Scanner.h"
+#include "engine/core/ThreadAffinity.h"
+#include "engine/exchange/ImportFile.h"
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/Scanner.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "ui/app/MainForm.h"
+#include "ui/kit/AppDialog.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/kit/ScanFilePicker.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A finished scan kept in the history and measured against the one kept before it, with real
 // small scans of a folder that grows and shrinks between them.
-#include "drives/ScanKeeping.h"
+#include "engine/drives/ScanKeeping.h"
 
-#include "common/AppLog.h"
-#include "common/LangFile.h"
-#include "history/ScanComparison.h"
+#include "engine/core/AppLog.h"
+#include "engine/core/LangFile.h"
+#include "engine/history/ScanComparison.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

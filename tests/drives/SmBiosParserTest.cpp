@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SMBIOS decoder on fixture tables built structure by structure.
-#include "drives/SmBiosInfo.h"
+#include "engine/drives/SmBiosInfo.h"
 
 #include <gtest/gtest.h>
 

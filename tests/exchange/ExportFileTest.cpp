@@ -2,10 +2,10 @@
 // An export written to a file harms nothing: a folder that cannot be exported leaves every kind of
 // target as it was, only a regular file (or a link to one) is replaced, a cancelled or failed
 // export leaves the old file and no new one; bind mounts are left out as the scan leaves them out.
-#include "exchange/ExportFile.h"
+#include "engine/exchange/ExportFile.h"
 
-#include "exchange/ImportFile.h"
-#include "scan/Scanner.h"
+#include "engine/exchange/ImportFile.h"
+#include "engine/scan/Scanner.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 

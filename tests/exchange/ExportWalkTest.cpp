@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The export walk's progress: when it is told, what it is told, and that it stops the walk.
-#include "exchange/ExportWalk.h"
+#include "engine/exchange/ExportWalk.h"
 
 #include "support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading export files: compressed data must be vouched for by its program, and a FIFO or pipe
 // that gives nothing can be stopped.
-#include "exchange/ImportFile.h"
+#include "engine/exchange/ImportFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading exports: the counting rules of a scan, and errors with their position for what is no
 // export, is cut short or goes past the limits.
-#include "exchange/NcduReader.h"
-#include "exchange/NcduWriter.h"
+#include "engine/exchange/NcduReader.h"
+#include "engine/exchange/NcduWriter.h"
 
 #include <gtest/gtest.h>
 

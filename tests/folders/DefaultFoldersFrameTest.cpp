@@ -3,16 +3,16 @@
 // widths of the texts, moving a folder with and without its contents (a clash reported and
 // nothing lost), the busy row while a move runs, closing during a move, a cancelled picker, the
 // real picker's extra controls, and the way back.
-#include "folders/DefaultFoldersFrame.h"
-#include "common/AppMessages.h"
-#include "common/CrumbCallout.h"
-#include "common/ThreadAffinity.h"
-#include "common/TranslationSupport.h"
-#include "drives/DrivesWidgets.h"
-#include "folders/KnownFolderPicker.h"
+#include "ui/folders/DefaultFoldersFrame.h"
+#include "engine/core/AppMessages.h"
+#include "engine/core/ThreadAffinity.h"
+#include "engine/core/TranslationSupport.h"
+#include "ui/drives/DrivesWidgets.h"
+#include "ui/folders/KnownFolderPicker.h"
+#include "ui/kit/CrumbCallout.h"
 
-#include "app/MainForm.h"
 #include "app/UiTestMain.h"
+#include "ui/app/MainForm.h"
 
 #include <QApplication>
 #include <QComboBox>

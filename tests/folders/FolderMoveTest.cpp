@@ -6,9 +6,9 @@
 // byte; mounts are made in a child with a mount namespace of its own, and the cases that need the
 // system to refuse run in a child as the unprivileged user "nobody".
 #include "platform/linux/FolderMove.h"
-#include "common/AppLog.h"
-#include "folders/KnownFolders.h"
-#include "folders/RelocateMessage.h"
+#include "engine/core/AppLog.h"
+#include "engine/folders/KnownFolders.h"
+#include "engine/folders/RelocateMessage.h"
 #include "platform/linux/KnownFoldersLinux.h"
 
 #include "FolderTestHome.h"

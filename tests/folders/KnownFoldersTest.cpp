@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which known folders are offered, and moving one, on a temporary home folder.
-#include "folders/KnownFolders.h"
-#include "folders/RelocateMessage.h"
+#include "engine/folders/KnownFolders.h"
+#include "engine/folders/RelocateMessage.h"
 #include "platform/linux/KnownFoldersLinux.h"
 #include "platform/linux/UserDirs.h"
 

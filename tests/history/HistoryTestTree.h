@@ -2,7 +2,7 @@
 // Folder trees for the history tests, made without touching the disk.
 #pragma once
 
-#include "scan/Scanner.h"
+#include "engine/scan/Scanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A scan compared with a saved scan of the same folder after the tree changed: every folder's
 // change against the plain reference count of both trees.
-#include "history/ScanComparison.h"
+#include "engine/history/ScanComparison.h"
 #include "HistoryTestTree.h"
-#include "history/ScanHistory.h"
+#include "engine/history/ScanHistory.h"
 #include "scan/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scan history store: what is saved reads back the same, damaged and foreign files are passed
 // over, retention and the size cap, and a save killed at any moment leaves the history sound.
-#include "history/ScanHistory.h"
+#include "engine/history/ScanHistory.h"
 #include "HistoryTestTree.h"
-#include "history/HistoryFormat.h"
+#include "engine/history/HistoryFormat.h"
 #include "scan/TempTree.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"

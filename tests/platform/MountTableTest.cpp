@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which mounts are drives, on real-world mount tables.
 #include "platform/linux/MountTable.h"
-#include "drives/DriveList.h"
+#include "engine/drives/DriveList.h"
 
 #include <gtest/gtest.h>
 

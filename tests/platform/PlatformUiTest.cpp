@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UI side of the platform layer: pictures of drives and folders, and the folder picker.
-#include "common/FolderPicker.h"
-#include "common/PathIcon.h"
+#include "ui/kit/FolderPicker.h"
+#include "ui/kit/PathIcon.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

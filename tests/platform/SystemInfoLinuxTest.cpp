@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two Linux system-information sources on prepared trees.
-#include "drives/SystemInfo.h"
+#include "engine/drives/SystemInfo.h"
 
 #include "support/TempFolder.h"
 

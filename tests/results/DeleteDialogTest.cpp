@@ -3,14 +3,14 @@
 // refused ways of closing it, its two results, stopping a run, the progress of the collected size,
 // the failures' details, a run that cannot start, and the main window closing during a run. Every
 // run deletes only files of the test's own temporary folder.
-#include "results/DeleteDialog.h"
+#include "ui/results/DeleteDialog.h"
 
-#include "app/MainForm.h"
 #include "app/UiTestMain.h"
-#include "app/WindowWidgets.h"
-#include "common/SvgPicture.h"
-#include "scan/FormatSize.h"
+#include "engine/scan/FormatSize.h"
 #include "support/ScopedEnv.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/WindowWidgets.h"
+#include "ui/kit/SvgPicture.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,10 +2,10 @@
 // The deletion run on real temporary trees. Every "outside" is a decoy folder inside the test's
 // own tree, compared byte for byte before and after; the whole program runs under an alarm, so a
 // deleter that wandered off would fail the test rather than empty the machine.
-#include "results/DeleteWorker.h"
+#include "engine/results/DeleteWorker.h"
 
-#include "common/AppLog.h"
-#include "results/DeleteReport.h"
+#include "engine/core/AppLog.h"
+#include "engine/results/DeleteReport.h"
 #include "scan/TempTree.h"
 #include "support/ChildProcess.h"
 #include "support/LogFolderText.h"

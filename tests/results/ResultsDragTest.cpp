@@ -2,11 +2,11 @@
 // A real drag of a result row into the collected area, through the window system's drag and drop
 // (run under Xvfb with the xcb platform; offscreen has no drag and drop).
 #include "app/UiTestMain.h"
-#include "common/AppMessages.h"
-#include "common/CrumbCallout.h"
-#include "results/ResultsFrame.h"
-#include "results/ResultsWidgets.h"
-#include "scan/Scanner.h"
+#include "engine/core/AppMessages.h"
+#include "engine/scan/Scanner.h"
+#include "ui/kit/CrumbCallout.h"
+#include "ui/results/ResultsFrame.h"
+#include "ui/results/ResultsWidgets.h"
 
 #include <QChartView>
 #include <QTemporaryDir>

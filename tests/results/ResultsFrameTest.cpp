@@ -2,20 +2,20 @@
 // The results screen offscreen on a scanned temporary tree: drilling down by slice and row, the
 // path bar, collecting by drag and drop, returning rows, the collected total, the hand-over to
 // deletion and the way back to the drives screen.
-#include "results/ResultsFrame.h"
-#include "app/MainForm.h"
+#include "ui/results/ResultsFrame.h"
 #include "app/UiTestMain.h"
-#include "app/WindowWidgets.h"
-#include "common/AppMessages.h"
-#include "common/CrumbCallout.h"
-#include "common/FadeShade.h"
-#include "common/SvgPicture.h"
-#include "common/TranslationSupport.h"
-#include "drives/DrivesWidgets.h"
-#include "results/ResultsListPanel.h"
-#include "results/ResultsWidgets.h"
-#include "scan/FormatSize.h"
-#include "scan/Scanner.h"
+#include "engine/core/AppMessages.h"
+#include "engine/core/TranslationSupport.h"
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/Scanner.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/WindowWidgets.h"
+#include "ui/drives/DrivesWidgets.h"
+#include "ui/kit/CrumbCallout.h"
+#include "ui/kit/FadeShade.h"
+#include "ui/kit/SvgPicture.h"
+#include "ui/results/ResultsListPanel.h"
+#include "ui/results/ResultsWidgets.h"
 
 #include <QAccessible>
 #include <QChart>

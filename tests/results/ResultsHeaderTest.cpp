@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the results header says about its totals: when the drive's used space shows, when a gap
 // between it and what the scan found is worth a word, which causes are named, and the lower bound.
-#include "results/ResultsHeader.h"
+#include "engine/results/ResultsHeader.h"
 
 #include <gtest/gtest.h>
 

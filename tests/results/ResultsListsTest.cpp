@@ -3,19 +3,19 @@
 // largest files of the scan, every folder and file within reach by clicks, chart labels that never
 // collide, and small windows that show the lists alone.
 #include "app/UiTestMain.h"
-#include "common/AppHistory.h"
-#include "common/AppMessages.h"
-#include "common/CrumbCallout.h"
-#include "common/GradientButton.h"
-#include "history/ScanHistory.h"
+#include "engine/core/AppMessages.h"
+#include "engine/history/AppHistory.h"
+#include "engine/history/ScanHistory.h"
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/Scanner.h"
 #include "platform/PathUtil.h"
 #include "platform/SystemName.h"
-#include "results/PieLabels.h"
-#include "results/ResultsFrame.h"
-#include "results/ResultsListPanel.h"
-#include "results/ResultsWidgets.h"
-#include "scan/FormatSize.h"
-#include "scan/Scanner.h"
+#include "ui/kit/CrumbCallout.h"
+#include "ui/kit/GradientButton.h"
+#include "ui/results/PieLabels.h"
+#include "ui/results/ResultsFrame.h"
+#include "ui/results/ResultsListPanel.h"
+#include "ui/results/ResultsWidgets.h"
 
 #include <QChartView>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results model on real scans of small temporary trees (sparse files of exact sizes).
-#include "results/ResultsModel.h"
+#include "engine/results/ResultsModel.h"
 #include "scan/TempTree.h"
 
 #include <gtest/gtest.h>

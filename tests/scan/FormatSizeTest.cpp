@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scan/FormatSize.h"
+#include "engine/scan/FormatSize.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The quarvel-scan command: output formats and exit codes, run as a real process.
 #include "TempTree.h"
 
-#include "scan/FormatSize.h"
+#include "engine/scan/FormatSize.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of a running and a finished scan, and the estimate of the time left.
-#include "scan/ScanProgressText.h"
+#include "engine/scan/ScanProgressText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // their own trees; the program runs under an alarm.
 #include "TempTree.h"
 
-#include "scan/Scanner.h"
+#include "engine/scan/Scanner.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>

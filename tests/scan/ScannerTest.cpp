@@ -2,10 +2,10 @@
 // TScanner and the folder walk on real temporary trees.
 #include "TempTree.h"
 
-#include "common/AppLog.h"
+#include "engine/core/AppLog.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/Scanner.h"
 #include "platform/FolderWalk.h"
-#include "scan/ScanProgressText.h"
-#include "scan/Scanner.h"
 #include "support/LogFolderText.h"
 
 #include <gtest/gtest.h>

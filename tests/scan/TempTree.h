@@ -4,7 +4,7 @@
 // plain reference scan that adds every counted file to each folder above it.
 #pragma once
 
-#include "scan/Scanner.h"
+#include "engine/scan/Scanner.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // only files of its own temporary folder, and its trash goes to a data folder inside that.
 #include "ShotSupport.h"
 
-#include "app/MainForm.h"
-#include "common/TranslationSupport.h"
-#include "results/DeleteDialog.h"
+#include "engine/core/TranslationSupport.h"
+#include "ui/app/MainForm.h"
+#include "ui/results/DeleteDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 // that is being scanned and a drive whose scan has finished.
 #include "ShotSupport.h"
 
-#include "common/AppHistory.h"
-#include "common/AppSettings.h"
-#include "common/FolderPicker.h"
-#include "drives/DrivesFrame.h"
-#include "drives/DrivesWidgets.h"
-#include "scan/Scanner.h"
+#include "engine/app/AppSettings.h"
+#include "engine/history/AppHistory.h"
+#include "engine/scan/Scanner.h"
+#include "ui/drives/DrivesFrame.h"
+#include "ui/drives/DrivesWidgets.h"
+#include "ui/kit/FolderPicker.h"
 
 #include <QApplication>
 #include <QDir>

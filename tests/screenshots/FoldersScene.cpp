@@ -2,11 +2,11 @@
 // The default folders screen on the run's temporary home with a few user folders.
 #include "ShotSupport.h"
 
-#include "app/MainForm.h"
-#include "common/AppDialog.h"
-#include "common/AppMessages.h"
-#include "folders/DefaultFoldersFrame.h"
-#include "folders/KnownFolderPicker.h"
+#include "engine/core/AppMessages.h"
+#include "ui/app/MainForm.h"
+#include "ui/folders/DefaultFoldersFrame.h"
+#include "ui/folders/KnownFolderPicker.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,18 +2,18 @@
 // The results screen in the main window on a scanned temporary tree.
 #include "ShotSupport.h"
 
-#include "app/MainForm.h"
-#include "common/AppHistory.h"
-#include "common/AppMessages.h"
-#include "drives/DriveList.h"
-#include "drives/ScanKeeping.h"
-#include "exchange/ExportWalk.h"
-#include "exchange/ImportFile.h"
-#include "exchange/NcduWriter.h"
+#include "engine/core/AppMessages.h"
+#include "engine/drives/DriveList.h"
+#include "engine/drives/ScanKeeping.h"
+#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/ImportFile.h"
+#include "engine/exchange/NcduWriter.h"
+#include "engine/history/AppHistory.h"
+#include "engine/scan/Scanner.h"
 #include "platform/Drives.h"
-#include "results/ResultsFrame.h"
-#include "results/ResultsWidgets.h"
-#include "scan/Scanner.h"
+#include "ui/app/MainForm.h"
+#include "ui/results/ResultsFrame.h"
+#include "ui/results/ResultsWidgets.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,8 +8,8 @@
 // their options: see kUsage of each scene file, or run the tool without arguments.
 #include "ShotSupport.h"
 
-#include "app/MainForm.h"
-#include "common/ThreadAffinity.h"
+#include "engine/core/ThreadAffinity.h"
+#include "ui/app/MainForm.h"
 
 #include <QApplication>
 #include <QDir>

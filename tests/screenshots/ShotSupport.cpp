@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShotSupport.h"
 
-#include "common/TranslationSupport.h"
+#include "engine/core/TranslationSupport.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

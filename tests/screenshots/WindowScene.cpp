@@ -3,12 +3,12 @@
 // window at its smallest, maximised, under a message dialog, and on the drives screen.
 #include "ShotSupport.h"
 
-#include "app/MainForm.h"
-#include "app/WelcomeFrame.h"
-#include "app/WindowHeader.h"
-#include "app/WindowHeaderHelper.h"
-#include "common/AppDialog.h"
-#include "common/TranslationSupport.h"
+#include "engine/core/TranslationSupport.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/WelcomeFrame.h"
+#include "ui/app/WindowHeader.h"
+#include "ui/app/WindowHeaderHelper.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QApplication>
 #include <QPixmap>

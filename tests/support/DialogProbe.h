@@ -3,7 +3,7 @@
 // looks for it and acts once it is on show.
 #pragma once
 
-#include "common/AppDialog.h"
+#include "ui/kit/AppDialog.h"
 
 #include <QApplication>
 #include <QTimer>

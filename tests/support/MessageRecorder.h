@@ -3,7 +3,7 @@
 // keeps the sender of each message that arrives, and a copy of its value when it carries one.
 #pragma once
 
-#include "common/MessageManager.h"
+#include "engine/core/MessageManager.h"
 
 #include <type_traits>
 #include <utility>

@@ -12,8 +12,8 @@
 #include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
-#include "results/DeleteWorker.h"
-#include "scan/Scanner.h"
+#include "engine/results/DeleteWorker.h"
+#include "engine/scan/Scanner.h"
 #endif
 
 #include <windows.h>

@@ -7,8 +7,8 @@
 #include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
-#include "common/AppLog.h"
-#include "common/AppRuntime.h"
+#include "engine/core/AppLog.h"
+#include "engine/core/AppRuntime.h"
 #include "platform/Platform.h"
 #endif
 

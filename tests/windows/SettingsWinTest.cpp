@@ -7,9 +7,9 @@
 #include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
-#include "common/AppLog.h"
-#include "common/AppSettings.h"
-#include "common/TranslationSupport.h"
+#include "engine/app/AppSettings.h"
+#include "engine/core/AppLog.h"
+#include "engine/core/TranslationSupport.h"
 #endif
 
 #include <windows.h>

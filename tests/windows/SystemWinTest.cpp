@@ -11,8 +11,8 @@
 #include "windows/WinTestFiles.h"
 
 #if QUARVEL_WINDOWS_ENGINE
-#include "drives/SmBiosInfo.h"
-#include "drives/SystemInfo.h"
+#include "engine/drives/SmBiosInfo.h"
+#include "engine/drives/SystemInfo.h"
 #endif
 
 #include <windows.h>

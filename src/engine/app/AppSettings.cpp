@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/app/AppSettings.h"
+
+#include "engine/core/AppLog.h"
+#include "engine/core/AppRuntime.h"
+#include "engine/core/IniFile.h"
+#include "engine/core/LangFile.h"
+#include "engine/core/TranslationSupport.h"
+#include "engine/history/AppHistory.h"
+#include "platform/FileUtil.h"
+#include "platform/PathUtil.h"
+#include "platform/UserLocale.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "Preferences";
+constexpr const char* kLanguageKey = "Language";
+constexpr const char* kKeepHistoryKey = "KeepHistory";
+
+// A switch as people write one; only the words for "off" turn it off.
+bool SwitchValue(const std::optional<std::string>& aValue)
+{
+    if (!aValue)
+        return true;
+    const std::string value = AsciiLower(*aValue);
+    return value != "0" && value != "false" && value != "no" && value != "off";
+}
+
+// Settings never stop the program: not even a log that cannot be written.
+void LogFailure(const std::string& aMessage, const std::exception& aError)
+{
+    try {
+        AppLog().WriteLogException(aMessage, aError);
+    } catch (...) {}
+}
+
+// The settings file is a few lines; a file far beyond that is not ours to load.
+constexpr std::size_t kSettingsFileLimit = 1U << 20;
+
+std::system_error AsException(const TFileError& aError)
+{
+    return std::system_error(aError.Code, std::generic_category(), aError.Path);
+}
+
+} // namespace
+
+TAppSettings& AppSettings()
+{
+    static auto* settings = new TAppSettings(); // never destroyed, like the controller it feeds
+    return *settings;
+}
+
+std::string TAppSettings::CurrentLanguage() const { return LanguageController().CurrentLanguage(); }
+
+void TAppSettings::SetCurrentLanguage(const std::string& aCode) { LanguageController().SetCurrentLanguage(aCode); }
+
+bool TAppSettings::KeepHistory() const { return AppScanHistory()->Enabled(); }
+
+void TAppSettings::SetKeepHistory(bool aKeep) { AppScanHistory()->SetEnabled(aKeep); }
+
+std::string TAppSettings::SettingsFileName() { return GetUserDataPath(kProductName) + kProductName + ".appsettings"; }
+
+std::string TAppSettings::LocaleLanguageCode(const std::string& aLocale)
+{
+    // language[_territory][.codeset][@modifier]
+    std::string language = AsciiLower(aLocale.substr(0, aLocale.find_first_of("_.@")));
+    if (language.size() < 2 || language.size() > 3)
+        return "en"; // also "C" and "POSIX"
+    for (const char c : language)
+        if (c < 'a' || c > 'z')
+            return "en";
+    return language;
+}
+
+std::string TAppSettings::DefaultLanguage()
+{
+    const std::string locale = UserLocaleName();
+    return locale.empty() ? "en" : LocaleLanguageCode(locale);
+}
+
+bool TAppSettings::LoadSettings()
+{
+    const std::string fileName = SettingsFileName();
+    std::error_code ec;
+    if (fs::exists(ToFsPath(fileName), ec))
+        return LoadFromFile(fileName);
+    return ResetToDefaults();
+}
+
+void TAppSettings::SaveSettings() { SaveToFile(SettingsFileName()); }
+
+bool TAppSettings::ResetToDefaults()
+{
+    try {
+        SetKeepHistory(true);
+        SetCurrentLanguage(DefaultLanguage());
+    } catch (const std::exception& e) {
+        LogFailure("Failed to load settings", e);
+        return false;
+    }
+    return true;
+}
+
+bool TAppSettings::LoadFromFile(const std::string& aFileName)
+{
+    std::string bytes;
+    if (const TFileError e = ReadSmallFile(aFileName, bytes, kSettingsFileLimit)) {
+        LogFailure("Failed to load settings from file: " + aFileName, AsException(e));
+        return false;
+    }
+    FCurrentSettings.FLoadedFileName = aFileName;
+    std::istringstream stream(std::move(bytes));
+    return LoadFromStream(stream);
+}
+
+bool TAppSettings::LoadFromStream(std::istream& aStream)
+{
+    try {
+        aStream.clear();
+        aStream.seekg(0);
+        std::string bytes((std::istreambuf_iterator<char>(aStream)), std::istreambuf_iterator<char>());
+        if (aStream.bad())
+            throw std::runtime_error("The settings could not be read");
+        TIniFile ini;
+        ini.Parse(bytes);
+        const bool keepHistory = SwitchValue(ini.ReadString(kSection, kKeepHistoryKey));
+        SetCurrentLanguage(ini.ReadString(kSection, kLanguageKey).value_or(DefaultLanguage()));
+        SetKeepHistory(keepHistory);
+    } catch (const std::exception& e) {
+        LogFailure("Failed to load settings", e);
+        return false;
+    }
+    return true;
+}
+
+bool TAppSettings::SaveToStream(std::string& aContent)
+{
+    try {
+        TIniFile ini;
+        ini.Parse(aContent);
+        ini.WriteString(kSection, kLanguageKey, CurrentLanguage());
+        // The default needs no line: files written before the switch existed stay as they were.
+        if (!KeepHistory() || ini.ReadString(kSection, kKeepHistoryKey))
+            ini.WriteString(kSection, kKeepHistoryKey, KeepHistory() ? "1" : "0");
+        aContent = ini.Serialize();
+        return true;
+    } catch (const std::exception& e) {
+        LogFailure("Failed to save settings", e);
+        return false;
+    }
+}
+
+void TAppSettings::SaveToFile(const std::string& aFileName)
+{
+    // The other sections and keys of an existing file survive the save.
+    std::string content;
+    TFileError e = ReadSmallFile(aFileName, content, kSettingsFileLimit);
+    if (const std::string folder = FromFsPath(ToFsPath(aFileName).parent_path()); e.Code == ENOENT)
+        e = folder.empty() ? TFileError{} : CreateFolders(folder);
+    if (e) {
+        LogFailure("Failed to save settings to file: " + aFileName, AsException(e));
+        return;
+    }
+    if (!SaveToStream(content)) // logged there
+        return;
+    // Replaces the old file in one step; through a link, the link's target gets the content.
+    if (const TFileError w = WriteFileAtomic(aFileName, content))
+        LogFailure("Failed to save settings", AsException(w));
+}

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whether the files of a scan on show are within reach, to be deleted, opened or scanned again.
+#pragma once
+
+#include "engine/core/AppTypes.h"
+#include "platform/FolderWalk.h"
+#include "platform/PathUtil.h"
+
+#include <string>
+
+// A saved scan, whoever made it, is shown from its file and never acted on: its figures are the
+// file's, and a host name is a weak proof that its paths are this machine's. Deleting a row the
+// file lists as 3 bytes could delete a folder that holds gigabytes here. Only a scan made here is
+// within reach; a saved scan offers an ordinary scan of its folder instead.
+inline bool ScanIsSaved(const TScanItemInfo& aItem) { return !aItem.SavedFrom.empty(); }
+
+// Whether a saved scan's folder is a folder here, which an ordinary scan can then walk.
+inline bool SavedScanFolderIsHere(const TScanItemInfo& aItem)
+{
+    std::string reason;
+    return !aItem.Path.empty() && LexicalAbsolutePath(aItem.Path) == aItem.Path &&
+        ExamineStartFolder(StartPathOf(aItem.Path), reason) == TStartKind::skFolder;
+}

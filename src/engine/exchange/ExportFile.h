@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An export written to a file without harm to what is there: the folder is checked before the
+// file is looked at, the bytes go to a new file beside it that is renamed into place only when
+// complete, and nothing but a regular file (or a link to one) is ever replaced. Linux only (POSIX
+// descriptors); the Windows build leaves it out.
+#pragma once
+
+#include "engine/exchange/ExportWalk.h"
+
+#include <cstdint>
+#include <string>
+
+enum class TExportEnd : std::uint8_t {
+    eeSaved,
+    eeCancelled,    // the progress stopped it
+    eeFolderFailed, // the folder could not be read at all (or is a link): the file was not looked at
+    eeWriteFailed,  // the file could not be written or put in place
+};
+
+// Checks that aPath can be exported: a folder that opens, not a symbolic link at its end (links
+// are not followed, as a scan does not follow them). False with aError otherwise.
+bool CanExportFolder(const std::string& aPath, std::string& aError);
+
+// Checks that aFile may be written: missing, a regular file, or a link to a regular file (whose
+// target is then written and the link kept). Sets aTarget to the file that will be replaced or
+// created. False with aError ("it is not a regular file", ...) otherwise; nothing is touched.
+bool ResolveExportTarget(const std::string& aFile, std::string& aTarget, std::string& aError);
+
+// Writes the export of the folder aFolder to aFile (aCompress: through "gzip -c"), its header
+// naming this program, its version, this machine and the moment. On any end but
+// eeSaved the file that was at aFile is as it was (the new file beside it is removed) and aReason
+// says why: the system's reason for a failed write ("No space left on device"), the walk's for a
+// folder that cannot be read. A replaced file keeps its permissions. aProgress as for
+// ExportFolderTree: returning false cancels (eeCancelled).
+TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, bool aCompress, TExportCounts& aCounts,
+                        std::string& aReason, const TExportProgress& aProgress = {});

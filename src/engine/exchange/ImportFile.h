@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading an export of ncdu, gdu or quarvel-scan from a file or standard input, plain or
+// compressed. Linux only (the Windows build leaves it out).
+#pragma once
+
+#include "engine/exchange/NcduReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Reads the export in aPath ("-": standard input) as ReadNcduExport does. A gzip or zstd
+// compressed file (told by its first bytes) is read through "gzip -dc" or "zstd -dc": gzip is
+// always there on Debian, zstd comes with its package; when it is missing, aError says so. The
+// program must vouch for the data (its checksums, its end): otherwise "the file is damaged".
+// Returns nothing with aError ("FILE: what") when the file cannot be read or is no export. A FIFO,
+// a pipe or a terminal may be slow to give bytes, or give none: every wait looks at
+// aLimits.Stop at least every 100 ms, opening included. Never throws: lack of memory is an error
+// ("not enough memory to read it").
+std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                            const TImportLimits& aLimits = {}) noexcept;
+
+// A saved scan opened as the program shows scans: a finished scanner of the export's folders.
+struct TOpenedScan {
+    std::shared_ptr<TScanner> Scanner; // keyed below the export's root; StartedAt: when it was made
+    std::string Host;                  // the machine it was made on; empty when the file does not say
+    std::string ProgName;              // the program that wrote it; empty when the file does not say
+};
+
+// Reads aPath as ImportScanFile does. The scan's moment is the export's timestamp, or the file's
+// modification time when the export gives none. Never throws, as ImportScanFile.
+std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                        const TImportLimits& aLimits = {}) noexcept;

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A compressed export goes through the decompressing program in a pipe: a first child copies the
+// bytes already read and the rest of the input into it (standard input cannot be rewound), a
+// second child runs the program. The children do nothing but read, write, dup2, signal masks and
+// exec, so this is safe in a program that runs threads. Every wait for bytes is a poll() of at
+// most kPollMs, so that a stop is seen while a pipe or FIFO stays silent.
+#include "engine/exchange/ImportFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPollMs = 100;
+constexpr const char* kNoMemory = "not enough memory to read it";
+
+// A program that decompresses what it reads on standard input ("PROGRAM -dc"), told by the
+// first bytes of a file.
+struct TDecompressor {
+    const char* Program;
+    const unsigned char* Magic;
+    std::size_t MagicSize;
+    int WarningStatus; // an exit status that warns but vouches for the data; -1: none
+};
+
+constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
+constexpr unsigned char kZstdMagic[] = {0x28, 0xb5, 0x2f, 0xfd};
+// gzip exits with 2 for "decompression OK, trailing garbage ignored" (padding after the data).
+constexpr TDecompressor kDecompressors[] = {
+    {"gzip", kGzipMagic, sizeof kGzipMagic, 2},
+    {"zstd", kZstdMagic, sizeof kZstdMagic, -1},
+};
+
+const TDecompressor* DecompressorOf(const std::string& aPrefix)
+{
+    for (const TDecompressor& decompressor : kDecompressors)
+        if (aPrefix.size() >= decompressor.MagicSize &&
+            std::memcmp(aPrefix.data(), decompressor.Magic, decompressor.MagicSize) == 0)
+            return &decompressor;
+    return nullptr;
+}
+
+// aError = "FILE: aText", or empty when there is not even memory for that.
+void SetError(std::string& aError, const std::string& aPath, const char* aText) noexcept
+{
+    try {
+        aError = (aPath == "-" ? std::string("standard input") : aPath) + ": " + aText;
+    } catch (const std::exception&) {
+        aError.clear();
+    }
+}
+
+bool Stopped(const std::atomic<bool>* aStop) { return aStop && aStop->load(std::memory_order_relaxed); }
+
+bool WriteAll(int aFd, const char* aData, std::size_t aSize)
+{
+    while (aSize > 0) {
+        const ssize_t done = ::write(aFd, aData, aSize);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        aData += done;
+        aSize -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Up to aSize bytes of aFd, 0 at its end; -1 with aError on an error or, as "stopped", once aStop
+// holds true. Waits for bytes in slices, looking at aStop between them.
+std::ptrdiff_t ReadSome(int aFd, char* aBuffer, std::size_t aSize, std::string& aError, const std::atomic<bool>* aStop)
+{
+    for (;;) {
+        if (Stopped(aStop)) {
+            aError = "stopped";
+            return -1;
+        }
+        pollfd wait{aFd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, kPollMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+        if (ready < 0) {
+            aError = std::strerror(errno);
+            return -1;
+        }
+        const ssize_t got = ::read(aFd, aBuffer, aSize);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            aError = std::strerror(errno);
+            return -1;
+        }
+    }
+}
+
+int WaitFor(pid_t aPid)
+{
+    int status = 0;
+    while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
+// The two children of a decompression: killed and waited for unless the program was waited for.
+struct TChildren {
+    pid_t Program = -1;
+    pid_t Feeder = -1;
+    TChildren() = default;
+    TChildren(const TChildren&) = delete;
+    TChildren& operator=(const TChildren&) = delete;
+    ~TChildren()
+    {
+        for (const pid_t child : {Program, Feeder})
+            if (child > 0) {
+                ::kill(child, SIGKILL);
+                WaitFor(child);
+            }
+    }
+    // The program's exit status once it has ended.
+    int WaitForProgram()
+    {
+        const int status = WaitFor(Program);
+        Program = -1;
+        return status;
+    }
+};
+
+// In a child before exec: the signals a program expects (a thread of ours may block some, and
+// SIG_IGN would be kept across exec), so that SIGPIPE and SIGKILL end it as they should.
+void ResetSignals()
+{
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+}
+
+// The bytes of aFd after aPrefix (already read from it), decompressed by aDecompressor. A parse
+// that read the program's output to its end is only as sound as the program's exit status says.
+std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefix, const TDecompressor& aDecompressor,
+                                              std::int64_t aFileSizeLimit, std::string& aError,
+                                              const TImportLimits& aLimits)
+{
+    const char* program = aDecompressor.Program;
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return aError = std::strerror(errno), std::nullopt;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        aError = std::strerror(errno);
+        ::close(in[0]);
+        ::close(in[1]);
+        return std::nullopt;
+    }
+    TChildren children;
+    children.Program = ::fork();
+    if (children.Program == 0) {
+        ResetSignals();
+        if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0)
+            ::_exit(126);
+        ::execlp(program, program, "-dc", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int error = errno;
+    if (children.Program > 0) {
+        children.Feeder = ::fork();
+        error = errno;
+    }
+    if (children.Feeder == 0) {
+        ResetSignals();
+        ::close(in[0]);
+        ::close(out[0]);
+        ::close(out[1]);
+        char buffer[65536];
+        if (!WriteAll(in[1], aPrefix.data(), aPrefix.size()))
+            ::_exit(1);
+        for (;;) {
+            const ssize_t got = ::read(aFd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                ::_exit(got == 0 ? 0 : 1);
+            if (!WriteAll(in[1], buffer, static_cast<std::size_t>(got)))
+                ::_exit(1);
+        }
+    }
+    ::close(in[0]);
+    ::close(in[1]);
+    ::close(out[1]);
+    if (children.Program < 0 || children.Feeder < 0) {
+        aError = std::strerror(error);
+        ::close(out[0]);
+        return std::nullopt;
+    }
+    const int from = out[0];
+    bool ended = false; // the program's output was read to its end
+    std::optional<TImportedScan> scan = ReadNcduExport(
+        [&](char* aBuffer, std::size_t aSize, std::string& aReadError) {
+            const std::ptrdiff_t got = ReadSome(from, aBuffer, aSize, aReadError, aLimits.Stop);
+            ended = ended || got == 0;
+            return got;
+        },
+        aFileSizeLimit, aError, aLimits);
+    ::close(from);
+    // A parse that succeeds reads to the end, so here it gave up first (bad bytes, a stop): the
+    // children are killed, and what they make of that is no news about the data.
+    if (!ended)
+        return std::nullopt;
+    // Its output has ended, so the program is at its end too and has judged the data.
+    const int status = children.WaitForProgram();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        return aError = std::string("cannot run '") + program + "' to decompress it (is it installed?)", std::nullopt;
+    const bool sound =
+        WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == aDecompressor.WarningStatus);
+    if (sound)
+        return scan;
+    const std::string damaged = std::string("the file is damaged ('") + program + " -dc' failed)";
+    aError = scan ? damaged : aError + " (" + damaged + ")";
+    return std::nullopt;
+}
+
+std::optional<TImportedScan> Import(const std::string& aPath, const std::string& aShown, std::int64_t aFileSizeLimit,
+                                    std::string& aError, const TImportLimits& aLimits)
+{
+    const bool standardInput = aPath == "-";
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, and no stop could end the wait.
+    const int fd = standardInput ? 0 : ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        aError = aShown + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct TCloser {
+        int Fd;
+        bool Own;
+        ~TCloser()
+        {
+            if (Own)
+                ::close(Fd);
+        }
+    } closer{fd, !standardInput};
+    // Reads wait in poll(); the feeder child reads with the usual blocking calls.
+    if (!standardInput) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+            aError = aShown + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    // The first bytes tell a compressed file.
+    std::string prefix(4, '\0');
+    std::size_t have = 0;
+    std::string error;
+    while (have < prefix.size()) {
+        const std::ptrdiff_t got = ReadSome(fd, prefix.data() + have, prefix.size() - have, error, aLimits.Stop);
+        if (got < 0) {
+            aError = aShown + ": " + error;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
+    }
+    prefix.resize(have);
+    std::optional<TImportedScan> scan;
+    if (const TDecompressor* decompressor = DecompressorOf(prefix)) {
+        scan = ReadDecompressed(fd, prefix, *decompressor, aFileSizeLimit, error, aLimits);
+    } else {
+        std::size_t prefixLeft = prefix.size();
+        scan = ReadNcduExport(
+            [&](char* aBuffer, std::size_t aSize, std::string& aReadError) -> std::ptrdiff_t {
+                if (prefixLeft > 0) {
+                    const std::size_t take = std::min(aSize, prefixLeft);
+                    std::memcpy(aBuffer, prefix.data() + (prefix.size() - prefixLeft), take);
+                    prefixLeft -= take;
+                    return static_cast<std::ptrdiff_t>(take);
+                }
+                return ReadSome(fd, aBuffer, aSize, aReadError, aLimits.Stop);
+            },
+            aFileSizeLimit, error, aLimits);
+    }
+    if (!scan)
+        aError = aShown + ": " + error;
+    return scan;
+}
+
+} // namespace
+
+std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                            const TImportLimits& aLimits) noexcept
+{
+    try {
+        const std::string shown = aPath == "-" ? std::string("standard input") : aPath;
+        return Import(aPath, shown, aFileSizeLimit, aError, aLimits);
+    } catch (const std::bad_alloc&) {
+        SetError(aError, aPath, kNoMemory);
+    } catch (const std::length_error&) {
+        SetError(aError, aPath, kNoMemory);
+    } catch (const std::exception& e) {
+        SetError(aError, aPath, e.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                        const TImportLimits& aLimits) noexcept
+{
+    try {
+        std::optional<TImportedScan> scan = ImportScanFile(aPath, aFileSizeLimit, aError, aLimits);
+        if (!scan)
+            return std::nullopt;
+        std::int64_t made = scan->Timestamp;
+        struct stat file {};
+        if (made <= 0 && aPath != "-" && ::stat(aPath.c_str(), &file) == 0)
+            made = static_cast<std::int64_t>(file.st_mtime);
+        TScanProgress counts;
+        counts.FFiles = scan->Files;
+        counts.FFolders = scan->FolderCount;
+        counts.FCounted = scan->Counted;
+        counts.FBytes = scan->Folders.FolderSize(scan->RootPath).value_or(0);
+        counts.FUnreadable = scan->Unreadable;
+        counts.FSizeLimit = aFileSizeLimit;
+        TOpenedScan opened;
+        opened.Host = std::move(scan->Host);
+        opened.ProgName = std::move(scan->ProgName);
+        opened.Scanner = TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders),
+                                              std::move(scan->LargestFiles), counts, aFileSizeLimit, made);
+        return opened;
+    } catch (const std::bad_alloc&) {
+        SetError(aError, aPath, kNoMemory);
+    } catch (const std::length_error&) {
+        SetError(aError, aPath, kNoMemory);
+    } catch (const std::exception& e) {
+        SetError(aError, aPath, e.what());
+    }
+    return std::nullopt;
+}

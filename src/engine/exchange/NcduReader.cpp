@@ -1,0 +1,751 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An iterative parser (no recursion, so nesting costs heap, bounded by TImportLimits::MaxDepth,
+// never stack). Folders are kept in the order they open; a folder that closes with nothing
+// counted is dropped at once together with what follows it (its sub-folders, all uncounted), so
+// only counted folders and the open ones stay in memory. No step costs more than the bytes it
+// reads: the open folder's path is known by its length alone, and the biggest files are kept as
+// their folder and name, their paths built once at the end.
+#include "engine/exchange/NcduReader.h"
+
+#include "platform/MathUtil.h"
+#include "platform/Platform.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::uint32_t kNone = TFolderTree::kNoParent;
+// Entries read between two looks at the stop flag (besides the one before every chunk of bytes).
+constexpr std::uint64_t kStopEvery = 4096;
+constexpr const char* kNoMemory = "not enough memory to read it";
+
+using TRecord = TFolderTree::TEntryRecord;
+
+// A folder being read.
+struct TLevel {
+    std::uint32_t Entry = 0;          // its index in the entries
+    std::size_t PathBytes = 0;        // the length of its path
+    bool Counted = false;             // a counted file lies in or below it
+    std::set<std::string> SubFolders; // the names of its sub-folders so far, dropped ones too
+};
+
+// The length of the path of aName in a folder whose path has aFolderBytes: one separator between
+// them, none after the root "/" (the only path of one byte).
+std::size_t ChildPathBytes(std::size_t aFolderBytes, std::size_t aName)
+{
+    return aFolderBytes + (aFolderBytes == 1 ? 0 : 1) + aName;
+}
+
+// Whether aPath is an absolute path without empty, "." or ".." names ("/" itself is one).
+bool IsCleanAbsolute(std::string_view aPath)
+{
+    if (aPath.empty() || aPath.front() != '/')
+        return false;
+    for (std::size_t at = 1; at < aPath.size();) {
+        const std::size_t end = std::min(aPath.find('/', at), aPath.size());
+        const std::string_view name = aPath.substr(at, end - at);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        at = end + 1;
+    }
+    return aPath.size() == 1 || aPath.back() != '/';
+}
+
+// Where a path goes on from a folder that it shares with another: into a folder (its name, then
+// a separator and more) or to a file (its name, then the path ends).
+struct TStep {
+    std::string_view Name;
+    bool Folder = false;
+};
+
+// Whether a path that goes on with aA comes before one that goes on with aB in byte order. The
+// two parted at that folder, so this decides: names hold no separator, and two folders in one
+// folder never have the same name.
+bool StepBefore(const TStep& aA, const TStep& aB)
+{
+    const std::size_t common = std::min(aA.Name.size(), aB.Name.size());
+    if (const int order = aA.Name.substr(0, common).compare(aB.Name.substr(0, common)); order != 0)
+        return order < 0;
+    // One name starts the other: the byte after it, the separator after a folder's name, nothing
+    // (-1, less than every byte) after a file's.
+    const auto after = [common](const TStep& aStep) -> int {
+        if (common < aStep.Name.size())
+            return static_cast<unsigned char>(aStep.Name[common]);
+        return aStep.Folder ? static_cast<unsigned char>(kPathDelim) : -1;
+    };
+    return after(aA) < after(aB);
+}
+
+// The biggest counted files so far, best first, in a scan's order: biggest first, equal sizes
+// nearer the root first (fewer folders down), then by their paths' bytes. A file is kept as its
+// folder (an entry, which stays as it holds a counted file) and its name; the paths, which may be
+// long, are built once at the end for the files kept.
+//
+// Telling equal sizes and depths apart without paths: a new file lies in the folder open last, so
+// its path and a kept file's part at an open folder (the kept file's fork), and the step each
+// takes from there decides (StepBefore). A kept file's fork and step are those of its group:
+// files in a folder still open form a group forked there whose step is each file's own name; when
+// a folder closes, its files' group and the groups forked in it become one group forked in its
+// parent whose step is that folder (union-find, so that a folder's closing costs its own groups
+// once).
+class TLargestFiles {
+public:
+    explicit TLargestFiles(std::size_t aKeep) : FKeep(aKeep) {}
+
+    void OpenFolder() { FForks.emplace_back(); }
+    // The folder opened last, entry aEntry, closes.
+    void CloseFolder(std::uint32_t aEntry)
+    {
+        TFork& fork = FForks.back();
+        const bool kept = fork.Direct != kNone || !fork.Closed.empty();
+        if (kept && FForks.size() > 1) {
+            const auto group = static_cast<std::uint32_t>(FGroups.size());
+            FGroups.push_back({group, aEntry, static_cast<std::uint32_t>(FForks.size() - 2)});
+            if (fork.Direct != kNone)
+                FGroups[fork.Direct].Parent = group;
+            for (const std::uint32_t closed : fork.Closed)
+                FGroups[closed].Parent = group;
+            FForks.pop_back();
+            FForks.back().Closed.push_back(group);
+            return;
+        }
+        FForks.pop_back();
+    }
+    // Whether a file of aSize may get in (the cheap test before its name is looked at).
+    bool MayTake(std::int64_t aSize) const
+    {
+        return FKeep > 0 && (FRanked.size() < FKeep || aSize >= FFiles[FRanked.back()].Size);
+    }
+    // A counted file aName of aSize in the folder opened last (entry aFolder), its path aPathBytes
+    // long; aEntries and aOpen: the parser's entries and open folders.
+    void Take(std::int64_t aSize, std::uint32_t aFolder, std::string&& aName, std::size_t aPathBytes,
+              const std::vector<TRecord>& aEntries, const std::vector<TLevel>& aOpen)
+    {
+        if (FKeep == 0)
+            return;
+        const std::size_t depth = FForks.size() - 1;
+        // Whether the new file ranks ahead of the kept file in aSlot.
+        const auto ahead = [&](std::uint32_t aSlot) {
+            const TFile& kept = FFiles[aSlot];
+            if (kept.Size != aSize)
+                return aSize > kept.Size;
+            if (kept.Depth != depth)
+                return depth < kept.Depth;
+            const TGroup& group = FGroups[Root(kept.Group)];
+            const TStep keptStep =
+                group.Step == kNone ? TStep{kept.Name, false} : TStep{aEntries[group.Step].Name, true};
+            const TStep newStep =
+                group.Depth < depth ? TStep{aEntries[aOpen[group.Depth + 1].Entry].Name, true} : TStep{aName, false};
+            return StepBefore(newStep, keptStep);
+        };
+        if (FRanked.size() == FKeep && !ahead(FRanked.back()))
+            return;
+        const auto at = static_cast<std::size_t>(
+            std::partition_point(FRanked.begin(), FRanked.end(), [&](std::uint32_t aSlot) { return !ahead(aSlot); }) -
+            FRanked.begin());
+        std::uint32_t slot = 0;
+        if (FRanked.size() == FKeep) {
+            slot = FRanked.back(); // the last one makes room (the new file ranks ahead of it)
+            FRanked.pop_back();
+        } else {
+            slot = static_cast<std::uint32_t>(FFiles.size());
+            FFiles.emplace_back();
+        }
+        TFork& fork = FForks.back();
+        if (fork.Direct == kNone) {
+            fork.Direct = static_cast<std::uint32_t>(FGroups.size());
+            FGroups.push_back({fork.Direct, kNone, static_cast<std::uint32_t>(depth)});
+        }
+        FFiles[slot] = {aSize, aFolder, fork.Direct, depth, aPathBytes, std::move(aName)};
+        FRanked.insert(FRanked.begin() + static_cast<std::ptrdiff_t>(at), slot);
+    }
+    // The kept files with their paths, best first, as many as aMaxBytes of paths hold; aEntries:
+    // the entries (every folder closed), aRoot: the root's path.
+    std::vector<TLargeFile> Paths(const std::vector<TRecord>& aEntries, const std::string& aRoot,
+                                  std::size_t aMaxBytes) const
+    {
+        std::vector<TLargeFile> files;
+        std::vector<const std::string*> names;
+        std::size_t bytes = 0;
+        for (const std::uint32_t slot : FRanked) {
+            const TFile& file = FFiles[slot];
+            if (file.PathBytes > aMaxBytes - bytes)
+                break;
+            bytes += file.PathBytes;
+            names.clear();
+            names.push_back(&file.Name);
+            for (std::uint32_t folder = file.Folder; folder != 0; folder = aEntries[folder].Parent)
+                names.push_back(&aEntries[folder].Name);
+            std::string path;
+            path.reserve(file.PathBytes);
+            path = aRoot;
+            for (std::size_t i = names.size(); i-- > 0;) {
+                if (path.back() != kPathDelim)
+                    path += kPathDelim;
+                path += *names[i];
+            }
+            files.push_back({std::move(path), file.Size});
+        }
+        return files;
+    }
+
+private:
+    struct TFile {
+        std::int64_t Size = 0;
+        std::uint32_t Folder = 0;
+        std::uint32_t Group = 0;
+        std::size_t Depth = 0; // of its folder: 0 in the root
+        std::size_t PathBytes = 0;
+        std::string Name;
+    };
+    struct TGroup {
+        std::uint32_t Parent = 0; // the group it has become part of; itself while it is whole
+        std::uint32_t Step = 0;   // the folder below the fork its files lie in; kNone: in the fork
+        std::uint32_t Depth = 0;  // of the fork among the open folders
+    };
+    // The groups forked in an open folder: its own files', and those of its closed sub-folders.
+    struct TFork {
+        std::uint32_t Direct = kNone;
+        std::vector<std::uint32_t> Closed;
+    };
+    std::uint32_t Root(std::uint32_t aGroup)
+    {
+        std::uint32_t root = aGroup;
+        while (FGroups[root].Parent != root)
+            root = FGroups[root].Parent;
+        while (aGroup != root) {
+            const std::uint32_t next = FGroups[aGroup].Parent;
+            FGroups[aGroup].Parent = root;
+            aGroup = next;
+        }
+        return root;
+    }
+
+    std::size_t FKeep;
+    std::vector<TFile> FFiles;          // at most FKeep; a file that drops out makes room for the next
+    std::vector<std::uint32_t> FRanked; // indexes into FFiles, best first
+    std::vector<TGroup> FGroups;
+    std::vector<TFork> FForks; // one per open folder
+};
+
+// One file or folder object.
+struct TItem {
+    std::string Name;
+    bool HasName = false;
+    std::int64_t ASize = 0;
+    bool NotRegular = false;
+    bool Excluded = false;
+    bool ReadError = false;
+};
+
+class TParser {
+public:
+    TParser(const TReadBytes& aRead, const TImportLimits& aLimits) : FRead(aRead), FLimits(aLimits) {}
+
+    std::optional<TImportedScan> Parse(std::int64_t aFileSizeLimit, std::string& aError);
+
+private:
+    // The next byte, -1 at the end (or after a read error, which is then kept in FError).
+    int Get()
+    {
+        if (FPos == FEnd && !Fill())
+            return -1;
+        const auto byte = static_cast<unsigned char>(FBuffer[FPos++]);
+        ++FOffset;
+        if (byte == '\n') {
+            ++FLine;
+            FColumn = 1;
+        } else {
+            ++FColumn;
+        }
+        return byte;
+    }
+    int Peek()
+    {
+        if (FPos == FEnd && !Fill())
+            return -1;
+        return static_cast<unsigned char>(FBuffer[FPos]);
+    }
+    bool Fill()
+    {
+        if (FReadFailed)
+            return false;
+        std::string error;
+        if (Stopped())
+            return false;
+        const std::ptrdiff_t got = FRead(FBuffer.data(), FBuffer.size(), error);
+        if (got <= 0) {
+            if (got < 0) {
+                FReadFailed = true;
+                FReadError = error.empty() ? "read error" : error;
+            }
+            return false;
+        }
+        FPos = 0;
+        FEnd = static_cast<std::size_t>(got);
+        return true;
+    }
+    // Whether a stop was requested; then reading ends with "stopped" as a read error.
+    bool Stopped()
+    {
+        if (!FLimits.Stop || !FLimits.Stop->load(std::memory_order_relaxed))
+            return false;
+        FReadFailed = true;
+        FReadError = "stopped";
+        return true;
+    }
+    // The next byte that is not white space.
+    int Next()
+    {
+        for (;;) {
+            const int byte = Get();
+            if (byte != ' ' && byte != '\n' && byte != '\r' && byte != '\t')
+                return byte;
+        }
+    }
+    int PeekNext()
+    {
+        for (;;) {
+            const int byte = Peek();
+            if (byte != ' ' && byte != '\n' && byte != '\r' && byte != '\t')
+                return byte;
+            Get();
+        }
+    }
+    bool Fail(const std::string& aWhat)
+    {
+        if (FError.empty()) {
+            const std::string what = FReadFailed ? FReadError : aWhat;
+            FError = "line " + std::to_string(FLine) + ", column " + std::to_string(FColumn) + " (byte " +
+                std::to_string(FOffset) + "): " + what;
+        }
+        return false;
+    }
+    bool Expect(char aByte, const char* aWhat)
+    {
+        const int byte = Next();
+        if (byte == aByte)
+            return true;
+        return Fail(byte < 0 ? std::string("the file ends early, ") + aWhat + " expected"
+                             : std::string(aWhat) + " expected");
+    }
+    bool ReadString(std::string& aOut);
+    bool ReadHex(unsigned& aValue);
+    bool ReadWholeNumber(std::int64_t& aValue);
+    bool SkipValue(std::size_t aDepth);
+    bool ReadObject(TItem& aItem, std::size_t aDepth);
+    bool ReadHeader();
+    bool ValidName(const std::string& aName);
+    bool ReadEntries(std::int64_t aFileSizeLimit);
+
+    const TReadBytes& FRead;
+    TImportLimits FLimits;
+    std::array<char, kChunk> FBuffer{};
+    std::size_t FPos = 0;
+    std::size_t FEnd = 0;
+    std::uint64_t FOffset = 0;
+    std::uint64_t FLine = 1;
+    std::uint64_t FColumn = 1;
+    bool FReadFailed = false;
+    std::string FReadError;
+    std::string FError;
+    std::uint64_t FEntriesRead = 0;
+    TImportedScan FResult;
+};
+
+bool TParser::ReadHex(unsigned& aValue)
+{
+    aValue = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int byte = Get();
+        unsigned digit = 0;
+        if (byte >= '0' && byte <= '9')
+            digit = static_cast<unsigned>(byte - '0');
+        else if (byte >= 'a' && byte <= 'f')
+            digit = static_cast<unsigned>(byte - 'a' + 10);
+        else if (byte >= 'A' && byte <= 'F')
+            digit = static_cast<unsigned>(byte - 'A' + 10);
+        else
+            return Fail("invalid \\u escape");
+        aValue = aValue * 16 + digit;
+    }
+    return true;
+}
+
+// After the opening quote: the string's bytes, escapes decoded; other bytes, UTF-8 or not, as
+// they are (file names are byte strings).
+bool TParser::ReadString(std::string& aOut)
+{
+    aOut.clear();
+    for (;;) {
+        if (aOut.size() > FLimits.MaxString)
+            return Fail("a string longer than " + std::to_string(FLimits.MaxString) + " bytes");
+        const int byte = Get();
+        if (byte < 0)
+            return Fail("the file ends inside a string");
+        if (byte == '"')
+            return true;
+        if (byte < 0x20)
+            return Fail("a control character inside a string");
+        if (byte != '\\') {
+            aOut += static_cast<char>(byte);
+            continue;
+        }
+        const int escape = Get();
+        switch (escape) {
+        case '"': aOut += '"'; break;
+        case '\\': aOut += '\\'; break;
+        case '/': aOut += '/'; break;
+        case 'b': aOut += '\b'; break;
+        case 'f': aOut += '\f'; break;
+        case 'n': aOut += '\n'; break;
+        case 'r': aOut += '\r'; break;
+        case 't': aOut += '\t'; break;
+        case 'u': {
+            unsigned unit = 0;
+            if (!ReadHex(unit))
+                return false;
+            char32_t codePoint = unit;
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return Fail("invalid \\u escape (a lone low surrogate)");
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                unsigned low = 0;
+                if (Get() != '\\' || Get() != 'u')
+                    return Fail("invalid \\u escape (a lone high surrogate)");
+                if (!ReadHex(low))
+                    return false;
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return Fail("invalid \\u escape (a lone high surrogate)");
+                codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            AppendUtf8(aOut, codePoint);
+            break;
+        }
+        default: return Fail(escape < 0 ? "the file ends inside a string" : "invalid escape in a string");
+        }
+    }
+}
+
+// A JSON number that must be a whole number from 0 to the largest signed 64-bit value.
+bool TParser::ReadWholeNumber(std::int64_t& aValue)
+{
+    int byte = Next();
+    if (byte < '0' || byte > '9')
+        return Fail(byte == '-' ? "a negative number where a size or count belongs" : "a number expected");
+    std::uint64_t value = 0;
+    for (;;) {
+        const auto digit = static_cast<std::uint64_t>(byte - '0');
+        if (value > (static_cast<std::uint64_t>(INT64_MAX) - digit) / 10)
+            return Fail("a number too large (above 9223372036854775807)");
+        value = value * 10 + digit;
+        byte = Peek();
+        if (byte < '0' || byte > '9')
+            break;
+        Get();
+    }
+    if (byte == '.' || byte == 'e' || byte == 'E')
+        return Fail("a fraction where a whole number belongs");
+    aValue = static_cast<std::int64_t>(value);
+    return true;
+}
+
+// Skips any JSON value (nested arrays and objects count towards the depth limit).
+bool TParser::SkipValue(std::size_t aDepth)
+{
+    std::vector<char> open; // the closing brackets awaited
+    const auto readKey = [this] {
+        std::string key;
+        return Expect('"', "a key") && ReadString(key) && Expect(':', "':'");
+    };
+    for (;;) {
+        const int byte = Next();
+        if (byte == '[' || byte == '{') {
+            if (aDepth + open.size() >= FLimits.MaxDepth)
+                return Fail("nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels");
+            const char close = byte == '[' ? ']' : '}';
+            if (PeekNext() == close) {
+                Get();
+            } else {
+                open.push_back(close);
+                if (byte == '{' && !readKey())
+                    return false;
+                continue; // a value follows
+            }
+        } else if (byte == '"') {
+            std::string text;
+            if (!ReadString(text))
+                return false;
+        } else if (byte == '-' || (byte >= '0' && byte <= '9')) {
+            for (int next = Peek(); (next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E' ||
+                 next == '+' || next == '-';
+                 next = Peek())
+                Get();
+        } else if (byte == 't' || byte == 'f' || byte == 'n') {
+            const char* rest = byte == 't' ? "rue" : byte == 'f' ? "alse" : "ull";
+            for (; *rest; ++rest)
+                if (Get() != *rest)
+                    return Fail("invalid literal");
+        } else {
+            return Fail(byte < 0 ? "the file ends early, a value expected" : "a value expected");
+        }
+        // After a value: closing brackets, or a comma before the next value.
+        for (;;) {
+            if (open.empty())
+                return true;
+            const int after = Next();
+            if (after == open.back()) {
+                open.pop_back();
+                continue;
+            }
+            if (after != ',')
+                return Fail(after < 0 ? "the file ends early" : "',' or a closing bracket expected");
+            if (open.back() == '}' && !readKey())
+                return false;
+            break;
+        }
+    }
+}
+
+// After the opening brace: one file or folder.
+bool TParser::ReadObject(TItem& aItem, std::size_t aDepth)
+{
+    aItem = TItem{};
+    if (PeekNext() == '}') {
+        Get();
+        return Fail("an entry without a name");
+    }
+    std::string key;
+    for (;;) {
+        if (!Expect('"', "a key") || !ReadString(key) || !Expect(':', "':'"))
+            return false;
+        if (key == "name") {
+            if (!Expect('"', "a string (the name)") || !ReadString(aItem.Name))
+                return false;
+            aItem.HasName = true;
+        } else if (key == "asize") {
+            if (!ReadWholeNumber(aItem.ASize))
+                return false;
+        } else if (key == "notreg" || key == "read_error") {
+            const int byte = Next();
+            bool value = byte == 't';
+            const char* rest = value ? "rue" : byte == 'f' ? "alse" : nullptr;
+            if (!rest)
+                return Fail("true or false expected");
+            for (; *rest; ++rest)
+                if (Get() != *rest)
+                    return Fail("true or false expected");
+            (key == "notreg" ? aItem.NotRegular : aItem.ReadError) = value;
+        } else if (key == "excluded") {
+            if (!SkipValue(aDepth))
+                return false;
+            aItem.Excluded = true;
+        } else if (!SkipValue(aDepth)) {
+            return false;
+        }
+        const int byte = Next();
+        if (byte == '}')
+            break;
+        if (byte != ',')
+            return Fail(byte < 0 ? "the file ends inside an entry" : "',' or '}' expected");
+    }
+    if (!aItem.HasName)
+        return Fail("an entry without a name");
+    return true;
+}
+
+// "[1,2,{header}," : the format's major version must be 1.
+bool TParser::ReadHeader()
+{
+    std::int64_t major = 0;
+    std::int64_t minor = 0;
+    if (!Expect('[', "'[' (this is no JSON export of ncdu or gdu)") || !ReadWholeNumber(major))
+        return false;
+    if (major != 1)
+        return Fail("format version " + std::to_string(major) + " is not known (1 is)");
+    if (!Expect(',', "','") || !ReadWholeNumber(minor) || !Expect(',', "','") || !Expect('{', "'{' (the header)"))
+        return false;
+    if (PeekNext() == '}') {
+        Get();
+    } else {
+        std::string key;
+        for (;;) {
+            if (!Expect('"', "a key") || !ReadString(key) || !Expect(':', "':'"))
+                return false;
+            if ((key == "progname" || key == "progver" || key == "hostname") && PeekNext() == '"') {
+                Get();
+                if (!ReadString(key == "progname"      ? FResult.ProgName
+                                    : key == "progver" ? FResult.ProgVersion
+                                                       : FResult.Host))
+                    return false;
+            } else if (key == "timestamp" && PeekNext() >= '0' && PeekNext() <= '9') {
+                if (!ReadWholeNumber(FResult.Timestamp))
+                    return false;
+            } else if (!SkipValue(1)) {
+                return false;
+            }
+            const int byte = Next();
+            if (byte == '}')
+                break;
+            if (byte != ',')
+                return Fail("',' or '}' expected");
+        }
+    }
+    return Expect(',', "',' (the root folder)");
+}
+
+bool TParser::ValidName(const std::string& aName)
+{
+    if (aName.empty() || aName == "." || aName == ".." || aName.find('/') != std::string::npos ||
+        aName.find('\0') != std::string::npos)
+        return Fail("an entry's name is empty, '.', '..' or holds '/' or a NUL");
+    if (aName.size() > FLimits.MaxName)
+        return Fail("a name longer than " + std::to_string(FLimits.MaxName) + " bytes");
+    return true;
+}
+
+// After the header: the root folder and everything in it, then the end of the export.
+bool TParser::ReadEntries(std::int64_t aFileSizeLimit)
+{
+    std::vector<TRecord> entries;
+    std::vector<TLevel> open;
+    TLargestFiles largest(FLimits.LargestFiles);
+    TItem item;
+    if (!Expect('[', "'[' (the root folder)") || !Expect('{', "'{' (the root folder)") || !ReadObject(item, 1))
+        return false;
+    FResult.RootPath = item.Name;
+    while (FResult.RootPath.size() > 1 && FResult.RootPath.back() == '/')
+        FResult.RootPath.pop_back();
+    if (FResult.RootPath.empty() || FResult.RootPath.find('\0') != std::string::npos)
+        return Fail("the root folder's name is empty or holds a NUL");
+    if (!IsCleanAbsolute(FResult.RootPath))
+        return Fail("the root folder's name is no absolute path, or holds '.', '..' or '//'");
+    if (FResult.RootPath.size() > FLimits.MaxPath)
+        return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+    const auto openFolder = [&](std::uint32_t aParent, std::string aName, const TItem& aFolder,
+                                std::size_t aPathBytes) {
+        ++FResult.FolderCount;
+        FResult.Unreadable += aFolder.ReadError ? 1 : 0;
+        FResult.Excluded += aFolder.Excluded ? 1 : 0;
+        open.push_back({static_cast<std::uint32_t>(entries.size()), aPathBytes, false, {}});
+        entries.push_back(TRecord{aParent, std::move(aName), 0, false});
+        largest.OpenFolder();
+    };
+    openFolder(kNone, std::string(), item, FResult.RootPath.size());
+    bool rootCounted = false;
+    while (!open.empty()) {
+        if (++FEntriesRead % kStopEvery == 0 && Stopped())
+            return Fail("");
+        const int byte = Next();
+        if (byte == ']') {
+            const std::uint32_t index = open.back().Entry;
+            const bool counted = open.back().Counted;
+            open.pop_back(); // its sub-folders' names go with it
+            largest.CloseFolder(index);
+            if (open.empty()) {
+                rootCounted = counted;
+            } else if (!counted) {
+                entries.resize(index); // it and its sub-folders hold nothing counted
+            } else {
+                open.back().Counted = true;
+                std::int64_t& parent = entries[open.back().Entry].Total;
+                parent = SaturatedAdd(parent, entries[index].Total);
+            }
+            continue;
+        }
+        if (byte != ',')
+            return Fail(byte < 0 ? "the file ends early, ']' expected" : "',' or ']' expected");
+        const int kind = Next();
+        if (kind == '[') {
+            if (open.size() >= FLimits.MaxDepth)
+                return Fail("folders nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels");
+            if (entries.size() >= kNone - 1)
+                return Fail("too many folders");
+            if (!Expect('{', "'{' (a folder)") || !ReadObject(item, open.size()) || !ValidName(item.Name))
+                return false;
+            TLevel& parent = open.back();
+            const std::size_t pathBytes = ChildPathBytes(parent.PathBytes, item.Name.size());
+            if (pathBytes > FLimits.MaxPath)
+                return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+            if (!parent.SubFolders.insert(item.Name).second)
+                return Fail("a second folder of the same name in one folder");
+            openFolder(parent.Entry, std::move(item.Name), item, pathBytes);
+        } else if (kind == '{') {
+            if (!ReadObject(item, open.size()) || !ValidName(item.Name))
+                return false;
+            ++FResult.Files;
+            FResult.Excluded += item.Excluded ? 1 : 0;
+            if (item.NotRegular || item.Excluded || item.ASize <= aFileSizeLimit)
+                continue;
+            ++FResult.Counted;
+            TLevel& level = open.back();
+            level.Counted = true;
+            TRecord& folder = entries[level.Entry];
+            folder.Total = SaturatedAdd(folder.Total, item.ASize);
+            folder.OwnFiles = true;
+            if (largest.MayTake(item.ASize)) {
+                const std::size_t pathBytes = ChildPathBytes(level.PathBytes, item.Name.size());
+                largest.Take(item.ASize, level.Entry, std::move(item.Name), pathBytes, entries, open);
+            }
+        } else {
+            return Fail(kind < 0 ? "the file ends early, an entry expected" : "'[' or '{' expected (an entry)");
+        }
+    }
+    if (!Expect(']', "']' (the end of the export)"))
+        return false;
+    if (const int byte = Next(); byte >= 0)
+        return Fail("more after the end of the export");
+    if (FReadFailed)
+        return Fail("");
+    if (!rootCounted)
+        entries.clear();
+    FResult.LargestFiles = largest.Paths(entries, FResult.RootPath, FLimits.MaxLargestFilesBytes);
+    std::optional<TFolderTree> tree = TFolderTree::FromEntries(FResult.RootPath, {}, std::move(entries));
+    if (!tree)
+        return Fail("the export's folders make no tree");
+    FResult.Folders = std::move(*tree);
+    return true;
+}
+
+std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::string& aError)
+{
+    try {
+        if (ReadHeader() && ReadEntries(aFileSizeLimit))
+            return std::move(FResult);
+    } catch (const std::bad_alloc&) {
+        FResult = TImportedScan{};
+        FError.clear();
+        Fail(kNoMemory);
+    } catch (const std::length_error&) {
+        FResult = TImportedScan{};
+        FError.clear();
+        Fail(kNoMemory);
+    }
+    aError = FError;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_t aFileSizeLimit, std::string& aError,
+                                            const TImportLimits& aLimits)
+{
+    try {
+        auto parser = std::make_unique<TParser>(aRead, aLimits);
+        return parser->Parse(aFileSizeLimit, aError);
+    } catch (const std::bad_alloc&) {
+        aError = kNoMemory;
+    } catch (const std::length_error&) {
+        aError = kNoMemory;
+    }
+    return std::nullopt;
+}

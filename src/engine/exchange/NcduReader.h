@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a JSON export of ncdu or gdu (format 1.x: "[1,2,{header},[{folder},{file},...]]") into
+// the folder totals a scan gives, streamed: memory grows with the counted folders, the depth and
+// the sub-folders of the open folders, not with the files. Survives any bytes: a damaged or
+// hostile file gives an error with its position.
+#pragma once
+
+#include "engine/scan/Scanner.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A source of bytes: fills up to aSize bytes of aBuffer and returns how many, 0 at the end, or -1
+// after setting aError.
+using TReadBytes = std::function<std::ptrdiff_t(char* aBuffer, std::size_t aSize, std::string& aError)>;
+
+struct TImportLimits {
+    // Folders inside folders (other nested arrays and objects count too). Deeper than any tree a
+    // real file system holds (paths of 10,000 levels exist; 100,000 levels need a path of at least
+    // 200 KB), small enough that the stack of open folders stays a few megabytes.
+    std::size_t MaxDepth = 100000;
+    // Bytes of one string once read (a file name has at most 255; the root's path may be long).
+    std::size_t MaxString = 65536;
+    // Bytes of an entry's name: 255 on Linux (NAME_MAX), at most 765 for a Windows name of 255
+    // UTF-16 units; room to spare, but no name of megabytes kept once per folder.
+    std::size_t MaxName = 4096;
+    // Bytes of the path of the folder being read (the root's name, the names of the folders open
+    // inside it and their separators): far more than the deepest real tree needs.
+    std::size_t MaxPath = 4 * 1024 * 1024;
+    // How many of the biggest counted files TImportedScan::LargestFiles keeps (a scan's default).
+    std::size_t LargestFiles = TScanner::kLargestFiles;
+    // Bytes of those files' paths together: the list ends before a file whose path would go past
+    // it (only a hostile file, a thousand paths of hundreds of kilobytes, gets there).
+    std::size_t MaxLargestFilesBytes = 16 * 1024 * 1024;
+    // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB of
+    // input and every few thousand entries).
+    const std::atomic<bool>* Stop = nullptr;
+};
+
+// An export read in.
+struct TImportedScan {
+    // The folder totals, counted as a scan counts them: the files' apparent sizes ("asize"), each
+    // name once (a file with several names, hard links, once per name), links and other special
+    // files ("notreg") and excluded entries not at all, only files bigger than the size limit.
+    // Keyed below RootPath; no keys above it.
+    TFolderTree Folders;
+    std::string RootPath; // the export's start: its root folder's name, no trailing separator
+    std::string ProgName; // from the header ("ncdu", "gdu", "quarvel"); empty when missing
+    std::string ProgVersion;
+    std::string Host;              // the machine the export was made on ("hostname"); empty when it does not say
+    std::int64_t Timestamp = 0;    // seconds since 1970 (UTC); 0 when missing
+    std::uint64_t Files = 0;       // every file entry
+    std::uint64_t Counted = 0;     // those counted
+    std::uint64_t FolderCount = 0; // every folder entry, the root included
+    std::uint64_t Unreadable = 0;  // folders marked "read_error"
+    std::uint64_t Excluded = 0;    // entries marked "excluded" (other file systems, patterns ...)
+    // The biggest counted files, as TScanner::LargestFiles has them: full paths below RootPath,
+    // biggest first, equal sizes nearer the root first (fewer folders down), then in the byte
+    // order of their paths; as many as TImportLimits::MaxLargestFilesBytes holds.
+    std::vector<TLargeFile> LargestFiles;
+};
+
+// Reads an export from aRead. A file counts if its size is greater than aFileSizeLimit. Returns
+// nothing and sets aError ("line L, column C (byte B): what") when the bytes are no such export,
+// are cut short, go past aLimits, name a folder twice in one folder, or need more memory than
+// there is ("not enough memory to read it"). The root folder's name must be an absolute path
+// without "." or ".." and without empty names ("//"); trailing separators are dropped. Time and
+// memory grow no faster than the input. aRead may throw std::bad_alloc, which ends reading as
+// lack of memory does; other exceptions pass through.
+std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_t aFileSizeLimit, std::string& aError,
+                                            const TImportLimits& aLimits = {});

@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/results/ResultsModel.h"
+
+#include "engine/history/ScanComparison.h"
+#include "engine/scan/Scanner.h"
+#include "platform/FolderListing.h"
+#include "platform/LongPath.h"
+#include "platform/Platform.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+
+namespace {
+
+bool EndsWithDelim(std::string_view aPath) { return !aPath.empty() && aPath.back() == kPathDelim; }
+
+// A root keeps its separator: "/" on Linux, "C:\" on Windows (where the key drops it).
+bool IsBareRoot(std::string_view aPath) { return aPath.size() == 1 && aPath[0] == kPathDelim; }
+
+// The comparable form of a path for the collected list: no long-path prefix, no trailing separator.
+std::string PlainPath(std::string_view aPath)
+{
+    std::string p = RemoveLongPathPrefix(aPath);
+    if (EndsWithDelim(p) && !IsBareRoot(p))
+        p.pop_back();
+    return p;
+}
+
+// Whether aInner lies below the folder aOuter (both plain paths).
+bool LiesBelow(const std::string& aInner, const std::string& aOuter)
+{
+    if (aInner.size() <= aOuter.size() || aInner.compare(0, aOuter.size(), aOuter) != 0)
+        return false;
+    return EndsWithDelim(aOuter) || aInner[aOuter.size()] == kPathDelim;
+}
+
+void SortBiggestFirst(std::vector<TResultEntry>& aEntries)
+{
+    std::stable_sort(aEntries.begin(), aEntries.end(),
+                     [](const TResultEntry& a, const TResultEntry& b) { return a.Value > b.Value; });
+}
+
+} // namespace
+
+std::string ShortenLabel(std::string_view aText)
+{
+    constexpr std::size_t kMaxChars = 24;
+    constexpr std::size_t kKeptChars = 21;
+    if (CountUtf8Chars(aText) <= kMaxChars)
+        return std::string(aText);
+    return std::string(aText.substr(0, Utf8PrefixLength(aText, kKeptChars))) + "...";
+}
+
+std::vector<TResultEntry> TakeTopValues(const std::vector<TResultEntry>& aSortedCandidates, std::int64_t aFolderSize)
+{
+    std::vector<TResultEntry> level;
+    std::int64_t taken = 0;
+    for (const TResultEntry& candidate : aSortedCandidates) {
+        if (level.size() >= kMaxLevelFolders)
+            continue;
+        if (level.size() < 4 || static_cast<double>(candidate.Value) > static_cast<double>(taken) / 6.0) {
+            level.push_back(candidate);
+            taken += candidate.Value;
+        }
+    }
+    const std::int64_t remainder = aFolderSize - taken;
+    if (static_cast<double>(remainder) > static_cast<double>(aFolderSize) / 6.0)
+        level.push_back({std::string(), remainder});
+    return level;
+}
+
+void TResultsModel::SetScan(std::shared_ptr<const TScanner> aScanner, std::string aRootPath)
+{
+    FScanner = std::move(aScanner);
+    FRootPath = std::move(aRootPath);
+    FCurrentPath.clear();
+    FCurrentLevel.clear();
+    FRestFolders.clear();
+    FLevelColors.clear();
+    FFiles.clear();
+    FCollected.clear();
+    FFolderListed = true;
+}
+
+std::int64_t TResultsModel::FileSizeLimit() const { return FScanner ? FScanner->FileSizeLimit() : 0; }
+
+std::optional<std::int64_t> TResultsModel::FolderSize(std::string_view aPath) const
+{
+    if (!FScanner)
+        return std::nullopt;
+    return FScanner->FolderSize(ComparableFolderKey(aPath));
+}
+
+void TResultsModel::ShowFolder(const std::string& aPath)
+{
+    FCurrentPath = aPath;
+    ExtractTopValues(aPath);
+    AssignLevelColors();
+    ShowFiles(aPath);
+}
+
+void TResultsModel::ExtractTopValues(const std::string& aPath)
+{
+    FCurrentLevel.clear();
+    FRestFolders.clear();
+    FFolderListed = true;
+    const std::string key = ComparableFolderKey(aPath);
+    const std::optional<std::int64_t> folderSize = FScanner ? FScanner->FolderSize(key) : std::nullopt;
+    if (!folderSize)
+        return;
+    if (ByGrowth()) {
+        ExtractGrowth(key);
+        return;
+    }
+    std::vector<TResultEntry> candidates;
+    const auto take = [&](std::string_view aName) {
+        std::string subKey = ChildPath(key, aName);
+        if (IsCollected(subKey))
+            return;
+        if (const auto size = FScanner->FolderSize(subKey))
+            candidates.push_back({std::move(subKey), *size});
+    };
+    if (FFromScanAlone) {
+        for (const auto& [name, total] : FScanner->Folders().SubFolders(key))
+            take(name);
+    } else {
+        FFolderListed =
+            ListFolder(key, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) { take(aName); });
+    }
+    // A folder gone since the scan shows as empty rather than as one big remainder.
+    if (!FFolderListed)
+        return;
+    SortBiggestFirst(candidates);
+    FCurrentLevel = TakeTopValues(candidates, *folderSize);
+    for (TResultEntry& candidate : candidates)
+        if (std::none_of(FCurrentLevel.begin(), FCurrentLevel.end(),
+                         [&](const TResultEntry& aTaken) { return aTaken.Key == candidate.Key; }))
+            FRestFolders.push_back(std::move(candidate));
+}
+
+// The level by growth: the subfolders that grew (and still exist), each as much as it grew.
+void TResultsModel::ExtractGrowth(const std::string& aKey)
+{
+    std::vector<TResultEntry> grown;
+    std::int64_t growth = 0;
+    for (const auto& [name, change] : FComparison->SubFolderChanges(aKey)) {
+        std::string subKey = ChildPath(aKey, name);
+        if (!change.Now || change.Delta() <= 0 || IsCollected(subKey))
+            continue;
+        growth += change.Delta();
+        grown.push_back({std::move(subKey), change.Delta()});
+    }
+    std::sort(grown.begin(), grown.end(), [](const TResultEntry& a, const TResultEntry& b) {
+        return a.Value != b.Value ? a.Value > b.Value : a.Key < b.Key;
+    });
+    FCurrentLevel = TakeTopValues(grown, growth);
+}
+
+void TResultsModel::SetComparison(std::shared_ptr<const TScanComparison> aComparison)
+{
+    FComparison = std::move(aComparison);
+}
+
+std::optional<TFolderChange> TResultsModel::ChangeOf(std::string_view aPath) const
+{
+    if (!FComparison)
+        return std::nullopt;
+    return FComparison->Change(ComparableFolderKey(aPath));
+}
+
+std::vector<TResultEntry> TResultsModel::GoneSubFolders() const
+{
+    std::vector<TResultEntry> gone;
+    if (!FComparison || FCurrentPath.empty())
+        return gone;
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    for (const auto& [name, total] : FComparison->GoneSubFolders(key))
+        gone.push_back({ChildPath(key, name), total});
+    return gone;
+}
+
+std::vector<TListedItem> TResultsModel::OtherChanges() const
+{
+    std::vector<std::pair<std::int64_t, TListedItem>> changed;
+    if (!FComparison || FCurrentPath.empty())
+        return {};
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    for (const auto& [name, change] : FComparison->SubFolderChanges(key)) {
+        std::string subKey = ChildPath(key, name);
+        const bool inLevel = std::any_of(FCurrentLevel.begin(), FCurrentLevel.end(),
+                                         [&](const TResultEntry& aEntry) { return aEntry.Key == subKey; });
+        if (!change.Now || !change.Changed() || inLevel || IsCollected(subKey))
+            continue;
+        changed.push_back({change.Delta(), {std::move(subKey), *change.Now, true}});
+    }
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second.Path < b.second.Path;
+    });
+    std::vector<TListedItem> items;
+    items.reserve(changed.size());
+    for (auto& entry : changed)
+        items.push_back(std::move(entry.second));
+    return items;
+}
+
+std::vector<TListedItem> TResultsModel::RestOfFolder() const
+{
+    std::vector<TListedItem> rest;
+    rest.reserve(FRestFolders.size() + FFiles.size());
+    for (const TResultEntry& folder : FRestFolders)
+        rest.push_back({folder.Key, folder.Value, true});
+    for (std::size_t i = kMaxFileRows; i < FFiles.size(); ++i)
+        rest.push_back({FFiles[i].Key, FFiles[i].Value, false});
+    return rest;
+}
+
+void TResultsModel::ShowFiles(const std::string& aPath)
+{
+    FFiles.clear();
+    if (!FScanner)
+        return; // no scan, nothing to show
+    if (FFromScanAlone) {
+        // The scan's own record of files: its largest files that lie directly in the folder.
+        const std::string key = ComparableFolderKey(aPath);
+        for (const TLargeFile& file : FScanner->LargestFiles())
+            if (ParentFolderOf(file.Path, "") == key && !IsCollected(file.Path))
+                FFiles.push_back({file.Path, file.Size});
+        SortBiggestFirst(FFiles);
+        return;
+    }
+    const std::string listed = AddLongPathPrefix(aPath);
+    const bool listedOk = ListFolder(
+        listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) { AddFile(listed, aName, aSize); });
+    if (!listedOk)
+        FFolderListed = false;
+    SortBiggestFirst(FFiles);
+}
+
+bool TResultsModel::AddFile(const std::string& aFolderPath, std::string_view aName, std::int64_t aSize)
+{
+    if (aSize <= FileSizeLimit())
+        return true;
+    std::string key = ChildPath(aFolderPath, aName);
+    if (!IsCollected(key))
+        FFiles.push_back({std::move(key), aSize});
+    return true;
+}
+
+bool TResultsModel::IsCollected(std::string_view aPath) const
+{
+    if (FCollected.empty())
+        return false;
+    const std::string asked = PlainPath(aPath);
+    return std::any_of(FCollected.begin(), FCollected.end(),
+                       [&](const TCollectedItem& aItem) { return PlainPath(aItem.Path) == asked; });
+}
+
+std::int64_t TResultsModel::GetCollectedSize() const
+{
+    std::vector<std::string> folders;
+    for (const TCollectedItem& item : FCollected)
+        if (item.IsFolder)
+            folders.push_back(PlainPath(item.Path));
+    std::int64_t total = 0;
+    for (const TCollectedItem& item : FCollected) {
+        const std::string plain = PlainPath(item.Path);
+        const bool inside = std::any_of(folders.begin(), folders.end(),
+                                        [&](const std::string& aFolder) { return LiesBelow(plain, aFolder); });
+        if (!inside)
+            total += item.SpaceUsed;
+    }
+    return total;
+}
+
+bool TResultsModel::Collect(const TCollectedItem& aItem)
+{
+    if (IsCollected(aItem.Path))
+        return false;
+    // Biggest first; a newcomer goes after the items of its own size.
+    const auto at =
+        std::upper_bound(FCollected.begin(), FCollected.end(), aItem,
+                         [](const TCollectedItem& a, const TCollectedItem& b) { return a.SpaceUsed > b.SpaceUsed; });
+    FCollected.insert(at, aItem);
+    return true;
+}
+
+bool TResultsModel::Uncollect(std::string_view aPath)
+{
+    const std::string plain = PlainPath(aPath);
+    const auto it = std::find_if(FCollected.begin(), FCollected.end(),
+                                 [&](const TCollectedItem& aItem) { return PlainPath(aItem.Path) == plain; });
+    if (it == FCollected.end())
+        return false;
+    FCollected.erase(it);
+    return true;
+}
+
+void TResultsModel::AssignLevelColors()
+{
+    const std::size_t count = FCurrentLevel.size();
+    FLevelColors.assign(count, kRemainderColor);
+    std::vector<bool> taken(std::size(kChartColors), false);
+    const auto slotOf = [](std::uint32_t aColor) {
+        return static_cast<std::size_t>(std::find(std::begin(kChartColors), std::end(kChartColors), aColor) -
+                                        std::begin(kChartColors));
+    };
+    // Remembered colours first, biggest entry first, each kept once.
+    std::vector<std::size_t> newcomers;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& key = FCurrentLevel[i].Key;
+        if (key.empty())
+            continue; // the remainder
+        const auto it = FColors.find(key);
+        const std::size_t slot = it == FColors.end() ? std::size(kChartColors) : slotOf(it->second);
+        if (slot < taken.size() && !taken[slot]) {
+            taken[slot] = true;
+            FLevelColors[i] = it->second;
+        } else {
+            newcomers.push_back(i);
+        }
+    }
+    // Then every other entry the first free colour; one seen for the first time keeps it.
+    std::size_t next = 0;
+    for (const std::size_t i : newcomers) {
+        while (next < taken.size() && taken[next])
+            ++next;
+        const std::uint32_t color = kChartColors[next < taken.size() ? next : i % std::size(kChartColors)];
+        if (next < taken.size())
+            taken[next] = true;
+        FLevelColors[i] = color;
+        FColors.try_emplace(FCurrentLevel[i].Key, color);
+    }
+}
+
+std::vector<TListedItem> TResultsModel::LargestFiles() const
+{
+    std::vector<TListedItem> files;
+    if (!FScanner)
+        return files;
+    std::vector<std::string> folders;
+    for (const TCollectedItem& item : FCollected)
+        if (item.IsFolder)
+            folders.push_back(PlainPath(item.Path));
+    for (const TLargeFile& file : FScanner->LargestFiles()) {
+        const std::string plain = PlainPath(file.Path);
+        const bool collected = IsCollected(plain) ||
+            std::any_of(folders.begin(), folders.end(),
+                        [&](const std::string& aFolder) { return LiesBelow(plain, aFolder); });
+        if (!collected)
+            files.push_back({file.Path, file.Size, false});
+    }
+    return files;
+}
+
+std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const
+{
+    std::vector<TPathCrumb> crumbs;
+    if (FRootPath.empty() || aPath.empty())
+        return crumbs;
+    const std::string rootKey = ComparableFolderKey(FRootPath);
+    const std::string key = ComparableFolderKey(aPath);
+    if (key == rootKey)
+        return crumbs;
+    // Only a folder below the root has crumbs.
+    const std::string rootPlain = PlainPath(rootKey);
+    const std::string plain = PlainPath(key);
+    if (!LiesBelow(plain, rootPlain))
+        return crumbs;
+    std::string accumulated = rootKey;
+    std::size_t pos = rootKey.size();
+    while (pos < key.size()) {
+        std::size_t next = key.find(kPathDelim, pos);
+        if (next == std::string::npos)
+            next = key.size();
+        if (next > pos) {
+            const std::string part = key.substr(pos, next - pos);
+            accumulated = ChildPath(accumulated, part);
+            crumbs.push_back({part, accumulated});
+        }
+        pos = next + 1;
+    }
+    return crumbs;
+}
+
+std::string TResultsModel::NearestCountedFolder(const std::string& aPath) const
+{
+    const std::string root = PlainPath(ComparableFolderKey(FRootPath));
+    std::string path = aPath;
+    while (!path.empty() && !IsRoot(path) && LiesBelow(PlainPath(ComparableFolderKey(path)), root)) {
+        if (FolderSize(path))
+            return path;
+        std::string parent = ParentFolderOf(path, "");
+        if (parent == path)
+            break;
+        path = std::move(parent);
+    }
+    return FRootPath;
+}
+
+std::optional<std::string> TResultsModel::ParentFolder() const
+{
+    if (FCurrentPath.empty() || IsRoot(FCurrentPath))
+        return std::nullopt;
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    if (!LiesBelow(PlainPath(key), PlainPath(ComparableFolderKey(FRootPath))))
+        return std::nullopt;
+    const auto slash = key.rfind(kPathDelim);
+    if (slash == std::string::npos)
+        return std::nullopt;
+    std::string parent = key.substr(0, slash);
+    if (parent.empty() || parent.back() == ':')
+        parent += kPathDelim; // the file-system root ("/") or a drive root ("C:\")
+    return ComparableFolderKey(parent);
+}

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The deletion dialog: asks for an explicit confirmation, then deletes the collected items
+// permanently or moves them to the trash on a worker thread (results/DeleteWorker.h) while it shows
+// how much of the collected size is done and three live counters, and ends by offering a rescan.
+// States: 1 confirmation, 2 deleting (with "Stop"), 3 ended (one line on how it ended, and every
+// failure under "Show details"). It closes only through its "X" in the confirmation state (result
+// 8) and "Rescan" in the ended state (result 11); every other way of closing it is refused. If the
+// main window closes during a run, the run stops at the next file boundary and the dialog ends
+// with 8.
+#pragma once
+
+#include "engine/results/DeleteWorker.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TSvgPicture;
+class TGradientButton;
+class TDeleteSpinner;
+
+// How the dialog was left: closed ("X", Esc) or with "Rescan".
+enum class TDeleteDialogResult : std::uint8_t {
+    drClosed,
+    drRescan,
+};
+
+// The dialog's three states: the question, the run, the outcome.
+enum class TDeleteFormMode : std::uint8_t {
+    fmNone, // before it is set up
+    fmConfirm,
+    fmRunning,
+    fmDone,
+};
+
+class TfmDeleteDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the dialog modally over aParent's window and says how it was left.
+    // aTotalSize is the collected total the question announces; aItems are the collected items,
+    // handled in this order.
+    static TDeleteDialogResult ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
+                                                QWidget* aParent);
+
+    // The dialog in its confirmation state, not shown yet (ShowDeleteDialog's first steps; tests).
+    static TfmDeleteDialog* Create(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
+    ~TfmDeleteDialog() override;
+
+    TDeleteFormMode FormMode() const { return FFormMode; }
+    TDeleteCounters Counters() const { return {FTotal, FSuccess, FErrors, FBytes}; }
+    bool WorkerRunning() const { return FTimer.isValid(); }
+    // For tests: handed to the worker of the next run (called before each file on its thread).
+    void SetWorkerHook(TDeleteWorker::TFileHook aHook) { FWorkerHook = std::move(aHook); }
+
+    // Parts, for tests.
+    TSvgPicture* imgTrash() const { return FimgTrash; }
+    QPushButton* btnClose() const { return FbtnClose; }
+    QWidget* ltMessage() const { return FltMessage; }
+    QLabel* txtMessage() const { return FtxtMessage; }
+    QLabel* txtNote() const { return FtxtNote; }
+    QCheckBox* chkConfirm() const { return FchkConfirm; }
+    QWidget* ltProgress() const { return FltProgress; }
+    QLabel* txtOperation() const { return FtxtOperation; }
+    QLabel* txtTotalValue() const { return FtxtTotalValue; }
+    QLabel* txtDeletedValue() const { return FtxtDeletedValue; }
+    QLabel* txtErrorsValue() const { return FtxtErrorsValue; }
+    QLabel* txtTotal() const { return FtxtTotal; }
+    QLabel* txtDeleted() const { return FtxtDeleted; }
+    QLabel* txtWays() const { return FtxtWays; }
+    QProgressBar* pbDone() const { return FpbDone; }
+    QLabel* txtDone() const { return FtxtDone; }
+    QPlainTextEdit* txtDetails() const { return FtxtDetails; }
+    QWidget* btnDelete() const;
+    QWidget* btnTrash() const;
+    QWidget* btnStop() const;
+    QWidget* btnDetails() const;
+    QWidget* btnRescan() const;
+    QLabel* txtDelete() const { return FtxtDelete; }
+    QLabel* txtContinue() const { return FtxtContinue; }
+    QWidget* AniIndicator() const;
+
+    void chkConfirmChange();
+    void btnDeleteClick();
+    void btnTrashClick();
+    void btnStopClick();
+    void btnDetailsClick();
+    void btnRescanClick();
+    void btnCloseClick();
+
+    // For tests: the next run's thread is "started" by this instead of std::thread (it may throw,
+    // as std::thread does when the system has no thread to give).
+    using TThreadStarter = std::function<std::thread(std::function<void()>)>;
+    void SetThreadStarter(TThreadStarter aStarter) { FThreadStarter = std::move(aStarter); }
+
+protected:
+    void closeEvent(QCloseEvent* aEvent) override;
+    void reject() override;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+private:
+    explicit TfmDeleteDialog(QWidget* aParent);
+    void StartRun(TDeleteMode aMode);
+    void SetFormMode(TDeleteFormMode aMode);
+    void ShowModeTexts(TDeleteMode aMode);
+    void ShowDone();
+    void PlaceParts();
+    void CenterOverMainWindow();
+    void UpdateStats(const TDeleteCounters& aCounters);
+    void DeleteThreadTerminate();
+    // Stops a running worker at its next file boundary and waits for it.
+    void StopWorker();
+    void CloseWith(int aResult);
+
+    TSvgPicture* FimgTrash = nullptr;
+    QPushButton* FbtnClose = nullptr;
+    QWidget* FltMessage = nullptr;
+    QLabel* FtxtMessage = nullptr;
+    QLabel* FtxtNote = nullptr;
+    QCheckBox* FchkConfirm = nullptr;
+    QLabel* FtxtWays = nullptr;
+    QWidget* FltProgress = nullptr;
+    QLabel* FtxtOperation = nullptr;
+    QProgressBar* FpbDone = nullptr;
+    QLabel* FtxtDone = nullptr;
+    QWidget* FgplStats = nullptr;
+    QLabel* FtxtTotal = nullptr;
+    QLabel* FtxtTotalValue = nullptr;
+    QLabel* FtxtDeleted = nullptr;
+    QLabel* FtxtDeletedValue = nullptr;
+    QLabel* FtxtErrors = nullptr;
+    QLabel* FtxtErrorsValue = nullptr;
+    TGradientButton* FbtnDelete = nullptr;
+    QLabel* FtxtDelete = nullptr;
+    TGradientButton* FbtnTrash = nullptr;
+    TGradientButton* FbtnStop = nullptr;
+    TGradientButton* FbtnDetails = nullptr;
+    QPlainTextEdit* FtxtDetails = nullptr;
+    TGradientButton* FbtnRescan = nullptr;
+    QLabel* FtxtContinue = nullptr;
+    TDeleteSpinner* FAniIndicator = nullptr;
+    QWidget* FOwnerWindow = nullptr;
+
+    std::vector<TDeleteItem> FItems;
+    std::int64_t FCollectedSize = 0;
+    TDeleteMode FMode = TDeleteMode::dmPermanent;
+    std::int64_t FTotal = 0;
+    std::int64_t FSuccess = 0;
+    std::int64_t FErrors = 0;
+    std::int64_t FBytes = 0;
+    std::string FStartError; // why the run could not be started; empty when it ran
+    QElapsedTimer FTimer;    // valid exactly while the worker runs
+    TDeleteFormMode FFormMode = TDeleteFormMode::fmNone;
+
+    std::unique_ptr<TDeleteWorker> FWorker;
+    std::thread FThread;
+    TDeleteWorker::TFileHook FWorkerHook;
+    TThreadStarter FThreadStarter;
+    bool FClosing = false; // set just before the dialog ends with 8 or 11
+};

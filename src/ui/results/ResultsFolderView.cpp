@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen: the folder on show, as the header, the chart and the rows of its biggest
+// subfolders and files.
+
+#include "ui/results/ResultsFrame.h"
+
+#include "engine/core/SavedScanPlace.h"
+
+#include "engine/drives/DriveList.h"
+#include "engine/results/ResultsHeader.h"
+#include "engine/scan/Scanner.h"
+#include "platform/FolderWalk.h"
+#include "platform/LongPath.h"
+#include "platform/PathUtil.h"
+#include "ui/kit/CrumbCallout.h"
+#include "ui/kit/Tr.h"
+#include "ui/results/PieLabels.h"
+#include "ui/results/ResultsFrameShared.h"
+#include "ui/results/ResultsWidgets.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QPieSeries>
+#include <QPieSlice>
+
+#include <algorithm>
+
+using namespace results_frame;
+
+// ---- Scan entry and folders ------------------------------------------------------------------
+
+void TfrResultsFrame::ReturnAfterRescan(const TScanItemInfo& aItem)
+{
+    const std::string folder = aItem.Path == FScanInfo.Path ? FRescanFolder : std::string();
+    SetScanInfo(aItem);
+    if (!folder.empty())
+        ShowFolder(FModel.NearestCountedFolder(folder));
+}
+
+void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
+{
+    FRescanFolder.clear();
+    if (FRefresh) {
+        // A refresh of the scan on show gives way to the new entry.
+        FRefresh->Stop();
+        FRefresh.reset();
+    }
+    FScanInfo = aItem;
+    FElsewhere = ScanIsSaved(aItem);
+    // The drive that holds another machine's path here is not the scan's.
+    FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : FElsewhere ? TDriveInfo() : GetDriveInfo(aItem.Path);
+    FtxtFree->setText(SizeText(FDriveInfo.FreeSpace));
+    FtxtTotal->setText(SizeText(FDriveInfo.TotalSpace));
+    FMountsInside.reset();
+    const QString reserve = DriveReserveWorthSaying(FDriveInfo)
+        ? Tr("%1 used, %2 free, %3 reserved for the administrator")
+              .arg(SizeText(DriveUsedSpace(FDriveInfo)), SizeText(FDriveInfo.FreeSpace),
+                   SizeText(DriveReservedSpace(FDriveInfo)))
+        : QString();
+    for (QLabel* label : {FtxtFreeSpace, FtxtFree, FtxtTotalSpace, FtxtTotal})
+        label->setToolTip(reserve);
+    FModel.SetScan(aItem.Scanner, aItem.Path);
+    FModel.SetFromScanAlone(FElsewhere);
+    LoadComparisons();
+    UpdateCollected();
+    ShowFolder(aItem.Path);
+}
+
+QString TfrResultsFrame::RootCaption() const
+{
+    if (FScanInfo.DriveInfo)
+        return QString::fromStdString(FScanInfo.DriveInfo->Caption).trimmed();
+    QString folder = QString::fromStdString(LastPathComponent(FScanInfo.Path));
+    // Another machine's scan says whose folder it is.
+    if (FElsewhere && !FScanInfo.SavedOn.empty())
+        return QString::fromStdString(FScanInfo.SavedOn) + QStringLiteral(": ") + folder;
+    return folder;
+}
+
+void TfrResultsFrame::ShowFolder(const std::string& aPath)
+{
+    FListView = TListView::lvChart;
+    DisplayFolder(aPath);
+}
+
+void TfrResultsFrame::DisplayFolder(const std::string& aPath)
+{
+    FlbRootPath->SetText(RootCaption());
+    FlbRootPath->setToolTip(QString::fromStdString(RemoveLongPathPrefix(FScanInfo.Path)));
+
+    FModel.ShowFolder(aPath);
+
+    // The root of a whole-drive scan shows the drive; any other folder its own name and total.
+    const bool driveRoot = FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() &&
+        ComparableFolderKey(FDriveInfo.Path) == ComparableFolderKey(FScanInfo.Path);
+    SetElided(FtxtDriveLabel,
+              driveRoot ? QString::fromStdString(FDriveInfo.Caption).trimmed()
+                        : QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(aPath))));
+    FtxtDriveLabel->setToolTip(QString::fromStdString(RemoveLongPathPrefix(aPath)));
+    ShowTotals(aPath, driveRoot);
+    ShowFolderChange(aPath);
+
+    UpdateNavigation(aPath);
+    ShowTopValues();
+    ShowFileRows();
+    FillListPanel();
+    LayoutBody();
+}
+
+// What the scan found (the sum the slices and rows are made of); at a drive's root also the
+// drive's used space, and why the two differ; and whether the sizes are lower bounds.
+void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
+{
+    const auto size = FModel.FolderSize(aPath);
+    const bool listed = FModel.FolderListed();
+    FtxtUsed->setText(listed ? SizeText(size.value_or(0)) : QString());
+    FtxtUsed->setToolTip(Tr("Found by the scan"));
+    TTotalsFacts facts;
+    facts.Found = size.value_or(0);
+    facts.AtDriveRoot = aDriveRoot && listed;
+    facts.DriveUsed = FDriveInfo.TotalSpace > 0 ? DriveUsedSpace(FDriveInfo) : -1;
+    facts.Unreadable = FScanInfo.Scanner ? FScanInfo.Scanner->UnreadableFolders() : 0;
+    facts.FileSizeLimit = FModel.FileSizeLimit();
+    TResultsHeader header = DecideResultsHeader(facts);
+    if (header.GapWorthSaying && facts.Found < facts.DriveUsed) {
+        // Drives mounted inside hide what lies under their mount points: read the list only now,
+        // since it asks every drive for its sizes.
+        if (!FMountsInside)
+            FMountsInside = CountMountsInside(FDriveInfo.Path, GetDrives());
+        facts.MountsInside = *FMountsInside;
+        header = DecideResultsHeader(facts);
+    }
+    FltDriveUsed->setVisible(header.ShowUsed);
+    FtxtDriveUsedCaption->setText(Tr("In use on the drive:"));
+    FtxtDriveUsed->setText(header.ShowUsed ? SizeText(facts.DriveUsed) : QString());
+    FtxtLowerBound->setText(QString::fromStdString(header.LowerBound));
+    FtxtLowerBound->setVisible(!header.LowerBound.empty());
+    FtxtGapNote->setText(QString::fromStdString(header.Note));
+    FtxtGapNote->setVisible(!header.Note.empty());
+}
+
+void TfrResultsFrame::ShowTopValues()
+{
+    FPieSeries->clear();
+    FFolderList->Clear();
+    const auto& level = FModel.CurrentLevel();
+    const auto& colours = FModel.LevelColors();
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        const TResultEntry& entry = level[i];
+        const QColor colour = QColor::fromRgba(colours[i]);
+        const QString label = entry.Key.empty() ? Tr("Smaller objects...")
+                                                : QString::fromStdString(ShortenLabel(LastPathComponent(entry.Key)));
+        auto* slice = new QPieSlice(label, static_cast<qreal>(entry.Value));
+        slice->setColor(colour);
+        slice->setProperty("baseColor", colour);
+        slice->setBorderWidth(0);
+        slice->setBorderColor(Qt::transparent);
+        slice->setPen(Qt::NoPen);
+        slice->setLabelVisible(false); // drawn by FPieLabels, which keeps them apart
+        FPieSeries->append(slice);
+        if (entry.Key.empty())
+            continue;
+        auto row = MakeResultRow(entry.Key, entry.Value, colours[i], true);
+        DecorateChange(*row);
+        if (FModel.ByGrowth()) {
+            // By growth the slice is the growth; the row still gives the folder's size.
+            row->FSpaceUsed = FModel.FolderSize(entry.Key).value_or(0);
+            row->Detail = SizeText(row->FSpaceUsed);
+        }
+        FFolderList->Append(std::move(row));
+    }
+    UpdatePieLabels();
+}
+
+// The labels go where the chart's pie is: its plot area, the series' size and position.
+void TfrResultsFrame::UpdatePieLabels()
+{
+    std::vector<TPieLabelSlice> slices;
+    for (const QPieSlice* slice : FPieSeries->slices())
+        slices.push_back({slice->label(), slice->startAngle(), slice->angleSpan()});
+    const QRectF plot = FSpaceChart->chart()->plotArea();
+    const qreal radius = std::min(plot.width(), plot.height()) / 2 * FPieSeries->pieSize();
+    const QPointF centre(plot.left() + plot.width() * FPieSeries->horizontalPosition(),
+                         plot.top() + plot.height() * FPieSeries->verticalPosition());
+    const QPointF inView = FSpaceChart->mapFromScene(FSpaceChart->chart()->mapToScene(centre));
+    FPieLabels->setGeometry(FSpaceChart->rect());
+    FPieLabels->SetLabels(slices, inView, radius);
+}
+
+std::vector<QRectF> TfrResultsFrame::ChartLabelRects() const
+{
+    std::vector<QRectF> rects;
+    if (FSpaceChart->isHidden())
+        return rects;
+    for (const TPieLabelPlace& place : FPieLabels->Places())
+        if (place.Shown)
+            rects.push_back(place.Box);
+    return rects;
+}
+
+QRectF TfrResultsFrame::ChartLabelArea() const { return FPieLabels->Area(); }
+
+// Every folder and file not in the chart or the rows above stays within reach: a last row leads
+// to them, whether or not the chart has a slice for them.
+void TfrResultsFrame::ShowFileRows()
+{
+    if (FModel.ByGrowth()) {
+        ShowChangeRows(); // by growth the rows are the folders that changed
+        return;
+    }
+    const auto& files = FModel.Files();
+    const std::size_t shown = std::min(files.size(), kMaxFileRows);
+    for (std::size_t i = 0; i < shown; ++i)
+        FFolderList->Append(MakeResultRow(files[i].Key, files[i].Value, kFileColor, false));
+    ShowChangeRows();
+    const std::vector<TListedItem> rest = FModel.RestOfFolder();
+    if (rest.empty())
+        return;
+    auto row = std::make_unique<TFolderListBoxItem>();
+    row->FIsFolder = true;
+    row->FColor = kRemainderColor;
+    for (const TListedItem& item : rest)
+        row->FSpaceUsed += item.Size;
+    row->Text = Tr("Smaller objects...");
+    row->Detail = SizeText(row->FSpaceUsed);
+    FFolderList->Append(std::move(row));
+}

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen: the lists that take the chart's place, the rest of the folder on show and
+// the largest files of the whole scan.
+
+#include "ui/results/ResultsFrame.h"
+
+#include "platform/LongPath.h"
+#include "platform/PathUtil.h"
+#include "platform/Platform.h"
+#include "ui/kit/Tr.h"
+#include "ui/results/ResultsFrameShared.h"
+#include "ui/results/ResultsListPanel.h"
+#include "ui/results/ResultsWidgets.h"
+
+#include <QPushButton>
+
+using namespace results_frame;
+
+namespace {
+
+// A largest file's row names it by its path below the scan's root, cut in the middle when long.
+std::unique_ptr<TFolderListBoxItem> LargeFileRow(const TListedItem& aFile, const std::string& aRoot)
+{
+    auto row = MakeResultRow(aFile.Path, aFile.Size, kFileColor, false);
+    const std::string root = ComparableFolderKey(aRoot);
+    std::string shown = RemoveLongPathPrefix(aFile.Path);
+    const std::string plainRoot = RemoveLongPathPrefix(root);
+    if (shown.size() > plainRoot.size() && shown.compare(0, plainRoot.size(), plainRoot) == 0) {
+        shown.erase(0, plainRoot.size());
+        if (!shown.empty() && shown.front() == kPathDelim)
+            shown.erase(0, 1);
+    }
+    row->Text = QString::fromStdString(shown);
+    row->ElideMiddle = true;
+    return row;
+}
+
+} // namespace
+
+void TfrResultsFrame::ShowRest()
+{
+    if (FModel.CurrentPath().empty())
+        return;
+    FListView = TListView::lvRest;
+    FillListPanel();
+    LayoutBody();
+    FListPanel->List()->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrResultsFrame::ShowLargestFiles()
+{
+    if (FModel.CurrentPath().empty())
+        return;
+    FListView = TListView::lvLargest;
+    FillListPanel();
+    LayoutBody();
+    FListPanel->List()->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrResultsFrame::ShowChart()
+{
+    FListView = TListView::lvChart;
+    LayoutBody();
+}
+
+void TfrResultsFrame::FillListPanel()
+{
+    FbtnLargest->setChecked(FListView == TListView::lvLargest);
+    if (FListView == TListView::lvChart)
+        return;
+    std::vector<std::unique_ptr<TFolderListBoxItem>> rows;
+    if (FListView == TListView::lvRest) {
+        std::int64_t total = 0;
+        for (const TListedItem& item : FModel.RestOfFolder()) {
+            rows.push_back(
+                MakeResultRow(item.Path, item.Size, item.IsFolder ? kRemainderColor : kFileColor, item.IsFolder));
+            total += item.Size;
+        }
+        const QString folder = QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(FModel.CurrentPath())));
+        FListPanel->SetTitle(Tr("Smaller objects in %1").arg(folder) + QStringLiteral(" \u00B7 ") + SizeText(total));
+        FListPanel->SetEmptyText(Tr("Every item of this folder is already in its list."));
+    } else {
+        for (const TListedItem& file : FModel.LargestFiles())
+            rows.push_back(LargeFileRow(file, FModel.RootPath()));
+        FListPanel->SetTitle(Tr("Largest files in %1").arg(RootCaption()));
+        FListPanel->SetEmptyText(Tr("The scan counted no file here, or every one is collected."));
+    }
+    FListPanel->SetRows(std::move(rows));
+}
+
+void TfrResultsFrame::PanelItemClick(int aRow)
+{
+    TFolderListBox* list = FListPanel->List();
+    if (aRow < 0 || aRow >= list->Count())
+        return;
+    const TFolderListBoxItem& item = list->Item(aRow);
+    const std::string path = item.FPath; // the rows are rebuilt below
+    if (item.FIsFolder)
+        ShowFolder(path);
+    else if (FListView == TListView::lvLargest)
+        ShowFileInFolder(path);
+}
+
+void TfrResultsFrame::PanelItemActivate(int aRow)
+{
+    TFolderListBox* list = FListPanel->List();
+    if (aRow < 0 || aRow >= list->Count())
+        return;
+    const TFolderListBoxItem& item = list->Item(aRow);
+    if (item.FIsFolder) {
+        PanelItemClick(aRow);
+        FFolderList->setFocus(Qt::OtherFocusReason);
+        FFolderList->SetCurrentRow(0);
+    } else if (OpenPath && !FElsewhere) {
+        OpenPath(RemoveLongPathPrefix(item.FPath));
+    }
+}
+
+void TfrResultsFrame::ShowFileInFolder(const std::string& aFile)
+{
+    ShowFolder(FModel.NearestCountedFolder(ParentFolderOf(aFile, FModel.RootPath())));
+    for (int i = 0; i < FFolderList->Count(); ++i)
+        if (FFolderList->Item(i).FPath == aFile) {
+            FFolderList->setFocus(Qt::OtherFocusReason);
+            FFolderList->SetCurrentRow(i);
+            return;
+        }
+    ShowRest();
+    TFolderListBox* list = FListPanel->List();
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Item(i).FPath == aFile)
+            list->SetCurrentRow(i);
+}

@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/results/ResultsWidgets.h"
+
+#include "engine/scan/FormatSize.h"
+#include "platform/LongPath.h"
+#include "platform/PathUtil.h"
+#include "ui/results/ResultsAccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMarkWidth = 24;
+constexpr int kTextLeft = 30;
+constexpr int kDetailGap = 8;
+
+} // namespace
+
+// ---- TFolderListBox --------------------------------------------------------------------------
+
+std::unique_ptr<TFolderListBoxItem> MakeResultRow(const std::string& aPath, std::int64_t aSize, std::uint32_t aColor,
+                                                  bool aIsFolder)
+{
+    auto row = std::make_unique<TFolderListBoxItem>();
+    row->FIsFolder = aIsFolder;
+    row->FSpaceUsed = aSize;
+    row->FColor = aColor;
+    row->FPath = aPath;
+    row->Text = QString::fromStdString(LastPathComponent(aPath));
+    row->Detail = QString::fromStdString(FormatSize(aSize));
+    row->ToolTip = QString::fromStdString(RemoveLongPathPrefix(aPath));
+    return row;
+}
+
+TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    setFocusPolicy(Qt::StrongFocus);
+    InstallResultsAccessible();
+}
+
+int TFolderListBox::CurrentRow() const { return Count() == 0 ? -1 : std::min(FCurrent, Count() - 1); }
+
+void TFolderListBox::SetCurrentRow(int aRow)
+{
+    FCurrent = Count() == 0 ? -1 : std::clamp(aRow, 0, Count() - 1);
+    if (FCurrent >= 0) {
+        // Into view.
+        const QRect r = RowRect(FCurrent);
+        QScrollBar* bar = verticalScrollBar();
+        if (r.top() < 0)
+            bar->setValue(bar->value() + r.top());
+        else if (r.bottom() > viewport()->height())
+            bar->setValue(bar->value() + r.bottom() - viewport()->height() + 1);
+        setAccessibleDescription(AccessibleText(FCurrent));
+        if (QAccessible::isActive() && hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(FCurrent);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+    viewport()->update();
+}
+
+QString TFolderListBox::AccessibleText(int aRow) const
+{
+    if (aRow < 0 || aRow >= Count())
+        return {};
+    const TFolderListBoxItem& item = Item(aRow);
+    QString text = item.Text + QStringLiteral(", ") + item.Detail;
+    if (!item.Change.isEmpty())
+        text += QStringLiteral(", ") + item.Change;
+    return text;
+}
+
+void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
+{
+    const int row = CurrentRow();
+    const int page = std::max(1, viewport()->height() / kRowPitch);
+    switch (aEvent->key()) {
+    case Qt::Key_Up: SetCurrentRow(row - 1); break;
+    case Qt::Key_Down: SetCurrentRow(row + 1); break;
+    case Qt::Key_PageUp: SetCurrentRow(row - page); break;
+    case Qt::Key_PageDown: SetCurrentRow(row + page); break;
+    case Qt::Key_Home: SetCurrentRow(0); break;
+    case Qt::Key_End: SetCurrentRow(Count() - 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row >= 0 && OnActivate)
+            OnActivate(row);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Insert:
+        if (row >= 0 && OnCollect)
+            OnCollect(row);
+        break;
+    default: QAbstractScrollArea::keyPressEvent(aEvent); return;
+    }
+    aEvent->accept();
+}
+
+void TFolderListBox::focusInEvent(QFocusEvent* aEvent)
+{
+    if (CurrentRow() < 0 && Count() > 0)
+        SetCurrentRow(0);
+    QAbstractScrollArea::focusInEvent(aEvent);
+    viewport()->update();
+}
+
+void TFolderListBox::focusOutEvent(QFocusEvent* aEvent)
+{
+    QAbstractScrollArea::focusOutEvent(aEvent);
+    viewport()->update();
+}
+
+void TFolderListBox::Clear()
+{
+    FItems.clear();
+    FHover = -1;
+    FPressRow = -1;
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void TFolderListBox::Append(std::unique_ptr<TFolderListBoxItem> aItem)
+{
+    FItems.push_back(std::move(aItem));
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void TFolderListBox::Sort(const std::function<bool(const TFolderListBoxItem&, const TFolderListBoxItem&)>& aLess)
+{
+    const TFolderListBoxItem* current =
+        CurrentRow() >= 0 ? FItems[static_cast<std::size_t>(CurrentRow())].get() : nullptr;
+    std::stable_sort(FItems.begin(), FItems.end(), [&aLess](const auto& a, const auto& b) { return aLess(*a, *b); });
+    for (int i = 0; current && i < Count(); ++i)
+        if (FItems[static_cast<std::size_t>(i)].get() == current)
+            FCurrent = i;
+    viewport()->update();
+}
+
+void TFolderListBox::UpdateScrollBar()
+{
+    const int content = Count() * kRowPitch;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(kRowPitch);
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+}
+
+void TFolderListBox::resizeEvent(QResizeEvent* aEvent)
+{
+    QAbstractScrollArea::resizeEvent(aEvent);
+    UpdateScrollBar();
+}
+
+QRect TFolderListBox::RowRect(int aRow) const
+{
+    return QRect(0, aRow * kRowPitch - verticalScrollBar()->value(), viewport()->width(), kRowHeight);
+}
+
+int TFolderListBox::RowAt(const QPoint& aPos) const
+{
+    const int y = aPos.y() + verticalScrollBar()->value();
+    if (y < 0 || aPos.x() < 0 || aPos.x() >= viewport()->width())
+        return -1;
+    const int row = y / kRowPitch;
+    if (row >= Count() || y % kRowPitch >= kRowHeight)
+        return -1;
+    return row;
+}
+
+QRect TFolderListBox::CircleRect(int aRow) const
+{
+    const QRect r = RowRect(aRow);
+    const bool big = aRow == FHover && Item(aRow).IsChecked;
+    const int d = big ? kCircleHover : kCircle;
+    return QRect(r.left() + (kMarkWidth - d) / 2, r.top() + (kRowHeight - d) / 2, d, d);
+}
+
+QMimeData* TFolderListBox::MimeDataFor(int aRow) const
+{
+    auto* data = new QMimeData();
+    const std::string& path = Item(aRow).FPath;
+    data->setData(QString::fromLatin1(kMimeType), QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    return data;
+}
+
+void TFolderListBox::SetHover(int aRow)
+{
+    if (aRow == FHover)
+        return;
+    FHover = aRow;
+    viewport()->update();
+}
+
+void TFolderListBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm(font());
+    for (int i = 0; i < Count(); ++i) {
+        const QRect r = RowRect(i);
+        if (r.bottom() < 0 || r.top() > viewport()->height())
+            continue;
+        const TFolderListBoxItem& item = Item(i);
+        if (i == FHover)
+            p.fillRect(r, QColor(255, 255, 255, 22));
+        if (i == CurrentRow() && hasFocus()) {
+            p.setPen(QPen(QColor(255, 255, 255, 110), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+        const QColor colour = QColor::fromRgba(item.FColor);
+        const QRect circle = CircleRect(i);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(circle);
+        if (i == FHover && item.IsChecked) {
+            // The "x" that returns the row.
+            p.setPen(QPen(FCrossColor, 1.6));
+            const QRectF x = QRectF(circle).adjusted(4.5, 4.5, -4.5, -4.5);
+            p.drawLine(x.topLeft(), x.bottomRight());
+            p.drawLine(x.topRight(), x.bottomLeft());
+        }
+        const int detailWidth = fm.horizontalAdvance(item.Detail);
+        const QRect detailRect(r.right() - detailWidth - 4, r.top(), detailWidth + 2, r.height());
+        int textRight = detailRect.left() - kDetailGap;
+        if (!item.Change.isEmpty()) {
+            // The change in a smaller type before the size.
+            QFont small = font();
+            small.setPixelSize(std::max(9, font().pixelSize() - 3));
+            const QFontMetrics smallMetrics(small);
+            const int changeWidth = smallMetrics.horizontalAdvance(item.Change);
+            const QRect changeRect(textRight - changeWidth, r.top(), changeWidth + 1, r.height());
+            p.save();
+            p.setFont(small);
+            p.setPen(item.ChangeColor.isValid() ? item.ChangeColor : QColor(0xA9, 0xA9, 0xA9));
+            p.drawText(changeRect, Qt::AlignVCenter | Qt::AlignRight, item.Change);
+            p.restore();
+            textRight = changeRect.left() - kDetailGap;
+        }
+        const QRect textRect(r.left() + kTextLeft, r.top(), textRight - kTextLeft, r.height());
+        p.setPen(item.Gone ? QColor(0x8A, 0x8A, 0x8A) : item.FIsFolder ? QColor(Qt::white) : colour);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(item.Text, item.ElideMiddle ? Qt::ElideMiddle : Qt::ElideRight, textRect.width()));
+        p.setPen(QColor(0xC7, 0xC7, 0xC7));
+        p.drawText(detailRect, Qt::AlignVCenter | Qt::AlignRight, item.Detail);
+    }
+}
+
+void TFolderListBox::mousePressEvent(QMouseEvent* aEvent)
+{
+    FDragStarted = false;
+    FPressRow = aEvent->button() == Qt::LeftButton ? RowAt(aEvent->position().toPoint()) : -1;
+    FPressPos = aEvent->position().toPoint();
+    if (aEvent->button() != Qt::LeftButton)
+        QAbstractScrollArea::mousePressEvent(aEvent);
+}
+
+void TFolderListBox::mouseMoveEvent(QMouseEvent* aEvent)
+{
+    const QPoint pos = aEvent->position().toPoint();
+    SetHover(RowAt(pos));
+    if (FPressRow < 0 || FDragStarted || !(aEvent->buttons() & Qt::LeftButton))
+        return;
+    if ((pos - FPressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // Collected (checked) rows do not start drags.
+    if (FPressRow >= Count() || Item(FPressRow).IsChecked)
+        return;
+    FDragStarted = true;
+    const int row = FPressRow;
+    FPressRow = -1;
+    if (OnBeginDrag)
+        OnBeginDrag(row); // runs the drag; the rows may have been rebuilt when it returns
+}
+
+void TFolderListBox::mouseReleaseEvent(QMouseEvent* aEvent)
+{
+    const int pressed = FPressRow;
+    FPressRow = -1;
+    if (aEvent->button() != Qt::LeftButton || FDragStarted) {
+        FDragStarted = false;
+        return;
+    }
+    const QPoint pos = aEvent->position().toPoint();
+    const int row = RowAt(pos);
+    if (row >= 0 && row == pressed && OnItemClick)
+        OnItemClick(row, pos);
+}
+
+void TFolderListBox::leaveEvent(QEvent* aEvent)
+{
+    SetHover(-1);
+    QAbstractScrollArea::leaveEvent(aEvent);
+}
+
+void TFolderListBox::contextMenuEvent(QContextMenuEvent* aEvent)
+{
+    // The menu key opens the current row's menu beside it.
+    const bool keyboard = aEvent->reason() == QContextMenuEvent::Keyboard;
+    const int row = keyboard ? CurrentRow() : RowAt(viewport()->mapFrom(this, aEvent->pos()));
+    if (row < 0 || !OnContextMenu)
+        return;
+    OnContextMenu(row, keyboard ? viewport()->mapToGlobal(RowRect(row).center()) : aEvent->globalPos());
+}
+
+bool TFolderListBox::viewportEvent(QEvent* aEvent)
+{
+    if (aEvent->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(aEvent);
+        const int row = RowAt(help->pos());
+        if (row >= 0 && !Item(row).ToolTip.isEmpty())
+            QToolTip::showText(help->globalPos(), Item(row).ToolTip, viewport(), RowRect(row));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (aEvent->type() == QEvent::Leave)
+        SetHover(-1);
+    return QAbstractScrollArea::viewportEvent(aEvent);
+}
+
+// ---- TBinArea --------------------------------------------------------------------------------
+
+TBinArea::TBinArea(QWidget* aParent) : QWidget(aParent) { setAcceptDrops(true); }
+
+void TBinArea::dragEnterEvent(QDragEnterEvent* aEvent)
+{
+    if (OnDragOver && OnDragOver(aEvent->mimeData(), aEvent->source())) {
+        aEvent->setDropAction(Qt::CopyAction);
+        aEvent->accept();
+    } else {
+        aEvent->ignore();
+    }
+}
+
+void TBinArea::dragMoveEvent(QDragMoveEvent* aEvent)
+{
+    if (OnDragOver && OnDragOver(aEvent->mimeData(), aEvent->source())) {
+        aEvent->setDropAction(Qt::CopyAction);
+        aEvent->accept();
+    } else {
+        aEvent->ignore();
+    }
+}
+
+void TBinArea::dropEvent(QDropEvent* aEvent)
+{
+    aEvent->setDropAction(Qt::CopyAction);
+    aEvent->accept();
+    if (OnDrop)
+        OnDrop(aEvent->mimeData(), aEvent->source());
+}
+
+void TBinArea::paintEvent(QPaintEvent*)
+{
+    // rcCollected: the rounded frame of the collected list.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x3E, 0x3E, 0x3E), 1));
+    p.setBrush(QColor::fromRgba(0x55353535));
+    p.drawRoundedRect(QRectF(rect()).adjusted(10.5, 4.5, -10.5, -6.5), 8, 8);
+}
