@@ -292,14 +292,13 @@ std::optional<TImportedScan> Import(const std::string& aPath, const std::string&
     return scan;
 }
 
-} // namespace
-
-std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
-                                            const TImportLimits& aLimits) noexcept
+// aRead's outcome, with every exception it throws turned into aError: nothing in a file ends the
+// program.
+template <typename TRead>
+auto WithoutThrowing(const std::string& aPath, std::string& aError, TRead aRead) noexcept -> decltype(aRead())
 {
     try {
-        const std::string shown = aPath == "-" ? std::string("standard input") : aPath;
-        return Import(aPath, shown, aFileSizeLimit, aError, aLimits);
+        return aRead();
     } catch (const std::bad_alloc&) {
         SetError(aError, aPath, kNoMemory);
     } catch (const std::length_error&) {
@@ -310,10 +309,21 @@ std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
+                                            const TImportLimits& aLimits) noexcept
+{
+    return WithoutThrowing(aPath, aError, [&]() -> std::optional<TImportedScan> {
+        const std::string shown = aPath == "-" ? std::string("standard input") : aPath;
+        return Import(aPath, shown, aFileSizeLimit, aError, aLimits);
+    });
+}
+
 std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
                                         const TImportLimits& aLimits) noexcept
 {
-    try {
+    return WithoutThrowing(aPath, aError, [&]() -> std::optional<TOpenedScan> {
         std::optional<TImportedScan> scan = ImportScanFile(aPath, aFileSizeLimit, aError, aLimits);
         if (!scan)
             return std::nullopt;
@@ -334,12 +344,5 @@ std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t a
         opened.Scanner = TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders),
                                               std::move(scan->LargestFiles), counts, aFileSizeLimit, made);
         return opened;
-    } catch (const std::bad_alloc&) {
-        SetError(aError, aPath, kNoMemory);
-    } catch (const std::length_error&) {
-        SetError(aError, aPath, kNoMemory);
-    } catch (const std::exception& e) {
-        SetError(aError, aPath, e.what());
-    }
-    return std::nullopt;
+    });
 }
