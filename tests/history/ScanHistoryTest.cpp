@@ -492,6 +492,25 @@ TEST_F(ScanHistoryStore, AScanDatedInTheFutureExpiresNothingAndIsNeverTheLatest)
     EXPECT_EQ(latest->FileName, made);
 }
 
+// Scans dated the same second (a quick rescan) keep the order they were saved in, whatever the
+// clock shows at the moment of saving: the last one saved is the latest.
+TEST_F(ScanHistoryStore, ScansOfOneSecondAreOrderedAsTheyWereSaved)
+{
+    constexpr std::int64_t now = kT0 + 10 * kDay;
+    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [] { return now; });
+    std::vector<std::string> saved;
+    for (int i = 0; i < 5; ++i) {
+        saved.push_back(SaveSynthetic(history, "/data", now));
+        const std::optional<TSavedScanInfo> latest = history.Latest("/data", 0);
+        ASSERT_TRUE(latest.has_value());
+        EXPECT_EQ(latest->FileName, saved.back()) << i;
+    }
+    const std::vector<TSavedScanInfo> scans = history.List("/data");
+    ASSERT_EQ(scans.size(), saved.size());
+    for (std::size_t i = 0; i < scans.size(); ++i)
+        EXPECT_EQ(scans[i].FileName, saved[saved.size() - 1 - i]);
+}
+
 // A file of about 1 MB whose keys above each repeat a path of 400 kB, as lengths alone, would
 // take 80 GB: it is passed over with a note, under a memory bound that a copying decoder would
 // break. Keys above are accepted up to a bound in proportion to the file, and the store never

@@ -51,14 +51,14 @@ TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan) noexcept
     });
 }
 
-TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime) noexcept
+TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime, bool aKeep) noexcept
 {
     return KeepLogged(aScan, [&](TKeptScan& aKept) {
         const std::string& key = aScan.StartKey();
         // Before saving: the latest kept scan is then the one before this.
         if (const std::optional<TSavedScanInfo> then = aHistory.Latest(key, aScan.FileSizeLimit()))
             aKept.Growth = TScanGrowth{TFolderChange{aScan.FolderSize(key), then->Total}.Delta(), then->Time};
-        if (!aHistory.Save(aScan, aTime, aKept.SaveError) && aKept.SaveError.empty())
+        if (aKeep && !aHistory.Save(aScan, aTime, aKept.SaveError) && aKept.SaveError.empty())
             aKept.SaveError = "unknown error";
     });
 }

@@ -24,10 +24,12 @@ struct TKeptScan {
 };
 
 // Looks up the latest kept scan of aScan's folder and size limit (its info only, not its folders),
-// then keeps aScan, stamped aTime, unless aHistory is switched off. A failed save is written to
-// the log; damaged history files are logged by the store as it passes over them. aScan must be
-// finished. Any thread; never throws.
-TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime) noexcept;
+// then keeps aScan, stamped aTime, when aKeep (whether the history was switched on when the scan
+// finished: a switch turned on while this runs keeps nothing of a scan that ended before) and
+// aHistory is switched on. A failed save is written to the log; damaged history files are logged
+// by the store as it passes over them. aScan must be finished. Any thread; never throws.
+TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::int64_t aTime,
+                           bool aKeep = true) noexcept;
 
 // The same for a saved scan that was opened (aScan stamped with the moment it was made, its
 // StartedAt): measured against the latest kept scan of its folder and size limit made before it,

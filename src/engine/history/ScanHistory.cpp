@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // scan-PPPPPPPPPPPPPPPP-LLLLLLLLLLLLLLLL-TTTTTTTTTTTTTTTT-NNNNNNNN.qvh: the path's hash, the size
-// limit, the time and the moment within its second, in hexadecimal, so that retention needs no file opened.
+// limit, the time and the order of saving within that second, in hexadecimal, so that retention needs no file opened.
 constexpr std::string_view kPrefix = "scan-";
 constexpr std::string_view kSuffix = ".qvh";
 constexpr std::size_t kNameLength = 5 + 16 + 1 + 16 + 1 + 16 + 1 + 8 + 4;
@@ -126,17 +126,31 @@ bool IsOtherMachineFolder(std::string_view aName)
         ParseHex(aName.substr(kOtherMachinePrefix.size()), hash);
 }
 
-// The last part of a name orders the scans saved within one second: the nanoseconds of the
-// moment of saving (aAttempt added when another file took that name).
-std::string NewName(std::string_view aPath, std::int64_t aSizeLimit, std::int64_t aTime, std::uint32_t aAttempt)
+std::string NamePrefix(std::string_view aPath, std::int64_t aSizeLimit, std::int64_t aTime)
 {
-    using namespace std::chrono;
-    const auto sinceEpoch = system_clock::now().time_since_epoch();
-    const auto nanoseconds = static_cast<std::uint32_t>(
-        (duration_cast<std::chrono::nanoseconds>(sinceEpoch) - duration_cast<seconds>(sinceEpoch)).count());
     return std::string(kPrefix) + Hex(PathHash(aPath), 16) + "-" + Hex(static_cast<std::uint64_t>(aSizeLimit), 16) +
-        "-" + Hex(static_cast<std::uint64_t>(std::max<std::int64_t>(aTime, 0)), 16) + "-" +
-        Hex(nanoseconds + aAttempt, 8) + std::string(kSuffix);
+        "-" + Hex(static_cast<std::uint64_t>(std::max<std::int64_t>(aTime, 0)), 16) + "-";
+}
+
+// The last part of a name orders the scans of one folder dated the same second: one more than
+// the largest such name in the folder, so that the scan saved last is always the latest (the
+// moment of saving would not do: a save can fall in the next second of the clock).
+std::uint32_t NextSequence(const std::string& aFolder, std::string_view aNamePrefix)
+{
+    std::uint64_t largest = 0;
+    bool any = false;
+    std::error_code error;
+    for (fs::directory_iterator it(ToFsPath(aFolder), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = FromFsPath(it->path().filename());
+        std::uint64_t sequence = 0;
+        if (name.size() >= kNameLength && name.starts_with(aNamePrefix) &&
+            ParseName(std::string_view(name).substr(0, kNameLength)) &&
+            ParseHex(std::string_view(name).substr(aNamePrefix.size(), 8), sequence)) {
+            largest = std::max(largest, sequence);
+            any = true;
+        }
+    }
+    return any ? static_cast<std::uint32_t>(std::min<std::uint64_t>(largest + 1, 0xffffffffU)) : 0;
 }
 
 void Skip(std::vector<THistorySkipped>* aSkipped, const std::string& aFolder, std::string aName, std::string aReason)
@@ -358,9 +372,11 @@ bool TScanHistory::Save(TSavedScanInfo aInfo, const TFolderTree& aFolders, std::
         aError = "the scanned folder lies too deep for the history";
         return false;
     }
+    const std::string prefix = NamePrefix(aInfo.Path, aInfo.SizeLimit, aInfo.Time);
+    const std::uint32_t sequence = NextSequence(FFolder, prefix);
     std::string name;
     for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
-        name = NewName(aInfo.Path, aInfo.SizeLimit, aInfo.Time, attempt);
+        name = prefix + Hex(sequence + std::min(attempt, 0xffffffffU - sequence), 8) + std::string(kSuffix);
         if (OwnType(ChildPath(FFolder, name)) == fs::file_type::not_found) // a dangling link is no free name
             break;
     }

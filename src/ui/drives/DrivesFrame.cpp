@@ -782,10 +782,13 @@ void TfrDrivesFrame::KeepScan(TEntry& aEntry)
     if (!scanner)
         return;
     // The work holds the scanner, so the result it saves outlives the entry; the store lives on.
+    // Whether the scan is kept is the switch's state now, as it finished.
+    std::shared_ptr<TScanHistory> history = ScanHistoryOf(aEntry.Info);
+    const bool keep = history->Enabled();
     RunOnWorkerThread(
         this,
-        [history = ScanHistoryOf(aEntry.Info), opened = !aEntry.Info.SavedFrom.empty(), scanner, now = FSources.Now()] {
-            return opened ? KeepOpenedScan(*history, *scanner) : KeepFinishedScan(*history, *scanner, now);
+        [history = std::move(history), opened = !aEntry.Info.SavedFrom.empty(), scanner, now = FSources.Now(), keep] {
+            return opened ? KeepOpenedScan(*history, *scanner) : KeepFinishedScan(*history, *scanner, now, keep);
         },
         [this, scanner](const TKeptScan& aKept) {
             // Only the entry that still shows this scan: not one rescanned or removed meanwhile.
