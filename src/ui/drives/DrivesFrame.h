@@ -2,13 +2,17 @@
 // The drives screen: the computer summary on top, the list of drives and added folders with a
 // scan button per entry, and the minimum-file-size control at the bottom. Several entries can be
 // scanned at once; a 25 ms timer polls their scanners and moves their busy bars. Every scan that
-// finishes is kept in the program's scan history (common/AppHistory.h) unless that is switched
-// off, and its entry says how much the folder grew since the scan kept before it.
+// finishes is kept in the program's scan history (engine/history/AppHistory.h) unless that is
+// switched off, and its entry says how much the folder grew since the scan kept before it.
+// The list and its rules are the engine's TDrivesModel; this class holds the widgets, in files by
+// concern: creation and layout here, DrivesBottomBand.cpp, DrivesList.cpp, DrivesScanning.cpp,
+// DrivesMenu.cpp and DrivesSavedScans.cpp.
 #pragma once
 
 #include "engine/core/AppTypes.h"
 #include "engine/core/MessageManager.h"
 #include "engine/drives/DriveList.h"
+#include "engine/drives/DrivesModel.h"
 #include "engine/drives/SmBiosInfo.h"
 #include "engine/exchange/ImportFile.h"
 #include "engine/scan/Scanner.h"
@@ -134,46 +138,64 @@ protected:
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
-    struct TEntry;
+    // One list entry as shown: the model's entry, its widget and the texts it was made with.
+    struct TEntry {
+        TDriveEntry* Model = nullptr;     // owned by the model
+        TDriveListItem* Widget = nullptr; // owned by the list
+        QString Caption;
+        QString Detail; // what the detail line says when no scan has something to say
+    };
 
+    // Creation (DrivesFrame.cpp).
+    void FillMissingSources(); // the platform's own function for every member left empty
+    QWidget* BuildDriveList(QWidget* aParent);
+    QWidget* BuildBottomBand(QWidget* aParent);
+    void BuildNotice();
+    void BuildMenus();
+    void ConnectControls();
+    // The screen's content scrolls below this size.
+    void UpdateContentMinimum();
+
+    // The bottom band (DrivesBottomBand.cpp). Places its buttons and size control for the band's
+    // width (one row or two), cutting the buttons' captions only when even two rows leave them
+    // too little room.
+    void LayOutBottomBand();
+    int BottomButtonWidth(const TGradientButton* aButton, const QString& aCaption) const;
+    void UpdateFileSizeLock();
+
+    // The list (DrivesList.cpp).
     void FillDriveList();
-    TEntry& AppendEntry(std::unique_ptr<TEntry> aEntry, const QPixmap& aImage);
+    TEntry& AppendEntry(TDriveEntry& aModel, const QString& aCaption, const QString& aDetail, const QPixmap& aImage);
     // The entry of a picked folder: the listed one (with the notice that says so), or a new one.
     TEntry& AddFolderEntry(const std::string& aPicked);
-    bool IsListed(const std::string& aPath) const;
-    // The entry of aPath made here (aSavedFrom empty) or opened from the file aSavedFrom.
-    TEntry* FindListed(const std::string& aPath, const std::string& aSavedFrom = {}) const;
     void RemoveEntry(TEntry* aEntry);
-    // A saved scan's file has been read (aOpened empty: it could not be, for aError).
-    void SavedScanRead(TEntry* aEntry, const std::shared_ptr<std::atomic<bool>>& aStop,
-                       std::optional<TOpenedScan> aOpened, const std::string& aError);
-    // What a saved scan's entry is called: its machine (or "Saved scan") and its moment.
-    QString SavedScanCaption(const TEntry& aEntry) const;
+    TEntry* FindEntry(const TDriveListItem* aItem) const;
+    TEntry* ViewOf(const TDriveEntry* aModel) const;
     void ShowNotice(const QString& aText);
     void ScrollToEntry(TDriveListItem* aItem);
-    TEntry* FindEntry(const TDriveListItem* aItem) const;
+
+    // Scans and how an entry looks (DrivesScanning.cpp).
     void StartScan(TEntry& aEntry);
     // Keeps the entry's finished scan in the history on a worker thread and shows its growth.
     void KeepScan(TEntry& aEntry);
+    // A folder of a finished scan was scanned again on the results screen.
+    void ScanRefreshed(const TScanItemInfo& aItem);
     void ApplyItemStyle(TEntry& aEntry);
     void DrawScanProgress(TEntry& aEntry);
     void DrawUsedSpace(TEntry& aEntry);
     void DrawDetail(TEntry& aEntry);
-    void UpdateFileSizeLock();
-    // Places the bottom band's buttons and size control for the band's width (one row or two),
-    // cutting the buttons' captions only when even two rows leave them too little room.
-    void LayOutBottomBand();
-    int BottomButtonWidth(const TGradientButton* aButton, const QString& aCaption) const;
-    // The screen's content scrolls below this size.
-    void UpdateContentMinimum();
 
-    // A folder of a finished scan was scanned again on the results screen.
-    void ScanRefreshed(const TScanItemInfo& aItem);
+    // Saved scans (DrivesSavedScans.cpp). A saved scan's file has been read (aOpened empty: it
+    // could not be, for aError).
+    void SavedScanRead(TDriveEntry* aModel, const std::shared_ptr<std::atomic<bool>>& aStop,
+                       std::optional<TOpenedScan> aOpened, const std::string& aError);
+    // What a saved scan's entry is called: its machine (or "Saved scan") and its moment.
+    QString SavedScanCaption(const TDriveEntry& aModel) const;
 
     TDrivesFrameSources FSources;
     TSubscription FScanRefreshed;
-    std::vector<std::unique_ptr<TEntry>> FEntries;
-    std::vector<std::string> FFolders; // paths in the list; duplicates refused by the platform's rule
+    TDrivesModel FModel;
+    std::vector<std::unique_ptr<TEntry>> FEntries; // the model's entries as shown, in its order
     QPointer<TDriveListItem> FPopupEntry;
 
     QScrollArea* FltScreen;
