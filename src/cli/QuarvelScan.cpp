@@ -162,87 +162,48 @@ bool ParseNumber(std::string_view aText, T& aValue)
     return error == std::errc() && end == aText.data() + aText.size();
 }
 
-// Returns the exit status to end with, or nothing to go on.
-std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
+// The options that only switch something on.
+constexpr std::pair<std::string_view, bool TOptions::*> kSwitches[] = {
+    {"--list", &TOptions::FList},       {"--null", &TOptions::FNull},         {"--drives", &TOptions::FDrives},
+    {"--sysinfo", &TOptions::FSysInfo}, {"--progress", &TOptions::FProgress}, {"--quiet", &TOptions::FQuiet},
+    {"--stats", &TOptions::FStats},     {"--save", &TOptions::FSave},         {"--no-save", &TOptions::FNoSave},
+    {"--compare", &TOptions::FCompare}, {"--history", &TOptions::FHistory},   {"--help", &TOptions::FHelp},
+    {"-h", &TOptions::FHelp},
+};
+
+bool TakesValue(std::string_view aName)
 {
-    bool endOfOptions = false;
-    for (int i = 1; i < aArgc; ++i) {
-        std::string_view arg = aArgv[i];
-        if (endOfOptions || arg.empty() || arg.front() != '-' || arg == "-") {
-            if (aOptions.FPath)
-                return UsageError("only one PATH may be given");
-            aOptions.FPath = std::string(arg);
-            continue;
-        }
-        if (arg == "--") {
-            endOfOptions = true;
-            continue;
-        }
-        // "--name=value" or "--name value"
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        const bool takesValue =
-            name == "--min-size" || name == "--top" || name == "--largest" || name == "--export" || name == "--import";
-        if (!takesValue && value)
-            return UsageError("option '" + std::string(name) + "' takes no value");
-        if (takesValue && !value) {
-            if (i + 1 >= aArgc)
-                return UsageError("option '" + std::string(name) + "' needs a value");
-            value = aArgv[++i];
-        }
-        aOptions.FCountOptions = aOptions.FCountOptions || name == "--min-size" || name == "--top";
-        if (name == "--min-size") {
-            if (!ParseNumber(*value, aOptions.FMinSize))
-                return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '" +
-                                  std::string(*value) + "'");
-        } else if (name == "--top") {
-            if (!ParseNumber(*value, aOptions.FTop))
-                return UsageError("--top needs a whole number from 0, not '" + std::string(*value) + "'");
-        } else if (name == "--largest") {
-            std::size_t count = 0;
-            if (!ParseNumber(*value, count))
-                return UsageError("--largest needs a whole number from 0, not '" + std::string(*value) + "'");
-            aOptions.FLargest = count;
-        } else if (name == "--export") {
-            aOptions.FExport = std::string(*value);
-        } else if (name == "--import") {
-            aOptions.FImport = std::string(*value);
-        } else if (name == "--list") {
-            aOptions.FList = true;
-        } else if (name == "--null") {
-            aOptions.FNull = true;
-        } else if (name == "--drives") {
-            aOptions.FDrives = true;
-        } else if (name == "--sysinfo") {
-            aOptions.FSysInfo = true;
-        } else if (name == "--progress") {
-            aOptions.FProgress = true;
-        } else if (name == "--quiet") {
-            aOptions.FQuiet = true;
-        } else if (name == "--stats") {
-            aOptions.FStats = true;
-        } else if (name == "--save") {
-            aOptions.FSave = true;
-        } else if (name == "--no-save") {
-            aOptions.FNoSave = true;
-        } else if (name == "--compare") {
-            aOptions.FCompare = true;
-        } else if (name == "--history") {
-            aOptions.FHistory = true;
-        } else if (name == "--help" || name == "-h") {
-            aOptions.FHelp = true;
-        } else {
-            return UsageError("unknown option '" + std::string(arg) + "'");
-        }
+    return aName == "--min-size" || aName == "--top" || aName == "--largest" || aName == "--export" ||
+        aName == "--import";
+}
+
+// An option given with its value (TakesValue). Returns the exit status to end with, or nothing.
+std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TOptions& aOptions)
+{
+    aOptions.FCountOptions = aOptions.FCountOptions || aName == "--min-size" || aName == "--top";
+    if (aName == "--min-size") {
+        if (!ParseNumber(aValue, aOptions.FMinSize))
+            return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '" +
+                              std::string(aValue) + "'");
+    } else if (aName == "--top") {
+        if (!ParseNumber(aValue, aOptions.FTop))
+            return UsageError("--top needs a whole number from 0, not '" + std::string(aValue) + "'");
+    } else if (aName == "--largest") {
+        std::size_t count = 0;
+        if (!ParseNumber(aValue, count))
+            return UsageError("--largest needs a whole number from 0, not '" + std::string(aValue) + "'");
+        aOptions.FLargest = count;
+    } else if (aName == "--export") {
+        aOptions.FExport = std::string(aValue);
+    } else {
+        aOptions.FImport = std::string(aValue);
     }
-    if (aOptions.FHelp) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    return std::nullopt;
+}
+
+// Whether the options given go together, once all are read; the last word on --null and --list.
+std::optional<int> CheckCombination(TOptions& aOptions)
+{
     if (aOptions.FDrives || aOptions.FSysInfo) {
         if (aOptions.FPath || aOptions.FList || aOptions.FNull || aOptions.FLargest)
             return UsageError("--drives and --sysinfo take no PATH");
@@ -281,6 +242,51 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
     if (!aOptions.FPath)
         return UsageError("no PATH given");
     return std::nullopt;
+}
+
+// Returns the exit status to end with, or nothing to go on.
+std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
+{
+    bool endOfOptions = false;
+    for (int i = 1; i < aArgc; ++i) {
+        std::string_view arg = aArgv[i];
+        if (endOfOptions || arg.empty() || arg.front() != '-' || arg == "-") {
+            if (aOptions.FPath)
+                return UsageError("only one PATH may be given");
+            aOptions.FPath = std::string(arg);
+            continue;
+        }
+        if (arg == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        // "--name=value" or "--name value"
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (TakesValue(name)) {
+            if (!value && i + 1 >= aArgc)
+                return UsageError("option '" + std::string(name) + "' needs a value");
+            if (const std::optional<int> end = TakeValue(name, value ? *value : aArgv[++i], aOptions))
+                return end;
+            continue;
+        }
+        if (value)
+            return UsageError("option '" + std::string(name) + "' takes no value");
+        const auto* known = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                         [name](const auto& aSwitch) { return aSwitch.first == name; });
+        if (known == std::end(kSwitches))
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        aOptions.*(known->second) = true;
+    }
+    if (aOptions.FHelp) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return CheckCombination(aOptions);
 }
 
 // A folder name for the terminal: control characters (which could move the cursor or change
@@ -635,6 +641,111 @@ int ImportAndPrint(const TOptions& aOptions)
     return 0;
 }
 
+// Whether PATH can be scanned (or exported): the exit status to end with when not, with its
+// message; a link is scanned as the empty folder it stands for, with a note.
+std::optional<int> CheckStartFolder(const std::string& aPath, const TOptions& aOptions)
+{
+    std::string reason;
+    switch (ExamineStartFolder(StartPathOf(aPath), reason)) {
+    case TStartKind::skFolder: break;
+    case TStartKind::skLink:
+        if (aOptions.FExport) {
+            // An export of nothing would say the folder is empty: refused before FILE is touched.
+            std::fprintf(stderr, "quarvel-scan: cannot export '%s': it is a symbolic link; links are not followed\n",
+                         Printable(aPath).c_str());
+            return 1;
+        }
+        if (!aOptions.FQuiet)
+            std::fprintf(stderr,
+                         "quarvel-scan: '%s' is a symbolic link; links are not followed, so nothing is counted\n",
+                         Printable(aPath).c_str());
+        break;
+    case TStartKind::skMissing:
+        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", Printable(aPath).c_str(), reason.c_str());
+        return 1;
+    case TStartKind::skNotFolder:
+        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': it is not a folder\n", Printable(aPath).c_str());
+        return 1;
+    case TStartKind::skUnreadable:
+    case TStartKind::skNoSearch:
+        std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", Printable(aPath).c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// Scans PATH, with live progress on a terminal (or with --progress); null, with the reason told,
+// when the scan could not finish.
+std::shared_ptr<TScanner> ScanStart(const std::string& aPath, const std::string& aStartKey, const TOptions& aOptions,
+                                    TClock::time_point aStart)
+{
+    const bool live = aOptions.FProgress || (!aOptions.FQuiet && ::isatty(STDERR_FILENO) == 1);
+    // A share of the drive means something only when PATH is a whole drive; it follows every file
+    // seen, counted or not.
+    std::optional<TDriveToFind> drive;
+    if (live) {
+        const TDriveInfo info = FindDrive(aStartKey);
+        if (info.Path == aStartKey && (info.UsedSpace > 0 || info.UsedInodes > 0))
+            drive = TDriveToFind{info.UsedSpace, info.UsedInodes};
+    }
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aPath, aOptions.FMinSize, aOptions.FLargest.value_or(TScanner::kLargestFiles));
+    if (live)
+        WaitShowingProgress(*scanner, aStart, drive);
+    if (scanner->Wait())
+        return scanner;
+    if (scanner->Failure() == TScanner::TFailure::sfNoDescriptors)
+        std::fprintf(stderr, "quarvel-scan: the scan of '%s' ran out of file descriptors; no total is given\n",
+                     Printable(aPath).c_str());
+    else if (scanner->Failed())
+        std::fprintf(stderr, "quarvel-scan: %s ('%s'); no total is given\n", ScanFailedText(scanner->Failure()).c_str(),
+                     Printable(aPath).c_str());
+    else
+        std::fprintf(stderr, "quarvel-scan: the scan of '%s' did not finish\n", Printable(aPath).c_str());
+    return nullptr;
+}
+
+// Prints what the options ask of a finished scan and saves it to the history when asked; the
+// exit status.
+int ReportScan(const TScanner& aScanner, const std::shared_ptr<TScanner>& aShared, const std::string& aPath,
+               const std::string& aStartKey, const TOptions& aOptions)
+{
+    TScanHistory history;
+    std::shared_ptr<const TSavedScan> saved;
+    if (aOptions.FCompare) {
+        saved = LatestSaved(history, aScanner.StartKey(), aOptions.FMinSize, aOptions.FQuiet);
+        if (!saved && !aOptions.FQuiet)
+            std::fprintf(stderr, "quarvel-scan: no earlier scan of '%s' with this size limit to compare with%s\n",
+                         Printable(aPath).c_str(), aOptions.FNoSave ? "" : "; this one is saved for the next time");
+    }
+    if (saved) {
+        const TScanComparison comparison(TScanComparison::FoldersOf(aShared), saved);
+        if (aOptions.FList)
+            PrintChangeList(comparison, aOptions.FNull);
+        else
+            PrintComparison(comparison, aScanner.StartKey(), aPath, aOptions.FTop);
+    } else if (aOptions.FList) {
+        if (!aOptions.FCompare)
+            PrintList(aScanner.Folders(), aOptions.FNull);
+    } else if (aOptions.FLargest) {
+        PrintLargest(aScanner.LargestFiles(), *aOptions.FLargest, aOptions.FNull);
+    } else {
+        PrintSummary(aScanner.Folders(), aStartKey, aPath, aOptions.FTop);
+    }
+    if (!aOptions.FQuiet)
+        PrintNotes(aScanner);
+    int status = 0;
+    if (aOptions.FSave || (aOptions.FCompare && !aOptions.FNoSave)) {
+        std::string error;
+        if (!history.Save(aScanner, TScanHistory::NowUtcSeconds(), error)) {
+            std::fprintf(stderr, "quarvel-scan: cannot save the scan to the history: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -650,7 +761,6 @@ int main(int argc, char** argv)
             status = PrintSysInfo(stdout);
         return status;
     }
-
     if (options.FImport)
         return ImportAndPrint(options);
 
@@ -658,94 +768,16 @@ int main(int argc, char** argv)
     const std::string startKey = FolderKeyOf(path);
     if (options.FHistory)
         return PrintHistory(TScanHistory(), startKey, path, options.FQuiet);
-    std::string reason;
-    switch (ExamineStartFolder(StartPathOf(path), reason)) {
-    case TStartKind::skFolder: break;
-    case TStartKind::skLink:
-        if (options.FExport) {
-            // An export of nothing would say the folder is empty: refused before FILE is touched.
-            std::fprintf(stderr, "quarvel-scan: cannot export '%s': it is a symbolic link; links are not followed\n",
-                         Printable(path).c_str());
-            return 1;
-        }
-        if (!options.FQuiet)
-            std::fprintf(stderr,
-                         "quarvel-scan: '%s' is a symbolic link; links are not followed, so nothing is counted\n",
-                         Printable(path).c_str());
-        break;
-    case TStartKind::skMissing:
-        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", Printable(path).c_str(), reason.c_str());
-        return 1;
-    case TStartKind::skNotFolder:
-        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': it is not a folder\n", Printable(path).c_str());
-        return 1;
-    case TStartKind::skUnreadable:
-    case TStartKind::skNoSearch:
-        std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", Printable(path).c_str(),
-                     reason.c_str());
-        return 1;
-    }
-
+    if (const std::optional<int> refused = CheckStartFolder(path, options))
+        return *refused;
     if (options.FExport)
         return ExportCommand(path, *options.FExport, options.FQuiet);
 
-    const bool live = options.FProgress || (!options.FQuiet && ::isatty(STDERR_FILENO) == 1);
-    // A share of the drive means something only when PATH is a whole drive; it follows every file
-    // seen, counted or not.
-    std::optional<TDriveToFind> drive;
-    if (live) {
-        const TDriveInfo info = FindDrive(startKey);
-        if (info.Path == startKey && (info.UsedSpace > 0 || info.UsedInodes > 0))
-            drive = TDriveToFind{info.UsedSpace, info.UsedInodes};
-    }
     const TClock::time_point start = TClock::now();
-    std::shared_ptr<TScanner> scanner = TScanner::Create();
-    scanner->Scan(path, options.FMinSize, options.FLargest.value_or(TScanner::kLargestFiles));
-    if (live)
-        WaitShowingProgress(*scanner, start, drive);
-    if (!scanner->Wait()) {
-        if (scanner->Failure() == TScanner::TFailure::sfNoDescriptors)
-            std::fprintf(stderr, "quarvel-scan: the scan of '%s' ran out of file descriptors; no total is given\n",
-                         Printable(path).c_str());
-        else if (scanner->Failed())
-            std::fprintf(stderr, "quarvel-scan: %s ('%s'); no total is given\n",
-                         ScanFailedText(scanner->Failure()).c_str(), Printable(path).c_str());
-        else
-            std::fprintf(stderr, "quarvel-scan: the scan of '%s' did not finish\n", Printable(path).c_str());
+    const std::shared_ptr<TScanner> scanner = ScanStart(path, startKey, options, start);
+    if (!scanner)
         return 1;
-    }
-    TScanHistory history;
-    std::shared_ptr<const TSavedScan> saved;
-    if (options.FCompare) {
-        saved = LatestSaved(history, scanner->StartKey(), options.FMinSize, options.FQuiet);
-        if (!saved && !options.FQuiet)
-            std::fprintf(stderr, "quarvel-scan: no earlier scan of '%s' with this size limit to compare with%s\n",
-                         Printable(path).c_str(), options.FNoSave ? "" : "; this one is saved for the next time");
-    }
-    if (saved) {
-        const TScanComparison comparison(TScanComparison::FoldersOf(scanner), saved);
-        if (options.FList)
-            PrintChangeList(comparison, options.FNull);
-        else
-            PrintComparison(comparison, scanner->StartKey(), path, options.FTop);
-    } else if (options.FList) {
-        if (!options.FCompare)
-            PrintList(scanner->Folders(), options.FNull);
-    } else if (options.FLargest) {
-        PrintLargest(scanner->LargestFiles(), *options.FLargest, options.FNull);
-    } else {
-        PrintSummary(scanner->Folders(), startKey, path, options.FTop);
-    }
-    if (!options.FQuiet)
-        PrintNotes(*scanner);
-    int status = 0;
-    if (options.FSave || (options.FCompare && !options.FNoSave)) {
-        std::string error;
-        if (!history.Save(*scanner, TScanHistory::NowUtcSeconds(), error)) {
-            std::fprintf(stderr, "quarvel-scan: cannot save the scan to the history: %s\n", error.c_str());
-            status = 1;
-        }
-    }
+    const int status = ReportScan(*scanner, scanner, path, startKey, options);
     if (options.FStats)
         PrintStats(*scanner, SecondsSince(start));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -347,6 +347,23 @@ private:
     bool ReadHeader();
     bool ValidName(const std::string& aName);
     bool ReadEntries(std::int64_t aFileSizeLimit);
+    // The tree being read: its folders so far, the folders open on the way down, the largest files.
+    struct TTreeRead {
+        explicit TTreeRead(std::size_t aLargest) : Largest(aLargest) {}
+        std::vector<TRecord> Entries;
+        std::vector<TLevel> Open;
+        TLargestFiles Largest;
+        bool RootCounted = false;
+    };
+    bool ReadRoot(TTreeRead& aTree, TItem& aItem);
+    void OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
+                    std::size_t aPathBytes);
+    // At a folder's ']': its total goes to its parent, or it goes when nothing in it was counted.
+    void CloseFolder(TTreeRead& aTree);
+    bool ReadFolder(TTreeRead& aTree, TItem& aItem);
+    bool ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLimit);
+    // After the root's ']': the end of the export, then the tree made of what was read.
+    bool FinishTree(TTreeRead& aTree);
 
     const TReadBytes& FRead;
     TImportLimits FLimits;
@@ -613,16 +630,11 @@ bool TParser::ValidName(const std::string& aName)
     return true;
 }
 
-// After the header: the root folder and everything in it, then the end of the export.
-bool TParser::ReadEntries(std::int64_t aFileSizeLimit)
+bool TParser::ReadRoot(TTreeRead& aTree, TItem& aItem)
 {
-    std::vector<TRecord> entries;
-    std::vector<TLevel> open;
-    TLargestFiles largest(FLimits.LargestFiles);
-    TItem item;
-    if (!Expect('[', "'[' (the root folder)") || !Expect('{', "'{' (the root folder)") || !ReadObject(item, 1))
+    if (!Expect('[', "'[' (the root folder)") || !Expect('{', "'{' (the root folder)") || !ReadObject(aItem, 1))
         return false;
-    FResult.RootPath = item.Name;
+    FResult.RootPath = aItem.Name;
     while (FResult.RootPath.size() > 1 && FResult.RootPath.back() == '/')
         FResult.RootPath.pop_back();
     if (FResult.RootPath.empty() || FResult.RootPath.find('\0') != std::string::npos)
@@ -631,89 +643,124 @@ bool TParser::ReadEntries(std::int64_t aFileSizeLimit)
         return Fail("the root folder's name is no absolute path, or holds '.', '..' or '//'");
     if (FResult.RootPath.size() > FLimits.MaxPath)
         return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
-    const auto openFolder = [&](std::uint32_t aParent, std::string aName, const TItem& aFolder,
-                                std::size_t aPathBytes) {
-        ++FResult.FolderCount;
-        FResult.Unreadable += aFolder.ReadError ? 1 : 0;
-        FResult.Excluded += aFolder.Excluded ? 1 : 0;
-        open.push_back({static_cast<std::uint32_t>(entries.size()), aPathBytes, false, {}});
-        entries.push_back(TRecord{aParent, std::move(aName), 0, false});
-        largest.OpenFolder();
-    };
-    openFolder(kNone, std::string(), item, FResult.RootPath.size());
-    bool rootCounted = false;
-    while (!open.empty()) {
-        if (++FEntriesRead % kStopEvery == 0 && Stopped())
-            return Fail("");
-        const int byte = Next();
-        if (byte == ']') {
-            const std::uint32_t index = open.back().Entry;
-            const bool counted = open.back().Counted;
-            open.pop_back(); // its sub-folders' names go with it
-            largest.CloseFolder(index);
-            if (open.empty()) {
-                rootCounted = counted;
-            } else if (!counted) {
-                entries.resize(index); // it and its sub-folders hold nothing counted
-            } else {
-                open.back().Counted = true;
-                std::int64_t& parent = entries[open.back().Entry].Total;
-                parent = SaturatedAdd(parent, entries[index].Total);
-            }
-            continue;
-        }
-        if (byte != ',')
-            return Fail(byte < 0 ? "the file ends early, ']' expected" : "',' or ']' expected");
-        const int kind = Next();
-        if (kind == '[') {
-            if (open.size() >= FLimits.MaxDepth)
-                return Fail("folders nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels");
-            if (entries.size() >= kNone - 1)
-                return Fail("too many folders");
-            if (!Expect('{', "'{' (a folder)") || !ReadObject(item, open.size()) || !ValidName(item.Name))
-                return false;
-            TLevel& parent = open.back();
-            const std::size_t pathBytes = ChildPathBytes(parent.PathBytes, item.Name.size());
-            if (pathBytes > FLimits.MaxPath)
-                return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
-            if (!parent.SubFolders.insert(item.Name).second)
-                return Fail("a second folder of the same name in one folder");
-            openFolder(parent.Entry, std::move(item.Name), item, pathBytes);
-        } else if (kind == '{') {
-            if (!ReadObject(item, open.size()) || !ValidName(item.Name))
-                return false;
-            ++FResult.Files;
-            FResult.Excluded += item.Excluded ? 1 : 0;
-            if (item.NotRegular || item.Excluded || item.ASize <= aFileSizeLimit)
-                continue;
-            ++FResult.Counted;
-            TLevel& level = open.back();
-            level.Counted = true;
-            TRecord& folder = entries[level.Entry];
-            folder.Total = SaturatedAdd(folder.Total, item.ASize);
-            folder.OwnFiles = true;
-            if (largest.MayTake(item.ASize)) {
-                const std::size_t pathBytes = ChildPathBytes(level.PathBytes, item.Name.size());
-                largest.Take(item.ASize, level.Entry, std::move(item.Name), pathBytes, entries, open);
-            }
-        } else {
-            return Fail(kind < 0 ? "the file ends early, an entry expected" : "'[' or '{' expected (an entry)");
-        }
+    OpenFolder(aTree, kNone, std::string(), aItem, FResult.RootPath.size());
+    return true;
+}
+
+void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
+                         std::size_t aPathBytes)
+{
+    ++FResult.FolderCount;
+    FResult.Unreadable += aFolder.ReadError ? 1 : 0;
+    FResult.Excluded += aFolder.Excluded ? 1 : 0;
+    aTree.Open.push_back({static_cast<std::uint32_t>(aTree.Entries.size()), aPathBytes, false, {}});
+    aTree.Entries.push_back(TRecord{aParent, std::move(aName), 0, false});
+    aTree.Largest.OpenFolder();
+}
+
+void TParser::CloseFolder(TTreeRead& aTree)
+{
+    const std::uint32_t index = aTree.Open.back().Entry;
+    const bool counted = aTree.Open.back().Counted;
+    aTree.Open.pop_back(); // its sub-folders' names go with it
+    aTree.Largest.CloseFolder(index);
+    if (aTree.Open.empty()) {
+        aTree.RootCounted = counted;
+    } else if (!counted) {
+        aTree.Entries.resize(index); // it and its sub-folders hold nothing counted
+    } else {
+        aTree.Open.back().Counted = true;
+        std::int64_t& parent = aTree.Entries[aTree.Open.back().Entry].Total;
+        parent = SaturatedAdd(parent, aTree.Entries[index].Total);
     }
+}
+
+bool TParser::ReadFolder(TTreeRead& aTree, TItem& aItem)
+{
+    if (aTree.Open.size() >= FLimits.MaxDepth)
+        return Fail("folders nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels");
+    if (aTree.Entries.size() >= kNone - 1)
+        return Fail("too many folders");
+    if (!Expect('{', "'{' (a folder)") || !ReadObject(aItem, aTree.Open.size()) || !ValidName(aItem.Name))
+        return false;
+    TLevel& parent = aTree.Open.back();
+    const std::size_t pathBytes = ChildPathBytes(parent.PathBytes, aItem.Name.size());
+    if (pathBytes > FLimits.MaxPath)
+        return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+    if (!parent.SubFolders.insert(aItem.Name).second)
+        return Fail("a second folder of the same name in one folder");
+    OpenFolder(aTree, parent.Entry, std::move(aItem.Name), aItem, pathBytes);
+    return true;
+}
+
+bool TParser::ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLimit)
+{
+    if (!ReadObject(aItem, aTree.Open.size()) || !ValidName(aItem.Name))
+        return false;
+    ++FResult.Files;
+    FResult.Excluded += aItem.Excluded ? 1 : 0;
+    if (aItem.NotRegular || aItem.Excluded || aItem.ASize <= aFileSizeLimit)
+        return true;
+    ++FResult.Counted;
+    TLevel& level = aTree.Open.back();
+    level.Counted = true;
+    TRecord& folder = aTree.Entries[level.Entry];
+    folder.Total = SaturatedAdd(folder.Total, aItem.ASize);
+    folder.OwnFiles = true;
+    if (aTree.Largest.MayTake(aItem.ASize)) {
+        const std::size_t pathBytes = ChildPathBytes(level.PathBytes, aItem.Name.size());
+        aTree.Largest.Take(aItem.ASize, level.Entry, std::move(aItem.Name), pathBytes, aTree.Entries, aTree.Open);
+    }
+    return true;
+}
+
+bool TParser::FinishTree(TTreeRead& aTree)
+{
     if (!Expect(']', "']' (the end of the export)"))
         return false;
     if (const int byte = Next(); byte >= 0)
         return Fail("more after the end of the export");
     if (FReadFailed)
         return Fail("");
-    if (!rootCounted)
-        entries.clear();
-    FResult.LargestFiles = largest.Paths(entries, FResult.RootPath, FLimits.MaxLargestFilesBytes);
-    std::optional<TFolderTree> tree = TFolderTree::FromEntries(FResult.RootPath, {}, std::move(entries));
+    if (!aTree.RootCounted)
+        aTree.Entries.clear();
+    FResult.LargestFiles = aTree.Largest.Paths(aTree.Entries, FResult.RootPath, FLimits.MaxLargestFilesBytes);
+    std::optional<TFolderTree> tree = TFolderTree::FromEntries(FResult.RootPath, {}, std::move(aTree.Entries));
     if (!tree)
         return Fail("the export's folders make no tree");
     FResult.Folders = std::move(*tree);
     return true;
+}
+
+// After the header: the root folder and everything in it, then the end of the export.
+bool TParser::ReadEntries(std::int64_t aFileSizeLimit)
+{
+    TTreeRead tree(FLimits.LargestFiles);
+    TItem item;
+    if (!ReadRoot(tree, item))
+        return false;
+    while (!tree.Open.empty()) {
+        if (++FEntriesRead % kStopEvery == 0 && Stopped())
+            return Fail("");
+        const int byte = Next();
+        if (byte == ']') {
+            CloseFolder(tree);
+            continue;
+        }
+        if (byte != ',')
+            return Fail(byte < 0 ? "the file ends early, ']' expected" : "',' or ']' expected");
+        const int kind = Next();
+        if (kind == '[') {
+            if (!ReadFolder(tree, item))
+                return false;
+        } else if (kind == '{') {
+            if (!ReadFile(tree, item, aFileSizeLimit))
+                return false;
+        } else {
+            return Fail(kind < 0 ? "the file ends early, an entry expected" : "'[' or '{' expected (an entry)");
+        }
+    }
+    return FinishTree(tree);
 }
 
 std::optional<TImportedScan> TParser::Parse(std::int64_t aFileSizeLimit, std::string& aError)
