@@ -32,6 +32,55 @@ bool NamesBelowStart(std::string_view aStartKey, std::string_view aKey, std::vec
     }
 }
 
+// The old entries from the start down to the folder of aNames, as far as they go: its ancestors,
+// and the folder's own entry where it had one (else kNone). TEntries: the tree's entries.
+struct TOldChain {
+    std::vector<std::uint32_t> Ancestors;
+    std::uint32_t Folder = TFolderTree::kNoParent;
+};
+
+template <typename TEntries>
+TOldChain OldChainTo(const TEntries& aOld, const std::vector<std::string_view>& aNames)
+{
+    constexpr std::uint32_t kNone = TFolderTree::kNoParent;
+    TOldChain chain;
+    if (aOld.empty())
+        return chain;
+    chain.Ancestors.push_back(0);
+    for (const std::string_view name : aNames) {
+        std::uint32_t child = aOld[chain.Ancestors.back()].FFirstChild;
+        while (child != kNone && aOld[child].FName != name)
+            child = aOld[child].FNextSibling;
+        if (child == kNone)
+            return chain;
+        chain.Ancestors.push_back(child);
+    }
+    chain.Folder = chain.Ancestors.back();
+    chain.Ancestors.pop_back();
+    return chain;
+}
+
+// An ancestor keeps its entry while something counted remains in it: files of its own, another
+// sub-folder with a total, or the way down to the folder (aCountedBelow: the walk counted something).
+template <typename TEntries>
+std::vector<char> AncestorsToKeep(const TEntries& aOld, const TOldChain& aChain, bool aCountedBelow)
+{
+    constexpr std::uint32_t kNone = TFolderTree::kNoParent;
+    const std::vector<std::uint32_t>& chain = aChain.Ancestors;
+    std::vector<char> keep(chain.size());
+    bool below = aCountedBelow;
+    for (std::size_t j = chain.size(); j-- > 0;) {
+        const auto& entry = aOld[chain[j]];
+        const std::uint32_t way = j + 1 < chain.size() ? chain[j + 1] : aChain.Folder;
+        bool others = entry.FOwnFiles;
+        for (std::uint32_t child = entry.FFirstChild; !others && child != kNone; child = aOld[child].FNextSibling)
+            others = child != way;
+        keep[j] = others || below;
+        below = keep[j];
+    }
+    return keep;
+}
+
 TFolderTree SpliceFolderTree(const TFolderTree& aOld, const std::string& aStartKey,
                              const std::vector<std::string>& aKeysAbove, std::string_view aFolderKey,
                              TFolderWalk& aWalk)
@@ -48,40 +97,12 @@ TFolderTree SpliceFolderTree(const TFolderTree& aOld, const std::string& aStartK
     const std::int64_t freshTotal = fresh.Counted() ? fresh.FTotals[0] : 0;
     const std::vector<TEntry>& old = aOld.FEntries;
 
-    // The old entries from the start down to the folder, as far as they go.
-    std::vector<std::uint32_t> chain;
-    if (!old.empty()) {
-        chain.push_back(0);
-        for (const std::string_view name : names) {
-            std::uint32_t child = old[chain.back()].FFirstChild;
-            while (child != kNone && old[child].FName != name)
-                child = old[child].FNextSibling;
-            if (child == kNone)
-                break;
-            chain.push_back(child);
-        }
-    }
-    std::uint32_t oldFolder = kNone;
-    if (chain.size() == names.size() + 1) {
-        oldFolder = chain.back();
-        chain.pop_back(); // the chain holds the folder's ancestors from here
-    }
+    const TOldChain oldChain = OldChainTo(old, names);
+    const std::vector<std::uint32_t>& chain = oldChain.Ancestors;
+    const std::uint32_t oldFolder = oldChain.Folder;
     // Totals are never negative, so the difference cannot overflow.
     const std::int64_t change = freshTotal - (oldFolder != kNone ? old[oldFolder].FTotal : 0);
-
-    // An ancestor keeps its entry while something counted remains in it: files of its own,
-    // another sub-folder with a total, or the way down to the folder.
-    std::vector<char> keep(chain.size());
-    bool below = fresh.Counted();
-    for (std::size_t j = chain.size(); j-- > 0;) {
-        const TEntry& entry = old[chain[j]];
-        const std::uint32_t way = j + 1 < chain.size() ? chain[j + 1] : oldFolder;
-        bool others = entry.FOwnFiles;
-        for (std::uint32_t child = entry.FFirstChild; !others && child != kNone; child = old[child].FNextSibling)
-            others = child != way;
-        keep[j] = others || below;
-        below = keep[j];
-    }
+    const std::vector<char> keep = AncestorsToKeep(old, oldChain, fresh.Counted());
 
     // The old entries in their order (each after its parent), without the folder's and without
     // the ancestors that lost their last counted file.
