@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -162,6 +163,61 @@ bool TDeletionFolder::StillInPlace() const
         st.st_dev == FImpl->FDevice && st.st_ino == FImpl->FInode;
 }
 
+namespace {
+
+// Goes from aDir (which it then holds) down the folders of aParts but the last, never through a
+// link; what stops it, with aDir closed.
+std::optional<TCollectedKind> WalkToParent(int& aDir, const std::vector<std::string>& aParts)
+{
+    for (std::size_t i = 0; i + 1 < aParts.size(); ++i) {
+        const int next = ::openat(aDir, aParts[i].c_str(), kPassFlags);
+        if (next < 0) {
+            const int error = errno;
+            TCollectedKind kind = TCollectedKind::ckUnreachable;
+            if (IsLinkAt(aDir, aParts[i].c_str()))
+                kind = TCollectedKind::ckLink;
+            else if (error == ENOENT || error == ENOTDIR)
+                kind = TCollectedKind::ckMissing;
+            CloseFd(aDir);
+            return kind;
+        }
+        CloseFd(aDir);
+        aDir = next;
+    }
+    return std::nullopt;
+}
+
+// Opens the folder aName of aDir that was examined as aExamined: ckFolder with aFd and its mount,
+// unless it is gone, a link, another folder by now (a swap in between is not worked on), or the
+// top of another mount.
+TCollectedKind OpenExaminedFolder(int aDir, const std::string& aName, const struct stat& aExamined,
+                                  const TMountIdentity& aHolderMount, int& aFd, TMountIdentity& aMount)
+{
+    const int fd = ::openat(aDir, aName.c_str(), kListFlags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return TCollectedKind::ckMissing;
+        return IsLinkAt(aDir, aName.c_str()) ? TCollectedKind::ckLink : TCollectedKind::ckUnreachable;
+    }
+    struct stat opened {};
+    const TMountIdentity mount = IdentityOf(fd);
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != aExamined.st_dev || opened.st_ino != aExamined.st_ino ||
+        !mount.FValid || !aHolderMount.FValid) {
+        ::close(fd);
+        return TCollectedKind::ckUnreachable;
+    }
+    if (!mount.SameAs(aHolderMount)) {
+        ::close(fd);
+        return TCollectedKind::ckOtherMount;
+    }
+    aFd = fd;
+    aMount = mount;
+    return TCollectedKind::ckFolder;
+}
+
+} // namespace
+
 TCollectedKind OpenCollectedItem(const std::string& aPath, TDeletionFolder& aFolder, TDeletionFolder& aHolder,
                                  std::string& aName)
 {
@@ -196,22 +252,8 @@ TCollectedKind OpenCollectedItem(const std::string& aPath, TDeletionFolder& aFol
         return TCollectedKind::ckFolder;
     }
 
-    // The folders on the way: a link among them is never followed.
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const int next = ::openat(dir, parts[i].c_str(), kPassFlags);
-        if (next < 0) {
-            const int error = errno;
-            TCollectedKind kind = TCollectedKind::ckUnreachable;
-            if (IsLinkAt(dir, parts[i].c_str()))
-                kind = TCollectedKind::ckLink;
-            else if (error == ENOENT || error == ENOTDIR)
-                kind = TCollectedKind::ckMissing;
-            CloseFd(dir);
-            return kind;
-        }
-        CloseFd(dir);
-        dir = next;
-    }
+    if (const std::optional<TCollectedKind> refused = WalkToParent(dir, parts))
+        return *refused;
 
     const std::string& name = parts.back();
     struct stat examined {};
@@ -233,33 +275,19 @@ TCollectedKind OpenCollectedItem(const std::string& aPath, TDeletionFolder& aFol
         return TCollectedKind::ckFile;
     }
 
-    const int fd = ::openat(dir, name.c_str(), kListFlags);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return TCollectedKind::ckMissing;
-        return IsLinkAt(dir, name.c_str()) ? TCollectedKind::ckLink : TCollectedKind::ckUnreachable;
-    }
-    struct stat opened {};
-    const TMountIdentity mount = IdentityOf(fd);
-    // The folder opened must be the one examined: a swap in between is not worked on.
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino ||
-        !mount.FValid || !holder->FMount.FValid) {
-        ::close(fd);
-        return TCollectedKind::ckUnreachable;
-    }
-    if (!mount.SameAs(holder->FMount)) {
-        ::close(fd);
-        return TCollectedKind::ckOtherMount;
-    }
+    int fd = -1;
+    TMountIdentity mount;
+    if (const TCollectedKind kind = OpenExaminedFolder(dir, name, examined, holder->FMount, fd, mount);
+        kind != TCollectedKind::ckFolder)
+        return kind;
     auto impl = std::make_unique<TDeletionFolder::TImpl>();
     impl->FFd = fd;
     impl->FParentFd = holder->FFd;
     impl->FOwnsParent = true;
     holder->FFd = -1;
     impl->FName = name;
-    impl->FDevice = opened.st_dev;
-    impl->FInode = opened.st_ino;
+    impl->FDevice = examined.st_dev;
+    impl->FInode = examined.st_ino;
     impl->FMount = mount;
     aFolder.FImpl = std::move(impl);
     return TCollectedKind::ckFolder;
