@@ -179,6 +179,39 @@ std::vector<TKnownFolderCandidate> ReadKnownFolderCandidates(std::string& aError
     }
 }
 
+namespace {
+
+// The part of a move's request that is not valid (an unknown folder, or a new place that is not
+// an absolute path of one line), or null.
+const std::string* InvalidRequestPart(const std::string& aGuid, const std::string& aNewPath)
+{
+    if (std::none_of(std::begin(kXdgDirs), std::end(kXdgDirs), [&aGuid](const TXdgDir& d) { return aGuid == d.Guid; }))
+        return &aGuid;
+    if (aNewPath.empty() || aNewPath[0] != '/' || aNewPath.find('\n') != std::string::npos ||
+        aNewPath.find('\r') != std::string::npos)
+        return &aNewPath;
+    return nullptr;
+}
+
+// Where the folder aGuid is now, as the user-dirs file's entries and the defaults say.
+std::string CurrentPlace(const std::vector<TUserDirsEntry>& aEntries, const std::string& aGuid,
+                         const std::string& aHome)
+{
+    for (const TXdgDir& d : kXdgDirs)
+        if (aGuid == d.Guid)
+            return PathInEffect(aEntries, d, aHome);
+    return {};
+}
+
+// What a move taken back left in the new place.
+void TakeBackReport(const TUndoReport& aUndo, TRelocateResult& aResult)
+{
+    aResult.OnlyInNewPlace = Items(aUndo.OnlyInTarget);
+    aResult.CopiesInNewPlace = Items(aUndo.CopiesInTarget);
+}
+
+} // namespace
+
 TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)
 {
     return RelocateUserDir(aGuid, aFlags, aNewPath, TMoveOptions());
@@ -196,14 +229,8 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         return result;
     };
     try {
-        bool known = false;
-        for (const TXdgDir& d : kXdgDirs)
-            known = known || aGuid == d.Guid;
-        if (!known)
-            return outcome(TRelocateOutcome::roSystemError, EINVAL, aGuid);
-        if (aNewPath.empty() || aNewPath[0] != '/' || aNewPath.find('\n') != std::string::npos ||
-            aNewPath.find('\r') != std::string::npos)
-            return outcome(TRelocateOutcome::roSystemError, EINVAL, aNewPath);
+        if (const std::string* invalid = InvalidRequestPart(aGuid, aNewPath))
+            return outcome(TRelocateOutcome::roSystemError, EINVAL, *invalid);
         const std::string target = LexicalCleanPath(aNewPath);
         result.NewPlace = target;
         const std::string home = HomeFolder();
@@ -215,10 +242,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
         if (const TFileError e = ReadSmallFile(file, text, kUserDirsLimit); e && e.Code != ENOENT)
             return outcome(TRelocateOutcome::roSystemError, e.Code, file);
         const std::vector<TUserDirsEntry> entries = ParseUserDirs(text, home);
-        std::string current;
-        for (const TXdgDir& d : kXdgDirs)
-            if (aGuid == d.Guid)
-                current = PathInEffect(entries, d, home);
+        const std::string current = CurrentPlace(entries, aGuid, home);
         result.OldPlace = current;
 
         const bool copy = (aFlags & krfCopyContents) != 0;
@@ -260,8 +284,7 @@ TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, 
             RemoveEmptyFolders(made);
             if (!haveContents)
                 return outcome(TRelocateOutcome::roSystemError, committed.Code, committed.Path);
-            result.OnlyInNewPlace = Items(undo.OnlyInTarget);
-            result.CopiesInNewPlace = Items(undo.CopiesInTarget);
+            TakeBackReport(undo, result);
             return outcome(undo.Complete() ? TRelocateOutcome::roUndone : TRelocateOutcome::roUndoFailed,
                            moved ? moved.Error : committed.Code, moved ? moved.Path : committed.Path);
         }
