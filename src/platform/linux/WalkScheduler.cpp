@@ -119,6 +119,30 @@ void OfferLargest(TLargestFilesHeap<TWalkNode>& aLargest, std::int64_t aSize, co
         aLargest.Offer(aSize, &aFolder, aName, ParentOf);
 }
 
+// Looks up an entry the listing left unsure (DT_UNKNOWN) or a regular file sized here: its kind
+// in aType, a regular file's size and space. False when it is to be passed over: gone, or not to
+// be examined (then aUnreadable is set, e.g. a folder that may be read but not searched).
+inline bool StatEntry(int aFd, const char* aName, unsigned char& aType, std::int64_t& aSize, bool& aRegular,
+                      TTally& aTally, bool& aUnreadable)
+{
+    struct stat st {};
+    if (::fstatat(aFd, aName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            aUnreadable = true;
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        aType = DT_DIR;
+    } else if (S_ISREG(st.st_mode)) {
+        aSize = st.st_size;
+        aRegular = true;
+        aTally.TakeSpace(st);
+    }
+    if (aType == DT_UNKNOWN)
+        ++aTally.FFiles;
+    return true;
+}
+
 } // namespace
 
 TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped,
@@ -393,34 +417,50 @@ void TWalkScheduler::HandOver(TTurn& aTurn)
         FIdle.notify_all();
 }
 
+int TWalkScheduler::OpenToList(TTurn& aTurn)
+{
+    TWalkNode& node = *aTurn.FOpening.FNode;
+    if (!node.FParent)
+        return node.FFd;
+    if (FBeforeOpen)
+        FBeforeOpen(node.FName);
+    int error = 0;
+    const int fd = FCache.Open(aTurn.FOpening, error);
+    if (fd < 0) {
+        // Vanished, or turned into a link or a file since it was listed: nothing to count.
+        // Anything else (no permission, an I/O error) leaves the totals short.
+        if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FCache.Failed())
+            NoteUnreadable(node);
+        return -1;
+    }
+    // One check per folder, on the open descriptor: a folder that belongs to another mount is
+    // not entered, whenever that mount was made.
+    const TMountIdentity id = IdentityOf(fd);
+    if (!id.FValid || !id.SameAs(FCache.RootIdentity())) {
+        FCache.CloseFd(fd);
+        return -1;
+    }
+    node.FInode = id.FInode; // read by others only under FLock, after it is handed over
+    return fd;
+}
+
+void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, bool& aUnreadable, TMine aMine)
+{
+    FinishBatches(aSet, aMine);
+    if (aSet.FCounted) {
+        aNode.FBytes = SaturatedAdd(aNode.FBytes, aSet.FBytes);
+        aNode.FCounted = true;
+    }
+    aUnreadable |= aSet.FUnreadable;
+}
+
 void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
 {
     TWalkProgress::TSlot& slot = aMine.FSlot;
     TWalkNode& node = *aTurn.FOpening.FNode;
-    int fd = -1;
-    if (!node.FParent) {
-        fd = node.FFd;
-    } else {
-        if (FBeforeOpen)
-            FBeforeOpen(node.FName);
-        int error = 0;
-        fd = FCache.Open(aTurn.FOpening, error);
-        if (fd < 0) {
-            // Vanished, or turned into a link or a file since it was listed: nothing to count.
-            // Anything else (no permission, an I/O error) leaves the totals short.
-            if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FCache.Failed())
-                NoteUnreadable(node);
-            return;
-        }
-        // One check per folder, on the open descriptor: a folder that belongs to another mount is
-        // not entered, whenever that mount was made.
-        const TMountIdentity id = IdentityOf(fd);
-        if (!id.FValid || !id.SameAs(FCache.RootIdentity())) {
-            FCache.CloseFd(fd);
-            return;
-        }
-        node.FInode = id.FInode; // read by others only under FLock, after it is handed over
-    }
+    const int fd = OpenToList(aTurn);
+    if (fd < 0)
+        return;
     constexpr std::uint64_t kSampleEvery = 32;
     if (slot.FFolders.fetch_add(1, std::memory_order_relaxed) % kSampleEvery == 0 && SampleDue())
         SampleFolder(node);
@@ -467,23 +507,8 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
             }
             std::int64_t size = 0;
             bool regular = false;
-            if (type == DT_REG || type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    if (errno != ENOENT)
-                        unreadable = true; // e.g. a folder that may be read but not searched
-                    continue;
-                }
-                if (S_ISDIR(st.st_mode)) {
-                    type = DT_DIR;
-                } else if (S_ISREG(st.st_mode)) {
-                    size = st.st_size;
-                    regular = true;
-                    tally.TakeSpace(st);
-                }
-                if (type == DT_UNKNOWN)
-                    ++tally.FFiles;
-            }
+            if ((type == DT_REG || type == DT_UNKNOWN) && !StatEntry(fd, name, type, size, regular, tally, unreadable))
+                continue;
             if (type == DT_DIR) {
                 const std::size_t length = std::strlen(name);
                 subFolders.emplace_back(names.size(), length);
@@ -502,14 +527,8 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
     }
     if (batchFiles > 0)
         HandOut(batches, node, fd, batch, aMine);
-    if (reads > 1 && FThreads > 1) {
-        FinishBatches(batches, aMine);
-        if (batches.FCounted) {
-            node.FBytes = SaturatedAdd(node.FBytes, batches.FBytes);
-            node.FCounted = true;
-        }
-        unreadable |= batches.FUnreadable;
-    }
+    if (reads > 1 && FThreads > 1)
+        FinishShares(batches, node, unreadable, aMine);
     if (unreadable && node.FParent)
         NoteUnreadable(node);
     aTurn.FListed = &node;

@@ -95,6 +95,11 @@ private:
     void FinishBatches(TBatchSet& aSet, TMine aMine);
     void HandOver(TTurn& aTurn);
     void List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine);
+    // The descriptor to list the turn's folder from; -1 when it is not to be listed (gone, a link
+    // now, unreadable, or on another mount).
+    int OpenToList(TTurn& aTurn);
+    // Adds what the shares of aNode's files sized to it, once every share is done.
+    void FinishShares(TBatchSet& aSet, TWalkNode& aNode, bool& aUnreadable, TMine aMine);
     void NoteUnreadable(const TWalkNode& aNode);
     bool SampleDue();
     void SampleFolder(const TWalkNode& aNode);
