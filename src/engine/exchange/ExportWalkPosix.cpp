@@ -78,74 +78,42 @@ TNcduItem ItemOf(std::string_view aName, const struct stat& aStat)
     return item;
 }
 
-} // namespace
+// One export's walk: the levels down to the folder being written, and what it writes to.
+class TExportWalk {
+public:
+    TExportWalk(TNcduWriter& aWriter, TExportCounts& aCounts) : FWriter(aWriter), FCounts(aCounts) {}
 
-bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError,
-                      const TExportProgress& aProgress)
-{
-    TFd start = OpenDirectory(StartPathOf(aPath), O_NOFOLLOW);
-    struct stat st {};
-    if (!start.Valid() || ::fstat(start.Get(), &st) != 0) {
-        aError = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-        return false;
-    }
-    std::vector<char> buffer(64 * 1024);
-    const dev_t device = st.st_dev;
-    // Another mount of the same file system (a bind mount) has the same device but not the same
-    // mount: it is left out as the scan leaves it out.
-    const TMountIdentity startMount = IdentityOf(start.Get());
-    const std::string startKey = FolderKeyOf(aPath);
-
-    std::vector<TLevel> levels;
-    levels.emplace_back();
-    levels.back().Fd = std::move(start);
-    levels.back().Dev = st.st_dev;
-    levels.back().Ino = st.st_ino;
-    TNcduItem root = ItemOf(startKey, st);
-    root.Dev = static_cast<std::uint64_t>(st.st_dev);
-    root.ReadError = !ReadNames(levels.back().Fd.Get(), levels.back().Names, buffer);
-    aCounts.Folders = 1;
-    aCounts.Unreadable += root.ReadError ? 1 : 0;
-    aWriter.OpenFolder(root);
-
-    const auto writeOtherMount = [&](std::string_view aName, dev_t aDevice) {
-        TNcduItem folder;
-        folder.Name = aName;
-        folder.Dev = static_cast<std::uint64_t>(aDevice);
-        folder.Excluded = "othfs";
-        aWriter.EmptyFolder(folder);
-        ++aCounts.OtherFileSystems;
-    };
-    // Entries since the progress was last told; a folder entered tells it at once.
-    unsigned sinceProgress = kProgressEvery;
-    while (!levels.empty()) {
-        if (aProgress && ++sinceProgress >= kProgressEvery) {
-            sinceProgress = 0;
-            if (!aProgress(aCounts)) {
-                aError = kExportStopped;
-                return false;
-            }
+    // Opens the start folder and writes it; false, with aError, when it cannot be opened.
+    bool Begin(const std::string& aPath, std::string& aError)
+    {
+        TFd start = OpenDirectory(StartPathOf(aPath), O_NOFOLLOW);
+        struct stat st {};
+        if (!start.Valid() || ::fstat(start.Get(), &st) != 0) {
+            aError = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+            return false;
         }
-        TLevel& level = levels.back();
+        FDevice = st.st_dev;
+        // Another mount of the same file system (a bind mount) has the same device but not the
+        // same mount: it is left out as the scan leaves it out.
+        FStartMount = IdentityOf(start.Get());
+        FStartKey = FolderKeyOf(aPath);
+        TNcduItem root = ItemOf(FStartKey, st); // names its key, which outlives the writing
+        root.Dev = static_cast<std::uint64_t>(st.st_dev);
+        FCounts.Folders = 1;
+        Enter(std::move(start), st, root);
+        return true;
+    }
+
+    bool Done() const { return FLevels.empty(); }
+
+    // One step: the next entry of the deepest folder, or the end of that folder. True when a
+    // folder was entered.
+    bool Step()
+    {
+        TLevel& level = FLevels.back();
         if (level.Next >= level.Names.size()) {
-            aWriter.CloseFolder();
-            TFd child = std::move(level.Fd);
-            levels.pop_back();
-            if (levels.empty() || levels.back().Fd.Valid())
-                continue;
-            // Back to a level whose descriptor was given up: its folder is the child's parent,
-            // unless the tree was moved meanwhile; then what is left of it is not read.
-            TLevel& parent = levels.back();
-            TFd reopened(::openat(child.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat parentStat {};
-            if (reopened.Valid() && ::fstat(reopened.Get(), &parentStat) == 0 && parentStat.st_dev == parent.Dev &&
-                parentStat.st_ino == parent.Ino) {
-                parent.Fd = std::move(reopened);
-            } else {
-                parent.Next = parent.Names.size();
-                ++aCounts.Unreadable;
-            }
-            continue;
+            CloseLevel();
+            return false;
         }
         const char* name = level.Names.data() + level.Next;
         const std::size_t nameLength = std::strlen(name);
@@ -154,64 +122,146 @@ bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCou
         struct stat entry {};
         if (::fstatat(level.Fd.Get(), name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
-                continue; // gone since the listing
+                return false; // gone since the listing
             TNcduItem item;
             item.Name = nameView;
             item.ReadError = true;
-            aWriter.File(item);
-            ++aCounts.Files;
-            continue;
+            FWriter.File(item);
+            ++FCounts.Files;
+            return false;
         }
         if (!S_ISDIR(entry.st_mode)) {
-            TNcduItem item = ItemOf(nameView, entry);
-            if (!S_ISREG(entry.st_mode)) {
-                item.NotRegular = true;
-                item.DSize = S_ISLNK(entry.st_mode) ? item.DSize : 0;
-                item.ASize = S_ISLNK(entry.st_mode) ? item.ASize : 0;
-            } else if (entry.st_nlink > 1) {
-                item.HardLink = true;
-                item.Ino = static_cast<std::uint64_t>(entry.st_ino);
-                item.NLink = static_cast<std::uint64_t>(entry.st_nlink);
-            }
-            aWriter.File(item);
-            ++aCounts.Files;
-            continue;
+            WriteFile(nameView, entry);
+            return false;
         }
-        ++aCounts.Folders;
-        TNcduItem folder = ItemOf(nameView, entry);
-        if (entry.st_dev != device) {
-            writeOtherMount(nameView, entry.st_dev);
-            continue;
+        ++FCounts.Folders;
+        return EnterFolder(level, name, entry);
+    }
+
+private:
+    // aItem's name may lie in the names of the deepest level: it is written before the levels grow.
+    void Enter(TFd aFd, const struct stat& aStat, TNcduItem& aItem)
+    {
+        TLevel level;
+        level.Fd = std::move(aFd);
+        level.Dev = aStat.st_dev;
+        level.Ino = aStat.st_ino;
+        aItem.ReadError = !ReadNames(level.Fd.Get(), level.Names, FBuffer);
+        FCounts.Unreadable += aItem.ReadError ? 1 : 0;
+        FWriter.OpenFolder(aItem);
+        FLevels.push_back(std::move(level));
+        if (FLevels.size() > kOpenLevels)
+            FLevels[FLevels.size() - 1 - kOpenLevels].Fd = TFd();
+    }
+
+    void CloseLevel()
+    {
+        FWriter.CloseFolder();
+        TFd child = std::move(FLevels.back().Fd);
+        FLevels.pop_back();
+        if (FLevels.empty() || FLevels.back().Fd.Valid())
+            return;
+        // Back to a level whose descriptor was given up: its folder is the child's parent,
+        // unless the tree was moved meanwhile; then what is left of it is not read.
+        TLevel& parent = FLevels.back();
+        TFd reopened(::openat(child.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat parentStat {};
+        if (reopened.Valid() && ::fstat(reopened.Get(), &parentStat) == 0 && parentStat.st_dev == parent.Dev &&
+            parentStat.st_ino == parent.Ino) {
+            parent.Fd = std::move(reopened);
+        } else {
+            parent.Next = parent.Names.size();
+            ++FCounts.Unreadable;
         }
-        TFd fd(::openat(level.Fd.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    void WriteFile(std::string_view aName, const struct stat& aEntry)
+    {
+        TNcduItem item = ItemOf(aName, aEntry);
+        if (!S_ISREG(aEntry.st_mode)) {
+            item.NotRegular = true;
+            item.DSize = S_ISLNK(aEntry.st_mode) ? item.DSize : 0;
+            item.ASize = S_ISLNK(aEntry.st_mode) ? item.ASize : 0;
+        } else if (aEntry.st_nlink > 1) {
+            item.HardLink = true;
+            item.Ino = static_cast<std::uint64_t>(aEntry.st_ino);
+            item.NLink = static_cast<std::uint64_t>(aEntry.st_nlink);
+        }
+        FWriter.File(item);
+        ++FCounts.Files;
+    }
+
+    void WriteOtherMount(std::string_view aName, dev_t aDevice)
+    {
+        TNcduItem folder;
+        folder.Name = aName;
+        folder.Dev = static_cast<std::uint64_t>(aDevice);
+        folder.Excluded = "othfs";
+        FWriter.EmptyFolder(folder);
+        ++FCounts.OtherFileSystems;
+    }
+
+    // A sub-folder of aLevel: entered unless it is on another mount, gone or not the folder
+    // listed (then written empty, as unreadable). True when entered (aLevel is then not valid).
+    bool EnterFolder(TLevel& aLevel, const char* aName, const struct stat& aEntry)
+    {
+        const std::string_view name(aName);
+        TNcduItem folder = ItemOf(name, aEntry);
+        if (aEntry.st_dev != FDevice) {
+            WriteOtherMount(name, aEntry.st_dev);
+            return false;
+        }
+        TFd fd(::openat(aLevel.Fd.Get(), aName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
         if (!fd.Valid() && errno == ENOENT)
-            continue;
-        if (fd.Valid() && startMount.FValid) {
+            return false;
+        if (fd.Valid() && FStartMount.FValid) {
             const TMountIdentity mount = IdentityOf(fd.Get());
-            if (mount.FValid && !mount.SameAs(startMount)) {
-                writeOtherMount(nameView, entry.st_dev);
-                continue;
+            if (mount.FValid && !mount.SameAs(FStartMount)) {
+                WriteOtherMount(name, aEntry.st_dev);
+                return false;
             }
         }
-        if (!fd.Valid() || ::fstat(fd.Get(), &opened) != 0 || opened.st_dev != entry.st_dev ||
-            opened.st_ino != entry.st_ino) {
+        if (!fd.Valid() || ::fstat(fd.Get(), &opened) != 0 || opened.st_dev != aEntry.st_dev ||
+            opened.st_ino != aEntry.st_ino) {
             folder.ReadError = true;
-            aWriter.EmptyFolder(folder);
-            ++aCounts.Unreadable;
-            continue;
+            FWriter.EmptyFolder(folder);
+            ++FCounts.Unreadable;
+            return false;
         }
-        TLevel child;
-        child.Fd = std::move(fd);
-        child.Dev = entry.st_dev;
-        child.Ino = entry.st_ino;
-        folder.ReadError = !ReadNames(child.Fd.Get(), child.Names, buffer);
-        aCounts.Unreadable += folder.ReadError ? 1 : 0;
-        aWriter.OpenFolder(folder);
-        sinceProgress = kProgressEvery;
-        levels.push_back(std::move(child)); // `level` is not used after this
-        if (levels.size() > kOpenLevels)
-            levels[levels.size() - 1 - kOpenLevels].Fd = TFd();
+        Enter(std::move(fd), aEntry, folder);
+        return true;
+    }
+
+    TNcduWriter& FWriter;
+    TExportCounts& FCounts;
+    std::vector<char> FBuffer = std::vector<char>(64 * 1024);
+    std::string FStartKey;
+    dev_t FDevice = 0;
+    TMountIdentity FStartMount;
+    std::vector<TLevel> FLevels;
+};
+
+} // namespace
+
+bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError,
+                      const TExportProgress& aProgress)
+{
+    TExportWalk walk(aWriter, aCounts);
+    if (!walk.Begin(aPath, aError))
+        return false;
+    // Entries since the progress was last told; a folder entered tells it at once.
+    unsigned sinceProgress = kProgressEvery;
+    while (!walk.Done()) {
+        if (aProgress && ++sinceProgress >= kProgressEvery) {
+            sinceProgress = 0;
+            if (!aProgress(aCounts)) {
+                aError = kExportStopped;
+                return false;
+            }
+        }
+        if (walk.Step())
+            sinceProgress = kProgressEvery;
     }
     return true;
 }
