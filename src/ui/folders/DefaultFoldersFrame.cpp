@@ -34,20 +34,7 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // The path bar: the way back, then the current place tucked under its point.
-    FltNavigation = new QWidget(this);
-    FltNavigation->setObjectName(QStringLiteral("ltNavigation"));
-    FltNavigation->setFixedHeight(kNavigationHeight);
-    FcrDisksAndFolders = new TCrumbCallout(TCrumbCallout::TLook::clBlue, FltNavigation);
-    FcrDisksAndFolders->setObjectName(QStringLiteral("crDisksAndFolders"));
-    FcrDisksAndFolders->setFont(TahomaFont(13));
-    FcrDisksAndFolders->OnClick = [this] { crDisksAndFoldersClick(); };
-    FlbRootPath = new TCrumbCallout(TCrumbCallout::TLook::clDark, FltNavigation);
-    FlbRootPath->setObjectName(QStringLiteral("lbRootPath"));
-    FlbRootPath->setFont(TahomaFont(13));
-    FlbRootPath->setCursor(Qt::ArrowCursor); // names the place; it leads nowhere
-    FlbRootPath->lower();
-    root->addWidget(FltNavigation);
+    root->addWidget(BuildNavigation());
 
     FvsbFolders = new QScrollArea(this);
     FvsbFolders->setObjectName(QStringLiteral("vsbFolders"));
@@ -64,6 +51,49 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     FvsbFolders->setWidget(content);
     root->addWidget(FvsbFolders, 1);
 
+    root->addWidget(BuildBottomBand());
+
+    connect(FbtnGoBack, &QAbstractButton::clicked, this, &TfrDefaultFoldersFrame::crDisksAndFoldersClick);
+
+    // A failure of the system's folder list is not caught here: it reaches whoever creates the screen.
+    FKnownFolders = aSources.Folders();
+    SortKnownFolders(FKnownFolders);
+    int number = 0;
+    for (const TKnownFolderInfo& folder : FKnownFolders) {
+        auto* row = new TfrKnownFolderFrame(content, aSources.Row);
+        row->setObjectName(QStringLiteral("F%1").arg(++number));
+        FListLayout->insertWidget(FListLayout->count() - 1, row); // before the closing stretch
+        FFrames.push_back(row);
+        row->SetFolderInfo(folder);
+        connect(row, &TfrKnownFolderFrame::MovingChanged, this, &TfrDefaultFoldersFrame::RowMovingChanged);
+    }
+    // The texts set here follow the language through UpdateTranslation, not the window's pass.
+    for (QLabel* label : findChildren<QLabel*>())
+        SetNoTranslate(label, true);
+    UpdateTranslation();
+}
+
+QWidget* TfrDefaultFoldersFrame::BuildNavigation()
+{
+    // The path bar: the way back, then the current place tucked under its point.
+    FltNavigation = new QWidget(this);
+    FltNavigation->setObjectName(QStringLiteral("ltNavigation"));
+    FltNavigation->setFixedHeight(kNavigationHeight);
+    FcrDisksAndFolders = new TCrumbCallout(TCrumbCallout::TLook::clBlue, FltNavigation);
+    FcrDisksAndFolders->setObjectName(QStringLiteral("crDisksAndFolders"));
+    FcrDisksAndFolders->setFont(TahomaFont(13));
+    FcrDisksAndFolders->OnClick = [this] { crDisksAndFoldersClick(); };
+    FlbRootPath = new TCrumbCallout(TCrumbCallout::TLook::clDark, FltNavigation);
+    FlbRootPath->setObjectName(QStringLiteral("lbRootPath"));
+    FlbRootPath->setFont(TahomaFont(13));
+    FlbRootPath->setCursor(Qt::ArrowCursor); // names the place; it leads nowhere
+    FlbRootPath->lower();
+    return FltNavigation;
+}
+
+QWidget* TfrDefaultFoldersFrame::BuildBottomBand()
+{
+    // "Go back" at its right.
     FltBottom = new QWidget(this);
     FltBottom->setObjectName(QStringLiteral("ltBottom"));
     FltBottom->setFixedHeight(kBottomHeight);
@@ -84,26 +114,7 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     FtxtGoBack->setAlignment(Qt::AlignCenter);
     FtxtGoBack->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     bottom->addWidget(FbtnGoBack, 0, Qt::AlignVCenter);
-    root->addWidget(FltBottom);
-
-    connect(FbtnGoBack, &QAbstractButton::clicked, this, &TfrDefaultFoldersFrame::crDisksAndFoldersClick);
-
-    // A failure of the system's folder list is not caught here: it reaches whoever creates the screen.
-    FKnownFolders = aSources.Folders();
-    SortKnownFolders(FKnownFolders);
-    int number = 0;
-    for (const TKnownFolderInfo& folder : FKnownFolders) {
-        auto* row = new TfrKnownFolderFrame(content, aSources.Row);
-        row->setObjectName(QStringLiteral("F%1").arg(++number));
-        FListLayout->insertWidget(FListLayout->count() - 1, row); // before the closing stretch
-        FFrames.push_back(row);
-        row->SetFolderInfo(folder);
-        connect(row, &TfrKnownFolderFrame::MovingChanged, this, &TfrDefaultFoldersFrame::RowMovingChanged);
-    }
-    // The texts set here follow the language through UpdateTranslation, not the window's pass.
-    for (QLabel* label : findChildren<QLabel*>())
-        SetNoTranslate(label, true);
-    UpdateTranslation();
+    return FltBottom;
 }
 
 void TfrDefaultFoldersFrame::UpdateTranslation()

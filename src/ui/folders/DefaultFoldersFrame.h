@@ -45,6 +45,9 @@ public slots:
     void crDisksAndFoldersClick();
 
 private:
+    // The path bar: the way back, then the current place tucked under its point.
+    QWidget* BuildNavigation();
+    QWidget* BuildBottomBand();
     void RowMovingChanged(bool aMoving);
 
     std::vector<TKnownFolderInfo> FKnownFolders;

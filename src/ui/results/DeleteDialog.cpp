@@ -193,45 +193,8 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
     FbtnClose->setAutoDefault(false);
     connect(FbtnClose, &QPushButton::clicked, this, &TfmDeleteDialog::btnCloseClick);
 
-    FltMessage = new QWidget(this);
-    FltMessage->setObjectName(QStringLiteral("ltMessage"));
-    FtxtMessage = MakeLabel(FltMessage, "txtMessage");
-    FtxtMessage->setWordWrap(true);
-    FtxtNote = MakeLabel(FltMessage, "txtNote");
-    FtxtNote->setWordWrap(true);
-    FchkConfirm = new QCheckBox(QStringLiteral("I have read and understood the above"), FltMessage);
-    FchkConfirm->setObjectName(QStringLiteral("chkConfirm"));
-    FchkConfirm->setCursor(Qt::PointingHandCursor);
-    SetAutoTranslate(FchkConfirm, true);
-    connect(FchkConfirm, &QCheckBox::toggled, this, &TfmDeleteDialog::chkConfirmChange);
-    FtxtWays = MakeLabel(FltMessage, "txtWays");
-    FtxtWays->setWordWrap(true);
-
-    FltProgress = new QWidget(this);
-    FltProgress->setObjectName(QStringLiteral("ltProgress"));
-    FtxtOperation = MakeLabel(FltProgress, "txtOperation");
-    FpbDone = new QProgressBar(FltProgress);
-    FpbDone->setObjectName(QStringLiteral("pbDone"));
-    FpbDone->setRange(0, kProgressSteps);
-    FpbDone->setTextVisible(false);
-    FtxtDone = MakeLabel(FltProgress, "txtDone");
-    FtxtDone->setWordWrap(true);
-    SetNoTranslate(FtxtDone, true);
-    FgplStats = new QWidget(FltProgress);
-    FgplStats->setObjectName(QStringLiteral("gplStats"));
-    const auto row = [this](const char* aName, const char* aValueName, int aRow, QLabel*& aValue) {
-        QLabel* name = MakeLabel(FgplStats, aName);
-        name->setGeometry(0, aRow * kStatsRow, kTextWidth - kValueWidth, kStatsRow);
-        aValue = MakeLabel(FgplStats, aValueName);
-        aValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        aValue->setGeometry(kTextWidth - kValueWidth, aRow * kStatsRow, kValueWidth, kStatsRow);
-        aValue->setText(QStringLiteral("0"));
-        SetNoTranslate(aValue, true);
-        return name;
-    };
-    FtxtTotal = row("txtTotal", "txtTotalValue", 0, FtxtTotalValue);
-    FtxtDeleted = row("txtDeleted", "txtDeletedValue", 1, FtxtDeletedValue);
-    FtxtErrors = row("txtErrors", "txtErrorsValue", 2, FtxtErrorsValue);
+    BuildMessagePanel();
+    BuildProgressPanel();
 
     FbtnDelete = MakeButton(this, "btnDelete", &FtxtDelete);
     connect(FbtnDelete, &TGradientButton::clicked, this, &TfmDeleteDialog::btnDeleteClick);
@@ -261,6 +224,54 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
         FOwnerWindow = aParent->window();
         FOwnerWindow->installEventFilter(this);
     }
+}
+
+// What is to be deleted, the confirmation and the two ways.
+void TfmDeleteDialog::BuildMessagePanel()
+{
+    FltMessage = new QWidget(this);
+    FltMessage->setObjectName(QStringLiteral("ltMessage"));
+    FtxtMessage = MakeLabel(FltMessage, "txtMessage");
+    FtxtMessage->setWordWrap(true);
+    FtxtNote = MakeLabel(FltMessage, "txtNote");
+    FtxtNote->setWordWrap(true);
+    FchkConfirm = new QCheckBox(QStringLiteral("I have read and understood the above"), FltMessage);
+    FchkConfirm->setObjectName(QStringLiteral("chkConfirm"));
+    FchkConfirm->setCursor(Qt::PointingHandCursor);
+    SetAutoTranslate(FchkConfirm, true);
+    connect(FchkConfirm, &QCheckBox::toggled, this, &TfmDeleteDialog::chkConfirmChange);
+    FtxtWays = MakeLabel(FltMessage, "txtWays");
+    FtxtWays->setWordWrap(true);
+}
+
+// The run: what is being done, its bar and its figures.
+void TfmDeleteDialog::BuildProgressPanel()
+{
+    FltProgress = new QWidget(this);
+    FltProgress->setObjectName(QStringLiteral("ltProgress"));
+    FtxtOperation = MakeLabel(FltProgress, "txtOperation");
+    FpbDone = new QProgressBar(FltProgress);
+    FpbDone->setObjectName(QStringLiteral("pbDone"));
+    FpbDone->setRange(0, kProgressSteps);
+    FpbDone->setTextVisible(false);
+    FtxtDone = MakeLabel(FltProgress, "txtDone");
+    FtxtDone->setWordWrap(true);
+    SetNoTranslate(FtxtDone, true);
+    FgplStats = new QWidget(FltProgress);
+    FgplStats->setObjectName(QStringLiteral("gplStats"));
+    const auto row = [this](const char* aName, const char* aValueName, int aRow, QLabel*& aValue) {
+        QLabel* name = MakeLabel(FgplStats, aName);
+        name->setGeometry(0, aRow * kStatsRow, kTextWidth - kValueWidth, kStatsRow);
+        aValue = MakeLabel(FgplStats, aValueName);
+        aValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        aValue->setGeometry(kTextWidth - kValueWidth, aRow * kStatsRow, kValueWidth, kStatsRow);
+        aValue->setText(QStringLiteral("0"));
+        SetNoTranslate(aValue, true);
+        return name;
+    };
+    FtxtTotal = row("txtTotal", "txtTotalValue", 0, FtxtTotalValue);
+    FtxtDeleted = row("txtDeleted", "txtDeletedValue", 1, FtxtDeletedValue);
+    FtxtErrors = row("txtErrors", "txtErrorsValue", 2, FtxtErrorsValue);
 }
 
 TfmDeleteDialog::~TfmDeleteDialog()

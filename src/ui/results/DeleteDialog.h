@@ -109,6 +109,8 @@ protected:
 
 private:
     explicit TfmDeleteDialog(QWidget* aParent);
+    void BuildMessagePanel();
+    void BuildProgressPanel();
     void StartRun(TDeleteMode aMode);
     void SetFormMode(TDeleteFormMode aMode);
     void ShowModeTexts(TDeleteMode aMode);
