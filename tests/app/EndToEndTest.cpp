@@ -12,6 +12,7 @@
 #include "engine/core/TranslationSupport.h"
 #include "engine/drives/DriveEntries.h"
 #include "engine/scan/FormatSize.h"
+#include "support/SparseFile.h"
 #include "ui/app/MainForm.h"
 #include "ui/app/Startup.h"
 #include "ui/app/WelcomeFrame.h"
@@ -53,6 +54,8 @@
 
 #include <unistd.h>
 
+using testsupport::MakeFile;
+
 namespace {
 
 // The temporary tree (bytes). Files at or below 64 KiB are not counted by a "Tiny" scan.
@@ -83,13 +86,6 @@ constexpr qint64 kTinyLimit = 65'536;
 
 QString Q(const std::string& aBytes) { return QString::fromStdString(aBytes); }
 QString Size(qint64 aBytes) { return Q(FormatSize(aBytes)); }
-
-bool MakeFile(const QString& aPath, qint64 aSize)
-{
-    QDir().mkpath(QFileInfo(aPath).path());
-    QFile f(aPath);
-    return f.open(QIODevice::WriteOnly) && f.resize(aSize);
-}
 
 // The key/value pairs of a shipped language file.
 std::map<QString, QString> ReadLanguage(const QString& aCode)

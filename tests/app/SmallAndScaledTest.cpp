@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -90,7 +91,53 @@ QStringList Overlaps(QWidget* aTop, const std::vector<std::pair<QWidget*, QWidge
     return faults;
 }
 
-// Runs aAction on the modal dialog once it is open (the call that opened it is still in exec).
+// Counts the layout requests that the application handles while it lives.
+class TLayoutRequests : public QObject {
+public:
+    TLayoutRequests() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TLayoutRequests() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TLayoutRequests(const TLayoutRequests&) = delete;
+    TLayoutRequests& operator=(const TLayoutRequests&) = delete;
+
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override
+    {
+        if (aEvent->type() == QEvent::LayoutRequest)
+            ++Count;
+        return QObject::eventFilter(aWatched, aEvent);
+    }
+};
+
+// Waits until aWindow is on the screen and laid out: it is exposed, and a whole pass through the
+// event queue handles no layout request (a pass that does may have queued another). False when
+// that does not happen before the deadline.
+bool Settled(QWidget* aWindow)
+{
+    TLayoutRequests requests;
+    QObject pass; // what the end of a pass is queued to, dropped with it
+    bool passEnded = false;
+    int requestsBefore = 0;
+    const auto startPass = [&] {
+        passEnded = false;
+        requestsBefore = requests.Count;
+        QTimer::singleShot(0, &pass, [&passEnded] { passEnded = true; });
+    };
+    startPass();
+    return QTest::qWaitFor([&] {
+        if (!passEnded)
+            return false;
+        const QWindow* window = aWindow->windowHandle();
+        if (requests.Count == requestsBefore && window && window->isExposed())
+            return true;
+        startPass();
+        return false;
+    });
+}
+
+// Runs aAction on the modal dialog once it is open and laid out (the call that opened it is still
+// in exec).
 void WhenModalOpen(const std::function<void(QDialog*)>& aAction)
 {
     auto* probe = new QTimer;
@@ -101,19 +148,22 @@ void WhenModalOpen(const std::function<void(QDialog*)>& aAction)
             return;
         probe->stop();
         probe->deleteLater();
-        QTest::qWait(300); // the file views fill and lay out
-        aAction(dlg);
+        const bool settled = Settled(dlg);
+        aAction(dlg); // closes the dialog in any case
+        if (!settled)
+            QTest::qFail("the dialog was not laid out in time", __FILE__, __LINE__);
     });
     probe->start();
 }
 
-// The main window as the user has it: at its floor, or placed on the scaled screen.
-void SizeLikeTheUser(TfmMain& aMain)
+// The main window as the user has it: at its floor, or placed on the scaled screen. False when it
+// is not laid out so in time.
+[[nodiscard]] bool SizeLikeTheUser(TfmMain& aMain)
 {
     if (!Scaled())
         aMain.resize(aMain.minimumSize());
     aMain.CenterOnWorkArea();
-    QTest::qWait(100);
+    return Settled(&aMain);
 }
 
 } // namespace
@@ -143,7 +193,7 @@ private slots:
         TfmMain main;
         main.show();
         SendAppMessage<TChangeStepMessage>(nullptr, static_cast<TCurrentStep>(step));
-        SizeLikeTheUser(main);
+        QVERIFY(SizeLikeTheUser(main));
         QVERIFY(main.width() <= WorkArea().width());
         TScreen* screen = main.CurrentScreen();
         QVERIFY(screen);
@@ -173,7 +223,7 @@ private slots:
     {
         TfmMain main;
         main.show();
-        SizeLikeTheUser(main);
+        QVERIFY(SizeLikeTheUser(main));
         QStringList faults{QStringLiteral("never opened")};
         bool scrolls = false;
         WhenModalOpen([&](QDialog* aDlg) {
@@ -195,10 +245,10 @@ private slots:
     {
         TfmMain main;
         main.show();
-        SizeLikeTheUser(main);
+        QVERIFY(SizeLikeTheUser(main));
         std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(1000, {}, &main));
         dlg->show();
-        QTest::qWait(100);
+        QVERIFY(Settled(dlg.get()));
         QStringList faults = Faults(dlg.get());
         // An empty run ends at once; its details open below it.
         dlg->chkConfirm()->click();
@@ -206,7 +256,7 @@ private slots:
         QTRY_COMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
         dlg->btnDetails()->setVisible(true);
         dlg->btnDetailsClick();
-        QTest::qWait(100);
+        QVERIFY(Settled(dlg.get()));
         faults << Faults(dlg.get());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
@@ -215,7 +265,7 @@ private slots:
     {
         TfmMain main;
         main.show();
-        SizeLikeTheUser(main);
+        QVERIFY(SizeLikeTheUser(main));
         QStringList faults{QStringLiteral("never opened")};
         WhenModalOpen([&](QDialog* aDlg) {
             faults = Faults(aDlg);

@@ -12,6 +12,8 @@
 #include "ui/kit/CrumbCallout.h"
 
 #include "app/UiTestMain.h"
+#include "support/MessageRecorder.h"
+#include "support/ThreadAsleep.h"
 #include "ui/app/MainForm.h"
 
 #include <QApplication>
@@ -29,7 +31,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -70,17 +74,28 @@ TRelocateResult Outcome(TRelocateOutcome aOutcome)
     return r;
 }
 
-// Subscribes to TChangeStepMessage for the life of the object.
-struct TStepRecorder {
-    TStepRecorder()
+// Where a test's move waits until the test lets it go on. It never waits past the deadline, so a
+// test that fails before opening it does not leave the move hanging.
+class TGate {
+public:
+    void Open()
     {
-        Subscription = TMessageManager::DefaultManager().Subscribe<TChangeStepMessage>(
-            [this](const void* aSender, const TChangeStepMessage& aMessage) {
-                Steps.emplace_back(aSender, aMessage.Value());
-            });
+        {
+            const std::lock_guard lock(FMutex);
+            FOpen = true;
+        }
+        FOpened.notify_all();
     }
-    TSubscription Subscription;
-    std::vector<std::pair<const void*, TCurrentStep>> Steps;
+    void Wait()
+    {
+        std::unique_lock lock(FMutex);
+        FOpened.wait_for(lock, std::chrono::seconds(20), [this] { return FOpen; });
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FOpened;
+    bool FOpen = false;
 };
 
 } // namespace
@@ -330,7 +345,7 @@ private slots:
 
     void busyWhileMovingAndOneMoveAtATime()
     {
-        std::atomic<bool> release{false};
+        TGate release;
         std::atomic<int> started{0};
         TDefaultFoldersSources s = Sources();
         s.Folders = [] {
@@ -338,11 +353,10 @@ private slots:
         };
         s.Row.Relocate = [&](const std::string&, bool, const std::string&) {
             ++started;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            release.Wait();
             return Outcome(TRelocateOutcome::roMoved);
         };
-        auto releaseOnExit = qScopeGuard([&release] { release = true; });
+        auto releaseOnExit = qScopeGuard([&release] { release.Open(); });
         TfrDefaultFoldersFrame screen(nullptr, s);
         screen.resize(790, 488);
         screen.show();
@@ -364,7 +378,7 @@ private slots:
         QCOMPARE(started.load(), 1);
         QVERIFY(FMessages.empty());
 
-        release = true;
+        release.Open();
         QTRY_VERIFY(!first->IsMoving());
         QCOMPARE(FMessages.size(), std::size_t{1});
         QCOMPARE(first->FolderInfo().CurrentPath, std::string("/elsewhere"));
@@ -376,10 +390,12 @@ private slots:
     void closingDuringAMoveWaitsForIt()
     {
         std::atomic<bool> finished{false};
+        std::atomic<pid_t> closing{0}; // the UI thread, once it closes the screen
         TDefaultFoldersSources s = Sources();
         s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A")}; };
-        s.Row.Relocate = [&finished](const std::string&, bool, const std::string&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s.Row.Relocate = [&finished, &closing](const std::string&, bool, const std::string&) {
+            // The move runs on until the closing screen waits for it.
+            testsupport::AsleepWithin(closing, std::chrono::seconds(20));
             finished = true;
             return Outcome(TRelocateOutcome::roMoved);
         };
@@ -387,6 +403,7 @@ private slots:
         FAnswerFolder = "/elsewhere";
         screen->Frames()[0]->btnChangeClick();
         QVERIFY(screen->Frames()[0]->IsMoving());
+        closing = testsupport::ThreadTid();
         delete screen;
         QVERIFY(finished);                    // the move was not cut off
         QCoreApplication::sendPostedEvents(); // its hand-over finds no row and does nothing
@@ -403,15 +420,14 @@ private slots:
         WriteFile(UserDirs(), "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
         WriteFile(Home() + "/Docs/a.txt", "mine");
         std::atomic<bool> started{false};
-        std::atomic<bool> release{false};
-        auto releaseOnExit = qScopeGuard([&release] { release = true; });
+        TGate release;
+        auto releaseOnExit = qScopeGuard([&release] { release.Open(); });
         TRelocateResult handedBack;
         std::thread::id shownOn;
         TDefaultFoldersSources s = Sources();
         s.Row.Relocate = [&](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath) {
             started = true;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            release.Wait();
             handedBack = RelocateKnownFolder(aGuid, aMoveContents, aNewPath); // read after the hand-over
             return handedBack;
         };
@@ -427,7 +443,7 @@ private slots:
         row->btnChangeClick();
         QTRY_VERIFY(started);
         LanguageController().SetCurrentLanguage("de"); // while the move runs
-        release = true;
+        release.Open();
         QTRY_VERIFY(!row->IsMoving());
         QCOMPARE(handedBack.Outcome, TRelocateOutcome::roTargetInside);
         QVERIFY(handedBack.SystemText.empty());
@@ -552,17 +568,17 @@ private slots:
 
     void theWayBack()
     {
-        TStepRecorder steps;
+        testsupport::TMessageRecorder<TChangeStepMessage> steps;
         TfrDefaultFoldersFrame screen(nullptr, Sources());
         screen.resize(790, 488);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTest::mouseClick(screen.crDisksAndFolders(), Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseClick(screen.btnGoBack(), Qt::LeftButton, {}, QPoint(10, 10));
-        QCOMPARE(steps.Steps.size(), std::size_t{2});
-        for (const auto& [sender, step] : steps.Steps) {
-            QCOMPARE(sender, static_cast<const void*>(&screen));
-            QCOMPARE(step, TCurrentStep::csDrives);
+        QCOMPARE(steps.Count(), 2);
+        for (std::size_t i = 0; i < steps.Values.size(); ++i) {
+            QCOMPARE(steps.Senders[i], static_cast<const void*>(&screen));
+            QCOMPARE(steps.Values[i], TCurrentStep::csDrives);
         }
     }
 };

@@ -8,10 +8,10 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
+#include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -68,44 +68,10 @@ protected:
     }
 };
 
-inline std::string Octal(unsigned aMode)
+// A move keeps permission bits: the folder tests' pictures of a tree hold them.
+inline testsupport::TSnapshot Snapshot(const std::string& aPath)
 {
-    std::ostringstream out;
-    out << std::oct << aMode;
-    return out.str();
-}
-
-// Every entry below aPath (links not followed) with its kind and its bytes, link target or mode.
-inline void Snapshot(const std::string& aPath, const std::string& aRelative, std::map<std::string, std::string>& aOut)
-{
-    struct stat st {};
-    if (::lstat(aPath.c_str(), &st) != 0)
-        return;
-    if (S_ISLNK(st.st_mode)) {
-        std::array<char, 4096> target{};
-        const ssize_t n = ::readlink(aPath.c_str(), target.data(), target.size());
-        aOut[aRelative] = "link:" + std::string(target.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-    } else if (S_ISDIR(st.st_mode)) {
-        aOut[aRelative + "/"] = "dir " + Octal(st.st_mode & 07777);
-        const int fd = ::open(aPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        for (const std::string& name : testsupport::ListNames(fd))
-            Snapshot(aPath + "/" + name, aRelative + "/" + name, aOut);
-        ::close(fd);
-    } else {
-        std::ifstream in(aPath, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        aOut[aRelative] = "file " + Octal(st.st_mode & 07777) + ":" + bytes.str();
-    }
-}
-
-inline std::map<std::string, std::string> Snapshot(const std::string& aPath)
-{
-    std::map<std::string, std::string> out;
-    Snapshot(aPath, "", out);
-    return out;
+    return testsupport::Snapshot(aPath, testsupport::TSnapshotModes::smRecorded);
 }
 
 // What differs between two snapshots, one entry a line; "" when they are equal.

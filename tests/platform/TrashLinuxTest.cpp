@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
+#include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -33,6 +33,7 @@
 using testsupport::ListNames;
 using testsupport::ReadFile;
 using testsupport::RunInChild;
+using testsupport::Snapshot;
 using testsupport::TScopedEnv;
 using testsupport::TTempFolder;
 using testsupport::WriteFile;
@@ -66,26 +67,6 @@ void MakeDir(const std::string& aPath, mode_t aMode = 0755)
 {
     std::filesystem::create_directories(aPath);
     ::chmod(aPath.c_str(), aMode);
-}
-
-// Every entry below aPath (links not followed) with its kind and content or target.
-std::map<std::string, std::string> Snapshot(const std::string& aPath)
-{
-    std::map<std::string, std::string> out;
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(aPath, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        const std::string path = it->path().string();
-        const std::string relative = path.substr(aPath.size());
-        if (it->is_symlink())
-            out[relative] = "link:" + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            out[relative] = "dir";
-        else
-            out[relative] = "file:" + ReadFile(path);
-    }
-    return out;
 }
 
 // The names in a folder, sorted; empty when it does not exist.

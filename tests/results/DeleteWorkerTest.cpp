@@ -10,17 +10,15 @@
 #include "support/ChildProcess.h"
 #include "support/LogFolderText.h"
 #include "support/ScopedEnv.h"
+#include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -35,6 +33,7 @@
 
 using scantest::MakeDirs;
 using testsupport::RunInChild;
+using testsupport::Snapshot;
 using testsupport::TTempFolder;
 
 namespace {
@@ -56,39 +55,6 @@ void WriteFile(int aRoot, const std::string& aRelative, const std::string& aByte
     ASSERT_EQ(::write(fd, aBytes.data(), aBytes.size()), static_cast<ssize_t>(aBytes.size()));
     ::close(fd);
     ::close(dir);
-}
-
-// Every entry below aPath (not following links) with its kind and content or link target.
-void Snapshot(const std::string& aPath, const std::string& aRelative, std::map<std::string, std::string>& aOut)
-{
-    struct stat st {};
-    if (::lstat(aPath.c_str(), &st) != 0)
-        return;
-    if (S_ISLNK(st.st_mode)) {
-        std::array<char, 4096> target{};
-        const ssize_t n = ::readlink(aPath.c_str(), target.data(), target.size());
-        aOut[aRelative] = "link:" + std::string(target.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-    } else if (S_ISDIR(st.st_mode)) {
-        aOut[aRelative + "/"] = "dir";
-        const int fd = ::open(aPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        for (const std::string& name : scantest::ListNames(fd))
-            Snapshot(aPath + "/" + name, aRelative + "/" + name, aOut);
-        ::close(fd);
-    } else {
-        std::ifstream in(aPath, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        aOut[aRelative] = "file:" + bytes.str();
-    }
-}
-
-std::map<std::string, std::string> Snapshot(const std::string& aPath)
-{
-    std::map<std::string, std::string> out;
-    Snapshot(aPath, "", out);
-    return out;
 }
 
 bool Exists(const std::string& aPath)

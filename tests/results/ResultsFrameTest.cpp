@@ -8,6 +8,8 @@
 #include "engine/core/TranslationSupport.h"
 #include "engine/scan/FormatSize.h"
 #include "engine/scan/Scanner.h"
+#include "support/MessageRecorder.h"
+#include "support/SparseFile.h"
 #include "ui/app/MainForm.h"
 #include "ui/app/WindowWidgets.h"
 #include "ui/drives/DrivesWidgets.h"
@@ -39,30 +41,10 @@
 
 #include <unistd.h>
 
+using testsupport::MakeFile;
+using testsupport::TMessageRecorder;
+
 namespace {
-
-void MakeFile(const QString& aPath, qint64 aSize)
-{
-    QDir().mkpath(QFileInfo(aPath).path());
-    QFile f(aPath);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(aSize));
-}
-
-// Records the messages of one class while it lives.
-template <typename TMsg>
-class TListener {
-public:
-    TListener()
-    {
-        FSubscription = TMessageManager::DefaultManager().Subscribe<TMsg>(
-            [this](const TMsg& aMsg) { Values.push_back(aMsg.Value()); });
-    }
-    std::vector<std::decay_t<decltype(std::declval<TMsg>().Value())>> Values;
-
-private:
-    TSubscription FSubscription;
-};
 
 QStringList RowTexts(const TFolderListBox* aList)
 {
@@ -144,17 +126,17 @@ private slots:
     {
         FRoot = FTemp.path() + "/scan";
         // big 950 (x 600, y 300, a file of 50), mid 500, small 100, files directly in the root 500.
-        MakeFile(FRoot + "/big/x/f", 600'000);
-        MakeFile(FRoot + "/big/y/f", 300'000);
-        MakeFile(FRoot + "/big/file.bin", 50'000);
-        MakeFile(FRoot + "/mid/f", 500'000);
-        MakeFile(FRoot + "/small/f", 100'000);
-        MakeFile(FRoot + "/top.bin", 400'000);
-        MakeFile(FRoot + "/second.bin", 100'000);
-        MakeFile(FRoot +
-                     "/big/x/a-rather-long-folder-name-one/another-long-folder-name-two/"
-                     "third-folder-with-a-long-name/fourth-folder-name/deep.bin",
-                 1000);
+        QVERIFY(MakeFile(FRoot + "/big/x/f", 600'000));
+        QVERIFY(MakeFile(FRoot + "/big/y/f", 300'000));
+        QVERIFY(MakeFile(FRoot + "/big/file.bin", 50'000));
+        QVERIFY(MakeFile(FRoot + "/mid/f", 500'000));
+        QVERIFY(MakeFile(FRoot + "/small/f", 100'000));
+        QVERIFY(MakeFile(FRoot + "/top.bin", 400'000));
+        QVERIFY(MakeFile(FRoot + "/second.bin", 100'000));
+        QVERIFY(MakeFile(FRoot +
+                             "/big/x/a-rather-long-folder-name-one/another-long-folder-name-two/"
+                             "third-folder-with-a-long-name/fourth-folder-name/deep.bin",
+                         1000));
         FScanner = TScanner::Create();
         FScanner->Scan(FRoot.toStdString(), 0);
         QVERIFY(FScanner->Wait());
@@ -245,8 +227,8 @@ private slots:
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther));
-        MakeFile(temp.path() + "/open/f", 5000);
-        MakeFile(temp.path() + "/closed/f", 5000);
+        QVERIFY(MakeFile(temp.path() + "/open/f", 5000));
+        QVERIFY(MakeFile(temp.path() + "/closed/f", 5000));
         QVERIFY(QFile::setPermissions(temp.path() + "/closed", {}));
         const auto reopen = qScopeGuard([&temp] {
             QFile::setPermissions(temp.path() + "/closed",
@@ -468,7 +450,7 @@ private slots:
     {
         Collect(1); // mid
         Collect(3); // second.bin
-        TListener<TRescanMessage> rescans;
+        TMessageRecorder<TRescanMessage> rescans;
         std::vector<std::string> handed;
         std::vector<bool> handedKinds;
         std::int64_t handedTotal = 0;
@@ -514,7 +496,7 @@ private slots:
         FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
             return TDeleteDialogResult::drRescan;
         };
-        TListener<TRescanMessage> rescans;
+        TMessageRecorder<TRescanMessage> rescans;
         FFrame->ShowFolder(Path("big/x"));
         Collect(0);
         FFrame->btnDeleteClick();
@@ -527,8 +509,8 @@ private slots:
         // Gone in the new scan: its nearest ancestor the scan counted.
         const QString copy = FTemp.path() + "/copy";
         QVERIFY(QDir().mkpath(copy + "/a/b"));
-        MakeFile(copy + "/a/b/f", 1000);
-        MakeFile(copy + "/a/g", 2000);
+        QVERIFY(MakeFile(copy + "/a/b/f", 1000));
+        QVERIFY(MakeFile(copy + "/a/g", 2000));
         QVERIFY(ShowScanOf(copy));
         FFrame->ShowFolder((copy + "/a/b").toStdString());
         Collect(0);
@@ -566,9 +548,9 @@ private slots:
     void folderDeletedAfterTheScanShowsEmpty()
     {
         QTemporaryDir temp;
-        MakeFile(temp.path() + "/gone/a/f", 5000);
-        MakeFile(temp.path() + "/gone/f", 5000);
-        MakeFile(temp.path() + "/kept/f", 1000);
+        QVERIFY(MakeFile(temp.path() + "/gone/a/f", 5000));
+        QVERIFY(MakeFile(temp.path() + "/gone/f", 5000));
+        QVERIFY(MakeFile(temp.path() + "/kept/f", 1000));
         QVERIFY(ShowScanOf(temp.path()));
         QVERIFY(QDir(temp.path() + "/gone").removeRecursively());
         FFrame->ShowFolder(temp.path().toStdString() + "/gone");
@@ -582,9 +564,9 @@ private slots:
     {
         QTemporaryDir temp;
         for (int i = 0; i < 7; ++i)
-            MakeFile(temp.path() + QStringLiteral("/file%1").arg(i), 1000 + i);
+            QVERIFY(MakeFile(temp.path() + QStringLiteral("/file%1").arg(i), 1000 + i));
         const QString longName = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
-        MakeFile(temp.path() + "/" + longName + "/f", 9000);
+        QVERIFY(MakeFile(temp.path() + "/" + longName + "/f", 9000));
         QVERIFY(ShowScanOf(temp.path()));
         QCOMPARE(FFrame->Model().Files().size(), std::size_t(7));
         QCOMPARE(RowTexts(FFrame->FolderList()),

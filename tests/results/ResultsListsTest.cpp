@@ -10,6 +10,7 @@
 #include "engine/scan/Scanner.h"
 #include "platform/PathUtil.h"
 #include "platform/SystemName.h"
+#include "support/SparseFile.h"
 #include "ui/kit/CrumbCallout.h"
 #include "ui/kit/GradientButton.h"
 #include "ui/results/PieLabels.h"
@@ -34,31 +35,25 @@
 #include <map>
 #include <set>
 
-namespace {
+using testsupport::MakeFile;
 
-void MakeFile(const QString& aPath, qint64 aSize)
-{
-    QDir().mkpath(QFileInfo(aPath).path());
-    QFile f(aPath);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(aSize));
-}
+namespace {
 
 // A tree with more of everything than the chart and the rows show: at the top one big folder,
 // ten thin ones with long names and nine files; in each thin folder eight subfolders and seven
 // files.
 void MakeWideTree(const QString& aRoot)
 {
-    MakeFile(aRoot + "/huge/disk.img", 5'000'000);
+    QVERIFY(MakeFile(aRoot + "/huge/disk.img", 5'000'000));
     for (int i = 0; i < 10; ++i) {
         const QString thin = aRoot + QStringLiteral("/thin neighbour %1 with a rather long name").arg(i);
         for (int j = 0; j < 8; ++j)
-            MakeFile(thin + QStringLiteral("/sub%1/data").arg(j), 10'000 + 1'000 * j + i);
+            QVERIFY(MakeFile(thin + QStringLiteral("/sub%1/data").arg(j), 10'000 + 1'000 * j + i));
         for (int j = 0; j < 7; ++j)
-            MakeFile(thin + QStringLiteral("/file%1.bin").arg(j), 2'000 + 100 * j + i);
+            QVERIFY(MakeFile(thin + QStringLiteral("/file%1.bin").arg(j), 2'000 + 100 * j + i));
     }
     for (int j = 0; j < 9; ++j)
-        MakeFile(aRoot + QStringLiteral("/loose%1.bin").arg(j), 50'000 + 1'000 * j);
+        QVERIFY(MakeFile(aRoot + QStringLiteral("/loose%1.bin").arg(j), 50'000 + 1'000 * j));
 }
 
 std::shared_ptr<TScanner> ScanOf(const QString& aPath)
@@ -339,19 +334,19 @@ private slots:
         const QString root = temp.path() + "/" + tree;
         if (tree == "thin") {
             // Ten thin neighbours between two wide ones, so that the chart takes six.
-            MakeFile(root + "/wide-a/f", 400'000);
+            QVERIFY(MakeFile(root + "/wide-a/f", 400'000));
             for (int i = 0; i < 10; ++i)
-                MakeFile(root + QStringLiteral("/thin%1/f").arg(i), 60'000 - 100 * i);
-            MakeFile(root + "/wide-b/f", 300'000);
+                QVERIFY(MakeFile(root + QStringLiteral("/thin%1/f").arg(i), 60'000 - 100 * i));
+            QVERIFY(MakeFile(root + "/wide-b/f", 300'000));
         } else if (tree == "huge") {
-            MakeFile(root + "/huge/f", 100'000'000);
+            QVERIFY(MakeFile(root + "/huge/f", 100'000'000));
             for (int i = 0; i < 5; ++i)
-                MakeFile(root + QStringLiteral("/tiny%1/f").arg(i), 10'000 + i);
+                QVERIFY(MakeFile(root + QStringLiteral("/tiny%1/f").arg(i), 10'000 + i));
         } else {
             for (int i = 0; i < 6; ++i)
-                MakeFile(root + QStringLiteral("/%1 a folder name far longer than any label could ever show").arg(i) +
-                             "/f",
-                         100'000 + 10'000 * i);
+                QVERIFY(MakeFile(
+                    root + QStringLiteral("/%1 a folder name far longer than any label could ever show").arg(i) + "/f",
+                    100'000 + 10'000 * i));
         }
         auto scanner = ScanOf(root);
         QVERIFY(scanner);
@@ -469,11 +464,11 @@ private slots:
     {
         QTemporaryDir temp;
         const QString root = temp.path() + "/tree";
-        MakeFile(root + "/a/b/grows.bin", 10'000);
-        MakeFile(root + "/a/b/goes.bin", 20'000);
-        MakeFile(root + "/a/b/gone/f", 5'000);
-        MakeFile(root + "/a/stays.bin", 7'000);
-        MakeFile(root + "/other/f", 3'000);
+        QVERIFY(MakeFile(root + "/a/b/grows.bin", 10'000));
+        QVERIFY(MakeFile(root + "/a/b/goes.bin", 20'000));
+        QVERIFY(MakeFile(root + "/a/b/gone/f", 5'000));
+        QVERIFY(MakeFile(root + "/a/stays.bin", 7'000));
+        QVERIFY(MakeFile(root + "/other/f", 3'000));
         auto scanner = ScanOf(root);
         QVERIFY(scanner);
         Show(scanner, root);
@@ -485,11 +480,11 @@ private slots:
         FFrame->CollectRow(0);
         FFrame->ShowFolder(b);
 
-        MakeFile(root + "/a/b/grows.bin", 50'000);
+        QVERIFY(MakeFile(root + "/a/b/grows.bin", 50'000));
         QVERIFY(QFile::remove(root + "/a/b/goes.bin"));
         QVERIFY(QDir(root + "/a/b/gone").removeRecursively());
-        MakeFile(root + "/a/b/new/f", 4'000);
-        MakeFile(root + "/a/changed-outside.bin", 1'000); // outside the folder: not seen
+        QVERIFY(MakeFile(root + "/a/b/new/f", 4'000));
+        QVERIFY(MakeFile(root + "/a/changed-outside.bin", 1'000)); // outside the folder: not seen
 
         std::vector<TScanItemInfo> handedOn;
         auto subscription = TMessageManager::DefaultManager().Subscribe<TScanRefreshedMessage>(
@@ -529,21 +524,21 @@ private slots:
     {
         QTemporaryDir temp;
         const QString root = temp.path() + "/tree";
-        MakeFile(root + "/grows/f", 100'000);
-        MakeFile(root + "/grows/inner/f", 10'000);
-        MakeFile(root + "/shrinks/f", 300'000);
-        MakeFile(root + "/goes/f", 50'000);
-        MakeFile(root + "/same/f", 20'000);
+        QVERIFY(MakeFile(root + "/grows/f", 100'000));
+        QVERIFY(MakeFile(root + "/grows/inner/f", 10'000));
+        QVERIFY(MakeFile(root + "/shrinks/f", 300'000));
+        QVERIFY(MakeFile(root + "/goes/f", 50'000));
+        QVERIFY(MakeFile(root + "/same/f", 20'000));
         auto before = ScanOf(root);
         QVERIFY(before);
         std::string error;
         const std::int64_t dayAgo = TScanHistory::NowUtcSeconds() - 86'400;
         QVERIFY2(AppScanHistory()->Save(*before, dayAgo, error), error.c_str());
 
-        MakeFile(root + "/grows/f", 400'000);
-        MakeFile(root + "/shrinks/f", 100'000);
+        QVERIFY(MakeFile(root + "/grows/f", 400'000));
+        QVERIFY(MakeFile(root + "/shrinks/f", 100'000));
         QVERIFY(QDir(root + "/goes").removeRecursively());
-        MakeFile(root + "/arrives/f", 70'000);
+        QVERIFY(MakeFile(root + "/arrives/f", 70'000));
         auto now = ScanOf(root);
         QVERIFY(now);
         Show(now, root);
@@ -615,10 +610,10 @@ private slots:
     {
         QTemporaryDir temp;
         const QString root = temp.path() + "/server";
-        MakeFile(root + "/srv/www/site.tar", 500'000);
-        MakeFile(root + "/srv/db/data.bin", 300'000);
-        MakeFile(root + "/var/log/syslog", 100'000);
-        MakeFile(root + "/top.bin", 50'000);
+        QVERIFY(MakeFile(root + "/srv/www/site.tar", 500'000));
+        QVERIFY(MakeFile(root + "/srv/db/data.bin", 300'000));
+        QVERIFY(MakeFile(root + "/var/log/syslog", 100'000));
+        QVERIFY(MakeFile(root + "/top.bin", 50'000));
         auto scanner = ScanOf(root);
         QVERIFY(scanner);
         QVERIFY(QDir(root).removeRecursively()); // the tree is elsewhere now
@@ -654,7 +649,7 @@ private slots:
         // A saved scan whose tree is here is shown from its file too, whichever machine it says
         // it was made on: its figures are the file's (a row it lists as 3 bytes may hold gigabytes
         // here), and a host name proves little. Only a scan made here is acted on.
-        MakeFile(root + "/here/f", 1'000);
+        QVERIFY(MakeFile(root + "/here/f", 1'000));
         item.Scanner = ScanOf(root);
         for (const std::string& machine :
              {std::string(), std::string("another-") + GetComputerName(), GetComputerName()}) {
