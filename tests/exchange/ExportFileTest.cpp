@@ -7,6 +7,7 @@
 #include "engine/exchange/ImportFile.h"
 #include "engine/scan/Scanner.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,25 @@ TEST_F(ExportFile, ACancelledExportLeavesTheOldFile)
         EXPECT_EQ(Describe(FTemp / "old.json"), "file: the old export");
         EXPECT_TRUE(Leftovers(FTemp).empty());
     }
+}
+
+// A compressed export reads back; without gzip it says so, and the old file stays.
+TEST_F(ExportFile, CompressesThroughGzipOrSaysItCannot)
+{
+    TExportCounts counts;
+    std::string reason;
+    ASSERT_EQ(ExportToFile(FTemp / "tree", FTemp / "old.json", true, counts, reason), TExportEnd::eeSaved) << reason;
+    std::string error;
+    const auto imported = ImportScanFile(FTemp / "old.json", 0, error);
+    ASSERT_TRUE(imported) << error;
+    EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
+
+    WriteFile(FTemp / "old.json", "the old export");
+    const testsupport::TScopedEnv path("PATH", FTemp / "no-programs");
+    EXPECT_EQ(ExportToFile(FTemp / "tree", FTemp / "old.json", true, counts, reason), TExportEnd::eeWriteFailed);
+    EXPECT_EQ(reason, "cannot run 'gzip' to compress it (is it installed?)");
+    EXPECT_EQ(Describe(FTemp / "old.json"), "file: the old export");
+    EXPECT_TRUE(Leftovers(FTemp).empty());
 }
 
 // A write that fails names the system's reason and leaves the old file (a full private file

@@ -3,6 +3,8 @@
 // that gives nothing can be stopped.
 #include "engine/exchange/ImportFile.h"
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,6 +138,16 @@ TEST_F(ImportFile, CompressedDataMustBeSound)
             }
         }
     }
+}
+
+// Without the decompressing program a compressed file cannot be read, and the error says why.
+TEST_F(ImportFile, AMissingProgramIsTold)
+{
+    const std::string file = Write("export.gz", Compress("gzip", kExport));
+    const testsupport::TScopedEnv path("PATH", (FDir / "no-programs").string());
+    std::string error;
+    EXPECT_FALSE(ImportScanFile(file, 0, error));
+    EXPECT_EQ(error, file + ": cannot run 'gzip' to decompress it (is it installed?)");
 }
 
 // A parse that gives up early closes the pipe on a program still writing: the program's failure

@@ -36,14 +36,6 @@ bool SwitchValue(const std::optional<std::string>& aValue)
     return value != "0" && value != "false" && value != "no" && value != "off";
 }
 
-// Settings never stop the program: not even a log that cannot be written.
-void LogFailure(const std::string& aMessage, const std::exception& aError)
-{
-    try {
-        AppLog().WriteLogException(aMessage, aError);
-    } catch (...) {}
-}
-
 // The settings file is a few lines; a file far beyond that is not ours to load.
 constexpr std::size_t kSettingsFileLimit = 1U << 20;
 

@@ -171,12 +171,23 @@ void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNa
     CloseLogFile();
 }
 
-void LogFailure(const std::string& aMessage) noexcept
+void LogEntry(const std::string& aMessage, TLogLevel aLevel) noexcept
 {
     try {
-        AppLog().WriteLog(aMessage, TLogLevel::Errors);
+        AppLog().WriteLog(aMessage, aLevel);
     } catch (...) {
-        // The log itself failed; the caller has already handled the failure it reports.
+        // The log itself failed; the caller has already handled what it reports.
+    }
+}
+
+void LogFailure(const std::string& aMessage) noexcept { LogEntry(aMessage, TLogLevel::Errors); }
+
+void LogFailure(const std::string& aMessage, const std::exception& aError) noexcept
+{
+    try {
+        AppLog().WriteLogException(aMessage, aError);
+    } catch (...) {
+        // The log itself failed, as in LogEntry.
     }
 }
 

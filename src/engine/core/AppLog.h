@@ -19,10 +19,13 @@ enum class TLogLevel : std::uint8_t { None = 0, Errors = 1, Warnings = 2, All = 
 class TAppLog;
 // The one process-wide log, created on first use and never destroyed.
 TAppLog& AppLog();
-// An error entry in the process-wide log for a failure the caller handles itself (a list that
-// stays empty, a file that keeps its old content). Never throws: a log that cannot be written
-// must not turn a handled failure into another one.
+// Entries in the process-wide log that never throw: a log that cannot be written must not turn a
+// handled failure, or work that went well, into a failure. LogEntry writes aMessage at aLevel;
+// LogFailure writes an error entry for a failure the caller handles itself (a list that stays
+// empty, a file that keeps its old content), with aError's text on a line of its own.
+void LogEntry(const std::string& aMessage, TLogLevel aLevel) noexcept;
 void LogFailure(const std::string& aMessage) noexcept;
+void LogFailure(const std::string& aMessage, const std::exception& aError) noexcept;
 
 // Replaceable sources of time and thread identity, a receiver of the log's own failures, and the
 // bound of the memory buffer, so that tests can pin down the exact bytes of a line and what happens

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The new file is made with mkostemp beside its target (so the rename stays on one file system)
 // and removed by its owner unless it was put in place. A compressed export goes through "gzip -c"
-// in a child that only resets its signal mask, dup2s and execs, which is safe in a program that
-// runs threads.
+// in a child process (platform/linux/ChildProcess.h).
 #include "engine/exchange/ExportFile.h"
 
 #include "engine/exchange/NcduWriter.h"
@@ -10,6 +9,7 @@
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
+#include "platform/linux/ChildProcess.h"
 #include "platform/linux/PosixPath.h"
 
 #include <algorithm>
@@ -24,10 +24,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char* kCannotRun = "cannot run 'gzip' to compress it (is it installed?)";
 
 // The new file, removed unless it was put in place.
 class TNewFile {
@@ -46,13 +47,6 @@ public:
 private:
     std::string FPath;
 };
-
-int WaitFor(pid_t aPid)
-{
-    int status = 0;
-    while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {}
-    return status;
-}
 
 // Where the export's bytes go: the new file, straight or through "gzip -c" (its output the file).
 class TExportOutput {
@@ -83,23 +77,13 @@ public:
                 ::close(in[1]);
                 return Failed(error, aReason);
             }
-            FCompressor = ::fork();
-            if (FCompressor == 0) {
-                sigset_t none;
-                ::sigemptyset(&none);
-                ::sigprocmask(SIG_SETMASK, &none, nullptr);
-                if (::dup2(in[0], 0) < 0 || ::dup2(aFd, 1) < 0 || ::dup2(messages[1], 2) < 0)
-                    ::_exit(126);
-                ::execlp("gzip", "gzip", "-c", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            const int error = errno;
+            const int error = FCompressor.Start({"gzip", "-c"}, {in[0], aFd, messages[1]});
             ::close(in[0]);
             ::close(messages[1]);
             FMessages = messages[0];
-            if (FCompressor < 0) {
+            if (error != 0) {
                 ::close(in[1]);
-                return Failed(error, aReason);
+                return ProgramCannotRun(error) ? Failed(kCannotRun, aReason) : Failed(error, aReason);
             }
             streamFd = in[1];
         }
@@ -128,7 +112,7 @@ public:
             if (::fchmod(FFileFd, aMode) != 0 || ::fsync(FFileFd) != 0)
                 error = errno;
         };
-        const bool plain = FCompressor < 0; // then the stream is the file's own
+        const bool plain = !FCompressor.Running(); // then the stream is the file's own
         if (FStream) {
             if (std::fflush(FStream) != 0)
                 error = errno;
@@ -141,13 +125,11 @@ public:
                 FFileFd = -1;
         }
         std::string compressor;
-        if (FCompressor > 0) {
-            const int status = WaitFor(FCompressor);
-            FCompressor = -1;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                compressor = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                    ? "cannot run 'gzip' to compress it (is it installed?)"
-                    : "'gzip -c' could not compress it" + CompressorMessage();
+        if (FCompressor.Running()) {
+            const int status = FCompressor.Wait();
+            if (status != 0)
+                compressor =
+                    status == kCannotRunStatus ? kCannotRun : "'gzip -c' could not compress it" + CompressorMessage();
         }
         if (FMessages >= 0) {
             ::close(FMessages);
@@ -182,9 +164,10 @@ private:
         return text.empty() ? std::string() : ": " + std::string(text);
     }
 
-    bool Failed(int aError, std::string& aReason)
+    bool Failed(int aError, std::string& aReason) { return Failed(std::strerror(aError), aReason); }
+    bool Failed(const char* aText, std::string& aReason)
     {
-        aReason = std::strerror(aError);
+        aReason = aText;
         ::close(FFileFd);
         FFileFd = -1;
         return false;
@@ -192,7 +175,7 @@ private:
 
     int FFileFd = -1;
     std::FILE* FStream = nullptr;
-    pid_t FCompressor = -1;
+    TChildProcess FCompressor;
     int FMessages = -1; // the read end of the compressor's error messages
 };
 

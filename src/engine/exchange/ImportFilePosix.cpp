@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A compressed export goes through the decompressing program in a pipe: a first child copies the
 // bytes already read and the rest of the input into it (standard input cannot be rewound), a
-// second child runs the program. The children do nothing but read, write, dup2, signal masks and
-// exec, so this is safe in a program that runs threads. Every wait for bytes is a poll() of at
-// most kPollMs, so that a stop is seen while a pipe or FIFO stays silent.
+// second child runs the program (both platform/linux/ChildProcess.h). Every wait for bytes is a
+// poll() of at most kPollMs, so that a stop is seen while a pipe or FIFO stays silent.
 #include "engine/exchange/ImportFile.h"
+
+#include "platform/linux/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,9 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -62,20 +61,6 @@ void SetError(std::string& aError, const std::string& aPath, const char* aText) 
 
 bool Stopped(const std::atomic<bool>* aStop) { return aStop && aStop->load(std::memory_order_relaxed); }
 
-bool WriteAll(int aFd, const char* aData, std::size_t aSize)
-{
-    while (aSize > 0) {
-        const ssize_t done = ::write(aFd, aData, aSize);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        aData += done;
-        aSize -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
 // Up to aSize bytes of aFd, 0 at its end; -1 with aError on an error or, as "stopped", once aStop
 // holds true. Waits for bytes in slices, looking at aStop between them.
 std::ptrdiff_t ReadSome(int aFd, char* aBuffer, std::size_t aSize, std::string& aError, const std::atomic<bool>* aStop)
@@ -103,47 +88,6 @@ std::ptrdiff_t ReadSome(int aFd, char* aBuffer, std::size_t aSize, std::string& 
     }
 }
 
-int WaitFor(pid_t aPid)
-{
-    int status = 0;
-    while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {}
-    return status;
-}
-
-// The two children of a decompression: killed and waited for unless the program was waited for.
-struct TChildren {
-    pid_t Program = -1;
-    pid_t Feeder = -1;
-    TChildren() = default;
-    TChildren(const TChildren&) = delete;
-    TChildren& operator=(const TChildren&) = delete;
-    ~TChildren()
-    {
-        for (const pid_t child : {Program, Feeder})
-            if (child > 0) {
-                ::kill(child, SIGKILL);
-                WaitFor(child);
-            }
-    }
-    // The program's exit status once it has ended.
-    int WaitForProgram()
-    {
-        const int status = WaitFor(Program);
-        Program = -1;
-        return status;
-    }
-};
-
-// In a child before exec: the signals a program expects (a thread of ours may block some, and
-// SIG_IGN would be kept across exec), so that SIGPIPE and SIGKILL end it as they should.
-void ResetSignals()
-{
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-}
-
 // The bytes of aFd after aPrefix (already read from it), decompressed by aDecompressor. A parse
 // that read the program's output to its end is only as sound as the program's exit status says.
 std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefix, const TDecompressor& aDecompressor,
@@ -151,6 +95,7 @@ std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefi
                                               const TImportLimits& aLimits)
 {
     const char* program = aDecompressor.Program;
+    const std::string cannotRun = std::string("cannot run '") + program + "' to decompress it (is it installed?)";
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0)
@@ -161,44 +106,18 @@ std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefi
         ::close(in[1]);
         return std::nullopt;
     }
-    TChildren children;
-    children.Program = ::fork();
-    if (children.Program == 0) {
-        ResetSignals();
-        if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0)
-            ::_exit(126);
-        ::execlp(program, program, "-dc", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int error = errno;
-    if (children.Program > 0) {
-        children.Feeder = ::fork();
-        error = errno;
-    }
-    if (children.Feeder == 0) {
-        ResetSignals();
-        ::close(in[0]);
-        ::close(out[0]);
-        ::close(out[1]);
-        char buffer[65536];
-        if (!WriteAll(in[1], aPrefix.data(), aPrefix.size()))
-            ::_exit(1);
-        for (;;) {
-            const ssize_t got = ::read(aFd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                ::_exit(got == 0 ? 0 : 1);
-            if (!WriteAll(in[1], buffer, static_cast<std::size_t>(got)))
-                ::_exit(1);
-        }
-    }
+    // Each one that still runs when they are dropped is killed and waited for, the program first.
+    TChildProcess feeder;
+    TChildProcess decompressor;
+    int error = decompressor.Start({program, "-dc"}, {in[0], out[1]});
+    if (error == 0)
+        error = feeder.StartCopy(aPrefix, aFd, in[1]);
     ::close(in[0]);
     ::close(in[1]);
     ::close(out[1]);
-    if (children.Program < 0 || children.Feeder < 0) {
-        aError = std::strerror(error);
+    if (error != 0) {
         ::close(out[0]);
+        aError = !decompressor.Running() && ProgramCannotRun(error) ? cannotRun : std::string(std::strerror(error));
         return std::nullopt;
     }
     const int from = out[0];
@@ -216,11 +135,10 @@ std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefi
     if (!ended)
         return std::nullopt;
     // Its output has ended, so the program is at its end too and has judged the data.
-    const int status = children.WaitForProgram();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        return aError = std::string("cannot run '") + program + "' to decompress it (is it installed?)", std::nullopt;
-    const bool sound =
-        WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == aDecompressor.WarningStatus);
+    const int status = decompressor.Wait();
+    if (status == kCannotRunStatus)
+        return aError = cannotRun, std::nullopt;
+    const bool sound = status == 0 || (status > 0 && status == aDecompressor.WarningStatus);
     if (sound)
         return scan;
     const std::string damaged = std::string("the file is damaged ('") + program + " -dc' failed)";

@@ -41,18 +41,10 @@ std::string Reason(int aError, const std::string& aSystemText, const std::string
     return text;
 }
 
-// A log that cannot be written must not turn a move into a failure.
-void WriteMoveLog(const std::string& aText, TLogLevel aLevel) noexcept
-{
-    try {
-        AppLog().WriteLog(aText, aLevel);
-    } catch (...) {}
-}
-
 void LogItems(const char* aWhat, const std::vector<TRelocateItem>& aItems, TLogLevel aLevel)
 {
     for (const TRelocateItem& item : aItems)
-        WriteMoveLog(std::string(aWhat) + ": " + Reason(item.Error, {}, item.Path), aLevel);
+        LogEntry(std::string(aWhat) + ": " + Reason(item.Error, {}, item.Path), aLevel);
 }
 
 // The outcome in one entry, each item left behind in one more.
@@ -64,37 +56,36 @@ void LogOutcome(const std::string& aGuid, const TRelocateResult& aResult)
     head += " to " + Quoted(aResult.NewPlace);
     const std::string reason = Reason(aResult.Error, aResult.SystemText, aResult.Path);
     switch (aResult.Outcome) {
-    case TRelocateOutcome::roMoved: WriteMoveLog(head + ": done", TLogLevel::All); break;
+    case TRelocateOutcome::roMoved: LogEntry(head + ": done", TLogLevel::All); break;
     case TRelocateOutcome::roMovedSourcesLeft:
         LogItems("Not removed from the old place (its copy in the new place is complete)", aResult.LeftInOldPlace,
                  TLogLevel::Warnings);
-        WriteMoveLog(head + ": done; " + std::to_string(aResult.LeftInOldPlace.size()) +
-                         " items could not be removed from the old place",
-                     TLogLevel::Warnings);
+        LogEntry(head + ": done; " + std::to_string(aResult.LeftInOldPlace.size()) +
+                     " items could not be removed from the old place",
+                 TLogLevel::Warnings);
         break;
     case TRelocateOutcome::roTargetInside:
-        WriteMoveLog(head + ": refused, the new place lies inside the folder", TLogLevel::Errors);
+        LogEntry(head + ": refused, the new place lies inside the folder", TLogLevel::Errors);
         break;
     case TRelocateOutcome::roMountInside:
-        WriteMoveLog(head + ": refused, " + Quoted(aResult.Path) + " is the mount point of another drive",
-                     TLogLevel::Errors);
+        LogEntry(head + ": refused, " + Quoted(aResult.Path) + " is the mount point of another drive",
+                 TLogLevel::Errors);
         break;
     case TRelocateOutcome::roClash:
-        WriteMoveLog(head + ": refused, " + Quoted(aResult.Path) + " already exists in the new place",
-                     TLogLevel::Errors);
+        LogEntry(head + ": refused, " + Quoted(aResult.Path) + " already exists in the new place", TLogLevel::Errors);
         break;
     case TRelocateOutcome::roSystemError:
-        WriteMoveLog(head + ": failed, nothing was changed: " + reason, TLogLevel::Errors);
+        LogEntry(head + ": failed, nothing was changed: " + reason, TLogLevel::Errors);
         break;
     case TRelocateOutcome::roUndone:
-        WriteMoveLog(head + ": failed, everything was put back in its old place: " + reason, TLogLevel::Errors);
+        LogEntry(head + ": failed, everything was put back in its old place: " + reason, TLogLevel::Errors);
         break;
     case TRelocateOutcome::roUndoFailed:
         LogItems("Could not be put back, only in the new place", aResult.OnlyInNewPlace, TLogLevel::Errors);
         LogItems("Could not be removed from the new place (the original in the old place is complete)",
                  aResult.CopiesInNewPlace, TLogLevel::Errors);
-        WriteMoveLog(head + ": failed, and not everything could be put back (nothing was deleted): " + reason,
-                     TLogLevel::Errors);
+        LogEntry(head + ": failed, and not everything could be put back (nothing was deleted): " + reason,
+                 TLogLevel::Errors);
         break;
     }
 }
@@ -118,7 +109,7 @@ TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string&
     const char* contents = (aFlags & krfCopyContents) == 0 ? "without its contents"
         : (aFlags & krfDeleteSourceContents) != 0          ? "with its contents"
                                                            : "with a copy of its contents";
-    WriteMoveLog("Folder move requested: " + aGuid + " to " + Quoted(aNewPath) + ", " + contents, TLogLevel::All);
+    LogEntry("Folder move requested: " + aGuid + " to " + Quoted(aNewPath) + ", " + contents, TLogLevel::All);
     TRelocateResult result;
     try {
         result = aMove(aGuid, aFlags, aNewPath);

@@ -5,19 +5,11 @@
 #include "platform/PathUtil.h"
 #include "platform/Shell.h"
 #include "platform/ShellHandOff.h"
+#include "platform/linux/ChildProcess.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -124,54 +116,17 @@ bool SessionBusKnown()
 
 int RunProgram(const std::vector<std::string>& aArgv, std::chrono::milliseconds aTimeout)
 {
-    if (aArgv.empty())
+    // Nothing to read and nowhere to write; its own process group, so that a terminal's signals
+    // meant for this program do not reach the file manager it starts.
+    TChildProcess program;
+    if (program.Start(aArgv, {kChildNull, kChildNull, kChildNull, true}) != 0)
         return kSpawnFailed;
-    std::vector<char*> argv;
-    argv.reserve(aArgv.size() + 1);
-    for (const auto& a : aArgv)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return kSpawnFailed;
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The child starts in its own process group so that a terminal's signals meant for this
-    // program do not reach the file manager it starts.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        return kSpawnFailed;
-
-    const auto deadline = std::chrono::steady_clock::now() + aTimeout;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        if (r < 0 && errno != EINTR)
-            return kSpawnFailed;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(20ms);
+    const int status = program.Wait(aTimeout);
+    if (status == kChildRunning) {
+        program.LetRunOn(); // reaped in the background: no zombie remains
+        return kStillRunning;
     }
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        }).detach();
-    } catch (const std::system_error&) {
-        // No reaper thread: the child is reaped by nobody and stays a zombie until we exit.
-    }
-    return kStillRunning;
+    return status == kChildLost ? kSpawnFailed : status;
 }
 
 std::string FileUri(const std::string& aPath)

@@ -8,7 +8,6 @@
 #include "ui/app/WindowWidgets.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/GradientButton.h"
-#include "ui/kit/ShellFeedback.h"
 #include "ui/kit/SvgPicture.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UiTranslation.h"

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/folders/KnownFolderPicker.h"
 
-#include "ui/kit/AppDialog.h"
-
 #include "engine/core/TranslationSupport.h"
 #include "engine/folders/KnownFolders.h"
-#include "ui/kit/FolderPicker.h"
 #include "ui/kit/Tr.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -52,12 +47,11 @@ QPalette DarkPalette(const QColor& aWindow)
 } // namespace
 
 TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDisplayName, int aSelectedOption)
-    : QFileDialog(aParent)
+    : TPickerDialog(aParent)
 {
     setObjectName(QStringLiteral("KnownFolderPicker"));
     setWindowTitle(Tr("Please select new location for") + QStringLiteral(" \"") + QString::fromStdString(aDisplayName) +
                    QLatin1Char('"'));
-    setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::ShowDirsOnly);
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -105,12 +99,6 @@ TKnownFolderPicker::TKnownFolderPicker(QWidget* aParent, const std::string& aDis
 
 int TKnownFolderPicker::SelectedOption() const { return FContentsBox->currentData().toInt(); }
 
-void TKnownFolderPicker::showEvent(QShowEvent* aEvent)
-{
-    QFileDialog::showEvent(aEvent);
-    FitIntoWorkArea(this); // now with the window system's frame known
-}
-
 std::string TKnownFolderPicker::SelectedFolder() const
 {
     const QStringList files = selectedFiles();
@@ -121,14 +109,11 @@ std::string TKnownFolderPicker::SelectedFolder() const
 
 bool PickKnownFolderLocation(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder)
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return false; // no widget application: no dialog to show
+    if (!TPickerDialog::CanShow())
+        return false;
     TKnownFolderPicker dialog(aOwner, aDisplayName, aOption);
-    // Its own size, or the screen's work area where that is smaller: the views give way.
-    dialog.resize(dialog.sizeHint());
-    FitIntoWorkArea(&dialog);
-    // exec() makes the dialog application-modal: the program's other windows take no input.
-    if (dialog.exec() != QDialog::Accepted)
+    // Application-modal: the program's other windows take no input.
+    if (!dialog.Run())
         return false;
     const std::string folder = dialog.SelectedFolder();
     if (folder.empty())

@@ -3,7 +3,7 @@
 // program's dark look, with an added choice of what happens to the folder's current contents.
 #pragma once
 
-#include <QFileDialog>
+#include "ui/kit/PickerDialog.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ class QLabel;
 inline constexpr int kfoKeepContents = 1;
 inline constexpr int kfoMoveContents = 2;
 
-class TKnownFolderPicker : public QFileDialog {
+class TKnownFolderPicker : public TPickerDialog {
     Q_OBJECT
 public:
     // aSelectedOption: the item preselected (the row's last choice); anything else selects "keep".
@@ -25,9 +25,6 @@ public:
     int SelectedOption() const;
     // The chosen folder's path as bytes, or "" if none.
     std::string SelectedFolder() const;
-
-protected:
-    void showEvent(QShowEvent* aEvent) override;
 
 private:
     QLabel* FContentsLabel;

@@ -6,7 +6,7 @@
 #include "engine/core/TranslationSupport.h"
 #include "platform/Shell.h"
 #include "ui/kit/BordersRect.h"
-#include "ui/kit/ShellFeedback.h"
+#include "ui/kit/HandOffRun.h"
 #include "ui/kit/Tr.h"
 
 #include <QApplication>
@@ -328,6 +328,13 @@ int TAppDialog::ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText, co
     return ShowDialogEx(aDlgType, "", aText, aButtons, aDefBtn, "", state, aViewLog);
 }
 
+void ShowHandOffFailure(const std::string& aReason)
+{
+    TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+    TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "Nothing could be started for this", aReason, {"OK"}, 1, "", state,
+                             false);
+}
+
 void TAppDialog::showEvent(QShowEvent* aEvent)
 {
     FormShow();
@@ -403,13 +410,26 @@ void TAppDialog::FormShow()
     FltCheckbox->setGeometry(0, contentH, w, checkH);
     FchkCheckBox->setGeometry(15, 0, w - 30, kCheckRow);
 
-    // Button band: the log link at the left, the caller's buttons at the right. Buttons that do
-    // not fit share the room in proportion to their captions, which are cut (whole in the tool tip).
-    FtxtViewLog->setGeometry(kLinkLeft, 0, linkW, kButtonBand);
-    const int rowLeft = kLinkLeft + linkW + kLinkGap;
-    FltButtons->setGeometry(rowLeft, 0, w - rowLeft, kButtonBand);
-    const int room = w - rowLeft - kButtonsRightMargin - kButtonSpacing * static_cast<int>(buttons.size());
-    const int wanted = buttonsW - kButtonsRightMargin - kButtonSpacing * static_cast<int>(buttons.size());
+    LayOutButtonBand(w, linkW, buttonsW);
+
+    setFixedSize(w, h);
+    FOutline->setGeometry(0, 0, w, h);
+    FOutline->raise();
+
+    PlaceOverMainWindow(area);
+}
+
+// The button band of a box aWidth wide: the log link (aLinkWidth) at the left, the caller's
+// buttons at the right, which together ask aButtonsWidth. Buttons that do not fit share the room
+// in proportion to their captions, which are cut (whole in the tool tip).
+void TAppDialog::LayOutButtonBand(int aWidth, int aLinkWidth, int aButtonsWidth)
+{
+    const std::vector<QPushButton*> buttons = Buttons();
+    FtxtViewLog->setGeometry(kLinkLeft, 0, aLinkWidth, kButtonBand);
+    const int rowLeft = kLinkLeft + aLinkWidth + kLinkGap;
+    FltButtons->setGeometry(rowLeft, 0, aWidth - rowLeft, kButtonBand);
+    const int room = aWidth - rowLeft - kButtonsRightMargin - kButtonSpacing * static_cast<int>(buttons.size());
+    const int wanted = aButtonsWidth - kButtonsRightMargin - kButtonSpacing * static_cast<int>(buttons.size());
     for (QPushButton* b : buttons) {
         const QString caption = b->property(kFullCaption).toString();
         const int natural = ButtonWidth(b, caption);
@@ -421,17 +441,19 @@ void TAppDialog::FormShow()
         b->setToolTip(shown == caption ? QString() : caption);
         b->setFixedWidth(bw);
     }
+}
 
-    setFixedSize(w, h);
-    FOutline->setGeometry(0, 0, w, h);
-    FOutline->raise();
-
-    // Centre over the main window (integer halves, as the window's own arithmetic does).
+// Centres the box over the main window (integer halves, as the window's own arithmetic does), or
+// over aArea without one.
+void TAppDialog::PlaceOverMainWindow(const QRect& aArea)
+{
+    const int w = width();
+    const int h = height();
     if (QWidget* main = MainWindow()) {
         const QRect m = main->frameGeometry();
         move(m.left() + (m.width() - w) / 2, m.top() + (m.height() - h) / 2);
-    } else if (!area.isEmpty()) {
-        move(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2);
+    } else if (!aArea.isEmpty()) {
+        move(aArea.left() + (aArea.width() - w) / 2, aArea.top() + (aArea.height() - h) / 2);
     }
     FitIntoWorkArea(this); // over a main window partly off the screen, the box stays on it
 }
@@ -455,7 +477,8 @@ void TAppDialog::ButtonMouseDown()
 void TAppDialog::txtViewLogClick()
 {
     const std::string log = AppLog().LogFileName();
-    RunHandOff(this, [&log](TShellDone aDone) { return OpenFile(log, std::move(aDone)); });
+    RunHandOff(
+        this, [&log](TShellDone aDone) { return OpenFile(log, std::move(aDone)); }, ShowHandOffFailure);
 }
 
 bool TAppDialog::eventFilter(QObject* aWatched, QEvent* aEvent)

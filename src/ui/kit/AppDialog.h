@@ -70,6 +70,8 @@ protected:
 private:
     explicit TAppDialog(QWidget* aParent);
     void FormShow();
+    void LayOutButtonBand(int aWidth, int aLinkWidth, int aButtonsWidth);
+    void PlaceOverMainWindow(const QRect& aArea);
     void btnCloseClick();
     void ButtonMouseDown();
     void txtViewLogClick();
@@ -97,3 +99,6 @@ private:
     std::string FBody;
     QPointer<QPushButton> FDefBtn;
 };
+
+// Shows that a desktop hand-off failed: a translated heading and the platform's reason.
+void ShowHandOffFailure(const std::string& aReason);

@@ -3,13 +3,10 @@
 
 #include "platform/PathUtil.h"
 #include "ui/kit/AppDialog.h"
-#include "ui/kit/FolderPicker.h"
+#include "ui/kit/PickerDialog.h"
 #include "ui/kit/Tr.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <optional>
@@ -28,21 +25,11 @@ std::string& LastFolder()
     return folder;
 }
 
-// One of our paths as the dialog shows it (FolderPicker does the same).
-QString Shown(const std::string& aPath)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdString(aPath);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(aPath));
-#endif
-}
-
 // Whether something that is not a folder stands at aPath (a link counts as what it points to).
 bool IsExistingFile(const std::string& aPath)
 {
 #ifdef Q_OS_WIN
-    const QFileInfo info(Shown(aPath));
+    const QFileInfo info(PickerShown(aPath));
     return info.exists() && !info.isDir();
 #else
     struct stat st {};
@@ -50,13 +37,12 @@ bool IsExistingFile(const std::string& aPath)
 #endif
 }
 
-// Qt's own dialog, fitted to the screen, whose question before replacing a file is the program's
-// (in its look and language; Qt's own would be English).
-class TScanFileDialog : public QFileDialog {
+// The picker of a scan's file, whose question before replacing a file is the program's (in its
+// look and language; Qt's own would be English).
+class TScanFileDialog : public TPickerDialog {
 public:
-    TScanFileDialog(QWidget* aParent, const QString& aCaption) : QFileDialog(aParent, aCaption)
+    TScanFileDialog(QWidget* aParent, const QString& aCaption) : TPickerDialog(aParent, aCaption)
     {
-        setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontConfirmOverwrite);
         setLabelText(QFileDialog::LookIn, Tr("Look in:"));
         setLabelText(QFileDialog::FileName, Tr("File name:"));
@@ -77,23 +63,14 @@ public:
                     return;
             }
         }
-        QFileDialog::accept();
-    }
-
-protected:
-    void showEvent(QShowEvent* aEvent) override
-    {
-        QFileDialog::showEvent(aEvent);
-        FitIntoWorkArea(this); // now with the window system's frame known
+        TPickerDialog::accept();
     }
 };
 
 // Shows aDialog; the chosen file's path, or nothing when the user cancels.
 std::optional<std::string> RunPicker(TScanFileDialog& aDialog)
 {
-    aDialog.resize(aDialog.sizeHint());
-    FitIntoWorkArea(&aDialog);
-    if (aDialog.exec() != QDialog::Accepted)
+    if (!aDialog.Run())
         return std::nullopt;
     const QStringList files = aDialog.selectedFiles();
     if (files.isEmpty())
@@ -110,15 +87,13 @@ std::optional<std::string> RunPicker(TScanFileDialog& aDialog)
     return path;
 }
 
-QString StartFolder() { return LastFolder().empty() ? QDir::homePath() : Shown(LastFolder()); }
-
-bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+QString StartFolder() { return LastFolder().empty() ? QDir::homePath() : PickerShown(LastFolder()); }
 
 } // namespace
 
 bool PickScanFileToOpen(QWidget* aParent, std::string& aPath)
 {
-    if (!HaveWidgets())
+    if (!TPickerDialog::CanShow())
         return false;
     TScanFileDialog dialog(aParent, Tr("Open Saved Scan"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -136,7 +111,7 @@ bool PickScanFileToOpen(QWidget* aParent, std::string& aPath)
 
 bool PickScanFileToSave(QWidget* aParent, const std::string& aSuggestedName, std::string& aPath)
 {
-    if (!HaveWidgets())
+    if (!TPickerDialog::CanShow())
         return false;
     TScanFileDialog dialog(aParent, Tr("Save Scan"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -145,9 +120,9 @@ bool PickScanFileToSave(QWidget* aParent, const std::string& aSuggestedName, std
     dialog.setNameFilters({Tr("Saved scans") + QStringLiteral(" (*.json)")});
     dialog.setDefaultSuffix(QStringLiteral("json"));
     const std::string folder = ParentFolderOf(aSuggestedName, "");
-    dialog.setDirectory(folder.empty() ? StartFolder() : Shown(folder));
+    dialog.setDirectory(folder.empty() ? StartFolder() : PickerShown(folder));
     if (!aSuggestedName.empty())
-        dialog.selectFile(Shown(LastPathComponent(aSuggestedName)));
+        dialog.selectFile(PickerShown(LastPathComponent(aSuggestedName)));
     std::optional<std::string> path = RunPicker(dialog);
     if (!path)
         return false;

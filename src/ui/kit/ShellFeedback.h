@@ -6,13 +6,10 @@
 #include "platform/Shell.h"
 
 #include <functional>
-#include <string>
 
 class QObject;
 
-// Runs aHandOff (one of the Shell.h calls, given the completion callback) and shows the failure,
-// at once or when the helpers report back, on the UI thread while aOwner still exists.
+// Runs aHandOff (one of the Shell.h calls, given the completion callback) and shows the failure
+// in the message dialog (ShowHandOffFailure of AppDialog.h), at once or when the helpers report
+// back, on the UI thread while aOwner still exists.
 void RunHandOff(QObject* aOwner, const std::function<TShellResult(TShellDone)>& aHandOff);
-
-// Shows that a hand-off failed: a translated heading and the platform's reason.
-void ShowHandOffFailure(const std::string& aReason);

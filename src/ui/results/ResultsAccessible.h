@@ -8,6 +8,7 @@ class QAccessibleInterface;
 class QObject;
 class QString;
 
-// The accessible interface of a TFolderListBox; installed once as a factory (InstallResultsAccessible).
+// The accessible interface of a TFolderListBox. The results screen installs it as a factory
+// (InstallResultsAccessible, once per program however often it is called) before it makes its lists.
 QAccessibleInterface* ResultsListAccessibleFactory(const QString& aClassName, QObject* aObject);
 void InstallResultsAccessible();

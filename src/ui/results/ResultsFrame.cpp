@@ -13,6 +13,7 @@
 #include "ui/kit/Tr.h"
 #include "ui/results/DeleteDialog.h"
 #include "ui/results/PieLabels.h"
+#include "ui/results/ResultsAccessible.h"
 #include "ui/results/ResultsFrameShared.h"
 #include "ui/results/ResultsListPanel.h"
 #include "ui/results/ResultsWidgets.h"
@@ -89,6 +90,7 @@ TfrResultsFrame::TfrResultsFrame(QWidget* aParent) : TScreen(aParent)
         RunHandOff(this, [&aPath](TShellDone aDone) { return OpenInExplorer(aPath, std::move(aDone)); });
     };
     RunDrag = [](QDrag& aDrag) { aDrag.exec(Qt::CopyAction, Qt::CopyAction); };
+    InstallResultsAccessible(); // before the lists are made
     BuildControls();
     qApp->installEventFilter(this);
     UpdateTranslation();
@@ -155,14 +157,10 @@ void TfrResultsFrame::BuildControls()
     FItemMenu->setObjectName(QStringLiteral("ResultsItemMenu"));
 }
 
-// The right column: header, rows, free and total space.
-void TfrResultsFrame::BuildStructure()
+// The right column's header: the folder and its size, its change, the drive's used space and the
+// notes on why the figures differ.
+void TfrResultsFrame::BuildStructureHeader(QVBoxLayout* aColumn)
 {
-    FltStructure = new QWidget(this);
-    FltStructure->setObjectName(QStringLiteral("ltStructure"));
-    auto* column = new QVBoxLayout(FltStructure);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     FltDrive = new QWidget(FltStructure);
     FltDrive->setFixedHeight(26);
     auto* header = new QHBoxLayout(FltDrive);
@@ -177,12 +175,12 @@ void TfrResultsFrame::BuildStructure()
     FtxtUsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(FtxtDriveLabel, 1);
     header->addWidget(FtxtUsed, 0);
-    column->addWidget(FltDrive);
+    aColumn->addWidget(FltDrive);
     FtxtChange = new QLabel(FltStructure);
     FtxtChange->setObjectName(QStringLiteral("txtChange"));
     FtxtChange->setContentsMargins(0, 0, 4, 0);
     FtxtChange->hide();
-    column->addWidget(FtxtChange);
+    aColumn->addWidget(FtxtChange);
 
     // Below what the scan found: the drive's used space, and why the two differ.
     FltDriveUsed = new QWidget(FltStructure);
@@ -197,16 +195,27 @@ void TfrResultsFrame::BuildStructure()
     FtxtDriveUsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     used->addWidget(FtxtDriveUsedCaption, 1);
     used->addWidget(FtxtDriveUsed, 0);
-    column->addWidget(FltDriveUsed);
+    aColumn->addWidget(FltDriveUsed);
     for (QLabel** note : {&FtxtLowerBound, &FtxtGapNote}) {
         *note = new QLabel(FltStructure);
         (*note)->setWordWrap(true);
         (*note)->setTextFormat(Qt::PlainText);
         (*note)->setContentsMargins(0, 0, 4, 0);
-        column->addWidget(*note);
+        aColumn->addWidget(*note);
     }
     FtxtLowerBound->setObjectName(QStringLiteral("txtLowerBound"));
     FtxtGapNote->setObjectName(QStringLiteral("txtGapNote"));
+}
+
+// The right column: header, rows, free and total space.
+void TfrResultsFrame::BuildStructure()
+{
+    FltStructure = new QWidget(this);
+    FltStructure->setObjectName(QStringLiteral("ltStructure"));
+    auto* column = new QVBoxLayout(FltStructure);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    BuildStructureHeader(column);
 
     FFolderList = new TFolderListBox(FltStructure);
     FFolderList->setObjectName(QStringLiteral("FolderList"));

@@ -24,6 +24,7 @@
 class QChartView;
 class QDrag;
 class QLabel;
+class QVBoxLayout;
 class QMenu;
 class QMimeData;
 class QPieSeries;
@@ -167,6 +168,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildStructureHeader(QVBoxLayout* aColumn);
     void BuildStructure();
     void BuildContent();
     void ShowTotals(const std::string& aPath, bool aDriveRoot);

@@ -4,7 +4,6 @@
 #include "engine/scan/FormatSize.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
-#include "ui/results/ResultsAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -57,7 +56,6 @@ TFolderListBox::TFolderListBox(QWidget* aParent) : QAbstractScrollArea(aParent)
     setAttribute(Qt::WA_TranslucentBackground, true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
-    InstallResultsAccessible();
 }
 
 int TFolderListBox::CurrentRow() const { return Count() == 0 ? -1 : std::min(FCurrent, Count() - 1); }
