@@ -25,6 +25,7 @@
 #include "ui/drives/DrivesWidgets.h"
 #include "ui/drives/ScanGrowthText.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/FolderPicker.h"
 #include "ui/results/ResultsFrame.h"
 
@@ -913,6 +914,55 @@ private slots:
         FPicked = {"/"};
         frame.btnScanFolderClick();
         QVERIFY(shown(frame.EntryWidget(0)) && !shown(frame.EntryWidget(13)));
+    }
+
+    // Tab goes through the entries' buttons from the top, then the bottom band; the button with
+    // the focus draws the amber ring, and one scrolled out of view comes into view first.
+    void tabShowsWhereTheFocusIsAndBringsItIntoView()
+    {
+        for (int i = 0; i < 8; ++i)
+            FPicked.push_back(TempPath("tabbed") + std::to_string(i));
+        TfrDrivesFrame& frame = Make();
+        frame.btnScanFolderClick();
+        QCOMPARE(frame.EntryCount(), 10);
+        QApplication::setActiveWindow(&frame);
+        QTRY_VERIFY(frame.isActiveWindow());
+        const auto ringPixels = [](QWidget* aWidget) {
+            const QImage image = aWidget->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixel(x, y) == kFocusRingColor ? 1 : 0;
+            return count;
+        };
+        auto* list = frame.findChild<QScrollArea*>(QStringLiteral("DriveList"));
+        const auto shown = [list](QWidget* aWidget) {
+            const QRect place(aWidget->mapTo(list->viewport(), QPoint(0, 0)), aWidget->size());
+            return list->viewport()->rect().contains(place);
+        };
+        // The order: each entry's "Scan" and its drop-down, top to bottom.
+        std::vector<QWidget*> expected;
+        for (int i = 0; i < frame.EntryCount(); ++i) {
+            expected.push_back(frame.EntryWidget(i)->ScanButton());
+            expected.push_back(frame.EntryWidget(i)->PopupButton());
+        }
+        expected.push_back(frame.findChild<QWidget*>(QStringLiteral("btnScanFolder")));
+        frame.EntryWidget(0)->ScanButton()->setFocus(Qt::TabFocusReason);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QCOMPARE(focus, expected[i]);
+            if (i < expected.size() - 1)
+                QVERIFY2(shown(focus), qPrintable(QString::number(i)));
+            QVERIFY(ringPixels(focus) > 0);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QCOMPARE(ringPixels(expected[0]), 0); // only the control with the focus
+        // Back to the top with Shift+Tab: the first entry comes back into view.
+        expected[0]->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(shown(expected[0]));
+        // Space on the focused button does what a click does: the entry's scan starts.
+        QTest::keyClick(expected[0], Qt::Key_Space);
+        QCOMPARE(frame.EntryInfo(0).Status, TScanItemStatus::isScanInProgress);
     }
 
     void aFolderNameThatIsNotUtf8SurvivesThePickerAndTheScan()

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -40,6 +41,7 @@ struct TDrivesShot {
     bool Real = false;
     std::string Grown;  // the folder that "/" scans, grown since its scan kept in the history
     bool Saved = false; // a server's saved scan opened too, with the drop-down of "Scan Folder..."
+    int Tabs = 0;       // Tab pressed this many times before the picture
     QSize Size{790, 520};
 };
 
@@ -192,6 +194,9 @@ int Run(const TShotArgs& aArgs)
             shot.Grown = "grown";
         else if (option == "saved")
             shot.Saved = true;
+        else if (option.starts_with("tab") && option.size() > 3 &&
+                 option.find_first_not_of("0123456789", 3) == std::string::npos)
+            shot.Tabs = std::stoi(option.substr(3));
         else if (IsLanguageCode(option))
             language = option;
         else
@@ -263,6 +268,17 @@ int Run(const TShotArgs& aArgs)
     }
     clock.restart();
     Wait(1500);
+    if (shot.Tabs > 0) {
+        // Without a window manager the window is made the active one here, or nothing takes focus.
+        QApplication::setActiveWindow(&parent);
+        Wait(100);
+    }
+    for (int i = 0; i < shot.Tabs; ++i) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+        Wait(50);
+    }
     QPixmap picture = parent.grab();
     if (shot.Saved && !shot.Menu) {
         frame->btnScanFolderMenuClick();
@@ -282,7 +298,8 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kDrivesScene{
     "drives",
-    "<out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [grown] [saved] [WxH] [de|es|fr|ru]\n"
+    "<out.png> [laptop] [menu] [notice] [picker] [progress] [longpath] [real] [grown] [saved] [tabN] [WxH] "
+    "[de|es|fr|ru]\n"
     "    The drives screen at its design size with two made-up drives, an added folder being scanned\n"
     "    and a drive whose scan has finished. laptop: the computer is a laptop. menu (under a real\n"
     "    display): the first entry's drop-down menu is open and the whole screen is saved. notice:\n"
@@ -292,7 +309,8 @@ const TScene kDrivesScene{
     "    this machine's drives and a real scan of \"/\", saved while it runs (<out>-during.png) and\n"
     "    once it has finished. grown: the first drive's folder was scanned and kept 40 days ago and\n"
     "    has grown by 3.17 GB since. saved: a server's saved scan opened, and the drop-down of\n"
-    "    \"Scan Folder...\" open (with menu: the saved scan's drop-down menu instead). WxH: the screen at that size. "
+    "    \"Scan Folder...\" open (with menu: the saved scan's drop-down menu instead). tabN: Tab pressed N\n"
+    "    times first (the keyboard focus on show). WxH: the screen at that size. "
     "$QUARVEL_SHOT_STYLE: a style sheet in\n"
     "    place of the program's.",
     Run};

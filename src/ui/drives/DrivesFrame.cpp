@@ -13,6 +13,7 @@
 #include "ui/drives/DrivesFrameLayout.h"
 #include "ui/drives/DrivesWidgets.h"
 #include "ui/drives/ScanExport.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/FolderPicker.h"
 #include "ui/kit/ScanFilePicker.h"
 #include "ui/kit/ShellFeedback.h"
@@ -59,6 +60,7 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     FltScreen->setWidgetResizable(true);
     FltScreen->setFrameShape(QFrame::NoFrame);
     FltScreen->viewport()->setAutoFillBackground(false);
+    FltScreen->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus, and are scrolled to
     auto* content = new QWidget(FltScreen);
     content->setObjectName(QStringLiteral("ltScreenContent"));
     outer->addWidget(FltScreen);
@@ -77,6 +79,9 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     root->addWidget(BuildBottomBand(content));
     FltScreenContent = content;
     FltScreen->setWidget(content);
+    // The list first, then the screen around it: a control reached with Tab is on show.
+    KeepFocusInView(FDriveList);
+    KeepFocusInView(FltScreen);
     FltScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     BuildNotice();
@@ -156,6 +161,7 @@ QWidget* TfrDrivesFrame::BuildDriveList(QWidget* aParent)
     FDriveList->setFrameShape(QFrame::NoFrame);
     FDriveList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FDriveList->viewport()->setAutoFillBackground(false);
+    FDriveList->setFocusPolicy(Qt::NoFocus);
     FListContent = new QWidget(FDriveList);
     FListContent->setObjectName(QStringLiteral("DriveListContent"));
     FListLayout = new QVBoxLayout(FListContent);

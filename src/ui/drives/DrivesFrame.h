@@ -173,6 +173,7 @@ private:
     TEntry* ViewOf(const TDriveEntry* aModel) const;
     void ShowNotice(const QString& aText);
     void ScrollToEntry(TDriveListItem* aItem);
+    void UpdateTabOrder();
 
     // Scans and how an entry looks (DrivesScanning.cpp).
     void StartScan(TEntry& aEntry);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -89,7 +90,24 @@ TfrDrivesFrame::TEntry& TfrDrivesFrame::AppendEntry(TDriveEntry& aModel, const Q
     FEntries.push_back(std::make_unique<TEntry>(TEntry{&aModel, item, aCaption, aDetail}));
     TEntry& entry = *FEntries.back();
     ApplyItemStyle(entry);
+    UpdateTabOrder();
     return entry;
+}
+
+void TfrDrivesFrame::UpdateTabOrder()
+{
+    // Tab goes as the eye reads: the entries from the top, then the bottom band.
+    std::vector<QWidget*> order;
+    for (const auto& e : FEntries)
+        for (QWidget* w :
+             {static_cast<QWidget*>(e->Widget->ScanButton()), static_cast<QWidget*>(e->Widget->PopupButton()),
+              static_cast<QWidget*>(e->Widget->CancelButton())})
+            order.push_back(w);
+    for (QWidget* w : {static_cast<QWidget*>(FbtnScanFolder), static_cast<QWidget*>(FbtnScanFolderMenu),
+                       static_cast<QWidget*>(FbtnManageFolders), static_cast<QWidget*>(FtbFileSize)})
+        order.push_back(w);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrDrivesFrame::FillDriveList()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/kit/GradientButton.h"
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/HoverBlend.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,8 @@ constexpr int kTextPaddingY = 10;
 TGradientButton::TGradientButton(QWidget* aParent) : QAbstractButton(aParent), FHover(new THoverBlend(this))
 {
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, not taken by a click: the ring shows where the keyboard is.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &TGradientButton::LookChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -98,6 +101,8 @@ void TGradientButton::paintEvent(QPaintEvent*)
         p.drawPath(path);
     }
 
+    if (hasFocus())
+        DrawFocusRing(p, rect(), FRadius);
     if (FIcon && FIcon->isValid()) {
         const QRectF box(QPointF(0, 0), QSizeF(FIconSize));
         FIcon->render(&p, box.translated(r.center() - box.center()));

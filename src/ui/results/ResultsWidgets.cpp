@@ -4,6 +4,7 @@
 #include "engine/scan/FormatSize.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -225,11 +226,8 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         const TFolderListBoxItem& item = Item(i);
         if (i == FHover)
             p.fillRect(r, QColor(255, 255, 255, 22));
-        if (i == CurrentRow() && hasFocus()) {
-            p.setPen(QPen(QColor(255, 255, 255, 110), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        }
+        if (i == CurrentRow() && hasFocus())
+            DrawFocusRing(p, r, 3);
         const QColor colour = QColor::fromRgba(item.FColor);
         const QRect circle = CircleRect(i);
         p.setPen(Qt::NoPen);
