@@ -51,7 +51,7 @@ public:
             return state;
         const bool current = FList->CurrentRow() == FRow;
         state.focused = current && FList->hasFocus();
-        state.selected = current;
+        state.selected = FList->IsSelected(FRow) || (current && FList->SelectedCount() == 0);
         state.checkable = true;
         state.checked = FList->Item(FRow).IsChecked;
         const QRect row = FList->RowRect(FRow);
@@ -68,6 +68,13 @@ class TListAccessible : public QAccessibleWidget {
 public:
     explicit TListAccessible(TFolderListBox* aList) : QAccessibleWidget(aList, QAccessible::List) {}
     ~TListAccessible() override { Forget(0); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiSelectable = true; // Ctrl+click, Shift+click
+        state.extSelectable = true;
+        return state;
+    }
 
     int childCount() const override { return List()->Count(); }
     QAccessibleInterface* child(int aIndex) const override

@@ -53,36 +53,51 @@ void TfrResultsFrame::ltBinDragDrop(const QMimeData* aData, QObject* aSource)
     SetChartHitTest(true);
     if (!ltBinDragOver(aData, aSource))
         return;
-    const QByteArray bytes = aData->data(QString::fromLatin1(TFolderListBox::kMimeType));
-    const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const TFolderListBox* list = aSource == FFolderList ? FFolderList : FListPanel->List();
-    for (int i = 0; i < list->Count(); ++i) {
-        if (list->Item(i).FPath == path) {
-            CollectRow(list, i);
-            return;
-        }
-    }
+    std::vector<int> rows;
+    for (const std::string& path : TFolderListBox::PathsOf(aData))
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Item(i).FPath == path)
+                rows.push_back(i);
+    CollectRows(list, rows);
 }
 
 void TfrResultsFrame::CollectRow(int aRow) { CollectRow(FFolderList, aRow); }
 
 void TfrResultsFrame::CollectRow(const TFolderListBox* aList, int aRow)
 {
-    if (aRow < 0 || aRow >= aList->Count())
+    if (aRow >= 0 && aRow < aList->Count())
+        CollectRows(aList, aList->RowsActedOn(aRow));
+}
+
+void TfrResultsFrame::CollectRows(const TFolderListBox* aList, const std::vector<int>& aRows)
+{
+    // A saved scan is shown, never acted on: nothing of it is collected.
+    if (FElsewhere)
         return;
-    const TFolderListBoxItem& row = aList->Item(aRow);
-    if (row.IsChecked || row.FPath.empty())
-        return;
-    FModel.Collect({row.FPath, row.FSpaceUsed, row.FIsFolder, row.FColor});
-    UpdateCollected();
+    bool collected = false;
+    for (const int index : aRows) {
+        if (index < 0 || index >= aList->Count())
+            continue;
+        const TFolderListBoxItem& row = aList->Item(index);
+        if (row.IsChecked || row.FPath.empty())
+            continue;
+        FModel.Collect({row.FPath, row.FSpaceUsed, row.FIsFolder, row.FColor});
+        collected = true;
+    }
+    if (collected)
+        UpdateCollected();
 }
 
 void TfrResultsFrame::ReturnCollected(int aRow)
 {
     if (aRow < 0 || aRow >= FCollectedListBox->Count())
         return;
-    const std::string path = FCollectedListBox->Item(aRow).FPath; // the rows are rebuilt below
-    FModel.Uncollect(path);
+    std::vector<std::string> paths; // the rows are rebuilt below
+    for (const int row : FCollectedListBox->RowsActedOn(aRow))
+        paths.push_back(FCollectedListBox->Item(row).FPath);
+    for (const std::string& path : paths)
+        FModel.Uncollect(path);
     UpdateCollected();
 }
 

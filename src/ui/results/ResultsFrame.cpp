@@ -155,6 +155,7 @@ void TfrResultsFrame::BuildControls()
 
     FItemMenu = new QMenu(this);
     FItemMenu->setObjectName(QStringLiteral("ResultsItemMenu"));
+    FItemMenu->setToolTipsVisible(true); // why an item is off, where it says
 }
 
 // The right column's header: the folder and its size, its change, the drive's used space and the
@@ -425,6 +426,8 @@ void TfrResultsFrame::FitFolderList()
 
 int TfrResultsFrame::BinHeight() const
 {
+    if (FElsewhere)
+        return 0; // nothing of a saved scan is collected: no place to drop it
     const int rows = FCollectedListBox->Count();
     return rows == 0 ? kBinEmptyHeight : std::min(rows, kBinRowsShown) * TFolderListBox::kRowHeight + kBinExtra;
 }
@@ -436,6 +439,7 @@ void TfrResultsFrame::LayoutBin()
     const int w = FltContent->width();
     const int h = FltContent->height();
     FltBin->setGeometry(0, h - binHeight, w, binHeight);
+    FltBin->setVisible(!FElsewhere);
     FSpaceChart->setGeometry(0, 0, w, std::max(0, h - binHeight));
     FPieLabels->setGeometry(FSpaceChart->rect());
 
@@ -519,7 +523,7 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
         FItemMenu->addAction(Tr("Return from collected"), this, [this, rowOf, key = aList->Item(aRow).FPath] {
             ReturnCollected(rowOf(FCollectedListBox, key));
         });
-    } else if (!aList->Item(aRow).IsChecked) {
+    } else if (!aList->Item(aRow).IsChecked && !FElsewhere) {
         FItemMenu->addAction(Tr("Collect"), this, [this, rowOf, aList, key = aList->Item(aRow).FPath] {
             CollectRow(aList, rowOf(aList, key));
         });
@@ -535,8 +539,10 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
         if (ShowInFileManager)
             ShowInFileManager(path);
     });
-    open->setEnabled(!FElsewhere);
-    show->setEnabled(!FElsewhere);
+    for (QAction* action : {open, show}) {
+        action->setEnabled(!FElsewhere);
+        action->setToolTip(FElsewhere ? ElsewhereText() : QString());
+    }
     FItemMenu->addAction(Tr("Copy path"), this,
                          [path] { QGuiApplication::clipboard()->setText(QString::fromStdString(path)); });
     FItemMenu->addSeparator();

@@ -75,10 +75,12 @@ public:
     void ltBinDragDrop(const QMimeData* aData, QObject* aSource);
     // A click on a collected row at aPos (viewport coordinates): returns it if the click hits its circle.
     void CollectedItemClick(int aRow, const QPoint& aPos);
-    // Collects a row of the folder's list (or of the list beside it); returns a row of the
-    // collected list.
+    // Collects a row of the folder's list (or of the list beside it), with the rows selected
+    // with it; returns a row of the collected list, with the rows selected with it.
     void CollectRow(int aRow);
     void CollectRow(const TFolderListBox* aList, int aRow);
+    // Collects each row of aRows of aList that is not collected yet (not for a saved scan).
+    void CollectRows(const TFolderListBox* aList, const std::vector<int>& aRows);
     void ReturnCollected(int aRow);
     // The menu of a chart slice: the menu of its row (none for the remainder).
     void SliceContextMenu(int aValueIndex, const QPoint& aGlobalPos);

@@ -97,13 +97,21 @@ void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
 {
     const int row = CurrentRow();
     const int page = std::max(1, viewport()->height() / kRowPitch);
+    const bool extend = aEvent->modifiers() & Qt::ShiftModifier;
     switch (aEvent->key()) {
-    case Qt::Key_Up: SetCurrentRow(row - 1); break;
-    case Qt::Key_Down: SetCurrentRow(row + 1); break;
-    case Qt::Key_PageUp: SetCurrentRow(row - page); break;
-    case Qt::Key_PageDown: SetCurrentRow(row + page); break;
-    case Qt::Key_Home: SetCurrentRow(0); break;
-    case Qt::Key_End: SetCurrentRow(Count() - 1); break;
+    case Qt::Key_Up: MoveCurrent(row - 1, extend); break;
+    case Qt::Key_Down: MoveCurrent(row + 1, extend); break;
+    case Qt::Key_PageUp: MoveCurrent(row - page, extend); break;
+    case Qt::Key_PageDown: MoveCurrent(row + page, extend); break;
+    case Qt::Key_Home: MoveCurrent(0, extend); break;
+    case Qt::Key_End: MoveCurrent(Count() - 1, extend); break;
+    case Qt::Key_A:
+        if (!(aEvent->modifiers() & Qt::ControlModifier)) {
+            QAbstractScrollArea::keyPressEvent(aEvent);
+            return;
+        }
+        SelectRun(0, Count() - 1);
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (row >= 0 && OnActivate)
@@ -117,6 +125,69 @@ void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
     default: QAbstractScrollArea::keyPressEvent(aEvent); return;
     }
     aEvent->accept();
+}
+
+bool TFolderListBox::IsSelected(int aRow) const
+{
+    return aRow >= 0 && aRow < Count() && FSelected.count(Item(aRow).FPath) > 0;
+}
+
+std::vector<int> TFolderListBox::RowsActedOn(int aRow) const
+{
+    if (!IsSelected(aRow))
+        return {aRow};
+    std::vector<int> rows;
+    for (int i = 0; i < Count(); ++i)
+        if (IsSelected(i))
+            rows.push_back(i);
+    return rows;
+}
+
+void TFolderListBox::SelectRun(int aFrom, int aTo)
+{
+    FSelected.clear();
+    if (Count() == 0)
+        return;
+    const int first = std::clamp(std::min(aFrom, aTo), 0, Count() - 1);
+    const int last = std::clamp(std::max(aFrom, aTo), 0, Count() - 1);
+    for (int i = first; i <= last; ++i)
+        if (!Item(i).FPath.empty())
+            FSelected.insert(Item(i).FPath);
+    viewport()->update();
+}
+
+void TFolderListBox::MoveCurrent(int aRow, bool aExtend)
+{
+    const int from = FAnchor >= 0 ? FAnchor : CurrentRow();
+    SetCurrentRow(aRow);
+    if (aExtend) {
+        FAnchor = from;
+        SelectRun(from, CurrentRow());
+    } else {
+        FAnchor = CurrentRow();
+        FSelected.clear();
+    }
+}
+
+bool TFolderListBox::SelectByClick(int aRow, Qt::KeyboardModifiers aModifiers)
+{
+    const std::string& path = Item(aRow).FPath;
+    if (aModifiers & Qt::ShiftModifier) {
+        const int anchor = FAnchor >= 0 ? FAnchor : std::max(0, CurrentRow());
+        SelectRun(anchor, aRow);
+        FAnchor = anchor;
+    } else if (aModifiers & Qt::ControlModifier) {
+        if (!path.empty() && !FSelected.erase(path))
+            FSelected.insert(path);
+        FAnchor = aRow;
+    } else {
+        FSelected.clear();
+        FAnchor = aRow;
+        viewport()->update();
+        return false;
+    }
+    SetCurrentRow(aRow);
+    return true;
 }
 
 void TFolderListBox::focusInEvent(QFocusEvent* aEvent)
@@ -136,6 +207,8 @@ void TFolderListBox::focusOutEvent(QFocusEvent* aEvent)
 void TFolderListBox::Clear()
 {
     FItems.clear();
+    FSelected.clear();
+    FAnchor = -1;
     FHover = -1;
     FPressRow = -1;
     UpdateScrollBar();
@@ -201,9 +274,25 @@ QRect TFolderListBox::CircleRect(int aRow) const
 QMimeData* TFolderListBox::MimeDataFor(int aRow) const
 {
     auto* data = new QMimeData();
-    const std::string& path = Item(aRow).FPath;
-    data->setData(QString::fromLatin1(kMimeType), QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    QByteArray paths;
+    for (const int row : RowsActedOn(aRow)) {
+        const std::string& path = Item(row).FPath;
+        if (!paths.isEmpty())
+            paths.append('\0');
+        paths.append(path.data(), static_cast<qsizetype>(path.size()));
+    }
+    data->setData(QString::fromLatin1(kMimeType), paths);
     return data;
+}
+
+std::vector<std::string> TFolderListBox::PathsOf(const QMimeData* aData)
+{
+    std::vector<std::string> paths;
+    const QByteArray bytes = aData->data(QString::fromLatin1(kMimeType));
+    for (const QByteArray& path : bytes.split('\0'))
+        if (!path.isEmpty())
+            paths.emplace_back(path.constData(), static_cast<std::size_t>(path.size()));
+    return paths;
 }
 
 void TFolderListBox::SetHover(int aRow)
@@ -224,7 +313,9 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         if (r.bottom() < 0 || r.top() > viewport()->height())
             continue;
         const TFolderListBoxItem& item = Item(i);
-        if (i == FHover)
+        if (IsSelected(i))
+            p.fillRect(r, QColor(0x56, 0x7F, 0xD1, 90));
+        else if (i == FHover)
             p.fillRect(r, QColor(255, 255, 255, 22));
         if (i == CurrentRow() && hasFocus())
             DrawFocusRing(p, r, 3);
@@ -303,7 +394,9 @@ void TFolderListBox::mouseReleaseEvent(QMouseEvent* aEvent)
     }
     const QPoint pos = aEvent->position().toPoint();
     const int row = RowAt(pos);
-    if (row >= 0 && row == pressed && OnItemClick)
+    if (row < 0 || row != pressed || SelectByClick(row, aEvent->modifiers()))
+        return;
+    if (OnItemClick)
         OnItemClick(row, pos);
 }
 
@@ -320,6 +413,10 @@ void TFolderListBox::contextMenuEvent(QContextMenuEvent* aEvent)
     const int row = keyboard ? CurrentRow() : RowAt(viewport()->mapFrom(this, aEvent->pos()));
     if (row < 0 || !OnContextMenu)
         return;
+    if (!IsSelected(row)) { // a row outside the selection is acted on alone
+        FSelected.clear();
+        viewport()->update();
+    }
     OnContextMenu(row, keyboard ? viewport()->mapToGlobal(RowRect(row).center()) : aEvent->globalPos());
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,11 @@ public:
     QRect RowRect(int aRow) const;
     // Where a row's circle is drawn, in viewport coordinates (its hover size on a checked row).
     QRect CircleRect(int aRow) const;
-    // The drag data of a row: its path under our own format.
+    // The drag data of a row and the rows selected with it (RowsActedOn): their paths under our
+    // own format, NUL between them.
     QMimeData* MimeDataFor(int aRow) const;
+    // The paths of drag data from MimeDataFor.
+    static std::vector<std::string> PathsOf(const QMimeData* aData);
     int HoverRow() const { return FHover; }
     // The row the keyboard acts on (-1: none); it is outlined while the list has the focus. It
     // stays where it is when the rows are rebuilt, within the new count.
@@ -75,6 +79,15 @@ public:
     void SetCurrentRow(int aRow);
     // What a screen reader says of a row: "name, size".
     QString AccessibleText(int aRow) const;
+
+    // Several rows are selected with Ctrl+click (one more or one less), Shift+click or
+    // Shift+arrows (a run from the anchor) and Ctrl+A (all); a plain click or move selects none.
+    // Rows are selected by their paths; rebuilding the rows ends the selection.
+    bool IsSelected(int aRow) const;
+    int SelectedCount() const { return static_cast<int>(FSelected.size()); }
+    // The rows an action on aRow acts on: every selected row when aRow is one of them, else aRow
+    // alone; in the order of the list.
+    std::vector<int> RowsActedOn(int aRow) const;
 
     // Set by the screen.
     std::function<void(int aRow, const QPoint& aPos)> OnItemClick; // aPos in viewport coordinates
@@ -100,9 +113,16 @@ private:
     QColor FCrossColor{Qt::black};
     void UpdateScrollBar();
     void SetHover(int aRow);
+    // A click on aRow with aModifiers; true when it changed the selection rather than being a click.
+    bool SelectByClick(int aRow, Qt::KeyboardModifiers aModifiers);
+    // The current row moved to aRow by the keyboard; with Shift the run from the anchor is selected.
+    void MoveCurrent(int aRow, bool aExtend);
+    void SelectRun(int aFrom, int aTo);
     std::vector<std::unique_ptr<TFolderListBoxItem>> FItems;
     int FHover = -1;
     int FCurrent = -1;
+    int FAnchor = -1;                // where a Shift selection starts
+    std::set<std::string> FSelected; // paths
     int FPressRow = -1;
     QPoint FPressPos;
     bool FDragStarted = false;
