@@ -346,20 +346,24 @@ private slots:
         QCOMPARE(kept.count(), 0);
         QCOMPARE(AppScanHistory()->List(folder).size(), 3u);
 
-        // Shrunk since the scan a moment ago: the date is today's, without the year.
+        // Shrunk since the scan a moment ago: a moment of today is said as its time.
+        const auto timeOf = [](std::int64_t aUtcSeconds) {
+            return QLocale(QStringLiteral("en"))
+                .toString(QDateTime::fromSecsSinceEpoch(aUtcSeconds).toLocalTime(), QStringLiteral("HH:mm"));
+        };
         std::filesystem::remove(folder + "/a");
         scanOnce();
-        const QString today = QLocale(QStringLiteral("en")).toString(QDate::currentDate(), QStringLiteral("d MMM"));
         QCOMPARE(Detail(1),
                  counts + QStringLiteral(", \u2212") + QString::fromStdString(FormatSize(1000)) +
-                     QStringLiteral(" since ") + today + path);
+                     QStringLiteral(" since ") + timeOf(AppScanHistory()->List(folder).at(1).Time) + path);
 
         // Switched off: the setting is saved, the scan measured but not kept.
         MenuItem(1, "miKeepHistory")->trigger();
         QVERIFY(!AppSettings().KeepHistory());
         QVERIFY(testsupport::ReadFile(TAppSettings::SettingsFileName()).find("KeepHistory=0") != std::string::npos);
+        const std::int64_t latest = AppScanHistory()->List(folder).at(0).Time;
         scanOnce();
-        QCOMPARE(Detail(1), counts + QStringLiteral(", no change since ") + today + path);
+        QCOMPARE(Detail(1), counts + QStringLiteral(", no change since ") + timeOf(latest) + path);
         QCOMPARE(AppScanHistory()->List(folder).size(), 4u);
         QVERIFY(!MenuItem(1, "miKeepHistory")->isChecked());
     }
@@ -444,9 +448,21 @@ private slots:
         QVERIFY2(Detail(2).contains(QStringLiteral("+") + QString::fromStdString(FormatSize(2000)) +
                                     QStringLiteral(" since 2 Dec 2023")),
                  qPrintable(Detail(2)));
-        // Opened again, a file keeps nothing new; this machine's own history has none of them.
+        // Opened again, a file's entry is the one listed (brought into view), not a second one.
         frame.OpenSavedScans({older});
+        QCOMPARE(frame.EntryCount(), 3);
+        QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("lbNotice"))->text(),
+                 QStringLiteral("This saved scan is already in the list."));
+        // A copy of it under another name is an entry of its own that keeps nothing new; this
+        // machine's own history has none of them.
+        const std::string olderCopy = TempPath("srv-older-copy.json");
+        const std::string newerCopy = TempPath("srv-newer-copy.json");
+        std::filesystem::copy_file(older, olderCopy);
+        std::filesystem::copy_file(newer, newerCopy);
+        frame.OpenSavedScans({olderCopy});
         opened(3);
+        QVERIFY2(Detail(3).contains(QStringLiteral("srv-older-copy.json")), qPrintable(Detail(3)));
+        QCOMPARE(frame.EntryWidget(3)->toolTip(), QString::fromStdString(olderCopy));
         const std::shared_ptr<TScanHistory> store = ScanHistoryOf(frame.EntryInfo(2));
         QCOMPARE(store->List(tree).size(), 2u);
         QVERIFY(AppScanHistory()->List(tree).empty());
@@ -474,7 +490,7 @@ private slots:
         QVERIFY2(told[0].second.contains(QStringLiteral("line 1, column")), qPrintable(told[0].second));
 
         // Cancelled while it is read: the entry goes at once.
-        frame.OpenSavedScans({newer});
+        frame.OpenSavedScans({newerCopy});
         frame.CancelButtonClick(frame.EntryWidget(4));
         QCOMPARE(frame.EntryCount(), 4);
         QTest::qWait(100);
@@ -482,8 +498,8 @@ private slots:
 
         // Dropped: the folder is added, the file opened.
         QMimeData data;
-        data.setUrls(
-            {QUrl::fromLocalFile(QString::fromStdString(FEmpty)), QUrl::fromLocalFile(QString::fromStdString(newer))});
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(FEmpty)),
+                      QUrl::fromLocalFile(QString::fromStdString(newerCopy))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&frame, &enter);
         QVERIFY(enter.isAccepted());
@@ -493,7 +509,7 @@ private slots:
         QCOMPARE(frame.EntryInfo(4).Path, FEmpty);
         QVERIFY(frame.EntryInfo(4).SavedFrom.empty());
         opened(5);
-        QCOMPARE(frame.EntryInfo(5).SavedFrom, newer);
+        QCOMPARE(frame.EntryInfo(5).SavedFrom, newerCopy);
     }
 
     // "Save Scan..." writes a finished folder's scan as an export, which opens again as the same
@@ -673,7 +689,10 @@ private slots:
     {
         const std::int64_t dec2 = 1'701'518'400; // 2 Dec 2023, noon UTC
         const std::int64_t today = TScanHistory::NowUtcSeconds();
-        const QString todayText = QLocale(QStringLiteral("en")).toString(QDate::currentDate(), QStringLiteral("d MMM"));
+        // A moment of today is said as its time, of another year with the year.
+        const QString todayText =
+            QLocale(QStringLiteral("en"))
+                .toString(QDateTime::fromSecsSinceEpoch(today).toLocalTime(), QStringLiteral("HH:mm"));
         const struct {
             TScanGrowth Growth;
             QString Text;
@@ -740,7 +759,9 @@ private slots:
             const TDriveDetailLine* line = aItem->DetailLine();
             const TDriveDetailLine::TLook look = line->Look();
             const QRect inside = line->rect();
-            QCOMPARE(look.Counts, line->Counts());
+            // The counts are whole, or cut at their end once the path has given way.
+            QVERIFY2(look.Counts == line->Counts() || (look.Path.isEmpty() && look.Counts.endsWith(QChar(0x2026))),
+                     qPrintable(look.Counts));
             QVERIFY(look.CountsRect.right() <= inside.right());
             QVERIFY(!line->Warning().isEmpty());
             QVERIFY(!look.MarkRect.isEmpty());
@@ -914,6 +935,21 @@ private slots:
         FPicked = {"/"};
         frame.btnScanFolderClick();
         QVERIFY(shown(frame.EntryWidget(0)) && !shown(frame.EntryWidget(13)));
+    }
+
+    // A folder's path takes the room of the bar it shows only while it scans.
+    void aFolderPathUsesTheRoomThereIs()
+    {
+        FPicked = {TempPath("Photos of the summer of 2024, sorted")};
+        TfrDrivesFrame& frame = Make();
+        frame.btnScanFolderClick();
+        TDriveListItem* item = frame.EntryWidget(frame.EntryCount() - 1);
+        QCoreApplication::processEvents();
+        QVERIFY2(!item->DetailLine()->Look().PathCut, qPrintable(item->DetailLine()->Look().Path));
+        frame.ScanButtonClick(item); // scanning: the bar is back, and the path gives way to it
+        QCoreApplication::processEvents();
+        QVERIFY(item->Progress()->isVisible());
+        QVERIFY(item->findChild<QLabel*>(QStringLiteral("text"))->geometry().right() < item->Progress()->x());
     }
 
     // Tab goes through the entries' buttons from the top, then the bottom band; the button with

@@ -105,12 +105,15 @@ TEST_F(DrivesModelTest, AScanRunsFinishesAndSaysWhatItFound)
     EXPECT_EQ(done.Warning, "");
     EXPECT_EQ(FModel.ScanCounts(entry).FFiles, 1u);
 
-    // Rescanned on the results screen: the entry keeps the whole scan's counts.
+    // Rescanned on the results screen after 500 bytes more: the entry keeps the whole scan's
+    // counts, and its growth since the kept scan follows the new total.
+    testsupport::WriteFile(folder + "/b", std::string(500, 'y'));
     TScanItemInfo refreshed = entry.Info;
-    refreshed.Scanner = FinishedScan(FTemp.Path());
+    refreshed.Scanner = FinishedScan(folder);
     EXPECT_EQ(FModel.Refreshed(refreshed), &entry);
     EXPECT_EQ(entry.Info.Scanner, refreshed.Scanner);
     EXPECT_EQ(FModel.DetailOf(entry).Counts, done.Counts);
+    EXPECT_EQ(FModel.DetailOf(entry).Growth, (TScanGrowth{1100, 1'700'000'000}));
 
     // A rescan starts without the old growth.
     FModel.StartScan(entry, TScanner::Create());

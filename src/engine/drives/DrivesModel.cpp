@@ -3,6 +3,7 @@
 
 #include "engine/core/SavedScanPlace.h"
 #include "engine/scan/FormatSize.h"
+#include "platform/MathUtil.h"
 #include "platform/PathUtil.h"
 
 #include <algorithm>
@@ -64,6 +65,14 @@ TDriveEntry* TDrivesModel::Find(const std::string& aPath, const std::string& aSa
 {
     for (const auto& e : FEntries)
         if (e->Info.SavedFrom == aSavedFrom && IsSamePath(e->Info.Path, aPath))
+            return e.get();
+    return nullptr;
+}
+
+TDriveEntry* TDrivesModel::FindSavedScan(const std::string& aFile) const
+{
+    for (const auto& e : FEntries)
+        if (!e->Info.SavedFrom.empty() && IsSamePath(e->Info.SavedFrom, aFile))
             return e.get();
     return nullptr;
 }
@@ -167,6 +176,13 @@ TDriveEntry* TDrivesModel::Refreshed(const TScanItemInfo& aItem)
         return nullptr;
     if (!entry->ScanCounts)
         entry->ScanCounts = FSources.Progress(*entry->Info.Scanner);
+    // The growth since the kept scan moves by what the refresh found: the same moment, the new total.
+    if (entry->Growth) {
+        const std::string& key = entry->Info.Scanner->StartKey();
+        const std::int64_t before = entry->Info.Scanner->FolderSize(key).value_or(0);
+        const std::int64_t now = aItem.Scanner->FolderSize(key).value_or(0);
+        entry->Growth->Delta = SaturatedAdd(entry->Growth->Delta, now - before);
+    }
     entry->Info.Scanner = aItem.Scanner;
     return entry;
 }

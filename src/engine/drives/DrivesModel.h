@@ -96,6 +96,8 @@ public:
     bool Holds(const TDriveEntry* aEntry, const std::shared_ptr<std::atomic<bool>>& aStop = {}) const;
     // The entry of aPath made here (aSavedFrom empty) or opened from the file aSavedFrom.
     TDriveEntry* Find(const std::string& aPath, const std::string& aSavedFrom = {}) const;
+    // The entry of a saved scan opened (or being read) from aFile.
+    TDriveEntry* FindSavedScan(const std::string& aFile) const;
 
     // A drive, unless a listed entry has its path already (null then).
     TDriveEntry* AddDrive(const TDriveInfo& aDrive);
@@ -118,7 +120,8 @@ public:
     // aItem's path; none for a saved scan.
     TDriveEntry* RescanTarget(const TScanItemInfo& aItem) const;
     // A folder of a finished scan was scanned again on the results screen: the entry of that scan
-    // (null if none) now holds the new scanner and keeps the whole scan's counts.
+    // (null if none) now holds the new scanner, keeps the whole scan's counts, and its growth since
+    // the kept scan follows the new total.
     TDriveEntry* Refreshed(const TScanItemInfo& aItem);
     // Every entry no longer takes the user back to the results when its rescan ends.
     void ForgetReturns();

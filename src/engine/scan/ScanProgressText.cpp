@@ -60,7 +60,10 @@ std::string ScanCountsText(const TScanProgress& aProgress)
 {
     if (aProgress.FUnreadable != 0)
         return ScanFilesText(aProgress) + ", " + UnreadableText(aProgress.FUnreadable);
-    return FillPlaceholders(Translate("%s in %s"), {ScanFilesText(aProgress), FoldersText(aProgress.FFolders)});
+    // One phrase for "in N folders": a language may need another form of the word after "in".
+    if (aProgress.FFolders == 1)
+        return FillPlaceholders(Translate("%s in 1 folder"), {ScanFilesText(aProgress)});
+    return FillPlaceholders(Translate("%s in %s folders"), {ScanFilesText(aProgress), FormatCount(aProgress.FFolders)});
 }
 
 std::optional<double> FoundShare(const TScanProgress& aProgress, const TDriveToFind& aDrive)

@@ -44,6 +44,12 @@ void TfrDrivesFrame::OpenSavedScans(const std::vector<std::string>& aFiles)
     for (const std::string& file : aFiles) {
         if (file.empty())
             continue;
+        // A file opened before: its entry, not a second one.
+        if (TEntry* listed = ViewOf(FModel.FindSavedScan(file))) {
+            scrollTo = listed->Widget;
+            ShowNotice(Tr("This saved scan is already in the list."));
+            continue;
+        }
         // The entry shows the file being read until its scan takes its place; another machine's
         // folder has the picture of a drive reached over the network.
         TDriveEntry& model = FModel.AddSavedScan(file);
@@ -66,8 +72,10 @@ void TfrDrivesFrame::OpenSavedScans(const std::vector<std::string>& aFiles)
                 SavedScanRead(entry, stop, std::move(aResult.first), aResult.second);
             });
     }
-    if (scrollTo)
+    if (scrollTo) {
         ScrollToEntry(scrollTo);
+        scrollTo->ScanButton()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrDrivesFrame::SavedScanRead(TDriveEntry* aModel, const std::shared_ptr<std::atomic<bool>>& aStop,

@@ -17,6 +17,8 @@
 #include "ui/kit/Tr.h"
 #include "ui/kit/UiThread.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -146,7 +148,7 @@ void TfrDrivesFrame::ApplyItemStyle(TEntry& aEntry)
     TDriveListItem* item = aEntry.Widget;
     const TEntryLook look = GetEntryLook(aEntry.Model->Info);
     item->ShowScanAlternative(look.ScanVisible);
-    item->Progress()->setVisible(look.ProgressVisible);
+    item->ShowBar(look.ProgressVisible);
 
     const QFontMetrics fm(item->ButtonFont());
     int widest = 0;
@@ -186,6 +188,10 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
     // The change belongs to the counts: it keeps its place while the path gives way.
     if (detail.Growth)
         counts += QStringLiteral(", ") + ScanGrowthText(*detail.Growth);
+    // A saved scan says which file it came from (the whole path is the entry's tool tip).
+    const TScanItemInfo& info = aEntry.Model->Info;
+    if (ScanIsSaved(info) && !aEntry.Model->OpenStop && detail.Counts)
+        counts += QStringLiteral("  \u00b7  ") + QFileInfo(QString::fromStdString(info.SavedFrom)).fileName();
     const QString warning = QString::fromStdString(detail.Warning);
     const QString path = QString::fromStdString(aEntry.Model->PathText);
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.

@@ -134,30 +134,20 @@ TDriveDetailLine::TLook TDriveDetailLine::Look() const
 {
     TLook look;
     const int w = width();
-    const int base = std::max(kMinPixels, font().pixelSize() > 0 ? font().pixelSize() : 15);
     const bool warning = !FWarning.isEmpty();
     const bool path = !FPath.isEmpty();
     const QString separator = FCounts.isEmpty() ? QString() : kPathSeparator;
-    // The largest font, down to the smallest, at which the counts and the mark fit with room for
-    // some of the path.
+    // One size of type, as the entry's other lines: what has no room is cut with an ellipsis.
     QFont f = font();
-    int size = base;
-    for (; size > kMinPixels; --size) {
-        f.setPixelSize(size);
-        const QFontMetrics m(f);
-        const int need = m.horizontalAdvance(FCounts) +
-            (warning ? kMarkGap + m.ascent() + kMarkGap / 2 + m.horizontalAdvance(FWarningShort) : 0) +
-            (path ? m.horizontalAdvance(separator) + std::min(kMinPath, m.horizontalAdvance(FPath)) : 0);
-        if (need <= w)
-            break;
-    }
-    f.setPixelSize(size);
-    look.PixelSize = size;
+    look.PixelSize = std::max(kMinPixels, f.pixelSize() > 0 ? f.pixelSize() : 15);
+    f.setPixelSize(look.PixelSize);
     const QFontMetrics m(f);
     const int h = height();
     const int mark = warning ? m.ascent() : 0;
+    // The mark and the warning's short form keep their room: the counts give way before them.
     const int markRoom = warning ? kMarkGap + mark : 0;
-    look.Counts = m.elidedText(FCounts, Qt::ElideRight, std::max(0, w - markRoom));
+    const int shortRoom = warning && !FWarningShort.isEmpty() ? kMarkGap / 2 + m.horizontalAdvance(FWarningShort) : 0;
+    look.Counts = m.elidedText(FCounts, Qt::ElideRight, std::max(0, w - markRoom - shortRoom));
     int x = m.horizontalAdvance(look.Counts);
     look.CountsRect = QRect(0, 0, x, h);
     if (warning) {
@@ -337,6 +327,14 @@ void TDriveListItem::SetTexts(const QString& aCaption, const QString& aDetail, c
 
 void TDriveListItem::SetImage(const QPixmap& aPixmap) { FImage->setPixmap(aPixmap); }
 
+void TDriveListItem::ShowBar(bool aShown)
+{
+    if (FProgress->isHidden() != aShown)
+        return;
+    FProgress->setVisible(aShown);
+    Relayout();
+}
+
 void TDriveListItem::ShowScanAlternative(bool aScan)
 {
     // The other alternative takes the place under the cursor: a double-click on "Scan" must not
@@ -409,7 +407,9 @@ void TDriveListItem::Relayout()
     const bool barResized = FProgress->width() != columns.BarWidth;
     FProgress->setGeometry(columns.BarLeft, kProgressTop, columns.BarWidth, kProgressHeight);
     const int textLeft = columns.TextLeft;
-    const int textWidth = columns.TextWidth;
+    // Without its bar (a folder not being scanned) the texts take the bar's room too.
+    const int textWidth =
+        FProgress->isHidden() ? std::max(0, buttonLeft - kProgressGap - kTextRightGap - textLeft) : columns.TextWidth;
     FCaption->setGeometry(textLeft, kCaptionTop, textWidth, kCaptionHeight);
     FDetail->setGeometry(textLeft, kDetailTop, textWidth, kDetailHeight);
     FCaption->ensurePolished();

@@ -55,15 +55,15 @@ private:
 // scan found), a warning mark when some folders could not be read, and for a folder its path. The
 // counts and the warning are never cut while the path is: the path gives way first (cut in its
 // middle, then left out), then the warning's words give way to its short form (the number of
-// folders) and then to the mark alone, each with the words as tool tip; then the font shrinks
-// down to kMinPixels; only below that are the counts cut.
+// folders) and then to the mark alone, each with the words as tool tip; only then are the counts
+// cut, at their end, with the whole line as tool tip. The type keeps its size.
 class TDriveDetailLine : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor textColour MEMBER FTextColour)
     Q_PROPERTY(QColor warningColour MEMBER FWarningColour)
 public:
-    static constexpr int kMinPixels = 11;
-    static constexpr int kMinPath = 90; // the path keeps at least this much when it can
+    static constexpr int kMinPixels = 11; // the type's size when the style gives none smaller
+    static constexpr int kMinPath = 90;   // the path keeps at least this much when it can
 
     explicit TDriveDetailLine(QWidget* aParent = nullptr);
     // aWarningShort: the warning in a word or number ("312"), shown beside the mark when the
@@ -122,6 +122,8 @@ public:
     QFont ButtonFont() const;
 
     TDriveBar* Progress() const { return FProgress; }
+    // Shows or hides the bar; the texts take its room while it is hidden.
+    void ShowBar(bool aShown);
     TGradientButton* ScanButton() const { return FScanButton; }
     TGradientButton* PopupButton() const { return FPopupButton; }
     TGradientButton* CancelButton() const { return FCancelButton; }

@@ -8,5 +8,5 @@
 
 // "+3.4 GB since 2 Dec", "\u2212300 MB since 2 Dec 2023", "no change since 2 Dec": translated, the
 // change as FormatSignedSize writes it, the day as SavedScanDayText does (the year only when it is
-// not this one).
+// not this one, the time when it is today).
 QString ScanGrowthText(const TScanGrowth& aGrowth);

@@ -26,8 +26,10 @@ QString SavedScanMomentText(std::int64_t aUtcSeconds)
 QString SavedScanDayText(std::int64_t aUtcSeconds)
 {
     const QDateTime moment = LocalMoment(aUtcSeconds);
-    const bool thisYear = moment.date().year() == QDate::currentDate().year();
-    return LanguageLocale().toString(moment, thisYear ? Tr("d MMM") : Tr("d MMM yyyy"));
+    const QDate today = QDate::currentDate();
+    if (moment.date() == today)
+        return LanguageLocale().toString(moment, Tr("HH:mm"));
+    return LanguageLocale().toString(moment, moment.date().year() == today.year() ? Tr("d MMM") : Tr("d MMM yyyy"));
 }
 
 QString ChangeText(const TFolderChange& aChange)
