@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,15 @@ struct TRelocateResult {
     }
 };
 
+// Told how far a move of a folder's contents has come: the bytes of its files that are in their
+// new place, of all its files' bytes. Called on the moving thread and often (between pieces of a
+// file), so it must be quick; it is never called for a move without the contents.
+using TMoveProgress = std::function<void(std::uint64_t aBytesDone, std::uint64_t aBytesTotal)>;
+
 // Moves the folder aGuid to aNewPath with the relocation flags aFlags (see RelocationFlags in
 // folders/KnownFolders.h). A refusal or failure leaves every file in at least one place; on Linux a
 // failure half-way is undone, and a folder with another drive mounted inside it is not moved.
-TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath);
+// aProgress follows the contents on Linux; on Windows the system shows the progress in a window of
+// its own and aProgress is not called.
+TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath,
+                                const TMoveProgress& aProgress = {});

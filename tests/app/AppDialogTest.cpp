@@ -4,11 +4,16 @@
 #include "UiTestMain.h"
 
 #include "engine/core/AppMessages.h"
+#include "engine/core/TranslationSupport.h"
+#include "platform/StringUtil.h"
 #include "support/DialogProbe.h"
 #include "ui/kit/AppDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -225,6 +230,38 @@ private slots:
         });
         TAppDialog::ShowMsgDialog(static_cast<TMsgDlgType>(42), "Text", {"OK"}, 1, false);
         QVERIFY(signHidden);
+    }
+
+    // The dialog translates the texts it is given; a value already put into a translated template
+    // (a path with a backslash and "n" in it) is shown as it is, never as a line break.
+    void valuesInTheMessageAreShownAsGiven()
+    {
+        QTemporaryDir langs;
+        QFile file(langs.filePath(QStringLiteral("de.lng")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(";LangName=Deutsch\n"
+                   "Cannot open=Kann nicht ge\xC3\xB6"
+                   "ffnet werden\n"
+                   "%s does not exist.=%s gibt es nicht.\\nBitte pr\xC3\xBC"
+                   "fen.\n");
+        file.close();
+        LanguageController().SetLanguagesPath(langs.path().toStdString());
+        LanguageController().SetCurrentLanguage("de");
+        const auto english = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
+
+        const std::string path = "/tmp/new\\nfolder";
+        QString header, body;
+        WhenDialogOpen([&](TAppDialog* d) {
+            header = d->txtHeader()->text();
+            body = d->txtBody()->text();
+            d->Buttons()[0]->click();
+        });
+        TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+        TAppDialog::ShowDialogEx(TMsgDlgType::mtWarning, "Cannot open",
+                                 FillPlaceholders(Translate("%s does not exist."), {path}), {"OK"}, 1, "", state,
+                                 false);
+        QCOMPARE(header, QStringLiteral("Kann nicht ge\u00F6ffnet werden"));
+        QCOMPARE(body, QStringLiteral("/tmp/new\\nfolder gibt es nicht.\nBitte pr\u00FCfen."));
     }
 
     void fadeRequestsPairAroundTheModalRun()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTimer>
 
 #include <functional>
@@ -77,6 +78,60 @@ private slots:
         QCOMPARE(line.Error.empty(), action != TCommandLine::TAction::Error);
         if (action == TCommandLine::TAction::Error)
             QVERIFY(line.Error.find("--bogus") != std::string::npos);
+    }
+
+    void qtOptionsAreTakenOutBeforeTheCheck_data()
+    {
+        QTest::addColumn<TArgs>("args");
+        QTest::addColumn<TArgs>("rest");
+        QTest::newRow("option with its value") << TArgs{"-platform", "offscreen", "/a"} << TArgs{"/a"};
+        QTest::newRow("two dashes") << TArgs{"--style", "fusion", "--bogus"} << TArgs{"--bogus"};
+        QTest::newRow("joined value") << TArgs{"-style=fusion", "-qmljsdebugger=port:1"} << TArgs{};
+        QTest::newRow("flags") << TArgs{"-reverse", "--nograb", "/a"} << TArgs{"/a"};
+        QTest::newRow("a value that looks like an option") << TArgs{"-title", "--help"} << TArgs{};
+        QTest::newRow("not Qt's") << TArgs{"-platformx", "-stylesheets", "-"}
+                                  << TArgs{"-platformx", "-stylesheets", "-"};
+        QTest::newRow("after --, everything is ours") << TArgs{"--", "-reverse"} << TArgs{"--", "-reverse"};
+        QTest::newRow("value missing at the end") << TArgs{"/a", "-platform"} << TArgs{"/a"};
+    }
+
+    void qtOptionsAreTakenOutBeforeTheCheck()
+    {
+        QFETCH(TArgs, args);
+        QFETCH(TArgs, rest);
+        QCOMPARE(WithoutQtOptions(args), rest);
+    }
+
+    // Started where there is no display at all, the program still answers its command line.
+    void answersTheCommandLineWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("named"); // in stdout for 0, in stderr otherwise
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QStringLiteral("'--bogus'");
+        QTest::newRow("unknown option beside Qt's")
+            << QStringList{"-style", "fusion", "/tmp", "-x"} << 2 << QStringLiteral("'-x'");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QStringLiteral("Usage: quarvel");
+        QTest::newRow("version") << QStringList{"-reverse", "--version"} << 0 << QStringLiteral("quarvel ");
+    }
+
+    void answersTheCommandLineWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, named);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUARVEL_BIN_DIR "/quarvel"), args);
+        QVERIFY(program.waitForFinished(60000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
+        QVERIFY2((exitCode == 0 ? out : err).contains(named), qPrintable(out + err));
     }
 
     void helpAndVersionText()

@@ -373,7 +373,13 @@ struct TJourney {
         QCOMPARE(welcome->txtWelcome()->text(), De("Welcome!"));
         QCOMPARE(welcome->btnContinue()->Caption()->text(), De("Continue"));
         QCOMPARE(welcome->txtInfo()->text(), De("Find and remove large files on your Linux PC!"));
-        QVERIFY(welcome->txtWeRecommend()->Text().contains(De("click here")));
+        // The sentence asks for a click only where the disk utility can be started.
+        if (FindDiskUtility().empty())
+            QCOMPARE(welcome->txtWeRecommend()->Text(),
+                     De("To maximize the lifespan of your disks and to maintain their maximum performance, we "
+                        "strongly recommend that you optimize and defragment them regularly."));
+        else
+            QVERIFY(welcome->txtWeRecommend()->Text().contains(De("click here")));
         QTest::mouseClick(welcome->btnContinue(), Qt::LeftButton);
         QCOMPARE(Main()->CurrentStep(), TCurrentStep::csDrives);
     }

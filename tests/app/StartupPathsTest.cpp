@@ -26,7 +26,7 @@ TEST(StartupPaths, UserDataAndLogsFollowTheConfigFolder)
     } cases[] = {
         {"/tmp/cfg", "/home/ann", "/tmp/cfg/Quarvel/"},
         {"/tmp/cfg/", "/home/ann", "/tmp/cfg/Quarvel/"},
-        {"/", "/home/ann", "/Quarvel/"},
+        {"/", "/home/ann", ""}, // never a data folder at the root of the file system
         {nullptr, "/home/ann", "/home/ann/.config/Quarvel/"},
         {"", "/home/ann/", "/home/ann/.config/Quarvel/"},
         {"relative/cfg", "/home/ann", "/home/ann/.config/Quarvel/"}, // not absolute: ignored
@@ -37,7 +37,7 @@ TEST(StartupPaths, UserDataAndLogsFollowTheConfigFolder)
         testsupport::TScopedEnv xdg("XDG_CONFIG_HOME", Value(c.Xdg));
         testsupport::TScopedEnv home("HOME", Value(c.Home));
         EXPECT_EQ(GetUserDataPath("Quarvel"), c.UserData);
-        EXPECT_EQ(GetLogsPath("Quarvel"), c.UserData + "Logs");
+        EXPECT_EQ(GetLogsPath("Quarvel"), c.UserData.empty() ? "" : c.UserData + "Logs");
     }
 }
 

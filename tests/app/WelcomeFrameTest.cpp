@@ -259,8 +259,9 @@ private slots:
         QCOMPARE(ReapStartedPrograms(), 0);
     }
 
-    // No disk utility on this desktop: the words are plain text, with no hand and no action.
-    void linkWordsArePlainWithoutADiskUtility()
+    // No disk utility on this desktop: the sentence asks for no click, has no link and takes no
+    // focus, and a click anywhere on it starts nothing.
+    void sentenceAsksForNoClickWithoutADiskUtility()
     {
         QTemporaryDir bin;
         const QString marker = bin.path() + QStringLiteral("/started");
@@ -272,22 +273,58 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         TLinkText* s = w.txtWeRecommend();
+        QCOMPARE(s->Text(),
+                 QStringLiteral("To maximize the lifespan of your disks and to maintain their maximum "
+                                "performance, we strongly recommend that you optimize and defragment them "
+                                "regularly."));
         QCOMPARE(s->LinkStart(), -1);
-        QCOMPARE(s->LinkLength(), 0);
-        const int start = static_cast<int>(s->Text().indexOf(QStringLiteral("click here")));
-        const QPoint over = PointOver(s, start + 2, start + 7);
-        QVERIFY(over.x() >= 0);
-        MoveMouse(s, over);
-        QVERIFY(!s->OverLink());
+        QCOMPARE(s->focusPolicy(), Qt::NoFocus);
+        const QPoint somewhere = PointOver(s, 20, 30);
+        QVERIFY(somewhere.x() >= 0);
+        MoveMouse(s, somewhere);
         QVERIFY(s->cursor().shape() != Qt::PointingHandCursor);
         // Installed afterwards: still no action until the screen is set up again.
         QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), marker));
-        QTest::mouseClick(s, Qt::LeftButton, {}, over);
+        QTest::mouseClick(s, Qt::LeftButton, {}, somewhere);
         QCOMPARE(ReapStartedPrograms(), 0);
         QVERIFY(!QFile::exists(marker));
-        // The next translation pass finds it and shows the link.
+        // The next translation pass finds it: the sentence that asks for the click, with its link.
         w.UpdateTranslation();
-        QCOMPARE(s->LinkStart(), start);
+        QCOMPARE(s->LinkStart(), static_cast<int>(s->Text().indexOf(QStringLiteral("click here"))));
+        QVERIFY(s->LinkStart() > 0);
+    }
+
+    // The link words are a real link for the keyboard too: Tab reaches them, they show the focus
+    // ring, and Enter starts the utility.
+    void linkWordsAreReachedAndTakenByKeyboard()
+    {
+        QTemporaryDir bin;
+        const QString marker = bin.path() + QStringLiteral("/started");
+        QVERIFY(WriteFakeUtility(bin.path(), QStringLiteral("gnome-disks"), marker));
+        testsupport::TScopedEnv path("PATH", bin.path().toStdString());
+
+        TfrWelcomeFrame w;
+        w.resize(790, 488);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        TLinkText* s = w.txtWeRecommend();
+        const auto ringShown = [s] {
+            const QImage look = s->grab().toImage();
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x)
+                    if (look.pixelColor(x, y) == QColor(0xF5, 0xC5, 0x42))
+                        return true;
+            return false;
+        };
+        QVERIFY(!ringShown());
+        w.btnContinue()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != s; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s);
+        QVERIFY(ringShown());
+        QTest::keyClick(s, Qt::Key_Return);
+        QCOMPARE(ReapStartedPrograms(), 1);
+        QVERIFY(QFile::exists(marker));
     }
 
     void flagRetranslatesTheShownScreenAndSavesTheLanguage()

@@ -381,6 +381,26 @@ TEST_F(AppLogTest, BufferIsBoundedAndKeepsTheNewestWholeEntries)
     EXPECT_EQ(ReadBytes(FDir / "blocker" / "Logs" / "qrv2021-06-15.log"), expected);
 }
 
+// No folder for the program's data (here a configuration folder at the root): no file anywhere,
+// the newest entries kept in memory within the bound, and no failure to report.
+TEST_F(AppLogTest, WithoutADataFolderEntriesStayInMemory)
+{
+    TAppLogHooks hooks = Hooks();
+    hooks.BufferLimit = 3 * Line("09:05:07", "1234      ", "[Error]: entry 00").size() + 10;
+    FLog.SetHooks(hooks);
+    const testsupport::TScopedEnv config("XDG_CONFIG_HOME", "/");
+    const bool atRootBefore = fs::exists("/Quarvel");
+    FLog.Initialize("Quarvel", "qrv", "", 7, TLogLevel::All);
+    EXPECT_EQ(FLog.LogPath(), "");
+    for (int i = 0; i < 20; ++i)
+        FLog.WriteLog("entry " + std::to_string(i), TLogLevel::Errors);
+    EXPECT_GT(FLog.BufferedBytes(), 0u);
+    EXPECT_LE(FLog.BufferedBytes(), hooks.BufferLimit);
+    EXPECT_FALSE(FLog.LogStreamOpen());
+    EXPECT_TRUE(FReports.empty());
+    EXPECT_EQ(fs::exists("/Quarvel"), atRootBefore);
+}
+
 // A file the log made but could not write a single entry to is not left behind, whether not even
 // its byte-order mark fitted or only the mark did.
 TEST_F(AppLogTest, CreatedFileThatTakesNoEntryIsRemoved)

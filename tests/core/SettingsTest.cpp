@@ -231,6 +231,23 @@ TEST_F(SettingsTest, SaveCreatesFolderAndWritesThreeLines)
     EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=en\r\n\r\n");
 }
 
+// A configuration folder at the root stands for a system that names no folder for the user's data
+// (no home folder either): the program keeps no files then, rather than some at the root.
+TEST_F(SettingsTest, NoDataFolderKeepsNothingAtTheRoot)
+{
+    if (fs::exists("/Quarvel"))
+        GTEST_SKIP() << "/Quarvel exists on this machine";
+    TScopedEnv config("XDG_CONFIG_HOME", "/");
+    EXPECT_EQ(TAppSettings::SettingsFileName(), "");
+    EXPECT_TRUE(FSettings.LoadSettings());
+    EXPECT_EQ(FSettings.CurrentLanguage(), "de");
+    LanguageController().SetCurrentLanguage("ru");
+    FSettings.SaveSettings();
+    EXPECT_FALSE(fs::exists("/Quarvel"));
+    EXPECT_TRUE(Logged("[Warning]: The settings are not saved: no folder for the program's data is known\r\n"))
+        << LogText();
+}
+
 TEST_F(SettingsTest, FailedWriteLeavesOldFileUntouched)
 {
     const std::string old = "[Preferences]\nLanguage=ru\n[Big]\n" + std::string(200, 'x') + "\n";

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/core/TranslationSupport.h"
 
+#include "engine/core/AppLog.h"
 #include "engine/core/AppMessages.h"
+#include "support/LogFolderText.h"
 #include "support/MessageRecorder.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
@@ -56,7 +58,7 @@ TEST_F(TranslationTest, InertUntilLanguagesPathIsSet)
     EXPECT_EQ(FC.CurrentLanguage(), "");
     FC.SetLanguagesPath(FDir.Path());
     EXPECT_EQ(FC.CurrentLanguage(), "en");
-    EXPECT_EQ(FC.Translate("a\\nb"), "a\nb");
+    EXPECT_EQ(FC.Translate("a\\nb"), "a\\nb");
 }
 
 TEST_F(TranslationTest, ScanListsFilesAfterBuiltInEnglish)
@@ -103,8 +105,11 @@ TEST_F(TranslationTest, EscapingOfLineBreaksAndEqualsSigns)
         {"First line\r\nSecond line", "Erste Zeile\nZweite Zeile"},
         {"First line\nSecond line", "Erste Zeile\nZweite Zeile"},
         {"First line\rSecond line", "First line\rSecond line"}, // a lone CR is no line break
-        {"C:\\new folder", "C:\new folder"},                    // "\n" always comes back as a break
-        {"a\r\nb", "a\nb"},
+        // Only a file's texts write line breaks as "\n": any other text comes back as given, so a
+        // path put into a message keeps its backslash.
+        {"C:\\new folder", "C:\\new folder"},
+        {"/tmp/a\\nb\nsecond line", "/tmp/a\\nb\nsecond line"},
+        {"a\r\nb", "a\r\nb"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FC.Translate(c.In), c.Out) << c.In;
@@ -248,7 +253,6 @@ TEST_F(TranslationTest, UnreadableFileRaisesToCallerAndKeepsTheLanguageInUse)
     EXPECT_THROW(FC.SetCurrentLanguage("fr"), std::runtime_error);
     EXPECT_EQ(FC.CurrentLanguage(), "de");
     EXPECT_EQ(FC.Translate("Scan"), before);
-    EXPECT_EQ(FC.Translate("a\\nb"), "a\nb");
 
     FC.SetLanguagesPath(FDir.Path()); // not a regular file: no longer listed
     EXPECT_EQ(FC.SupportedLanguages().size(), 2u);
@@ -257,7 +261,39 @@ TEST_F(TranslationTest, UnreadableFileRaisesToCallerAndKeepsTheLanguageInUse)
         GTEST_SKIP() << "permissions do not stop root";
     std::filesystem::permissions(FDir / "de.lng", std::filesystem::perms::none);
     EXPECT_THROW(FC.SetCurrentLanguage("de"), std::runtime_error);
-    EXPECT_THROW(FC.SetLanguagesPath(FDir.Path()), std::runtime_error);
+    // Listing the folder again passes it over, and English takes its place.
+    FC.SetLanguagesPath(FDir.Path());
+    EXPECT_EQ(FC.CurrentLanguage(), "en");
+    EXPECT_EQ(FC.SupportedLanguages().size(), 1u);
+}
+
+// At start-up one bad file must not cost the program: it starts in English, or in the language
+// chosen when that one can be read, and the log says which file was passed over and why.
+TEST_F(TranslationTest, BadFileIsPassedOverWithALogEntry)
+{
+    AppLog().Initialize("Quarvel", "qrv", FDir / "logs", 7, TLogLevel::All);
+    struct TLogOff {
+        std::string Folder;
+        ~TLogOff() { AppLog().Initialize("Quarvel", "qrv", Folder, 7, TLogLevel::None); }
+    } logOff{FDir / "logs"};
+    // Larger than any language file can be: never read into memory.
+    std::filesystem::resize_file(FDir / "de.lng", 17U << 20);
+
+    FC.SetLanguagesPath(FDir.Path());
+    FC.SetCurrentLanguage("de");
+    EXPECT_EQ(FC.CurrentLanguage(), "en");
+    EXPECT_EQ(FC.SupportedLanguages(),
+              (TNames{{"en", "English"},
+                      {"fr",
+                       "Fran\xC3\xA7"
+                       "ais"}}));
+    FC.SetCurrentLanguage("fr");
+    EXPECT_EQ(FC.Translate("Scan"), "Analyser");
+
+    const std::string log = testsupport::LogFolderText(FDir / "logs");
+    const std::string entry = "[Warning]: Cannot read the language file " + (FDir / "de.lng") + ": ";
+    EXPECT_NE(log.find(applog_detail::Utf8ToUtf16Le(entry)), std::string::npos);
+    EXPECT_NE(log.find(applog_detail::Utf8ToUtf16Le("; the language is not offered\r\n")), std::string::npos);
 }
 
 TEST_F(TranslationTest, GarbageFilesLoadWhateverLinesTheyHave)

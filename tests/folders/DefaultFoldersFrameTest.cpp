@@ -7,6 +7,7 @@
 #include "engine/core/AppMessages.h"
 #include "engine/core/ThreadAffinity.h"
 #include "engine/core/TranslationSupport.h"
+#include "engine/scan/FormatSize.h"
 #include "ui/drives/DrivesWidgets.h"
 #include "ui/folders/KnownFolderPicker.h"
 #include "ui/kit/CrumbCallout.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -128,9 +130,10 @@ private:
             aFolder = FAnswerFolder;
             return true;
         };
-        s.Row.Relocate = [this](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath) {
+        s.Row.Relocate = [this](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath,
+                                const TMoveProgress& aProgress) {
             ++FRelocateCalls; // read on the UI thread only after the move's hand-over
-            return RelocateKnownFolder(aGuid, aMoveContents, aNewPath);
+            return RelocateKnownFolder(aGuid, aMoveContents, aNewPath, aProgress);
         };
         s.Row.ShowMessage = [this](TMsgDlgType aType, const std::string& aText) {
             FMessages.emplace_back(aType, aText);
@@ -307,13 +310,13 @@ private slots:
         QCOMPARE(ReadFile(Home() + "/Target/sub/b.txt"), QByteArray("theirs"));
         QVERIFY(!QFileInfo::exists(Q(Home() + "/Target/a.txt")));
 
-        // The choice is kept for the next try, which succeeds once the clash is gone.
+        // The next try, once the clash is gone, is offered "keep" again: moving the contents is
+        // chosen anew each time.
         QCOMPARE(row->SelectedOption(), kfoMoveContents);
         QVERIFY(QFile::remove(Q(Home() + "/Target/sub/b.txt")));
-        FAnswerOption = 0;
         FMessages.clear();
         row->btnChangeClick();
-        QCOMPARE(FOfferedOption, kfoMoveContents);
+        QCOMPARE(FOfferedOption, kfoKeepContents);
         QTRY_VERIFY(!row->IsMoving());
         QCOMPARE(FMessages.size(), std::size_t{1});
         QCOMPARE(FMessages[0].first, TMsgDlgType::mtInformation);
@@ -351,7 +354,7 @@ private slots:
         s.Folders = [] {
             return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A"), Folder("Two", "/two", "B")};
         };
-        s.Row.Relocate = [&](const std::string&, bool, const std::string&) {
+        s.Row.Relocate = [&](const std::string&, bool, const std::string&, const TMoveProgress&) {
             ++started;
             release.Wait();
             return Outcome(TRelocateOutcome::roMoved);
@@ -387,13 +390,100 @@ private slots:
         QVERIFY(!first->btnChange()->findChild<QWidget*>("BusySweep")->isVisible());
     }
 
+    // The bytes moved of the total stand on the row while its contents move, read from the move's
+    // counts a few times a second, and go when the move ends.
+    void progressStandsOnTheRowWhileTheContentsMove()
+    {
+        TGate first, second;
+        auto releaseOnExit = qScopeGuard([&] {
+            first.Open();
+            second.Open();
+        });
+        const std::int64_t mb = 1 << 20;
+        TDefaultFoldersSources s = Sources();
+        s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("Documents", "/docs", "A")}; };
+        s.Row.Relocate = [&](const std::string&, bool, const std::string&, const TMoveProgress& aProgress) {
+            first.Wait();
+            aProgress(300 * mb, 800 * mb);
+            second.Wait();
+            aProgress(800 * mb, 800 * mb);
+            return Outcome(TRelocateOutcome::roMoved);
+        };
+        TfrDefaultFoldersFrame screen(nullptr, s);
+        screen.resize(790, 488);
+        screen.show();
+        TfrKnownFolderFrame* row = screen.Frames()[0];
+        const int nameWidth = row->txtDisplayName()->width();
+        FAnswerFolder = "/elsewhere";
+        FAnswerOption = kfoMoveContents;
+        row->btnChangeClick();
+        QVERIFY(row->IsMoving());
+        QTest::qWait(300);
+        QVERIFY(!row->txtProgress()->isVisible()); // nothing counted yet
+
+        const auto shown = [](std::int64_t aDone, std::int64_t aTotal) {
+            return QStringLiteral("%1 of %2 moved")
+                .arg(QString::fromStdString(FormatSize(aDone)), QString::fromStdString(FormatSize(aTotal)));
+        };
+        first.Open();
+        QTRY_VERIFY(row->txtProgress()->isVisible());
+        QCOMPARE(row->txtProgress()->text(), shown(300 * mb, 800 * mb));
+        // Beside the name, which gives way to it; the button keeps its place.
+        QVERIFY(row->txtDisplayName()->width() < nameWidth);
+        QVERIFY(row->txtDisplayName()->geometry().right() < row->txtProgress()->x());
+        QVERIFY(row->txtProgress()->geometry().right() < row->btnChange()->x());
+        second.Open();
+        QTRY_VERIFY(!row->IsMoving());
+        QVERIFY(!row->txtProgress()->isVisible());
+        QCOMPARE(row->txtDisplayName()->width(), nameWidth);
+    }
+
+    // A move turns every "Change" off while it runs; the focused one must not drag the list along
+    // as the focus leaves it. The list stays where the user had scrolled it, and the focus comes
+    // back to the row afterwards.
+    void theListKeepsItsPlaceThroughAMove()
+    {
+        TDefaultFoldersSources s = Sources();
+        s.Folders = [] {
+            std::vector<TKnownFolderInfo> folders;
+            for (int i = 0; i < 12; ++i)
+                folders.push_back(
+                    Folder("Folder " + std::to_string(10 + i), "/f" + std::to_string(i), std::to_string(i)));
+            return folders;
+        };
+        s.Row.Relocate = [](const std::string&, bool, const std::string&, const TMoveProgress&) {
+            return Outcome(TRelocateOutcome::roMoved);
+        };
+        TfrDefaultFoldersFrame screen(nullptr, s);
+        screen.resize(790, 360);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QScrollBar* bar = screen.vsbFolders()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 2 * TfrKnownFolderFrame::kHeight);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        TfrKnownFolderFrame* row = nullptr;
+        for (TfrKnownFolderFrame* candidate : screen.Frames())
+            if (!row && candidate->y() >= place)
+                row = candidate;
+        QVERIFY(row && row != screen.Frames().back());
+        row->scanbtn()->setFocus(Qt::MouseFocusReason); // as the click on it gives
+        QCOMPARE(QApplication::focusWidget(), row->scanbtn());
+        FAnswerFolder = "/elsewhere";
+        row->btnChangeClick();
+        QCOMPARE(bar->value(), place);
+        QTRY_VERIFY(!row->IsMoving());
+        QCOMPARE(bar->value(), place);
+        QCOMPARE(QApplication::focusWidget(), row->scanbtn());
+    }
+
     void closingDuringAMoveWaitsForIt()
     {
         std::atomic<bool> finished{false};
         std::atomic<pid_t> closing{0}; // the UI thread, once it closes the screen
         TDefaultFoldersSources s = Sources();
         s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A")}; };
-        s.Row.Relocate = [&finished, &closing](const std::string&, bool, const std::string&) {
+        s.Row.Relocate = [&finished, &closing](const std::string&, bool, const std::string&, const TMoveProgress&) {
             // The move runs on until the closing screen waits for it.
             testsupport::AsleepWithin(closing, std::chrono::seconds(20));
             finished = true;
@@ -425,7 +515,8 @@ private slots:
         TRelocateResult handedBack;
         std::thread::id shownOn;
         TDefaultFoldersSources s = Sources();
-        s.Row.Relocate = [&](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath) {
+        s.Row.Relocate = [&](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath,
+                             const TMoveProgress&) {
             started = true;
             release.Wait();
             handedBack = RelocateKnownFolder(aGuid, aMoveContents, aNewPath); // read after the hand-over
@@ -465,7 +556,7 @@ private slots:
             qApp->setStyleSheet(QString());
             QApplication::setFont(font);
         });
-        TKnownFolderPicker picker(nullptr, "Documents", kfoMoveContents);
+        TKnownFolderPicker picker(nullptr, "Documents");
         QCOMPARE(picker.windowTitle(), QStringLiteral("Please select new location for \"Documents\""));
         QVERIFY(picker.testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(picker.fileMode(), QFileDialog::Directory);
@@ -473,20 +564,19 @@ private slots:
         QCOMPARE(picker.ContentsBox()->count(), 2);
         QCOMPARE(picker.ContentsBox()->itemText(0), QStringLiteral("Keep in the old location"));
         QCOMPARE(picker.ContentsBox()->itemText(1), QStringLiteral("Move to a new location"));
-        QCOMPARE(picker.SelectedOption(), kfoMoveContents); // the row's last choice
+        QCOMPARE(picker.SelectedOption(), kfoKeepContents);
         auto* grid = qobject_cast<QGridLayout*>(picker.layout());
         QVERIFY(grid);
         QVERIFY(grid->indexOf(picker.ContentsLabel()) >= 0);
         QVERIFY(grid->indexOf(picker.ContentsBox()) >= 0);
         QVERIFY(picker.palette().color(QPalette::Window).lightness() < 80); // the dark look
 
-        TKnownFolderPicker fresh(nullptr, "50% \"odd\"", 0);
-        QCOMPARE(fresh.SelectedOption(), kfoKeepContents);
-        QCOMPARE(fresh.ContentsLabel()->text(), QStringLiteral("Current \"50% \"odd\"\" contents: "));
+        TKnownFolderPicker odd(nullptr, "50% \"odd\"");
+        QCOMPARE(odd.ContentsLabel()->text(), QStringLiteral("Current \"50% \"odd\"\" contents: "));
 
         LanguageController().SetCurrentLanguage("fr");
         auto english = qScopeGuard([] { LanguageController().SetCurrentLanguage("en"); });
-        TKnownFolderPicker french(nullptr, "Musique", 0);
+        TKnownFolderPicker french(nullptr, "Musique");
         QCOMPARE(french.windowTitle(), QStringLiteral("Veuillez sélectionner le nouvel emplacement pour \"Musique\""));
         QCOMPARE(french.ContentsLabel()->text(), QStringLiteral("Contenu actuel de « Musique » : "));
         QCOMPARE(french.labelText(QFileDialog::Reject), QStringLiteral("Annuler"));
@@ -497,10 +587,12 @@ private slots:
     {
         const std::string target = Home() + "/Chosen";
         QDir().mkpath(Q(target));
-        const auto answer = [&target](bool aAccept) {
-            QTimer::singleShot(0, [&target, aAccept] {
+        std::vector<int> openedOn;
+        const auto answer = [&target, &openedOn](bool aAccept) {
+            QTimer::singleShot(0, [&target, &openedOn, aAccept] {
                 auto* picker = qobject_cast<TKnownFolderPicker*>(QApplication::activeModalWidget());
                 QVERIFY(picker);
+                openedOn.push_back(picker->SelectedOption());
                 if (!aAccept) {
                     picker->reject();
                     return;
@@ -521,6 +613,10 @@ private slots:
         QVERIFY(PickKnownFolderLocation(nullptr, "Music", option, folder));
         QCOMPARE(option, kfoMoveContents);
         QCOMPARE(folder, target);
+        // The last choice was to move the contents: the picker still opens on "keep".
+        answer(false);
+        QVERIFY(!PickKnownFolderLocation(nullptr, "Music", option, folder));
+        QCOMPARE(openedOn, (std::vector<int>{kfoKeepContents, kfoKeepContents, kfoKeepContents}));
     }
 
     void outcomeInTheProgramsMessageBox()
@@ -530,7 +626,7 @@ private slots:
             TDefaultFoldersSources s = Sources();
             s.Row.ShowMessage = nullptr;
             s.Folders = [] { return std::vector<TKnownFolderInfo>{Folder("One", "/one", "A")}; };
-            s.Row.Relocate = [success](const std::string&, bool, const std::string&) {
+            s.Row.Relocate = [success](const std::string&, bool, const std::string&, const TMoveProgress&) {
                 TRelocateResult r = Outcome(success ? TRelocateOutcome::roMoved : TRelocateOutcome::roSystemError);
                 r.Error = success ? 0 : EACCES;
                 r.Path = success ? std::string() : std::string("/target");

@@ -510,14 +510,50 @@ TEST_F(FolderMoveTest, SourcesThatCannotBeRemovedAreReported)
                   r.LeftInOldPlace[0].Path + "\n" + r.LeftInOldPlace[1].Path);
 }
 
+// The bytes in their new place grow to the bytes of all the folder's files, whether the files are
+// copied (piece by piece), renamed (a folder whole) or merged into a folder of the same name.
+TEST_F(FolderMoveTest, ProgressGrowsToTheTotal)
+{
+    const std::uint64_t total = 5 + 70000 + 0 + 3 + 5 + 5;
+    const struct {
+        const char* Name;
+        bool Copy;
+        bool Merge;
+    } cases[] = {{"renamed", false, false}, {"copied", true, false}, {"merged", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (&c != cases)
+            SetUp(); // the documents again, in their old place
+        const std::string target = H(std::string("Target-") + c.Name);
+        if (c.Merge)
+            fs::create_directories(target + "/sub");
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+        TMoveOptions options;
+        options.ForceCopy = c.Copy;
+        options.Progress = [&told](std::uint64_t aDone, std::uint64_t aTotal) { told.emplace_back(aDone, aTotal); };
+        ASSERT_EQ(MoveDocs(target, options).Outcome, TRelocateOutcome::roMoved);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), (std::pair<std::uint64_t, std::uint64_t>{0, total}));
+        EXPECT_EQ(told.back(), (std::pair<std::uint64_t, std::uint64_t>{total, total}));
+        for (std::size_t i = 1; i < told.size(); ++i) {
+            EXPECT_LE(told[i - 1].first, told[i].first);
+            EXPECT_EQ(told[i].second, total);
+        }
+        // The large file comes over in pieces of the copy buffer, each told on its own.
+        bool piece = false;
+        for (std::size_t i = 1; i < told.size(); ++i)
+            piece = piece || told[i].first - told[i - 1].first == 65536;
+        EXPECT_EQ(piece, c.Copy);
+    }
+}
+
 // The request, the outcome, and each failure with its path and reason go to the day's log.
 TEST_F(FolderMoveTest, EveryMoveIsLogged)
 {
     AppLog().Initialize("Quarvel", "qrv", H("logs"), 0, TLogLevel::All);
     const auto platformMove = [](const TMoveOptions& aOptions) {
-        return [aOptions](const std::string& aGuid, std::uint32_t aFlags, const std::string& aPath) {
-            return RelocateUserDir(aGuid, aFlags, aPath, aOptions);
-        };
+        return [aOptions](const std::string& aGuid, std::uint32_t aFlags, const std::string& aPath,
+                          const TMoveProgress&) { return RelocateUserDir(aGuid, aFlags, aPath, aOptions); };
     };
     TMoveOptions failing;
     failing.BeforeRename = [](const std::string& aRel) { return aRel == "f.txt" ? EIO : 0; };
@@ -531,8 +567,9 @@ TEST_F(FolderMoveTest, EveryMoveIsLogged)
     standIn.OldPlace = "/old";
     standIn.OnlyInNewPlace = {{"/new/a", EACCES}};
     standIn.CopiesInNewPlace = {{"/new/b", EROFS}};
-    RelocateAndLog([&standIn](const std::string&, std::uint32_t, const std::string&) { return standIn; }, "MUSIC",
-                   RelocationFlags(true), "/new");
+    RelocateAndLog(
+        [&standIn](const std::string&, std::uint32_t, const std::string&, const TMoveProgress&) { return standIn; },
+        "MUSIC", RelocationFlags(true), "/new");
     AppLog().Commit();
     const std::string file = AppLog().LogFileName();
     AppLog().Initialize("Quarvel", "qrv", H("logs"), 0, TLogLevel::None);

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -142,6 +143,76 @@ private slots:
         const QRect main = FMain->frameGeometry();
         QCOMPARE(dlg->x(), main.left() + (main.width() - dlg->width()) / 2);
         QCOMPARE(dlg->y(), main.top() + (main.height() - dlg->height()) / 2);
+    }
+
+    // With a file size limit the scan left small files out of the collected size, yet a collected
+    // folder loses them too: the question then names the least that is freed.
+    void freedSpaceIsTheLeastWhereFoldersHoldUncountedFiles_data()
+    {
+        QTest::addColumn<bool>("limited");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no limit, a folder") << false << true << QStringLiteral("This will free up to %1 of");
+        QTest::newRow("a limit, a folder") << true << true << QStringLiteral("This will free at least %1 of");
+        QTest::newRow("a limit, files only") << true << false << QStringLiteral("This will free up to %1 of");
+    }
+
+    void freedSpaceIsTheLeastWhereFoldersHoldUncountedFiles()
+    {
+        QFETCH(bool, limited);
+        QFETCH(bool, folder);
+        QFETCH(QString, text);
+        const std::vector<TDeleteItem> items{{"/nowhere/a", false, 500}, {"/nowhere/b", folder, 1036}};
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(TDeleteTotal(1536, limited), items, FMain));
+        QVERIFY2(dlg->txtMessage()->text().contains(text.arg(QString::fromStdString(FormatSize(1536)))),
+                 qPrintable(dlg->txtMessage()->text()));
+    }
+
+    // A keyboard user who pressed Delete by mistake leaves by the "X": reached with Tab, shown
+    // with the focus ring, taken with Enter or Space. Escape stays refused, and nothing is deleted.
+    void theXIsReachedAndTakenByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void theXIsReachedAndTakenByKeyboard()
+    {
+        QFETCH(int, key);
+        QTemporaryDir tree;
+        const std::string folder = MakeFiles(tree, QStringLiteral("c"), 3);
+        bool ringShown = false, refused = false, startedOnTheBox = false, closedByKey = false;
+        QTimer::singleShot(0, FMain, [&] {
+            auto* dlg = qobject_cast<TfmDeleteDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            const auto closeOnFailure = qScopeGuard([dlg] {
+                if (dlg->isVisible())
+                    dlg->btnCloseClick();
+            });
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            startedOnTheBox = QApplication::focusWidget() == dlg->chkConfirm();
+            const auto ringOnTheX = [dlg] {
+                const QImage look = dlg->btnClose()->grab().toImage();
+                return look.pixelColor(1, look.height() / 2) == QColor(0xF5, 0xC5, 0x42);
+            };
+            QVERIFY(!ringOnTheX());
+            // Round the Tab order once at most: the focus must come to the "X".
+            for (int i = 0; i < 8 && QApplication::focusWidget() != dlg->btnClose(); ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dlg, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), dlg->btnClose());
+            ringShown = ringOnTheX();
+            QTest::keyClick(dlg->btnClose(), Qt::Key_Escape);
+            refused = dlg->isVisible() && dlg->FormMode() == TDeleteFormMode::fmConfirm;
+            QTest::keyClick(dlg->btnClose(), Qt::Key(key));
+            closedByKey = !dlg->isVisible();
+        });
+        QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(15, {Folder(folder)}, FMain), TDeleteDialogResult::drClosed);
+        QVERIFY(startedOnTheBox);
+        QVERIFY(ringShown);
+        QVERIFY(closedByKey);
+        QVERIFY(refused);
+        QCOMPARE(CountFiles(folder), 3);
     }
 
     void theBoxEnablesDeleteAndOnlyThen()

@@ -147,7 +147,8 @@ int Run(const TShotArgs& aArgs)
         aFolder = "/media/archive/Videos";
         return true;
     };
-    sources.Row.Relocate = [&release](const std::string&, bool, const std::string&) {
+    sources.Row.Relocate = [&release](const std::string&, bool, const std::string&, const TMoveProgress& aProgress) {
+        aProgress(std::int64_t{312} << 20, std::int64_t{800} << 20); // part of the way
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return TRelocateResult{}; // never shown: the shot is taken while it runs
@@ -157,9 +158,8 @@ int Run(const TShotArgs& aArgs)
         // The program's own message box, as the row shows it after the move's hand-over.
         sources.Row.ShowMessage = nullptr;
         const std::string documents = aArgs.Home.toStdString() + "/Documents";
-        sources.Row.Relocate = [outcome, documents](const std::string&, bool, const std::string&) {
-            return ShownOutcome(outcome, documents);
-        };
+        sources.Row.Relocate = [outcome, documents](const std::string&, bool, const std::string&,
+                                                    const TMoveProgress&) { return ShownOutcome(outcome, documents); };
     }
 
     QWidget window;

@@ -60,7 +60,11 @@ bool TAppSettings::KeepHistory() const { return AppScanHistory()->Enabled(); }
 
 void TAppSettings::SetKeepHistory(bool aKeep) { AppScanHistory()->SetEnabled(aKeep); }
 
-std::string TAppSettings::SettingsFileName() { return GetUserDataPath(kProductName) + kProductName + ".appsettings"; }
+std::string TAppSettings::SettingsFileName()
+{
+    const std::string folder = GetUserDataPath(kProductName);
+    return folder.empty() ? folder : folder + kProductName + ".appsettings";
+}
 
 std::string TAppSettings::LocaleLanguageCode(const std::string& aLocale)
 {
@@ -89,7 +93,15 @@ bool TAppSettings::LoadSettings()
     return ResetToDefaults();
 }
 
-void TAppSettings::SaveSettings() { SaveToFile(SettingsFileName()); }
+void TAppSettings::SaveSettings()
+{
+    const std::string fileName = SettingsFileName();
+    if (fileName.empty()) {
+        LogEntry("The settings are not saved: no folder for the program's data is known", TLogLevel::Warnings);
+        return;
+    }
+    SaveToFile(fileName);
+}
 
 bool TAppSettings::ResetToDefaults()
 {

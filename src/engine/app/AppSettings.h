@@ -18,7 +18,7 @@ public:
     // The settings file if it exists (LoadFromFile), else ResetToDefaults. Creates no file. Each
     // of the loads answers whether it took effect (a failure is logged and changes nothing).
     bool LoadSettings();
-    // SaveToFile(SettingsFileName()).
+    // SaveToFile(SettingsFileName()); without a data folder only a warning in the log.
     void SaveSettings();
     // Selects the default language and keeps the scan history.
     bool ResetToDefaults();
@@ -31,7 +31,8 @@ public:
     bool KeepHistory() const;
     void SetKeepHistory(bool aKeep);
 
-    // The settings file: GetUserDataPath("Quarvel") + "Quarvel.appsettings".
+    // The settings file: GetUserDataPath("Quarvel") + "Quarvel.appsettings"; empty without a data
+    // folder.
     static std::string SettingsFileName();
     // The user's language from the locale environment (LC_ALL, then LC_MESSAGES, then LANG).
     static std::string DefaultLanguage();

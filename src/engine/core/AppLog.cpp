@@ -160,8 +160,9 @@ std::chrono::system_clock::time_point TAppLog::Now() const
 void TAppLog::Initialize(const std::string& aAppName, const std::string& aFileNamePrefix, const std::string& aLogPath,
                          int aAutoCleanPeriod, TLogLevel aLevel)
 {
+    // Without a folder (no data folder is known) the entries stay in memory, within the bound.
     std::string path = aLogPath.empty() ? GetLogsPath(aAppName) : aLogPath;
-    if (path.empty() || (path.back() != kPathDelim && path.back() != '/'))
+    if (!path.empty() && path.back() != kPathDelim && path.back() != '/')
         path += kPathDelim;
     std::lock_guard lock(FLoggerCS);
     FLogFileNamePrefix = aFileNamePrefix;
@@ -284,6 +285,8 @@ void TAppLog::Commit()
     if (!FLogFile.IsOpen()) {
         if (!FLogPath.empty())
             Failed(FOpenError.empty() ? std::string("no log file could be opened") : FOpenError);
+        else
+            TrimBuffer(); // no folder to write to: the newest entries are kept
         return;
     }
     WriteBuffer();

@@ -48,8 +48,9 @@ public:
     TAppLog(const TAppLog&) = delete;
     TAppLog& operator=(const TAppLog&) = delete;
 
-    // aLogPath empty: GetLogsPath(aAppName). Creates no folder and no file; closes an open file,
-    // so that the next commit opens one under the new settings.
+    // aLogPath empty: GetLogsPath(aAppName); when that is empty too, no file is ever written and
+    // the newest entries are kept in memory (up to the buffer's bound). Creates no folder and no
+    // file; closes an open file, so that the next commit opens one under the new settings.
     void Initialize(const std::string& aAppName, const std::string& aFileNamePrefix, const std::string& aLogPath,
                     int aAutoCleanPeriod, TLogLevel aLevel);
     // Writes one entry (message UTF-8; a message with line breaks is written unchanged). Errors and

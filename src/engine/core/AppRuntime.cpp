@@ -13,11 +13,17 @@ std::string GetAppPath()
 
 std::string GetUserDataPath(const std::string& aName)
 {
-    std::string base = RoamingAppDataPath(); // asked each time: it may change while we run
-    return base + kPathDelim + aName + kPathDelim;
+    // Asked each time: it may change while we run. Without it the program keeps no files of its
+    // own rather than putting them at the root of the file system.
+    const std::string base = RoamingAppDataPath();
+    return base.empty() ? std::string() : base + kPathDelim + aName + kPathDelim;
 }
 
-std::string GetLogsPath(const std::string& aName) { return GetUserDataPath(aName) + kLogsFolderName; }
+std::string GetLogsPath(const std::string& aName)
+{
+    const std::string data = GetUserDataPath(aName);
+    return data.empty() ? data : data + kLogsFolderName;
+}
 
 std::string LanguagesPathFor(const std::string& aAppPath)
 {

@@ -20,8 +20,10 @@ std::string GetAppPath();
 std::string GetLanguagesPath();
 // The same for a program folder aAppPath (ending in a separator).
 std::string LanguagesPathFor(const std::string& aAppPath);
-// The per-user data folder for aName, ending in a separator; "/" + aName + "/" when the system
-// cannot report the user's application-data folder.
+// The per-user data folder for aName, ending in a separator. Empty when the system cannot report
+// the user's application-data folder (Linux: no configuration folder, no home folder and no entry
+// in the password database, or a configuration folder that is the root): the program then keeps
+// no settings and no log file.
 std::string GetUserDataPath(const std::string& aName);
-// GetUserDataPath(aName) + "Logs", without a trailing separator.
+// GetUserDataPath(aName) + "Logs", without a trailing separator; empty without a data folder.
 std::string GetLogsPath(const std::string& aName);

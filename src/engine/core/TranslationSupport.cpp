@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/core/TranslationSupport.h"
 
+#include "engine/core/AppLog.h"
 #include "engine/core/AppMessages.h"
 #include "engine/core/LangFile.h"
 #include "engine/core/ThreadAffinity.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -43,7 +45,49 @@ void TLanguageController::ReloadLanguages()
         } reattach{FAttached};
         ScanLanguageFiles();
     }
-    SetCurrentLanguage(FCurrentLanguage);
+    // A file that could be read while listing but not now is passed over like one that never could:
+    // the next choice is English, or the English file where there is one.
+    for (;;) {
+        const std::string language = ResolveLanguage(FCurrentLanguage);
+        try {
+            SetCurrentLanguage(language);
+            return;
+        } catch (const std::runtime_error& e) {
+            LogPassedOver(e);
+            ForgetLanguage(language);
+        }
+    }
+}
+
+void TLanguageController::LogPassedOver(const std::exception& aError)
+{
+    LogEntry(std::string(aError.what()) + "; the language is not offered", TLogLevel::Warnings);
+}
+
+void TLanguageController::ForgetLanguage(const std::string& aCode)
+{
+    for (std::size_t i = 0; i < FLanguages.size(); ++i) {
+        if (FLanguages[i].first != aCode)
+            continue;
+        FLanguages.erase(FLanguages.begin() + static_cast<std::ptrdiff_t>(i));
+        FLangNames.erase(FLangNames.begin() + static_cast<std::ptrdiff_t>(i) + 1); // after the built-in English
+        return;
+    }
+}
+
+const std::string* TLanguageController::LanguageFile(const std::string& aCode) const
+{
+    for (const auto& [code, path] : FLanguages)
+        if (code == aCode)
+            return &path;
+    return nullptr;
+}
+
+std::string TLanguageController::ResolveLanguage(const std::string& aCode) const
+{
+    if (LanguageFile(aCode) != nullptr)
+        return aCode;
+    return aCode.empty() ? FCurrentLanguage : "en";
 }
 
 void TLanguageController::ScanLanguageFiles()
@@ -77,33 +121,27 @@ void TLanguageController::ScanLanguageFiles()
             std::any_of(FLanguages.begin(), FLanguages.end(), [&](const auto& aEntry) { return aEntry.first == code; });
         if (known)
             continue;
-        const TLangFile file = ReadLangFile(FromFsPath(path));
-        FLanguages.emplace_back(code, FromFsPath(path));
-        FLangNames.emplace_back(code, file.LangName());
+        // One file that cannot be read (or is far too large to be one) costs its language only.
+        try {
+            const TLangFile file = ReadLangFile(FromFsPath(path));
+            FLanguages.emplace_back(code, FromFsPath(path));
+            FLangNames.emplace_back(code, file.LangName());
+        } catch (const std::runtime_error& e) {
+            LogPassedOver(e);
+        }
     }
 }
 
 void TLanguageController::SetCurrentLanguage(const std::string& aCode)
 {
-    auto findFile = [this](const std::string& aWanted) -> const std::string* {
-        for (const auto& [code, path] : FLanguages)
-            if (code == aWanted)
-                return &path;
-        return nullptr;
-    };
-
-    std::string language = FCurrentLanguage;
-    if (findFile(aCode) != nullptr)
-        language = aCode;
-    else if (!aCode.empty())
-        language = "en";
+    std::string language = ResolveLanguage(aCode);
 
     // The file is read in full before anything changes: a file that cannot be read leaves the
     // language, its texts and the reverse table as they were.
     decltype(FLangStrings) strings;
     decltype(FLangIndex) index;
     std::vector<std::pair<std::string, std::string>> origins; // translation -> English key
-    const std::string* path = findFile(language);
+    const std::string* path = LanguageFile(language);
     std::error_code ec;
     if (path != nullptr && fs::exists(ToFsPath(*path), ec)) {
         TLangFile file = ReadLangFile(*path);
@@ -149,15 +187,19 @@ std::string TLanguageController::Translate(const std::string& aText) const
 
     const std::string escaped = ReplaceAll(ReplaceAll(aText, "\r\n", "\\n"), "\n", "\\n");
     const auto orig = FOrigTexts.find(escaped);
-    const std::string& key = orig != FOrigTexts.end() ? orig->second : escaped;
+    const bool knownTranslation = orig != FOrigTexts.end();
+    const std::string& key = knownTranslation ? orig->second : escaped;
 
-    std::string result = key;
+    // Only what comes from a language file is written with "\n" for its line breaks. A text that
+    // matches nothing comes back exactly as given: it may be a template with a path already in it,
+    // and a backslash followed by "n" in a path is no line break.
+    const std::string* fromFile = knownTranslation ? &key : nullptr;
     if (const auto line = FLangIndex.find(key); line != FLangIndex.end()) {
         const std::string& value = FLangStrings[line->second].second;
         if (!value.empty())
-            result = value;
+            fromFile = &value;
     } else if (FMissingTextHook && !FLangStrings.empty()) {
         FMissingTextHook(key);
     }
-    return ReplaceAll(std::move(result), "\\n", "\n");
+    return fromFile ? ReplaceAll(*fromFile, "\\n", "\n") : aText;
 }

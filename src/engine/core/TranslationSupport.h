@@ -8,6 +8,7 @@
 // Everything here runs on the user-interface thread; the controller takes no lock.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,8 @@ public:
     TLanguageController& operator=(const TLanguageController&) = delete;
 
     // Stores the folder, lists its "*.lng" files again and re-selects the current language (which
-    // announces it). Throws std::runtime_error if a language file there cannot be read.
+    // announces it). A language file that cannot be read, or is too large to be one, is passed over
+    // with a warning in the log: its language is not offered, and English stands in for it.
     void SetLanguagesPath(const std::string& aPath);
 
     const std::string& CurrentLanguage() const { return FCurrentLanguage; }
@@ -49,8 +51,10 @@ public:
     std::string LanguageFileName() const;
 
     // The translation function; see Translate above. Line breaks in keys and values are written as
-    // the two characters "\n": CR LF and LF are escaped so before the look-up, and every "\n" of the
-    // result comes back as LF (what Qt shows as a line break).
+    // the two characters "\n": CR LF and LF are escaped so before the look-up, and every "\n" of a
+    // text taken from a file comes back as LF (what Qt shows as a line break). A text that no file
+    // knows comes back exactly as given, so values already put into it (paths) keep a backslash
+    // followed by "n".
     std::string Translate(const std::string& aText) const;
 
     // Called on every selection to re-apply the look of every open window (installed by the UI,
@@ -63,6 +67,13 @@ public:
 private:
     void ReloadLanguages();
     void ScanLanguageFiles();
+    // The full path of aCode's file, or nullptr when no file of that language is listed.
+    const std::string* LanguageFile(const std::string& aCode) const;
+    // What selecting aCode selects: aCode with a file, the current language for "", else "en".
+    std::string ResolveLanguage(const std::string& aCode) const;
+    // Takes a language whose file cannot be read off the lists.
+    void ForgetLanguage(const std::string& aCode);
+    static void LogPassedOver(const std::exception& aError);
 
     std::string FLanguagesPath;
     std::vector<std::pair<std::string, std::string>> FLangStrings; // current file's key/value lines

@@ -104,7 +104,7 @@ std::vector<TKnownFolderInfo> GetRedirectableFolders()
 std::string LoadIndirectString(const std::string& aText) { return aText.empty() ? std::string() : Translate(aText); }
 
 TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string& aGuid, std::uint32_t aFlags,
-                               const std::string& aNewPath)
+                               const std::string& aNewPath, const TMoveProgress& aProgress)
 {
     const char* contents = (aFlags & krfCopyContents) == 0 ? "without its contents"
         : (aFlags & krfDeleteSourceContents) != 0          ? "with its contents"
@@ -112,7 +112,7 @@ TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string&
     LogEntry("Folder move requested: " + aGuid + " to " + Quoted(aNewPath) + ", " + contents, TLogLevel::All);
     TRelocateResult result;
     try {
-        result = aMove(aGuid, aFlags, aNewPath);
+        result = aMove(aGuid, aFlags, aNewPath, aProgress);
     } catch (const std::exception& e) {
         result = TRelocateResult{};
         result.SystemText = e.what();
@@ -124,9 +124,9 @@ TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string&
 }
 
 TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags,
-                                             const std::string& aNewPath)
+                                             const std::string& aNewPath, const TMoveProgress& aProgress)
 {
-    return RelocateAndLog(MoveKnownFolder, aGuid, aFlags, aNewPath);
+    return RelocateAndLog(MoveKnownFolder, aGuid, aFlags, aNewPath, aProgress);
 }
 
 std::uint32_t RelocationFlags(bool aMoveContents)
@@ -134,9 +134,10 @@ std::uint32_t RelocationFlags(bool aMoveContents)
     return aMoveContents ? (krfWithUi | krfCopyContents | krfDeleteSourceContents) : krfWithUi;
 }
 
-TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath)
+TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath,
+                                    const TMoveProgress& aProgress)
 {
-    return RelocateKnownFolderWithFlags(aGuid, RelocationFlags(aMoveContents), aNewPath);
+    return RelocateKnownFolderWithFlags(aGuid, RelocationFlags(aMoveContents), aNewPath, aProgress);
 }
 
 void SortKnownFolders(std::vector<TKnownFolderInfo>& aFolders)

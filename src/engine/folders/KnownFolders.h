@@ -23,17 +23,20 @@ std::uint32_t RelocationFlags(bool aMoveContents);
 // they are. A refusal or failure leaves every file in at least one place. The request, the outcome
 // and every failure with its path and reason go to the log. Translates nothing, so it may run on
 // any thread; RelocateMessage (folders/RelocateMessage.h) gives the user's text of the outcome.
-TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath);
+// aProgress is told, on the moving thread, how many bytes of the contents are in the new place
+// (see TMoveProgress).
+TRelocateResult RelocateKnownFolder(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath,
+                                    const TMoveProgress& aProgress = {});
 TRelocateResult RelocateKnownFolderWithFlags(const std::string& aGuid, std::uint32_t aFlags,
-                                             const std::string& aNewPath);
+                                             const std::string& aNewPath, const TMoveProgress& aProgress = {});
 
 // The platform's move of a known folder (MoveKnownFolder), or a stand-in.
-using TKnownFolderMove =
-    std::function<TRelocateResult(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)>;
+using TKnownFolderMove = std::function<TRelocateResult(const std::string& aGuid, std::uint32_t aFlags,
+                                                       const std::string& aNewPath, const TMoveProgress& aProgress)>;
 // RelocateKnownFolderWithFlags with the move done by aMove (tests hand in the platform's move with
 // their hooks).
 TRelocateResult RelocateAndLog(const TKnownFolderMove& aMove, const std::string& aGuid, std::uint32_t aFlags,
-                               const std::string& aNewPath);
+                               const std::string& aNewPath, const TMoveProgress& aProgress = {});
 
 // Display order of the default folders screen: by DisplayName, then CurrentPath, both compared by
 // character code (capitals before small letters).

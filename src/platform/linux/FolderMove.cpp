@@ -187,6 +187,9 @@ public:
             const bool exists = aDst >= 0 && ::fstatat(aDst, name.c_str(), &d, AT_SYMLINK_NOFOLLOW) == 0;
             if (exists && !(S_ISDIR(s.st_mode) && S_ISDIR(d.st_mode)))
                 return Failed(TMoveFailure::mfClash, EEXIST, Target(rel));
+            // An entry that the move may rename whole: its bytes are done at once when it does.
+            const std::uint64_t before = aBytes;
+            const bool renamedWhole = !exists && (aRel.empty() || aDst >= 0);
             if (S_ISREG(s.st_mode))
                 aBytes += static_cast<std::uint64_t>(s.st_size);
             if (S_ISDIR(s.st_mode)) {
@@ -199,6 +202,8 @@ public:
                 if (TMoveResult r = Check(sub.Get(), dsub.Get(), rel, aBytes))
                     return r;
             }
+            if (renamedWhole && S_ISDIR(s.st_mode) && aBytes > before)
+                FMove.FWholeBytes.emplace(rel, aBytes - before);
         }
         return {};
     }
@@ -217,6 +222,13 @@ public:
     }
 
 private:
+    // aBytes more are in their new place.
+    void Done(std::uint64_t aBytes)
+    {
+        FMove.FDoneBytes += aBytes;
+        FMove.ReportProgress();
+    }
+
     std::string Source(const std::string& aRel) const { return Under(FMove.FSource, aRel); }
     std::string Target(const std::string& aRel) const { return Under(FMove.FTarget, aRel); }
 
@@ -292,6 +304,10 @@ private:
             // Never over an existing name: a clash that appeared since the check is refused.
             if (::renameat2(aSrc, name, aDst, name, RENAME_NOREPLACE) == 0) {
                 Record(TStep::skRenamed, rel, s.st_ino);
+                const auto whole = FMove.FWholeBytes.find(rel);
+                Done(S_ISREG(s.st_mode)                     ? static_cast<std::uint64_t>(s.st_size)
+                         : whole != FMove.FWholeBytes.end() ? whole->second
+                                                            : 0);
                 return {};
             }
             const int err = errno;
@@ -397,6 +413,7 @@ private:
                 done += w;
             }
             copied += static_cast<std::uint64_t>(n);
+            Done(static_cast<std::uint64_t>(n));
         }
         struct stat now {};
         if (::fstat(in.Get(), &now) != 0)
@@ -472,9 +489,11 @@ TMoveResult TFolderMove::Check()
         if (!dst.Valid() && errno != ENOENT)
             return Failed(TMoveFailure::mfSystem, errno, FTarget);
         std::uint64_t bytes = 0;
+        FWholeBytes.clear();
         TWalker walker(*this, root);
         if (TMoveResult r = walker.Check(FSourceFd.Get(), dst.Get(), {}, bytes))
             return r;
+        FTotalBytes = bytes;
 
         // Every byte is written once more where a rename cannot do: across mounts, or when copying.
         // A target that does not exist yet will be made in its nearest existing parent.
@@ -514,10 +533,19 @@ TMoveResult TFolderMove::Move()
         if (!FTargetFd.Valid())
             return Failed(TMoveFailure::mfSystem, errno, FTarget);
         TWalker walker(*this, root);
+        FDoneBytes = 0;
+        ReportProgress();
         return walker.Move(FSourceFd.Get(), FTargetFd.Get(), {});
     } catch (const std::bad_alloc&) {
         return Failed(TMoveFailure::mfSystem, ENOMEM, FSource); // Undo takes back what moved so far
     }
+}
+
+void TFolderMove::ReportProgress() const
+{
+    // Files that grew since the check may carry the count past the total it found.
+    if (FOptions.Progress)
+        FOptions.Progress(FDoneBytes, std::max(FTotalBytes, FDoneBytes));
 }
 
 TUndoReport TFolderMove::Undo()

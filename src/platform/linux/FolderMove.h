@@ -15,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TMoveOptions {
@@ -26,6 +27,10 @@ struct TMoveOptions {
     std::function<int(const std::string&)> BeforeRename;
     // The mount table's text; empty: /proc/self/mountinfo is read (tests).
     std::function<std::string()> MountTable;
+    // Told during Move how many bytes of the source's files are in their new place, of all the
+    // bytes that Check found: once at the start, after each piece of a file copied and after each
+    // entry renamed (a folder renamed whole counts all its files). On the moving thread, often.
+    std::function<void(std::uint64_t aDone, std::uint64_t aTotal)> Progress;
 };
 
 enum class TMoveFailure : std::uint8_t {
@@ -84,7 +89,12 @@ public:
     // sources that could not be removed (their copies are complete).
     std::vector<TMoveItem> Finish();
 
+    // The bytes of the source's files that Check found (0 before it has run).
+    std::uint64_t TotalBytes() const { return FTotalBytes; }
+
 private:
+    void ReportProgress() const;
+
     struct TStep {
         enum TKind : std::uint8_t { skRenamed, skCopied, skMadeDir, skEntered };
         TKind Kind = skRenamed;
@@ -102,6 +112,10 @@ private:
     TFd FSourceFd;
     TFd FTargetFd;
     std::vector<TStep> FSteps;
+    std::uint64_t FTotalBytes = 0;
+    std::uint64_t FDoneBytes = 0;
+    // The bytes below each folder that Move may rename whole (one with no namesake in the target).
+    std::unordered_map<std::string, std::uint64_t> FWholeBytes;
 };
 
 // The mount points of aTable that lie strictly inside aFolder (absolute, links resolved), each

@@ -212,9 +212,12 @@ void TakeBackReport(const TUndoReport& aUndo, TRelocateResult& aResult)
 
 } // namespace
 
-TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)
+TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath,
+                                const TMoveProgress& aProgress)
 {
-    return RelocateUserDir(aGuid, aFlags, aNewPath, TMoveOptions());
+    TMoveOptions options;
+    options.Progress = aProgress;
+    return RelocateUserDir(aGuid, aFlags, aNewPath, options);
 }
 
 TRelocateResult RelocateUserDir(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath,

@@ -253,8 +253,10 @@ std::string ShellDisplayName(const TKnownFolderInfo& aFolder)
     return {};
 }
 
-TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath)
+TRelocateResult MoveKnownFolder(const std::string& aGuid, std::uint32_t aFlags, const std::string& aNewPath,
+                                const TMoveProgress& /*aProgress*/)
 {
+    // The system copies the contents itself and, with KF_REDIRECT_WITH_UI, shows its own progress.
     try {
         GUID id{};
         if (!ParseGuid(aGuid, id))

@@ -24,8 +24,11 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -71,7 +74,82 @@ std::vector<std::string> ArgumentsAfterName(int argc, char** argv)
     return args;
 }
 
+// Qt's own options (QGuiApplication, QApplication and the X11 platform), written with one dash or
+// two. Those of the first list take the next argument as their value.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "geometry", "qwindowicon",
+    "icon",     "qwindowtitle",       "title",         "session", "display",         "name",     "visual",
+    "style",    "stylesheet",
+};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+// Those written as NAME=VALUE in one argument.
+constexpr std::string_view kQtJoinedOptions[] = {"style", "stylesheet", "qmljsdebugger", "dialogs", "fontengine"};
+
+// An option's name without its one or two leading dashes; empty for an argument that is none.
+std::string_view OptionName(std::string_view aArg)
+{
+    if (aArg.size() < 2 || aArg[0] != '-' || aArg == "--")
+        return {};
+    aArg.remove_prefix(aArg[1] == '-' ? 2 : 1);
+    return aArg;
+}
+
+bool IsOneOf(std::string_view aName, std::span<const std::string_view> aNames)
+{
+    return std::find(aNames.begin(), aNames.end(), aName) != aNames.end();
+}
+
+void NoteMissingDataFolder()
+{
+    if (!GetUserDataPath(kAppName).empty())
+        return;
+    const std::string note = "No folder for the program's own data is known (no configuration folder and no home "
+                             "folder): the settings are not saved and the log is kept in memory only";
+    AppLog().WriteLog(note, TLogLevel::Warnings);
+    std::fprintf(stderr, "quarvel: %s\n", note.c_str());
+}
+
+// Prints what --help and --version ask for, or names a wrong option; nullopt to go on and start.
+std::optional<int> AnswerWithoutDisplay(const TCommandLine& aLine)
+{
+    switch (aLine.Action) {
+    case TCommandLine::TAction::Help:
+    case TCommandLine::TAction::Version: {
+        const std::string text = aLine.Action == TCommandLine::TAction::Help ? CommandLineHelp() : CommandLineVersion();
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    case TCommandLine::TAction::Error:
+        std::fprintf(stderr, "quarvel: %s\nTry 'quarvel --help' for more information.\n", aLine.Error.c_str());
+        return 2;
+    case TCommandLine::TAction::Run: break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& aArgs)
+{
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < aArgs.size(); ++i) {
+        const std::string& arg = aArgs[i];
+        if (arg == "--") {
+            rest.insert(rest.end(), aArgs.begin() + static_cast<std::ptrdiff_t>(i), aArgs.end());
+            break;
+        }
+        const std::string_view name = OptionName(arg);
+        if (IsOneOf(name, kQtOptionsWithValue)) {
+            ++i; // its value, whatever it looks like
+            continue;
+        }
+        const std::size_t eq = name.find('=');
+        if (IsOneOf(name, kQtFlags) || (eq != std::string_view::npos && IsOneOf(name.substr(0, eq), kQtJoinedOptions)))
+            continue;
+        rest.push_back(arg);
+    }
+    return rest;
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArgs)
 {
@@ -158,17 +236,11 @@ void OpenStartupFolders(TfmMain& aForm, const TStartupFolders& aFolders)
 
 int RunQuarvel(int argc, char** argv)
 {
-    // Help and version before anything else: they need no display, and Qt's own options around
-    // them do not matter.
-    {
-        const TCommandLine early = ParseCommandLine(ArgumentsAfterName(argc, argv));
-        if (early.Action == TCommandLine::TAction::Help || early.Action == TCommandLine::TAction::Version) {
-            const std::string text =
-                early.Action == TCommandLine::TAction::Help ? CommandLineHelp() : CommandLineVersion();
-            std::fputs(text.c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-    }
+    // Help, version and a wrong option are answered before anything else: none of them needs a
+    // display, and a program that cannot open one must still name the wrong option.
+    if (const std::optional<int> answered =
+            AnswerWithoutDisplay(ParseCommandLine(WithoutQtOptions(ArgumentsAfterName(argc, argv)))))
+        return *answered;
 
     std::unique_ptr<QApplication> app;
     try {
@@ -178,18 +250,17 @@ int RunQuarvel(int argc, char** argv)
         SetUiThread(std::this_thread::get_id());
         QGuiApplication::setDesktopFileName(QStringLiteral("org.quarvel.Quarvel"));
 
-        // The application object took Qt's own options out of argv; the rest is ours.
+        // The application object took Qt's own options out of argv; the rest is ours. An option
+        // that only Qt's own reading tells apart is named here.
         const TCommandLine commandLine = ParseCommandLine(ArgumentsAfterName(argc, argv));
-        if (commandLine.Action == TCommandLine::TAction::Error) {
-            std::fprintf(stderr, "quarvel: %s\nTry 'quarvel --help' for more information.\n",
-                         commandLine.Error.c_str());
-            return 2;
-        }
+        if (const std::optional<int> answered = AnswerWithoutDisplay(commandLine))
+            return *answered;
 
         AppLog().Initialize(kAppName, kLogFilePrefix, "", kLogCleanPeriodDays, TLogLevel::All);
         TLogFlushTimer flushTimer;
         TQtLogForwarder qtMessages;
         AppLog().WriteLog("Application startup", TLogLevel::All);
+        NoteMissingDataFolder();
 
         LanguageController().SetLanguagesPath(GetLanguagesPath());
         AppSettings().LoadSettings();

@@ -23,6 +23,11 @@ struct TCommandLine {
 // version without an error.
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArgs);
 
+// aArgs without Qt's own options and their values (-platform NAME, -style=NAME, --reverse, ...),
+// so that the command line can be checked before the application object, and with it a display,
+// exists. Everything from "--" on is kept.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& aArgs);
+
 // The text printed for --help and for --version, each ending with a line break.
 std::string CommandLineHelp();
 std::string CommandLineVersion();
@@ -43,8 +48,8 @@ TStartupFolders CheckStartupFolders(const std::vector<std::string>& aPaths);
 // message dialog. Nothing happens for an empty aFolders.
 void OpenStartupFolders(TfmMain& aForm, const TStartupFolders& aFolders);
 
-// --help and --version print to stdout and return 0 before anything else, so they need no
-// display; an unknown option is named on stderr with a usage hint and returns 2. Otherwise brings
+// --help and --version print to stdout and return 0 before anything else, and an unknown option
+// is named on stderr with a usage hint and returns 2, so none of them needs a display. Otherwise brings
 // up the log, translation and settings in this order, shows the main window (with the command
 // line's folders, see OpenStartupFolders) and runs the event loop until it closes. Returns 0 after
 // a normal run; 1 when an error escaped start-up or shutdown, after showing its text in a message

@@ -31,6 +31,10 @@ const char* const kSentence =
     "To maximize the lifespan of your disks and to maintain their maximum performance, we strongly "
     "recommend that you optimize and defragment them regularly. Please click here to do it right now.";
 const char* const kLinkWords = "click here";
+// Where nothing can be started the sentence asks for no click.
+const char* const kSentenceWithoutLink =
+    "To maximize the lifespan of your disks and to maintain their maximum performance, we strongly "
+    "recommend that you optimize and defragment them regularly.";
 #ifdef _WIN32
 const char* const kInfo = "Find and remove large files on your Windows PC!";
 #else
@@ -193,18 +197,16 @@ void TfrWelcomeFrame::UpdateTranslation()
     FtxtInfo->setText(Tr(kInfo));
     FtxtContinue->setText(Tr("Continue"));
 
-    const QString sentence = Tr(kSentence);
+    // Without a disk utility on this desktop a click would start nothing: the sentence then asks
+    // for none. With one, its link words start it, by mouse or keyboard.
+    const bool canStart = !FindDiskUtility().empty();
+    const QString sentence = canStart ? Tr(kSentence) : Tr(kSentenceWithoutLink);
     FtxtWeRecommend->SetText(sentence);
-    const QString link = Tr(kLinkWords);
+    const QString link = canStart ? Tr(kLinkWords) : QString();
     // A translation without its link words shows the sentence without a link.
     FRangeStart = link.isEmpty() ? -1 : static_cast<int>(sentence.indexOf(link));
     FRangeLength = FRangeStart >= 0 ? static_cast<int>(link.size()) : 0;
-    // Without a disk utility on this desktop the words would promise what a click cannot do: they
-    // stay plain text, with no hand cursor.
-    if (FindDiskUtility().empty())
-        FtxtWeRecommend->SetLinkRange(-1, 0, FAttrColor);
-    else
-        FtxtWeRecommend->SetLinkRange(FRangeStart, FRangeLength, FAttrColor);
+    FtxtWeRecommend->SetLinkRange(FRangeStart, FRangeLength, FAttrColor);
 
     // Each flag names its language in that language (the names come from the language files).
     for (QWidget* f : FFlags) {
@@ -250,8 +252,7 @@ void TfrWelcomeFrame::ChangeLanguage(QObject* aSender)
 
 void TfrWelcomeFrame::txtWeRecommendClick()
 {
-    if (!FtxtWeRecommend->OverLink())
-        return;
+    // The sentence calls this only for its link words: clicked, or taken with Enter or Space.
     const std::string program = FindDiskUtility();
     if (program.empty())
         return; // no disk utility on this desktop: the words start nothing

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first screen of every run: a greeting, the five interface languages as flags, the
 // "Continue" button that leads on to the drives screen, and a sentence whose link words start the
-// desktop's disk utility.
+// desktop's disk utility (where there is none, the sentence asks for no click).
 #pragma once
 
 #include "ui/kit/Screen.h"

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/app/WindowWidgets.h"
 
+#include "ui/kit/FocusRing.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 // ---- TLinkText ----
 
@@ -43,6 +49,7 @@ public:
 TLinkText::TLinkText(QWidget* aParent) : QWidget(aParent)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy sp = sizePolicy();
     sp.setHeightForWidth(true);
@@ -56,6 +63,7 @@ void TLinkText::SetText(const QString& aText)
     FLength = 0;
     FOverLink = false;
     unsetCursor();
+    setFocusPolicy(Qt::NoFocus);
     updateGeometry();
     update();
 }
@@ -65,7 +73,61 @@ void TLinkText::SetLinkRange(int aStart, int aLength, const QColor& aColor)
     FStart = aStart;
     FLength = aLength;
     FLinkColor = aColor;
+    // Only a link has something to do with the keyboard.
+    setFocusPolicy(HasLink() ? Qt::TabFocus : Qt::NoFocus);
+    if (!HasLink() && hasFocus())
+        clearFocus();
     update();
+}
+
+bool TLinkText::HasLink() const
+{
+    return FStart >= 0 && FLength > 0 && FStart + FLength <= static_cast<int>(FText.size());
+}
+
+void TLinkText::keyPressEvent(QKeyEvent* aEvent)
+{
+    const int key = aEvent->key();
+    const bool activates = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (activates && HasLink() && (aEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OnLinkClick) {
+        aEvent->accept();
+        OnLinkClick();
+        return;
+    }
+    QWidget::keyPressEvent(aEvent);
+}
+
+void TLinkText::focusInEvent(QFocusEvent* aEvent)
+{
+    update();
+    QWidget::focusInEvent(aEvent);
+}
+
+void TLinkText::focusOutEvent(QFocusEvent* aEvent)
+{
+    update();
+    QWidget::focusOutEvent(aEvent);
+}
+
+QRectF TLinkText::LinkRect(const TDoc& aDoc) const
+{
+    QRectF area;
+    for (QTextBlock b = aDoc.firstBlock(); b.isValid(); b = b.next()) {
+        const QTextLayout* l = b.layout();
+        const QPointF origin = l->position();
+        for (int i = 0; i < l->lineCount(); ++i) {
+            const QTextLine line = l->lineAt(i);
+            const int lineStart = b.position() + line.textStart();
+            const int from = std::max(FStart, lineStart);
+            const int to = std::min(FStart + FLength, lineStart + line.textLength());
+            if (from >= to)
+                continue;
+            const qreal left = line.cursorToX(from - b.position());
+            const qreal right = line.cursorToX(to - b.position());
+            area |= QRectF(left, line.y(), right - left, line.height()).translated(origin);
+        }
+    }
+    return area;
 }
 
 int TLinkText::heightForWidth(int aWidth) const
@@ -157,4 +219,8 @@ void TLinkText::paintEvent(QPaintEvent*)
     ctx.palette = palette();
     ctx.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
     d.documentLayout()->draw(&p, ctx);
+    if (hasFocus() && HasLink()) {
+        const QRectF words = LinkRect(d).adjusted(-3, -1, 3, 1);
+        DrawFocusRing(p, words.intersected(QRectF(rect())), 3);
+    }
 }

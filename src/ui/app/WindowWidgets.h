@@ -10,7 +10,9 @@
 #include <functional>
 
 // A word-wrapped plain text with one range shown as a link (underlined, coloured). The hand cursor
-// shows while the mouse is over the range; a click there (and only there) calls OnLinkClick.
+// shows while the mouse is over the range; a click there (and only there) calls OnLinkClick. With a
+// link the text takes the focus by Tab, rings the link words while it has it, and Enter or Space
+// calls OnLinkClick as the click does; without one it takes no focus.
 class TLinkText : public QWidget {
     Q_OBJECT
 public:
@@ -37,10 +39,16 @@ protected:
     void mousePressEvent(QMouseEvent* aEvent) override;
     void leaveEvent(QEvent* aEvent) override;
     void changeEvent(QEvent* aEvent) override;
+    void keyPressEvent(QKeyEvent* aEvent) override;
+    void focusInEvent(QFocusEvent* aEvent) override;
+    void focusOutEvent(QFocusEvent* aEvent) override;
 
 private:
     class TDoc;
     void UpdateHover(const QPoint& aPos);
+    bool HasLink() const;
+    // Where the link words lie (widget coordinates), from their first line to their last.
+    QRectF LinkRect(const TDoc& aDoc) const;
     QString FText;
     int FStart = -1;
     int FLength = 0;

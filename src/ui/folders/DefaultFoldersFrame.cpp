@@ -5,14 +5,17 @@
 #include "engine/core/TranslationSupport.h"
 #include "ui/kit/CrumbCallout.h"
 #include "ui/kit/DesignFont.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/GradientButton.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UiTranslation.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +52,7 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
     FListLayout->setSpacing(0);
     FListLayout->addStretch(1);
     FvsbFolders->setWidget(content);
+    KeepFocusInView(FvsbFolders); // a row's control reached with Tab is on show
     root->addWidget(FvsbFolders, 1);
 
     root->addWidget(BuildBottomBand());
@@ -65,7 +69,8 @@ TfrDefaultFoldersFrame::TfrDefaultFoldersFrame(QWidget* aParent, TDefaultFolders
         FListLayout->insertWidget(FListLayout->count() - 1, row); // before the closing stretch
         FFrames.push_back(row);
         row->SetFolderInfo(folder);
-        connect(row, &TfrKnownFolderFrame::MovingChanged, this, &TfrDefaultFoldersFrame::RowMovingChanged);
+        connect(row, &TfrKnownFolderFrame::MovingChanged, this,
+                [this, row](bool aMoving) { RowMovingChanged(row, aMoving); });
     }
     // The texts set here follow the language through UpdateTranslation, not the window's pass.
     for (QLabel* label : findChildren<QLabel*>())
@@ -145,8 +150,19 @@ void TfrDefaultFoldersFrame::crDisksAndFoldersClick()
     SendAppMessage<TChangeStepMessage>(this, TCurrentStep::csDrives);
 }
 
-void TfrDefaultFoldersFrame::RowMovingChanged(bool aMoving)
+void TfrDefaultFoldersFrame::RowMovingChanged(TfrKnownFolderFrame* aRow, bool aMoving)
 {
+    // Turning off the focused "Change" would hand the focus on down the list, row by row as each
+    // is turned off, and the list would scroll after it to its end. The list keeps its place: the
+    // focus waits on the list itself meanwhile and goes back to the row once its move has ended.
+    QScrollBar* bar = FvsbFolders->verticalScrollBar();
+    const int place = bar->value();
+    QWidget* focus = QApplication::focusWidget();
+    if (aMoving && focus && FvsbFolders->isAncestorOf(focus))
+        FvsbFolders->setFocus(Qt::OtherFocusReason);
     for (TfrKnownFolderFrame* row : FFrames)
         row->SetChangeAllowed(!aMoving);
+    bar->setValue(place);
+    if (!aMoving && focus == FvsbFolders)
+        aRow->scanbtn()->setFocus(Qt::OtherFocusReason);
 }

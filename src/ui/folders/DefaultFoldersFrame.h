@@ -48,7 +48,7 @@ private:
     // The path bar: the way back, then the current place tucked under its point.
     QWidget* BuildNavigation();
     QWidget* BuildBottomBand();
-    void RowMovingChanged(bool aMoving);
+    void RowMovingChanged(TfrKnownFolderFrame* aRow, bool aMoving);
 
     std::vector<TKnownFolderInfo> FKnownFolders;
     std::vector<TfrKnownFolderFrame*> FFrames; // children of the list, in the same order

@@ -4,6 +4,7 @@
 #include "engine/core/BusyBar.h"
 #include "engine/core/TranslationSupport.h"
 #include "engine/folders/RelocateMessage.h"
+#include "engine/scan/FormatSize.h"
 #include "ui/folders/KnownFolderPicker.h"
 #include "ui/kit/DesignFont.h"
 #include "ui/kit/GradientButton.h"
@@ -21,8 +22,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -97,7 +101,17 @@ private:
     TBusyBarPosition FPosition;
 };
 
+// How often the row reads the move's counts: often enough to see them move, never per file.
+constexpr int kProgressInterval = 250;
+constexpr int kProgressGap = 12;
+
 } // namespace
+
+// Written by the move's thread, read by the row's timer; each count on its own is enough to show.
+struct TMoveCounts {
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<std::uint64_t> Total{0};
+};
 
 TfrKnownFolderFrame::TfrKnownFolderFrame(QWidget* aParent, TKnownFolderRowSources aSources)
     : QWidget(aParent),
@@ -106,8 +120,9 @@ TfrKnownFolderFrame::TfrKnownFolderFrame(QWidget* aParent, TKnownFolderRowSource
     if (!FSources.PickFolder)
         FSources.PickFolder = PickKnownFolderLocation;
     if (!FSources.Relocate)
-        FSources.Relocate = [](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath) {
-            return RelocateKnownFolder(aGuid, aMoveContents, aNewPath);
+        FSources.Relocate = [](const std::string& aGuid, bool aMoveContents, const std::string& aNewPath,
+                               const TMoveProgress& aProgress) {
+            return RelocateKnownFolder(aGuid, aMoveContents, aNewPath, aProgress);
         };
     if (!FSources.ShowMessage)
         FSources.ShowMessage = [](TMsgDlgType aType, const std::string& aText) {
@@ -139,6 +154,12 @@ TfrKnownFolderFrame::TfrKnownFolderFrame(QWidget* aParent, TKnownFolderRowSource
     Fbtntext = MakeText(FbtnChange, "btntext", 16);
     Fbtntext->setAlignment(Qt::AlignCenter);
     Fbtntext->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    FtxtProgress = MakeText(this, "txtProgress", 13);
+    FtxtProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FtxtProgress->hide();
+    FProgressTimer = new QTimer(this);
+    FProgressTimer->setInterval(kProgressInterval);
+    connect(FProgressTimer, &QTimer::timeout, this, &TfrKnownFolderFrame::ShowMoveProgress);
 
     connect(Fscanbtn, &QAbstractButton::clicked, this, &TfrKnownFolderFrame::btnChangeClick);
     UpdateTranslation(LabelColumnWidth());
@@ -180,7 +201,10 @@ void TfrKnownFolderFrame::UpdateTranslation(int aLabelWidth)
     FtxtCurrentLocation->setText(Tr("Current Location:"));
     Fbtntext->setText(Tr("Change"));
     FButtonWidth = QFontMetrics(Fbtntext->font()).horizontalAdvance(Fbtntext->text()) + 30;
-    Relayout();
+    if (IsMoving())
+        ShowMoveProgress(); // in the new language; it lays the row out
+    else
+        Relayout();
 }
 
 void TfrKnownFolderFrame::resizeEvent(QResizeEvent* aEvent)
@@ -199,7 +223,13 @@ void TfrKnownFolderFrame::Relayout()
         w->setGeometry(0, 0, FButtonWidth, kButtonHeight);
     const int valueLeft = kTextLeft + FLabelWidth;
     const int valueWidth = std::max(0, buttonLeft - 20 - valueLeft);
-    FtxtDisplayName->setGeometry(valueLeft, kNameTop, valueWidth, kTextHeight);
+    // The move's progress stands at the right of the name's line, which gives way to it.
+    const int progressWidth = FtxtProgress->isVisibleTo(this)
+        ? std::min(valueWidth, QFontMetrics(FtxtProgress->font()).horizontalAdvance(FtxtProgress->text()))
+        : 0;
+    FtxtProgress->setGeometry(buttonLeft - 20 - progressWidth, kNameTop, progressWidth, kTextHeight);
+    const int nameWidth = progressWidth > 0 ? std::max(0, valueWidth - progressWidth - kProgressGap) : valueWidth;
+    FtxtDisplayName->setGeometry(valueLeft, kNameTop, nameWidth, kTextHeight);
     FtxtCurrent->setGeometry(valueLeft, kLocationTop, valueWidth, kTextHeight);
     ShowCurrentPath();
 }
@@ -241,8 +271,9 @@ void TfrKnownFolderFrame::btnChangeClick()
     QWidget* owner = QApplication::activeWindow();
     if (!owner)
         owner = window();
-    // The choice starts as the row's last one; "keep" before any.
-    int option = FSelectedOption == kfoMoveContents ? kfoMoveContents : kfoKeepContents;
+    // The choice starts on "keep" every time: moving the contents copies and then deletes them,
+    // so it is never offered again only because the last move of this row did it.
+    int option = kfoKeepContents;
     std::string folder;
     if (!FSources.PickFolder(owner, FFolderInfo.DisplayName, option, folder) || folder.empty())
         return;
@@ -252,25 +283,50 @@ void TfrKnownFolderFrame::btnChangeClick()
 
 void TfrKnownFolderFrame::StartMove(bool aMoveContents, const std::string& aNewPath)
 {
+    FMoveCounts = std::make_shared<TMoveCounts>();
+    // The move's thread only stores its counts; the row's timer reads them.
+    TMoveProgress progress = [counts = FMoveCounts](std::uint64_t aDone, std::uint64_t aTotal) {
+        counts->Done.store(aDone, std::memory_order_relaxed);
+        counts->Total.store(aTotal, std::memory_order_relaxed);
+    };
     // The result reaches the row on the UI thread, or is dropped if the row has gone by then.
-    FMoveThread = std::thread([this, receiver = TUiReceiver(this), relocate = FSources.Relocate,
-                               guid = FFolderInfo.GUID, aMoveContents, path = aNewPath]() mutable {
-        // Codes and paths only: the text is built after the hand-over, where translation lives.
-        TRelocateResult result;
-        try {
-            result = relocate(guid, aMoveContents, path);
-        } catch (const std::exception& e) {
-            result = TRelocateResult{};
-            result.SystemText = e.what();
-        } catch (...) {
-            result = TRelocateResult{};
-            result.Error = EIO;
-        }
-        receiver.Post([this, path = std::move(path), result = std::move(result)] { MoveFinished(path, result); });
-    });
+    FMoveThread =
+        std::thread([this, receiver = TUiReceiver(this), relocate = FSources.Relocate, guid = FFolderInfo.GUID,
+                     aMoveContents, path = aNewPath, progress = std::move(progress)]() mutable {
+            // Codes and paths only: the text is built after the hand-over, where translation lives.
+            TRelocateResult result;
+            try {
+                result = relocate(guid, aMoveContents, path, progress);
+            } catch (const std::exception& e) {
+                result = TRelocateResult{};
+                result.SystemText = e.what();
+            } catch (...) {
+                result = TRelocateResult{};
+                result.Error = EIO;
+            }
+            receiver.Post([this, path = std::move(path), result = std::move(result)] { MoveFinished(path, result); });
+        });
     static_cast<TBusySweep*>(FBusySweep)->SetRunning(true);
+    FProgressTimer->start();
     UpdateButtonState();
     emit MovingChanged(true);
+}
+
+void TfrKnownFolderFrame::ShowMoveProgress()
+{
+    const std::uint64_t total = FMoveCounts ? FMoveCounts->Total.load(std::memory_order_relaxed) : 0;
+    const std::uint64_t done = FMoveCounts ? FMoveCounts->Done.load(std::memory_order_relaxed) : 0;
+    // Nothing to count (a move without the contents, or one still checking them): no figures.
+    const bool shown = IsMoving() && total > 0;
+    if (shown) {
+        const auto size = [](std::uint64_t aBytes) {
+            return QString::fromStdString(FormatSize(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                aBytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))));
+        };
+        FtxtProgress->setText(Tr("%1 of %2 moved").arg(size(done), size(total)));
+    }
+    FtxtProgress->setVisible(shown);
+    Relayout();
 }
 
 void TfrKnownFolderFrame::MoveFinished(const std::string& aNewPath, const TRelocateResult& aResult)
@@ -278,6 +334,9 @@ void TfrKnownFolderFrame::MoveFinished(const std::string& aNewPath, const TReloc
     if (FMoveThread.joinable())
         FMoveThread.join(); // it has handed over and is ending
     static_cast<TBusySweep*>(FBusySweep)->SetRunning(false);
+    FProgressTimer->stop();
+    FMoveCounts.reset();
+    ShowMoveProgress(); // hides the figures
     UpdateButtonState();
     if (aResult.Succeeded()) {
         FFolderInfo.CurrentPath = aNewPath;

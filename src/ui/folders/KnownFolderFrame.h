@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the default folders screen: the folder's picture, name and current location, and
 // the "Change" button that moves the folder. A move with its contents can take long, so every
-// move runs on a worker thread; the row shows a busy sweep on its button meanwhile and reports the
-// outcome on the user-interface thread.
+// move runs on a worker thread; the row shows a busy sweep on its button meanwhile, with the bytes
+// moved of the total read a few times a second, and reports the outcome on the user-interface
+// thread.
 #pragma once
 
 #include "engine/folders/KnownFolders.h"
@@ -11,21 +12,26 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 class QLabel;
+class QTimer;
 class TGradientButton;
+struct TMoveCounts;
 
 // What a row takes from the system. A member left empty means the program's own function; tests
 // and the screenshot tool replace some of them.
 struct TKnownFolderRowSources {
-    // PickKnownFolderLocation: aOption holds the row's last choice on entry.
+    // PickKnownFolderLocation: aOption is "keep" on entry and the user's choice on return.
     std::function<bool(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder)>
         PickFolder;
     // RelocateKnownFolder. Runs on the row's worker thread, so it hands back codes and paths and
-    // translates nothing.
-    std::function<TRelocateResult(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath)> Relocate;
+    // translates nothing; it tells aProgress how far the contents have come, from that thread.
+    std::function<TRelocateResult(const std::string& aGuid, bool aMoveContents, const std::string& aNewPath,
+                                  const TMoveProgress& aProgress)>
+        Relocate;
     // The outcome: a message dialog of that kind with the single button "OK". aText is the
     // translated RelocateMessage, built on the user-interface thread after the move's hand-over.
     std::function<void(TMsgDlgType aType, const std::string& aText)> ShowMessage;
@@ -61,6 +67,8 @@ public:
     QWidget* btnChange() const { return FbtnChange; }
     TGradientButton* scanbtn() const { return Fscanbtn; }
     QLabel* btntext() const { return Fbtntext; }
+    // "312 MB of 800 MB moved" while a move of the contents runs; hidden otherwise.
+    QLabel* txtProgress() const { return FtxtProgress; }
 
 signals:
     void MovingChanged(bool aMoving);
@@ -78,12 +86,16 @@ private:
     void StartMove(bool aMoveContents, const std::string& aNewPath);
     void MoveFinished(const std::string& aNewPath, const TRelocateResult& aResult);
     void UpdateButtonState();
+    // Reads the move's counts (written by its thread) into txtProgress.
+    void ShowMoveProgress();
 
     TKnownFolderRowSources FSources;
     TKnownFolderInfo FFolderInfo;
     int FSelectedOption = 0;
     bool FChangeAllowed = true;
     std::thread FMoveThread;
+    std::shared_ptr<TMoveCounts> FMoveCounts; // shared with the move's thread, which writes them
+    QTimer* FProgressTimer;
     int FLabelWidth = 0;
     int FButtonWidth = 0;
 
@@ -95,5 +107,6 @@ private:
     QWidget* FbtnChange;
     TGradientButton* Fscanbtn;
     QLabel* Fbtntext;
+    QLabel* FtxtProgress;
     QWidget* FBusySweep;
 };

@@ -111,7 +111,7 @@ bool PickKnownFolderLocation(QWidget* aOwner, const std::string& aDisplayName, i
 {
     if (!TPickerDialog::CanShow())
         return false;
-    TKnownFolderPicker dialog(aOwner, aDisplayName, aOption);
+    TKnownFolderPicker dialog(aOwner, aDisplayName, kfoKeepContents);
     // Application-modal: the program's other windows take no input.
     if (!dialog.Run())
         return false;

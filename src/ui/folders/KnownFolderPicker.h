@@ -17,8 +17,8 @@ inline constexpr int kfoMoveContents = 2;
 class TKnownFolderPicker : public TPickerDialog {
     Q_OBJECT
 public:
-    // aSelectedOption: the item preselected (the row's last choice); anything else selects "keep".
-    TKnownFolderPicker(QWidget* aParent, const std::string& aDisplayName, int aSelectedOption);
+    // aSelectedOption: the item preselected; anything but kfoMoveContents selects "keep".
+    TKnownFolderPicker(QWidget* aParent, const std::string& aDisplayName, int aSelectedOption = kfoKeepContents);
 
     QLabel* ContentsLabel() const { return FContentsLabel; }
     QComboBox* ContentsBox() const { return FContentsBox; }
@@ -31,6 +31,6 @@ private:
     QComboBox* FContentsBox;
 };
 
-// Shows the picker modally. True with aFolder and aOption set when the user confirms a folder;
-// false, with both unchanged, when the user cancels.
+// Shows the picker modally, its contents choice on "keep" whatever aOption holds. True with aFolder
+// and aOption set when the user confirms a folder; false, with both unchanged, when the user cancels.
 bool PickKnownFolderLocation(QWidget* aOwner, const std::string& aDisplayName, int& aOption, std::string& aFolder);

@@ -5,6 +5,7 @@
 #include "engine/results/DeleteReport.h"
 #include "engine/scan/FormatSize.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/GradientButton.h"
 #include "ui/kit/SvgPicture.h"
 #include "ui/kit/Tr.h"
@@ -133,6 +134,34 @@ QString Count(std::int64_t aValue)
 
 } // namespace
 
+// The "X": text in the style sheet's look, with the program's focus ring while it has the
+// keyboard focus. Enter takes it as Space does; the dialog itself has no default button, so Enter
+// elsewhere closes nothing.
+class TDeleteCloseButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override
+    {
+        QPushButton::paintEvent(aEvent);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        DrawFocusRing(p, QRectF(rect()), 4);
+    }
+    void keyPressEvent(QKeyEvent* aEvent) override
+    {
+        if ((aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) &&
+            (aEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            aEvent->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(aEvent);
+    }
+};
+
 // The busy indicator: a ring of twelve strokes whose brightest stroke goes round.
 class TDeleteSpinner : public QWidget {
 public:
@@ -186,11 +215,14 @@ TfmDeleteDialog::TfmDeleteDialog(QWidget* aParent) : QDialog(aParent, Qt::Dialog
     FimgTrash->setObjectName(QStringLiteral("imgTrash"));
     FimgTrash->setGeometry(kMargin, kMargin, 100, 110);
 
-    FbtnClose = new QPushButton(QStringLiteral("X"), this);
+    // The way out without deleting, for the keyboard too: first in the Tab order (it stands at
+    // the top), though the focus starts on the check box.
+    FbtnClose = new TDeleteCloseButton(QStringLiteral("X"), this);
     FbtnClose->setObjectName(QStringLiteral("btnClose"));
     FbtnClose->setCursor(Qt::PointingHandCursor);
-    FbtnClose->setFocusPolicy(Qt::NoFocus);
+    FbtnClose->setFocusPolicy(Qt::StrongFocus);
     FbtnClose->setAutoDefault(false);
+    FbtnClose->setAccessibleName(Tr("Close"));
     connect(FbtnClose, &QPushButton::clicked, this, &TfmDeleteDialog::btnCloseClick);
 
     BuildMessagePanel();
@@ -291,15 +323,23 @@ QWidget* TfmDeleteDialog::btnDetails() const { return FbtnDetails; }
 QWidget* TfmDeleteDialog::btnRescan() const { return FbtnRescan; }
 QWidget* TfmDeleteDialog::AniIndicator() const { return FAniIndicator; }
 
-TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
-                                         QWidget* aParent)
+QString TfmDeleteDialog::FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems)
+{
+    // A collected file is deleted as the scan counted it; only a folder holds uncounted files.
+    const bool foldersHoldMore = aTotal.ScanHadSizeLimit &&
+        std::any_of(aItems.begin(), aItems.end(), [](const TDeleteItem& aItem) { return aItem.IsFolder; });
+    const QString text = foldersHoldMore ? Tr("This will free at least %s of your disk space.")
+                                         : Tr("This will free up to %s of your disk space.");
+    return QString(text).replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotal.Size)));
+}
+
+TfmDeleteDialog* TfmDeleteDialog::Create(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent)
 {
     auto* dlg = new TfmDeleteDialog(aParent);
     dlg->FItems = aItems;
-    dlg->FCollectedSize = aTotalSize;
+    dlg->FCollectedSize = aTotal.Size;
     dlg->FtxtMessage->setText(Tr("Do you want to permanently delete all collected items?") + QStringLiteral("\n") +
-                              Tr("This will free up to %s of your disk space.")
-                                  .replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotalSize))));
+                              FreedSpaceText(aTotal, aItems));
     SetButtonCaption(dlg->FbtnDelete, Tr("Delete permanently"));
     dlg->FtxtNote->setText(Tr("NOTE: This operation cannot be undone"));
     dlg->FtxtWays->setText(Tr("\"Delete permanently\" deletes every file of the collected items and keeps their "
@@ -316,13 +356,14 @@ TfmDeleteDialog* TfmDeleteDialog::Create(std::int64_t aTotalSize, const std::vec
         FitButton(button);
     dlg->FbtnDelete->setEnabled(false);
     dlg->SetFormMode(TDeleteFormMode::fmConfirm);
+    dlg->FchkConfirm->setFocus(Qt::OtherFocusReason); // what is to be done first
     return dlg;
 }
 
-TDeleteDialogResult TfmDeleteDialog::ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
+TDeleteDialogResult TfmDeleteDialog::ShowDeleteDialog(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
                                                       QWidget* aParent)
 {
-    QPointer<TfmDeleteDialog> dlg = Create(aTotalSize, aItems, aParent);
+    QPointer<TfmDeleteDialog> dlg = Create(aTotal, aItems, aParent);
     const int result = dlg->exec();
     if (!dlg)
         return TDeleteDialogResult::drClosed; // its window went away with the main window

@@ -29,7 +29,17 @@ class TSvgPicture;
 class TGradientButton;
 class TDeleteSpinner;
 
-// How the dialog was left: closed ("X", Esc) or with "Rescan".
+// The collected size that the question announces. A scan with a file size limit left the small
+// files out of it, but a collected folder loses those too: the size is then the least that is freed.
+struct TDeleteTotal {
+    // Implicit: a plain size is a scan without a limit.
+    TDeleteTotal(std::int64_t aSize, bool aScanHadSizeLimit = false) : Size(aSize), ScanHadSizeLimit(aScanHadSizeLimit)
+    {}
+    std::int64_t Size = 0;
+    bool ScanHadSizeLimit = false;
+};
+
+// How the dialog was left: closed ("X") or with "Rescan".
 enum class TDeleteDialogResult : std::uint8_t {
     drClosed,
     drRescan,
@@ -47,13 +57,16 @@ class TfmDeleteDialog : public QDialog {
     Q_OBJECT
 public:
     // Shows the dialog modally over aParent's window and says how it was left.
-    // aTotalSize is the collected total the question announces; aItems are the collected items,
+    // aTotal is the collected total the question announces; aItems are the collected items,
     // handled in this order.
-    static TDeleteDialogResult ShowDeleteDialog(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
+    static TDeleteDialogResult ShowDeleteDialog(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
                                                 QWidget* aParent);
 
     // The dialog in its confirmation state, not shown yet (ShowDeleteDialog's first steps; tests).
-    static TfmDeleteDialog* Create(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
+    static TfmDeleteDialog* Create(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
+    // The question's second line: "up to" the size, or "at least" it where collected folders hold
+    // files that the scan's size limit left out.
+    static QString FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems);
     ~TfmDeleteDialog() override;
 
     TDeleteFormMode FormMode() const { return FFormMode; }
