@@ -26,8 +26,9 @@ int ExportToStandardOutput(const std::string& aPath, TExportCounts& aCounts)
     }
     errno = 0;
     if (!writer.Finish() || std::fflush(stdout) != 0) {
+        const int code = writer.Error() != 0 ? writer.Error() : errno;
         std::fprintf(stderr, "quarvel-scan: cannot write to standard output: %s\n",
-                     std::strerror(errno != 0 ? errno : EIO));
+                     std::strerror(code != 0 ? code : EIO));
         return 1;
     }
     return 0;
@@ -48,7 +49,7 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuie
         if (const int status = ExportToStandardOutput(aPath, counts); status != 0)
             return status;
     } else {
-        switch (ExportToFile(aPath, aFile, false, counts, reason)) {
+        switch (ExportToFile(aPath, aFile, TExportCompression::ecNone, counts, reason)) {
         case TExportEnd::eeSaved: break;
         case TExportEnd::eeFolderFailed:
             std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,13 @@ constexpr const char* kUsage =
     "Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --list [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --largest N [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan --unreadable [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
     "       quarvel-scan --history PATH\n"
     "       quarvel-scan --export FILE [--quiet] PATH\n"
-    "       quarvel-scan [--min-size BYTES] --import FILE [--top N|--list [--null]] [--quiet]\n"
-    "       quarvel-scan --drives | --sysinfo | --help\n"
+    "       quarvel-scan [--min-size BYTES] --import FILE [--top N|--list [--null]|--unreadable [--null]]\n"
+    "                    [--quiet]\n"
+    "       quarvel-scan --drives | --sysinfo | --version | --help\n"
     "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
     "(default 10), biggest first. Sizes count the files' apparent length. Symbolic links are not\n"
@@ -58,8 +61,13 @@ constexpr const char* kUsage =
     "                    BYTES<TAB>FILE, biggest first; files of equal size nearer PATH\n"
     "                    first, then sorted by path; a file with several names (hard links)\n"
     "                    is listed once per name\n"
-    "  --null            with --list or --largest (alone it implies --list): end each line with\n"
-    "                    a NUL byte instead of a newline, for names that hold newlines\n"
+    "  --unreadable      print every folder below PATH that could not be read, wholly or in part\n"
+    "                    (its files are missing from the totals), one per line, as\n"
+    "                    FOLDER<TAB>REASON, sorted by path: REASON is the system's text for the\n"
+    "                    error ('Permission denied'). Prints nothing when every folder was read\n"
+    "  --null            with --list, --largest or --unreadable (alone it implies --list): end\n"
+    "                    each line with a NUL byte instead of a newline, for names that hold\n"
+    "                    newlines\n"
     "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
     "                    time so far and, for a mount point, the share of the drive found and\n"
     "                    the time left), also when stderr is not a terminal; the line is cleared\n"
@@ -107,6 +115,7 @@ constexpr const char* kUsage =
     "  --drives          print the drives that this computer has, as the program lists them\n"
     "  --sysinfo         print the system information that the program shows\n"
     "  --                end of options (for a PATH that begins with a dash)\n"
+    "  --version         print the program's version\n"
     "  -h, --help        print this help\n"
     "\n"
     "PATH is resolved as the system resolves it: 'link/..' is the parent of the link's target,\n"
@@ -114,15 +123,18 @@ constexpr const char* kUsage =
     "name without a trailing '/' is taken as a link and not followed.\n"
     "\n"
     "Folders below PATH that cannot be read are left out and counted in a note on stderr (the\n"
-    "total is then a lower bound).\n"
+    "total is then a lower bound); --unreadable names them. With --import, --unreadable names the\n"
+    "folders the export marks read_error (the first 1000 of the file), and a note on stderr\n"
+    "counts those it does not name.\n"
     "\n"
     "The scan history lies in $XDG_DATA_HOME/Quarvel/history (~/.local/share/Quarvel/history\n"
     "when XDG_DATA_HOME is not set); it keeps the last 10 scans of each PATH and size limit and\n"
     "one a month for a year, at most 200 MB in all. Files there that are damaged or not the\n"
     "program's are passed over with a note on stderr.\n"
     "\n"
-    "Exit status: 0 on success, 1 when PATH does not exist, is not a folder or cannot be read\n"
-    "(or the scan cannot finish, or cannot be saved), 2 for bad arguments.\n";
+    "Exit status: 0 on success (also when some folders below PATH could not be read), 1 when\n"
+    "PATH does not exist, is not a folder or cannot be examined or read (or the scan cannot\n"
+    "finish, or cannot be saved), 2 for bad arguments.\n";
 
 struct TOptions {
     std::int64_t FMinSize = 0;
@@ -133,6 +145,8 @@ struct TOptions {
     bool FDrives = false;
     bool FSysInfo = false;
     bool FHelp = false;
+    bool FVersion = false;
+    bool FUnreadable = false;
     bool FProgress = false;
     bool FQuiet = false;
     bool FStats = false;
@@ -168,7 +182,7 @@ constexpr std::pair<std::string_view, bool TOptions::*> kSwitches[] = {
     {"--sysinfo", &TOptions::FSysInfo}, {"--progress", &TOptions::FProgress}, {"--quiet", &TOptions::FQuiet},
     {"--stats", &TOptions::FStats},     {"--save", &TOptions::FSave},         {"--no-save", &TOptions::FNoSave},
     {"--compare", &TOptions::FCompare}, {"--history", &TOptions::FHistory},   {"--help", &TOptions::FHelp},
-    {"-h", &TOptions::FHelp},
+    {"-h", &TOptions::FHelp},           {"--version", &TOptions::FVersion},   {"--unreadable", &TOptions::FUnreadable},
 };
 
 bool TakesValue(std::string_view aName)
@@ -205,28 +219,33 @@ std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TO
 std::optional<int> CheckCombination(TOptions& aOptions)
 {
     if (aOptions.FDrives || aOptions.FSysInfo) {
-        if (aOptions.FPath || aOptions.FList || aOptions.FNull || aOptions.FLargest)
+        if (aOptions.FPath || aOptions.FList || aOptions.FNull || aOptions.FLargest || aOptions.FUnreadable)
             return UsageError("--drives and --sysinfo take no PATH");
         return std::nullopt;
     }
     if (aOptions.FHistory &&
         (aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList || aOptions.FNull ||
-         aOptions.FLargest))
+         aOptions.FLargest || aOptions.FUnreadable))
         return UsageError("--history takes no other option but PATH");
     if (aOptions.FExport &&
         (aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList ||
-         aOptions.FNull || aOptions.FLargest || aOptions.FStats || aOptions.FProgress || aOptions.FCountOptions))
+         aOptions.FNull || aOptions.FLargest || aOptions.FStats || aOptions.FProgress || aOptions.FCountOptions ||
+         aOptions.FUnreadable))
         return UsageError("--export takes no other option but --quiet (it writes every file)");
     if (aOptions.FImport) {
         if (aOptions.FExport || aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave ||
             aOptions.FLargest || aOptions.FStats || aOptions.FProgress)
-            return UsageError("--import goes only with --min-size, --top, --list, --null and --quiet");
+            return UsageError("--import goes only with --min-size, --top, --list, --unreadable, --null and --quiet");
         if (aOptions.FPath)
             return UsageError("--import takes no PATH");
-        if (aOptions.FNull)
+        if (aOptions.FList && aOptions.FUnreadable)
+            return UsageError("--list and --unreadable exclude each other");
+        if (aOptions.FNull && !aOptions.FUnreadable)
             aOptions.FList = true;
         return std::nullopt;
     }
+    if (aOptions.FUnreadable && (aOptions.FList || aOptions.FLargest || aOptions.FCompare))
+        return UsageError("--unreadable goes with neither --list, --largest nor --compare");
     if (aOptions.FCompare && aOptions.FLargest)
         return UsageError("--compare and --largest exclude each other");
     if (aOptions.FNoSave && !aOptions.FCompare)
@@ -235,7 +254,7 @@ std::optional<int> CheckCombination(TOptions& aOptions)
         return UsageError("--save and --no-save exclude each other");
     if (aOptions.FList && aOptions.FLargest)
         return UsageError("--list and --largest exclude each other");
-    if (aOptions.FNull && !aOptions.FLargest)
+    if (aOptions.FNull && !aOptions.FLargest && !aOptions.FUnreadable)
         aOptions.FList = true;
     if (aOptions.FProgress && aOptions.FQuiet)
         return UsageError("--progress and --quiet exclude each other");
@@ -284,6 +303,10 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
     }
     if (aOptions.FHelp) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (aOptions.FVersion) {
+        std::printf("quarvel-scan %s\n", GetAppVersion().c_str());
         return 0;
     }
     return CheckCombination(aOptions);
@@ -352,6 +375,19 @@ void PrintLargest(const std::vector<TLargeFile>& aFiles, std::size_t aCount, boo
     }
 }
 
+// The folders that could not be read, one per line as FOLDER<TAB>REASON; names as raw bytes,
+// like the folders of --list.
+void PrintUnreadable(const std::vector<TUnreadableFolder>& aFolders, bool aNull)
+{
+    const char end = aNull ? '\0' : '\n';
+    for (const TUnreadableFolder& folder : aFolders) {
+        std::fwrite(folder.Key.data(), 1, folder.Key.size(), stdout);
+        std::fputc('\t', stdout);
+        std::fwrite(folder.Reason.data(), 1, folder.Reason.size(), stdout);
+        std::fputc(end, stdout);
+    }
+}
+
 void PrintSummary(const TFolderTree& aFolders, const std::string& aStartKey, const std::string& aShownPath,
                   std::size_t aTop)
 {
@@ -376,10 +412,10 @@ void PrintSummary(const TFolderTree& aFolders, const std::string& aStartKey, con
                      Printable(std::string(subFolders[i].first)).c_str());
 }
 
-// What the totals leave out, said once at the end.
-void PrintNotes(const TScanner& aScanner)
+// What the totals leave out, said once at the end; aNamed: the unreadable folders were printed.
+void PrintNotes(const TScanner& aScanner, bool aNamed)
 {
-    const std::uint64_t unreadable = aScanner.UnreadableFolders();
+    const std::uint64_t unreadable = aNamed ? 0 : aScanner.UnreadableFolders();
     if (unreadable == 1)
         std::fputs("quarvel-scan: 1 folder could not be read; the total is a lower bound\n", stderr);
     else if (unreadable > 1)
@@ -627,11 +663,22 @@ int ImportAndPrint(const TOptions& aOptions)
         std::fprintf(stderr, "quarvel-scan: cannot import %s\n", Printable(error).c_str());
         return 1;
     }
-    if (aOptions.FList)
+    if (aOptions.FUnreadable) {
+        std::vector<TUnreadableFolder> folders;
+        for (const std::string& key : scan->UnreadableFolders)
+            folders.push_back({key, kUnreadableWhenSaved});
+        std::sort(folders.begin(), folders.end(),
+                  [](const TUnreadableFolder& a, const TUnreadableFolder& b) { return a.Key < b.Key; });
+        PrintUnreadable(folders, aOptions.FNull);
+        if (!aOptions.FQuiet && scan->Unreadable > folders.size())
+            std::fprintf(stderr, "quarvel-scan: the export marks %llu more folders as unreadable\n",
+                         static_cast<unsigned long long>(scan->Unreadable - folders.size()));
+    } else if (aOptions.FList) {
         PrintList(scan->Folders, aOptions.FNull);
-    else
+    } else {
         PrintSummary(scan->Folders, scan->RootPath, scan->RootPath, aOptions.FTop);
-    if (!aOptions.FQuiet && scan->Unreadable > 0)
+    }
+    if (!aOptions.FQuiet && !aOptions.FUnreadable && scan->Unreadable > 0)
         std::fprintf(stderr, "quarvel-scan: the export marks %llu folders as unreadable; the total is a lower bound\n",
                      static_cast<unsigned long long>(scan->Unreadable));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -670,6 +717,9 @@ std::optional<int> CheckStartFolder(const std::string& aPath, const TOptions& aO
     case TStartKind::skNoSearch:
         std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", Printable(aPath).c_str(),
                      reason.c_str());
+        return 1;
+    case TStartKind::skUnexamined:
+        std::fprintf(stderr, "quarvel-scan: cannot examine '%s': %s\n", Printable(aPath).c_str(), reason.c_str());
         return 1;
     }
     return std::nullopt;
@@ -730,11 +780,13 @@ int ReportScan(const TScanner& aScanner, const std::shared_ptr<TScanner>& aShare
             PrintList(aScanner.Folders(), aOptions.FNull);
     } else if (aOptions.FLargest) {
         PrintLargest(aScanner.LargestFiles(), *aOptions.FLargest, aOptions.FNull);
+    } else if (aOptions.FUnreadable) {
+        PrintUnreadable(aScanner.UnreadableList(std::numeric_limits<std::size_t>::max()), aOptions.FNull);
     } else {
         PrintSummary(aScanner.Folders(), aStartKey, aPath, aOptions.FTop);
     }
     if (!aOptions.FQuiet)
-        PrintNotes(aScanner);
+        PrintNotes(aScanner, aOptions.FUnreadable);
     int status = 0;
     if (aOptions.FSave || (aOptions.FCompare && !aOptions.FNoSave)) {
         std::string error;

@@ -10,7 +10,7 @@ enum class TDriveKind : std::uint8_t { dkUnknown, dkRemovable, dkFixed, dkNetwor
 
 // One listed drive. The picture is not part of the record: the UI asks GetPathIcon for Path.
 struct TDriveInfo {
-    std::string Caption; // "label (mount point)"; starts with a blank when there is no label
+    std::string Caption; // "label (mount point)"; "(mount point)" when there is no label
     std::string Details; // the kind in words, translated; filled by the engine (drives/DriveList.h)
     std::string Path;    // the mount point
     std::int64_t TotalSpace = 0;

@@ -21,6 +21,12 @@ struct TWalkFolder {
     bool FCounted = false;           // at least one file directly in it was counted
 };
 
+// A folder below the start that the walk could not read, wholly or in part.
+struct TWalkUnreadable {
+    std::size_t FFolder = 0; // index into TFolderWalk::FFolders
+    std::string FReason;     // the system's text for the failure, e.g. "Permission denied"
+};
+
 // One of the biggest files a walk met.
 struct TWalkFile {
     std::size_t FFolder = 0; // index into TFolderWalk::FFolders of the folder that lists it
@@ -46,8 +52,8 @@ struct TFolderWalk {
     // Folders below the start that could not be opened or listed, or whose entries could not be
     // examined (no search permission): the totals above them are lower bounds.
     std::uint64_t FUnreadable = 0;
-    // Those folders, as indexes into FFolders (in no particular order).
-    std::vector<std::size_t> FUnreadableFolders;
+    // Those folders with the reason each could not be read (in no particular order).
+    std::vector<TWalkUnreadable> FUnreadableFolders;
     // The walk ran out of file descriptors and could not wait for one: the result is incomplete
     // and must not be shown as a total.
     bool FOutOfDescriptors = false;
@@ -158,10 +164,12 @@ struct TWalkOptions {
 TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aStopped,
                            const TWalkOptions& aOptions = {});
 
-// What a walk of aPath finds at its start; for the last four kinds aReason gets the system's
-// text for the failure (or a short one of our own). skNoSearch: the folder can be listed but its
-// entries cannot be examined (read without search permission).
-enum class TStartKind { skFolder, skLink, skMissing, skNotFolder, skUnreadable, skNoSearch };
+// What a walk of aPath finds at its start; for every kind but the first two aReason gets the
+// system's text for the failure (or a short one of our own). skMissing: nothing is there (or a
+// name on the way is no folder). skNoSearch: the folder can be listed but its entries cannot be
+// examined (read without search permission). skUnexamined: the path itself cannot be examined
+// (a folder on the way may not be searched, an I/O error), so whether it exists is not known.
+enum class TStartKind { skFolder, skLink, skMissing, skNotFolder, skUnreadable, skNoSearch, skUnexamined };
 TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason);
 
 // The folder key of aPath, resolved as the system resolves the path: absolute (a relative path is

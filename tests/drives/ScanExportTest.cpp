@@ -3,11 +3,13 @@
 // leave no file behind and an existing one as it was; the pickers of a scan's file.
 #include "ui/drives/ScanExport.h"
 
+#include "engine/core/AppLog.h"
 #include "engine/core/ThreadAffinity.h"
 #include "engine/exchange/ImportFile.h"
 #include "engine/scan/FormatSize.h"
 #include "engine/scan/Scanner.h"
 #include "support/ChildProcess.h"
+#include "support/LogFolderText.h"
 #include "support/TempFolder.h"
 #include "ui/app/MainForm.h"
 #include "ui/kit/AppDialog.h"
@@ -114,6 +116,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << "saved.json";
         QTest::newRow("gzip") << "saved.json.gz";
+        QTest::newRow("zstd") << "saved.json.zst";
     }
     void savedFileReadsBackAsTheScan()
     {
@@ -130,7 +133,16 @@ private slots:
         WriteFile(file, "old");
         QCOMPARE(::chmod(file.c_str(), 0600), 0);
 
+        // A finished save is logged, and its notice names the file.
+        TTempFolder logs("quarvel-logs");
+        AppLog().Initialize("Quarvel", "qrv", logs.Path(), 7, TLogLevel::All);
         QVERIFY(SaveScanExport(nullptr, tree.Path(), file, 5));
+        AppLog().Commit();
+        const std::string log = testsupport::LogFolderText(logs.Path());
+        AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+        QVERIFY(log.find(applog_detail::Utf8ToUtf16Le("The scan of " + tree.Path() + " was saved to " + file + ": ")) !=
+                std::string::npos);
+        QCOMPARE(ScanSavedNotice(file), QStringLiteral("The scan was saved to %1.").arg(name));
 
         std::string error;
         const std::optional<TImportedScan> saved = ImportScanFile(file, 0, error);
@@ -142,6 +154,7 @@ private slots:
         QCOMPARE(Totals(saved->Folders), Totals(scanner->Folders(), tree.Path()));
         QCOMPARE(saved->ProgName, std::string("quarvel"));
         QCOMPARE(ReadFile(file).starts_with("\x1f\x8b"), name.endsWith(QStringLiteral(".gz")));
+        QCOMPARE(ReadFile(file).starts_with("\x28\xb5\x2f\xfd"), name.endsWith(QStringLiteral(".zst")));
         struct stat st {};
         QCOMPARE(::stat(file.c_str(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600U);
@@ -327,11 +340,16 @@ private slots:
                 static_cast<QDialog*>(aDialog)->accept();
             });
         };
-        // The suggested name as it stands.
-        WhenOpen<QFileDialog>([](QFileDialog* aDialog) { static_cast<QDialog*>(aDialog)->accept(); });
+        // The suggested name as it stands; compressed saved scans are listed too.
+        QStringList filters;
+        WhenOpen<QFileDialog>([&filters](QFileDialog* aDialog) {
+            filters = aDialog->nameFilters();
+            static_cast<QDialog*>(aDialog)->accept();
+        });
         std::string path;
         QVERIFY(PickScanFileToSave(nullptr, temp / "home scan", path));
         QCOMPARE(path, temp / "home scan.json");
+        QCOMPARE(filters, QStringList{QStringLiteral("Saved scans (*.json *.json.gz *.json.zst)")});
 
         // A bare suggestion starts where the last pick was. "taken": the question comes, "Cancel"
         // keeps the picker open, then "Replace".

@@ -87,8 +87,12 @@ protected:
                       const TExportProgress& aProgress = {})
     {
         TExportCounts counts;
-        return ExportToFile(aFolder, FTemp / aTarget, false, counts, aReason, aProgress);
+        return ExportToFile(aFolder, FTemp / aTarget, TExportCompression::ecNone, counts, aReason, aProgress);
     }
+
+    // An export of FTemp/tree onto a full private file system of 8 KiB (in a child process):
+    // "failed|reason|what the old file holds|files left there".
+    std::string FullDiskOutcome();
 
     TTempFolder FTemp{"quarvel-export"};
     std::vector<std::string> FTargets;
@@ -155,52 +159,75 @@ TEST_F(ExportFile, ACancelledExportLeavesTheOldFile)
     }
 }
 
-// A compressed export reads back; without gzip it says so, and the old file stays.
+// A compressed export reads back, through gzip or zstd as the name asks; without the program it
+// says so, and the old file stays.
 TEST_F(ExportFile, CompressesThroughGzipOrSaysItCannot)
 {
     TExportCounts counts;
     std::string reason;
-    ASSERT_EQ(ExportToFile(FTemp / "tree", FTemp / "old.json", true, counts, reason), TExportEnd::eeSaved) << reason;
-    std::string error;
-    const auto imported = ImportScanFile(FTemp / "old.json", 0, error);
-    ASSERT_TRUE(imported) << error;
-    EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
+    for (const char* name : {"old.json", "new.json.gz", "new.json.zst"}) {
+        const TExportCompression compression =
+            std::string(name) == "old.json" ? TExportCompression::ecGzip : ExportCompressionOf(name);
+        ASSERT_EQ(ExportToFile(FTemp / "tree", FTemp / name, compression, counts, reason), TExportEnd::eeSaved)
+            << name << ": " << reason;
+        // The first bytes tell the importer which program wrote them.
+        const std::string bytes = ReadFile(FTemp / name);
+        EXPECT_EQ(bytes.substr(0, 2), std::string(name).ends_with(".zst") ? "\x28\xb5" : "\x1f\x8b") << name;
+        std::string error;
+        const auto imported = ImportScanFile(FTemp / name, 0, error);
+        ASSERT_TRUE(imported) << name << ": " << error;
+        EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
+    }
+    EXPECT_EQ(ExportCompressionOf("scan.json"), TExportCompression::ecNone);
 
     WriteFile(FTemp / "old.json", "the old export");
     const testsupport::TScopedEnv path("PATH", FTemp / "no-programs");
-    EXPECT_EQ(ExportToFile(FTemp / "tree", FTemp / "old.json", true, counts, reason), TExportEnd::eeWriteFailed);
+    EXPECT_EQ(ExportToFile(FTemp / "tree", FTemp / "old.json", TExportCompression::ecGzip, counts, reason),
+              TExportEnd::eeWriteFailed);
     EXPECT_EQ(reason, "cannot run 'gzip' to compress it (is it installed?)");
     EXPECT_EQ(Describe(FTemp / "old.json"), "file: the old export");
     EXPECT_TRUE(Leftovers(FTemp).empty());
 }
 
 // A write that fails names the system's reason and leaves the old file (a full private file
-// system; root only).
+// system; root only): whether the disk fills at the end, or while the walk goes on (an export of
+// more than the writer holds back, whose stream reports its failure only later).
 TEST_F(ExportFile, AFullDiskIsToldAndLeavesTheOldFile)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
     for (int i = 0; i < 3000; ++i)
         WriteFile(FTemp / ("tree/wide/a-file-with-a-long-name-" + std::to_string(i)), "");
-    const std::string outcome = testsupport::RunInChild([this]() -> std::string {
+    for (const int more : {0, 27000}) {
+        SCOPED_TRACE(more);
+        for (int i = 0; i < more; ++i)
+            WriteFile(FTemp / ("tree/wider/another-file-with-a-long-name-" + std::to_string(i)), "");
+        const std::string outcome = FullDiskOutcome();
+        if (outcome == "skip")
+            GTEST_SKIP() << "no private mount of a small file system";
+        EXPECT_EQ(outcome, "failed|" + std::string(std::strerror(ENOSPC)) + "|the old export|1");
+    }
+}
+
+std::string ExportFile::FullDiskOutcome()
+{
+    return testsupport::RunInChild([this]() -> std::string {
         const std::string small = FTemp / "small";
-        if (::mkdir(small.c_str(), 0755) != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        if ((::mkdir(small.c_str(), 0755) != 0 && errno != EEXIST) || ::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
             return "skip";
         WriteFile(small + "/old.json", "the old export");
         TExportCounts counts;
         std::string reason;
-        const TExportEnd end = ExportToFile(FTemp / "tree", small + "/old.json", false, counts, reason);
+        const TExportEnd end =
+            ExportToFile(FTemp / "tree", small + "/old.json", TExportCompression::ecNone, counts, reason);
         const int smallFd = ::open(small.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const std::vector<std::string> names = testsupport::ListNames(smallFd);
         ::close(smallFd);
         return std::string(end == TExportEnd::eeWriteFailed ? "failed" : "not failed") + "|" + reason + "|" +
             ReadFile(small + "/old.json") + "|" + std::to_string(names.size());
     });
-    if (outcome == "skip")
-        GTEST_SKIP() << "no private mount of a small file system";
-    EXPECT_EQ(outcome, "failed|" + std::string(std::strerror(ENOSPC)) + "|the old export|1");
 }
 
 // A bind mount of the same file system inside the tree is left out of the export, as the scan
@@ -221,7 +248,8 @@ TEST_F(ExportFile, BindMountsAreLeftOutAsTheScanLeavesThemOut)
             return "no scan";
         TExportCounts counts;
         std::string reason;
-        if (ExportToFile(FTemp / "tree", FTemp / "tree.json", false, counts, reason) != TExportEnd::eeSaved)
+        if (ExportToFile(FTemp / "tree", FTemp / "tree.json", TExportCompression::ecNone, counts, reason) !=
+            TExportEnd::eeSaved)
             return "no export: " + reason;
         std::string error;
         const auto imported = ImportScanFile(FTemp / "tree.json", 0, error);

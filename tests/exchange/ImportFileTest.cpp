@@ -161,8 +161,24 @@ TEST_F(ImportFile, ContentErrorsAreNoDamage)
     const auto before = std::signal(SIGPIPE, SIG_IGN);
     EXPECT_FALSE(ImportScanFile(file, 0, error));
     std::signal(SIGPIPE, before);
-    EXPECT_NE(error.find("line 1, column 2 (byte 1): '[' (this is no JSON export"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 1, column 1 (byte 0): this is no JSON export of ncdu or gdu (it should begin with '[')"),
+              std::string::npos)
+        << error;
     EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+}
+
+// An opened saved scan names the folders its file marks as unread, with a reason of its own.
+TEST_F(ImportFile, AnOpenedScanNamesItsUnreadFolders)
+{
+    const std::string file = Write("unread.json",
+                                   R"([1,2,{},[{"name":"/r"},{"name":"f","asize":5},)"
+                                   R"([{"name":"locked","read_error":true}]]])");
+    std::string error;
+    const std::optional<TOpenedScan> opened = OpenScanFile(file, 0, error);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(opened->Scanner->UnreadableFolders(), 1u);
+    EXPECT_EQ(opened->Scanner->UnreadableList(), (std::vector<TUnreadableFolder>{{"/r/locked", kUnreadableWhenSaved}}));
+    EXPECT_TRUE(opened->Scanner->IsUnreadable("/r/locked"));
 }
 
 // Opening a FIFO with no writer would wait for one for good; a stop ends the wait.

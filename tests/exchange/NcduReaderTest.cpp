@@ -156,8 +156,9 @@ TEST(NcduReader, RejectsBadInputWithItsPosition)
     };
     const std::string root = kHeader + R"([{"name":"/r"},)";
     const std::vector<TCase> cases = {
-        {"", "line 1, column 1 (byte 0): the file ends early"},
-        {"{}", "no JSON export"},
+        {"", "line 1, column 1 (byte 0): the file ends before the export begins"},
+        {"{}", "line 1, column 1 (byte 0): this is no JSON export of ncdu or gdu (it should begin with '[')"},
+        {"  \n {}", "line 2, column 2 (byte 4): this is no JSON export"},
         {"[2,0,{},", "format version 2"},
         {kHeader + "\n" + R"([{"name":"/r"},{"name":"a","asize":1})",
          "line 2, column 38 (byte 103): the file ends early"},
@@ -182,6 +183,63 @@ TEST(NcduReader, RejectsBadInputWithItsPosition)
         EXPECT_FALSE(Read(test.Text, error)) << test.Text;
         EXPECT_NE(error.find(test.Error), std::string::npos) << test.Text << "\n -> " << error;
     }
+}
+
+// An error points at the byte at fault itself, or at the first byte of the number, name or entry
+// at fault, never past it.
+TEST(NcduReader, ErrorsPointAtTheByteAtFault)
+{
+    struct TCase {
+        std::string Text;
+        std::string Mark; // the error is where the last of this in Text begins
+    };
+    const std::string root = kHeader + R"([{"name":"/r"},)";
+    const std::vector<TCase> cases = {
+        {"{}", "{"},
+        {"[2,0,{},", "2"},
+        {"[1,2,{}x", "x"},
+        {root + R"({"name":"a","asize":-1}]])", "-1"},
+        {root + R"({"name":"a","asize":99999999999999999999}]])", "99999999999999999999"},
+        {root + R"({"name":"a","asize":1.5}]])", ".5"},
+        {root + R"({"name":"a\q"}]])", "q\""},
+        {root + "{\"name\":\"a\x01\"}]]", "\x01"},
+        {root + R"({"name":"a/b"}]])", R"("a/b")"},
+        {root + R"({"asize":1}]])", R"({"asize")"},
+        {root + R"({"name":"a"}]] x)", "x"},
+        {root + R"({"name":"a"},7]])", "7"},
+    };
+    for (const TCase& test : cases) {
+        std::string error;
+        EXPECT_FALSE(Read(test.Text, error)) << test.Text;
+        const std::size_t at = test.Text.rfind(test.Mark);
+        const std::string where = "line 1, column " + std::to_string(at + 1) + " (byte " + std::to_string(at) + "): ";
+        EXPECT_EQ(error.substr(0, where.size()), where) << test.Text << "\n -> " << error;
+    }
+}
+
+// Folders marked "read_error" are named by their paths, in the file's order, as many as the
+// limit allows; all of them are counted.
+TEST(NcduReader, NamesTheFoldersMarkedUnread)
+{
+    const std::string text = kHeader + R"([{"name":"/r","read_error":true},[{"name":"a","read_error":true},)" +
+        R"([{"name":"b","read_error":true}]],[{"name":"c"},{"name":"f","asize":1}],)" +
+        R"([{"name":"d","read_error":true}]]])";
+    std::string error;
+    std::optional<TImportedScan> scan = Read(text, error);
+    ASSERT_TRUE(scan) << error;
+    EXPECT_EQ(scan->Unreadable, 4u);
+    EXPECT_EQ(scan->UnreadableFolders, (std::vector<std::string>{"/r", "/r/a", "/r/a/b", "/r/d"}));
+    TImportLimits limits;
+    limits.UnreadableFolders = 2;
+    scan = Read(text, error, 0, limits);
+    ASSERT_TRUE(scan) << error;
+    EXPECT_EQ(scan->Unreadable, 4u);
+    EXPECT_EQ(scan->UnreadableFolders, (std::vector<std::string>{"/r", "/r/a"}));
+    limits = {};
+    limits.MaxUnreadableBytes = 8; // "/r" and "/r/a" fit in 8 bytes of paths, no third does
+    scan = Read(text, error, 0, limits);
+    ASSERT_TRUE(scan) << error;
+    EXPECT_EQ(scan->UnreadableFolders, (std::vector<std::string>{"/r", "/r/a"}));
 }
 
 TEST(NcduReader, BoundsDepthAndStringLength)
@@ -360,28 +418,28 @@ TEST(NcduReader, RefusesLongNamesDuplicatesAndUncleanRootsWhereTheyAre)
     struct TCase {
         std::string Text;
         TImportLimits Limits;
-        std::string Mark;  // the error is where the last of this in Text ends ...
+        std::string Mark;  // the error is where the last of this in Text begins ...
         std::string Error; // ... and says this; empty: no error
     };
     const std::vector<TCase> cases = {
         // 64 KB names, as a compressed file of a few bytes may hold thousands of.
         {root + R"([{"name":")" + std::string(65536, 'n') + R"("}]]])",
          {},
-         std::string(65536, 'n') + "\"}",
+         "\"" + std::string(65536, 'n'),
          "a name longer than 4096 bytes"},
         {nested(1, std::string(100, 'n')), small, "", ""},
-        {nested(1, std::string(101, 'n')), small, std::string(101, 'n') + "\"}", "a name longer than 100 bytes"},
+        {nested(1, std::string(101, 'n')), small, "\"" + std::string(101, 'n'), "a name longer than 100 bytes"},
         // "/r" and 9 levels of "/" and 99 bytes make 902 bytes; the tenth goes past 1000.
         {nested(9, std::string(99, 'n')), small, "", ""},
-        {nested(10, std::string(99, 'n')), small, std::string(99, 'n') + "\"}",
+        {nested(10, std::string(99, 'n')), small, "\"" + std::string(99, 'n'),
          "a folder's path longer than 1000 bytes"},
         {root + R"([{"name":"a"},)" + file + R"(],[{"name":"a"}]]])",
          {},
-         R"(],[{"name":"a"})",
+         R"("a"})",
          "a second folder of the same name in one folder"},
-        {root + R"([{"name":"a"}],[{"name":"a"}]]])", {}, R"([{"name":"a"}],[{"name":"a"})", "same name"},
-        {root + R"([{"name":"a"}],[{"name":"a"},)" + file + "]]]", {}, R"([{"name":"a"}],[{"name":"a"})", "same name"},
-        {root + R"([{"name":"a"},[{"name":"x"}]],[{"name":"a"}]]])", {}, R"(]],[{"name":"a"})", "same name"},
+        {root + R"([{"name":"a"}],[{"name":"a"}]]])", {}, R"("a"})", "same name"},
+        {root + R"([{"name":"a"}],[{"name":"a"},)" + file + "]]]", {}, R"("a"})", "same name"},
+        {root + R"([{"name":"a"},[{"name":"x"}]],[{"name":"a"}]]])", {}, R"("a"})", "same name"},
         // The same name in two folders, a file beside a folder of its name, a name used again
         // after its folder closed below another: all fine.
         {root + R"([{"name":"a"},[{"name":"x"}]],[{"name":"b"},[{"name":"x"},)" + file + "]],[{\"name\":\"x\"}]]]",
@@ -389,12 +447,12 @@ TEST(NcduReader, RefusesLongNamesDuplicatesAndUncleanRootsWhereTheyAre)
          "",
          ""},
         {root + R"([{"name":"f"}],)" + file + "]]", {}, "", ""},
-        {kHeader + R"([{"name":"r"}]])", {}, R"([{"name":"r"})", "no absolute path"},
-        {kHeader + R"([{"name":"./r"}]])", {}, R"([{"name":"./r"})", "no absolute path"},
-        {kHeader + R"([{"name":"/a/./b"}]])", {}, R"([{"name":"/a/./b"})", "'.', '..' or '//'"},
-        {kHeader + R"([{"name":"/a/../b"}]])", {}, R"([{"name":"/a/../b"})", "'.', '..' or '//'"},
-        {kHeader + R"([{"name":"/a//b"}]])", {}, R"([{"name":"/a//b"})", "'.', '..' or '//'"},
-        {kHeader + R"([{"name":"/.."}]])", {}, R"([{"name":"/.."})", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"r"}]])", {}, R"("r")", "no absolute path"},
+        {kHeader + R"([{"name":"./r"}]])", {}, R"("./r")", "no absolute path"},
+        {kHeader + R"([{"name":"/a/./b"}]])", {}, R"("/a/./b")", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/a/../b"}]])", {}, R"("/a/../b")", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/a//b"}]])", {}, R"("/a//b")", "'.', '..' or '//'"},
+        {kHeader + R"([{"name":"/.."}]])", {}, R"("/..")", "'.', '..' or '//'"},
         {kHeader + R"([{"name":"/a/b//"},)" + file + "]]", {}, "", ""},
         {kHeader + R"([{"name":"/"},)" + file + "]]", {}, "", ""},
     };
@@ -407,9 +465,9 @@ TEST(NcduReader, RefusesLongNamesDuplicatesAndUncleanRootsWhereTheyAre)
         }
         EXPECT_FALSE(scan) << test.Text.substr(0, 300);
         EXPECT_NE(error.find(test.Error), std::string::npos) << test.Text.substr(0, 300) << "\n -> " << error;
-        // The position: just after the entry at fault.
-        const std::size_t end = test.Text.rfind(test.Mark) + test.Mark.size();
-        const std::string where = "line 1, column " + std::to_string(end + 1) + " (byte " + std::to_string(end) + "): ";
+        // The position: the first byte of the name at fault.
+        const std::size_t at = test.Text.rfind(test.Mark);
+        const std::string where = "line 1, column " + std::to_string(at + 1) + " (byte " + std::to_string(at) + "): ";
         EXPECT_EQ(error.substr(0, where.size()), where) << test.Text.substr(0, 300) << "\n -> " << error;
     }
 }

@@ -285,7 +285,7 @@ TEST(MountTable, DescribesAMount)
     EXPECT_EQ(stick.Kind, K::dkRemovable);
 
     const TDriveInfo root = DescribeMount(*FindMountOf(entries, "/"), K::dkFixed, facts);
-    EXPECT_EQ(root.Caption, " (/)");
+    EXPECT_EQ(root.Caption, "(/)") << "no label, no blank before the mount point";
     EXPECT_EQ(WithDetails(root).Details, "fixed disk");
     EXPECT_EQ(WithDetails(DescribeMount(*FindMountOf(entries, "/mnt/win"), K::dkNetwork, facts)).Details,
               "network share");

@@ -266,8 +266,9 @@ private slots:
         QCOMPARE(FFrame->CurrentPath(), Path("big/y"));
     }
 
-    // The remainder leads to the rest of the folder (here nothing: every item has a row); a
-    // slice out of range does nothing; Backspace goes back to the chart before it goes up.
+    // The remainder leads to the rest of the folder: every item the grey slice counts (here the
+    // two files of the root, which have rows too), so never an empty list; a slice out of range
+    // does nothing; Backspace goes back to the chart before it goes up.
     void remainderOpensTheRestOfTheFolder()
     {
         FFrame->SpaceChartClickSeries(42);
@@ -276,8 +277,8 @@ private slots:
         QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvRest);
         QVERIFY(FFrame->ListPanel()->isVisible());
         QVERIFY(!FFrame->SpaceChart()->isVisible());
-        QCOMPARE(FFrame->ListPanel()->List()->Count(), 0);
-        QVERIFY(FFrame->ListPanel()->txtEmpty()->isVisible());
+        QCOMPARE(RowTexts(FFrame->ListPanel()->List()), (QStringList{"top.bin", "second.bin"}));
+        QVERIFY(!FFrame->ListPanel()->txtEmpty()->isVisible());
         QTest::keyClick(FFrame->ListPanel()->List(), Qt::Key_Backspace);
         QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
         QCOMPARE(FFrame->CurrentPath(), FRoot.toStdString());
@@ -343,10 +344,11 @@ private slots:
         QVERIFY(FFrame->Model().Collected().empty());
         QCOMPARE(FFrame->ltBin()->height(), 85);
 
-        // A folder row dropped: its slice and row leave at once, its size joins the remainder.
+        // A folder row dropped: its slice and row leave at once, and it is in no slice: the
+        // remainder is what its list shows, the files directly in the root.
         Collect(1); // mid
         QCOMPARE(SliceLabels(FFrame->PieSeries()), (QStringList{"big", "small", "Smaller objects..."}));
-        QCOMPARE(FFrame->PieSeries()->slices().back()->value(), qreal(2'051'000 - 951'000 - 100'000));
+        QCOMPARE(FFrame->PieSeries()->slices().back()->value(), qreal(400'000 + 100'000));
         QCOMPARE(RowTexts(FFrame->FolderList()), (QStringList{"big", "small", "top.bin", "second.bin"}));
         QCOMPARE(RowTexts(FFrame->CollectedListBox()), (QStringList{"mid"}));
         QVERIFY(FFrame->CollectedListBox()->Item(0).IsChecked);
@@ -366,7 +368,7 @@ private slots:
         Collect(0); // top.bin
         QCOMPARE(FFrame->CollectedListBox()->Count(), 5);
         QCOMPARE(FFrame->ltBin()->height(), 194);
-        QVERIFY(FFrame->PieSeries()->slices().size() == 1); // only the remainder is left
+        QVERIFY(FFrame->PieSeries()->slices().isEmpty()); // no grey disc over nothing
         QCOMPARE(FFrame->FolderList()->Count(), 0);
 
         // A collected row cannot be dragged again: it is neither in the list nor in the chart.
@@ -456,14 +458,14 @@ private slots:
         std::int64_t handedTotal = 0;
         double fadeDuring = 0;
         TDeleteDialogResult answer = TDeleteDialogResult::drClosed;
-        FFrame->DeleteStep = [&](std::int64_t aTotal, const std::vector<TDeleteItem>& aItems, QWidget*) {
+        FFrame->DeleteStep = [&](TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget*) {
             handed.clear();
             handedKinds.clear();
             for (const TDeleteItem& item : aItems) {
                 handed.push_back(item.Path);
                 handedKinds.push_back(item.IsFolder);
             }
-            handedTotal = aTotal;
+            handedTotal = aTotal.Size;
             fadeDuring = FFrame->rcFade()->Opacity();
             return answer;
         };
@@ -484,7 +486,7 @@ private slots:
         QCOMPARE(FFrame->rcFade()->Opacity(), 0.0);
 
         // A failing dialog still lifts the fade.
-        FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) -> TDeleteDialogResult {
+        FFrame->DeleteStep = [](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) -> TDeleteDialogResult {
             throw std::runtime_error("x");
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FFrame->btnDeleteClick());
@@ -493,7 +495,7 @@ private slots:
 
     void aRescanReopensAtTheFolderOrItsNearestCountedAncestor()
     {
-        FFrame->DeleteStep = [](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
+        FFrame->DeleteStep = [](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) {
             return TDeleteDialogResult::drRescan;
         };
         TMessageRecorder<TRescanMessage> rescans;
@@ -670,7 +672,7 @@ private slots:
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
         QCOMPARE(list->CurrentRow(), 0);
         int deletions = 0;
-        FFrame->DeleteStep = [&deletions](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
+        FFrame->DeleteStep = [&deletions](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) {
             ++deletions;
             return TDeleteDialogResult::drClosed;
         };

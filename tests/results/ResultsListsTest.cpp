@@ -159,8 +159,9 @@ private slots:
 
     void cleanup() { FFrame.reset(); }
 
-    // The rest holds every subfolder the chart leaves out and every file the rows leave out, and
-    // nothing else; its row gives their sum and opens it; it sorts, collects and opens folders.
+    // The rest holds every subfolder the chart leaves out and every file of the folder (as the grey
+    // slice counts them), and nothing else; its row gives their sum and opens it; it sorts,
+    // collects and opens folders.
     void restListHoldsWhatTheChartAndRowsLeaveOut()
     {
         Show(FScanner, FRoot);
@@ -172,8 +173,8 @@ private slots:
             expected.erase(slice.Key);
         const auto& files = model.Files();
         QCOMPARE(files.size(), std::size_t(9));
-        for (std::size_t i = kMaxFileRows; i < files.size(); ++i)
-            expected[files[i].Key] = files[i].Value;
+        for (const TResultEntry& file : files)
+            expected[file.Key] = file.Value;
         QVERIFY(expected.size() > 5);
 
         const int restRow = RestRow();
@@ -637,7 +638,7 @@ private slots:
         FFrame->CollectRow(0);
         QVERIFY(!FFrame->btnDelete()->isEnabled());
         int deletions = 0;
-        FFrame->DeleteStep = [&deletions](std::int64_t, const std::vector<TDeleteItem>&, QWidget*) {
+        FFrame->DeleteStep = [&deletions](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) {
             ++deletions;
             return TDeleteDialogResult::drClosed;
         };

@@ -6,7 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <numeric>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using scantest::MakeFile;
 using testsupport::TTempFolder;
@@ -29,6 +36,33 @@ std::vector<std::int64_t> Values(const std::vector<TResultEntry>& aEntries)
     return values;
 }
 
+std::int64_t SumOf(const std::vector<TListedItem>& aItems)
+{
+    return std::accumulate(aItems.begin(), aItems.end(), std::int64_t{0},
+                           [](std::int64_t aSum, const TListedItem& aItem) { return aSum + aItem.Size; });
+}
+
+// Permissions do not bind root: as root, aCheck runs in a child process as "nobody", to whom
+// aTemp is handed; the child's exit status carries its expectations back.
+bool RunUnprivileged(const TTempFolder& aTemp, const std::function<void()>& aCheck)
+{
+    if (::geteuid() != 0) {
+        aCheck();
+        return true;
+    }
+    if (::fchown(aTemp.Fd(), 65534, 65534) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        aCheck();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 struct TLevelCase {
     const char* Name;
     std::vector<std::int64_t> Subfolders; // one file of this size in each subfolder d0, d1, ...
@@ -48,7 +82,9 @@ TEST(ResultsModel, ExtractTopValuesTakingRules)
         {"fifth taken, sixth not", {100, 100, 100, 100, 80, 60}, 0, -1, {100, 100, 100, 100, 80}, 0},
         {"level full at six", {100, 100, 100, 100, 100, 100, 100}, 0, -1, {100, 100, 100, 100, 100, 100}, 0},
         {"files only", {}, 500, -1, {}, 500},
-        {"collected subfolder goes to the remainder", {50, 30, 20}, 10, 0, {30, 20}, 60},
+        // Collected items leave the chart, the remainder too: its list could not show them.
+        {"collected subfolder is in no slice", {50, 30, 20}, 10, 0, {30, 20}, 0},
+        {"collected subfolder, files make the remainder", {500, 30, 20}, 300, 0, {30, 20}, 300},
         {"collected subfolder, remainder too small", {500, 400, 300, 200, 10}, 0, 4, {500, 400, 300, 200}, 0},
     };
     for (const TLevelCase& c : cases) {
@@ -188,8 +224,8 @@ TEST(ResultsModel, ColoursAreRememberedAcrossNavigation)
     // A folder keeps its colour at another position.
     ASSERT_TRUE(model.Collect({tree / "big", 900, true}));
     model.ShowFolder(tree.Path());
-    ASSERT_EQ(model.CurrentLevel().size(), 3u); // mid, small, remainder (the collected 900)
-    EXPECT_EQ(model.LevelColors(), (std::vector<std::uint32_t>{kChartColors[1], kChartColors[2], kRemainderColor}));
+    ASSERT_EQ(model.CurrentLevel().size(), 2u); // mid, small (the collected 900 is in no slice)
+    EXPECT_EQ(model.LevelColors(), (std::vector<std::uint32_t>{kChartColors[1], kChartColors[2]}));
 
     // A new scan keeps the memory.
     model.SetScan(ScanOf(tree.Path()), tree.Path());
@@ -249,10 +285,10 @@ TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
     EXPECT_TRUE(model.Files().empty());
     EXPECT_FALSE(model.FolderListed());
 
-    // Its parent no longer lists it; its bytes are part of the remainder.
+    // Its parent no longer lists it: no slice stands for what is not there to list.
     model.ShowFolder(tree.Path());
     EXPECT_TRUE(model.FolderListed());
-    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "kept", 100}, {"", 700}}));
+    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "kept", 100}}));
     EXPECT_EQ(model.LevelColors().size(), model.CurrentLevel().size());
 }
 
@@ -293,4 +329,140 @@ TEST(ResultsModel, CrumbsAndTheWayUp)
     EXPECT_EQ(model.Crumbs("/home").size(), 1u);
     model.ShowFolder("/home");
     EXPECT_EQ(model.ParentFolder(), "/");
+}
+
+// The grey slice is what its list shows: every item it counts is in RestOfFolder (the files that
+// have a row of their own too), so that list is never empty while the slice has a size, and
+// what is collected is in neither.
+TEST(ResultsModel, TheRestIsWhatTheRemainderSliceCounts)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::int64_t> Subfolders; // one file of this size in each subfolder d0, d1, ...
+        std::vector<std::int64_t> Files;      // files f0, f1, ... directly in the folder
+        bool CollectAll;
+        std::int64_t Remainder; // 0: no remainder slice
+        std::size_t RestItems;  // what RestOfFolder lists
+        bool MoreThanRows;      // ... of which something has no row above
+    };
+    const TCase cases[] = {
+        {"files with rows make most of the slice", {10}, {100, 90, 80}, false, 270, 3, false},
+        {"the level is full", {100, 100, 100, 100, 100, 100, 100}, {50}, false, 150, 2, true},
+        {"more files than rows", {}, {60, 50, 40, 30, 20, 10}, false, 210, 6, true},
+        {"a small rest has no slice but its list", {50, 30, 20}, {10}, false, 0, 1, false},
+        {"everything collected: no slice over nothing", {70}, {30}, true, 0, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder tree;
+        for (std::size_t i = 0; i < c.Subfolders.size(); ++i)
+            MakeFile(tree.Fd(), "d" + std::to_string(i) + "/f", c.Subfolders[i]);
+        for (std::size_t i = 0; i < c.Files.size(); ++i)
+            MakeFile(tree.Fd(), "f" + std::to_string(i), c.Files[i]);
+        TResultsModel model;
+        model.SetScan(ScanOf(tree.Path()), tree.Path());
+        for (std::size_t i = 0; c.CollectAll && i < c.Subfolders.size(); ++i)
+            ASSERT_TRUE(model.Collect({tree / ("d" + std::to_string(i)), c.Subfolders[i], true}));
+        for (std::size_t i = 0; c.CollectAll && i < c.Files.size(); ++i)
+            ASSERT_TRUE(model.Collect({tree / ("f" + std::to_string(i)), c.Files[i], false}));
+        model.ShowFolder(tree.Path());
+
+        const std::vector<TResultEntry>& level = model.CurrentLevel();
+        const std::int64_t remainder = !level.empty() && level.back().Key.empty() ? level.back().Value : 0;
+        EXPECT_EQ(remainder, c.Remainder);
+        const std::vector<TListedItem> rest = model.RestOfFolder();
+        EXPECT_EQ(rest.size(), c.RestItems);
+        EXPECT_EQ(SumOf(rest), model.RestSize());
+        if (remainder > 0) {
+            EXPECT_EQ(SumOf(rest), remainder) << "the list opened from the slice adds up to the slice";
+        }
+        EXPECT_EQ(model.RestHasMoreThanRows(), c.MoreThanRows);
+        for (const TListedItem& item : rest)
+            EXPECT_FALSE(model.IsCollected(item.Path)) << item.Path;
+    }
+}
+
+// Equal sizes always come in the order of their paths, whatever the order on disk, folders and
+// files alike.
+TEST(ResultsModel, EqualSizesComeInPathOrder)
+{
+    TTempFolder tree;
+    for (const char* name : {"d", "c", "a", "b"})
+        MakeFile(tree.Fd(), std::string("sub-") + name + "/f", 100);
+    MakeFile(tree.Fd(), "sub-x/f", 40); // not above a sixth of the four: in the rest
+    for (const char* name : {"c", "a", "b"})
+        MakeFile(tree.Fd(), std::string("file-") + name, 40);
+    for (int i = 0; i < 5; ++i)
+        MakeFile(tree.Fd(), "big" + std::to_string(i), 1000); // the file rows
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+    model.ShowFolder(tree.Path());
+    std::vector<std::string> keys;
+    for (const TResultEntry& entry : model.CurrentLevel())
+        keys.push_back(entry.Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{tree / "sub-a", tree / "sub-b", tree / "sub-c", tree / "sub-d", ""}));
+    std::vector<std::string> rest;
+    for (const TListedItem& item : model.RestOfFolder())
+        if (item.Size == 40)
+            rest.push_back(item.Path);
+    EXPECT_EQ(rest, (std::vector<std::string>{tree / "file-a", tree / "file-b", tree / "file-c", tree / "sub-x"}));
+    for (const char* name : {"y", "x", "z"})
+        ASSERT_TRUE(model.Collect({std::string("/d/") + name, 7, false}));
+    std::vector<std::string> collected;
+    for (const TCollectedItem& item : model.Collected())
+        collected.push_back(item.Path);
+    EXPECT_EQ(collected, (std::vector<std::string>{"/d/x", "/d/y", "/d/z"}));
+}
+
+// A folder that could not be read is a row even when nothing in it was counted: in the level
+// while there is room (a slice of nothing), else in the rest.
+TEST(ResultsModel, UnreadableSubfoldersAreRowsAtZeroBytes)
+{
+    TTempFolder tree;
+    EXPECT_TRUE(RunUnprivileged(tree, [&tree] {
+        MakeFile(tree.Fd(), "open/f", 100);
+        MakeFile(tree.Fd(), "closed/f", 50);
+        for (int i = 0; i < 6; ++i)
+            MakeFile(tree.Fd(), "many/s" + std::to_string(i) + "/f", 10);
+        MakeFile(tree.Fd(), "many/locked/f", 5);
+        ::fchmodat(tree.Fd(), "closed", 0, 0);
+        ::fchmodat(tree.Fd(), "many/locked", 0, 0);
+        TResultsModel model;
+        model.SetScan(ScanOf(tree.Path()), tree.Path());
+
+        model.ShowFolder(tree.Path());
+        EXPECT_EQ(model.CurrentLevel(),
+                  (std::vector<TResultEntry>{{tree / "open", 100}, {tree / "many", 60}, {tree / "closed", 0}}));
+        EXPECT_TRUE(model.IsUnreadable(tree / "closed/"));
+        EXPECT_FALSE(model.IsUnreadable(tree / "open"));
+
+        model.ShowFolder(tree / "many");
+        ASSERT_EQ(model.CurrentLevel().size(), 6u);
+        EXPECT_EQ(model.RestOfFolder(), (std::vector<TListedItem>{{tree / "many/locked", 0, true}}));
+        EXPECT_TRUE(model.RestHasMoreThanRows());
+        ::fchmodat(tree.Fd(), "closed", 0755, 0);
+        ::fchmodat(tree.Fd(), "many/locked", 0755, 0);
+    }));
+}
+
+// A saved scan names only its largest files: what it counted in a folder beyond them is one
+// item of the rest, and its unread folders are rows though its totals do not hold them.
+TEST(ResultsModel, ASavedScansUnnamedFilesAndUnreadFoldersAreShown)
+{
+    std::optional<TFolderTree> folders =
+        TFolderTree::FromEntries("/saved", {}, {{TFolderTree::kNoParent, "", 1000, true}, {0, "sub", 300, true}});
+    ASSERT_TRUE(folders);
+    TScanProgress counts;
+    counts.FUnreadable = 1;
+    const std::shared_ptr<TScanner> scanner =
+        TScanner::FromResult("/saved", std::move(*folders), {{"/saved/big", 500}, {"/saved/sub/x", 300}}, counts, 0, 0,
+                             {{"/saved/gone", kUnreadableWhenSaved}});
+    TResultsModel model;
+    model.SetScan(scanner, "/saved");
+    model.SetFromScanAlone(true);
+    model.ShowFolder("/saved");
+    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{"/saved/sub", 300}, {"/saved/gone", 0}, {"", 700}}));
+    EXPECT_TRUE(model.IsUnreadable("/saved/gone"));
+    EXPECT_EQ(model.RestOfFolder(),
+              (std::vector<TListedItem>{{"/saved/big", 500, false}, {"/saved", 200, false, true}}));
 }

@@ -348,6 +348,8 @@ TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
         {{"--list=1", FTree.Path()}, 2, "takes no value"},
         {{FTree.Path(), FTree.Path()}, 2, "only one PATH"},
         {{"--drives", FTree.Path()}, 2, "take no PATH"},
+        {{"--unreadable", "--list", FTree.Path()}, 2, "--unreadable"},
+        {{"--unreadable", "--largest", "3", FTree.Path()}, 2, "--unreadable"},
         {{missing}, 1, "'" + missing + "': No such file or directory"},
         {{file}, 1, "'" + file + "': it is not a folder"},
         {{"--", FScratch / "-dash"}, 1, "not a folder"},
@@ -372,11 +374,15 @@ TEST_F(QuarvelScanCommand, ExitCodesAndMessages)
             EXPECT_NE(run.FErr.find("--help"), std::string::npos) << "a usage error points to the help";
         }
     }
+    const TRun version = RunScan(FScratch, {"--version"});
+    EXPECT_EQ(version.FStatus, 0);
+    EXPECT_EQ(version.FOut, "quarvel-scan " QUARVEL_VERSION "\n");
+    EXPECT_EQ(version.FErr, "");
     const TRun help = RunScan(FScratch, {"-h"});
     EXPECT_NE(help.FOut.find("Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH"),
               std::string::npos);
-    for (const char* option :
-         {"--list", "--null", "--drives", "--sysinfo", "--top", "--min-size", "--progress", "--quiet", "--stats"})
+    for (const char* option : {"--list", "--null", "--drives", "--sysinfo", "--top", "--min-size", "--progress",
+                               "--quiet", "--stats", "--unreadable", "--version"})
         EXPECT_NE(help.FOut.find(option), std::string::npos) << option;
 }
 
@@ -486,10 +492,31 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
     EXPECT_EQ(run.FErr.rfind("quarvel-scan: 2 files seen, 1 counted, 3 folders, 3 unreadable folders, ", 0), 0u)
         << run.FErr;
 
+    // --unreadable names them, with the system's reason, instead of the note; --null ends each
+    // with a NUL.
+    const std::string denied = std::strerror(EACCES);
+    const std::string named = tree / "closed" + "\t" + denied + "\n" + tree / "closed too" + "\t" + denied + "\n" +
+        tree / "search only" + "\t" + denied + "\n";
+    run = RunScan(FScratch, {"--unreadable", tree.Path()}, true);
+    EXPECT_EQ(run.FStatus, 0) << run.FErr;
+    EXPECT_EQ(run.FOut, named);
+    EXPECT_EQ(run.FErr, "");
+    run = RunScan(FScratch, {"--unreadable", "--null", tree.Path()}, true);
+    std::string nulled = named;
+    std::replace(nulled.begin(), nulled.end(), '\n', '\0');
+    EXPECT_EQ(run.FOut, nulled);
+    run = RunScan(FScratch, {"--unreadable", tree / "open"}, true);
+    EXPECT_EQ(run.FStatus, 0);
+    EXPECT_EQ(run.FOut, "") << "every folder read: nothing to name";
+
     run = RunScan(FScratch, {tree / "search only"}, true);
     EXPECT_EQ(run.FStatus, 1);
     EXPECT_EQ(run.FErr, "quarvel-scan: cannot read the folder '" + tree / "search only" + "': Permission denied\n");
     EXPECT_EQ(run.FOut, "");
+    // Below a folder that may not be searched nothing can be examined: not called missing.
+    run = RunScan(FScratch, {tree / "closed/g"}, true);
+    EXPECT_EQ(run.FStatus, 1);
+    EXPECT_EQ(run.FErr, "quarvel-scan: cannot examine '" + tree / "closed/g" + "': Permission denied\n");
     for (const char* name : {"closed", "closed too", "search only"})
         ::fchmodat(tree.Fd(), name, 0755, 0);
 

@@ -67,6 +67,8 @@ std::string Differences(const TScanner& aGot, const TScanner& aWanted)
         out << " largest files differ;";
     if (aGot.UnreadableFolders() != aWanted.UnreadableFolders())
         out << " " << aGot.UnreadableFolders() << " unreadable, not " << aWanted.UnreadableFolders() << ";";
+    if (aGot.UnreadableList() != aWanted.UnreadableList())
+        out << " the unreadable folders named differ;";
     return out.str();
 }
 
@@ -228,7 +230,7 @@ TEST_F(ScanRefresh, BelowAMountPointAndAMountMadeAfterTheScan)
 }
 
 // Folders that could not be read: those in the refreshed folder are read again, those outside
-// it still count.
+// it still count and keep their names; a refreshed folder that can no longer be read is named.
 TEST_F(ScanRefresh, UnreadableFoldersInsideAreReadAgainThoseOutsideStay)
 {
     TTempFolder temp;
@@ -250,10 +252,21 @@ TEST_F(ScanRefresh, UnreadableFoldersInsideAreReadAgainThoseOutsideStay)
         const std::shared_ptr<TScanner> full = ScanDone(temp.Path());
         if (!refreshed || !refreshed->Wait() || !full)
             return "did not finish";
+        std::string found =
+            Differences(*refreshed, *full) + " " + std::to_string(refreshed->UnreadableFolders()) + " unreadable";
+        ::fchmodat(temp.Fd(), "in", 0, 0);
+        const std::shared_ptr<TScanner> locked = refreshed->Refresh(temp / "in");
+        const std::shared_ptr<TScanner> lockedFull = ScanDone(temp.Path());
+        ::fchmodat(temp.Fd(), "in", 0755, 0);
         ::fchmodat(temp.Fd(), "out/locked", 0755, 0);
-        return Differences(*refreshed, *full) + " " + std::to_string(refreshed->UnreadableFolders()) + " unreadable";
+        if (!locked || !locked->Wait() || !lockedFull)
+            return "did not finish";
+        found += "; then" + Differences(*locked, *lockedFull);
+        for (const TUnreadableFolder& folder : locked->UnreadableList())
+            found += " " + folder.Key.substr(temp.Path().size());
+        return found;
     });
-    EXPECT_EQ(result, " 1 unreadable");
+    EXPECT_EQ(result, " 1 unreadable; then /in /out/locked");
 }
 
 // The biggest files: those of the folder are replaced by what is there now, the list is cut to

@@ -540,12 +540,107 @@ TEST(ScannerErrors, UnreadableFoldersContributeNothingAndAreCounted)
         EXPECT_EQ(scanner->UnreadableFolders(), 2u);
         EXPECT_EQ(scanner->Progress().FUnreadable, 2u) << "the live count agrees with the result";
 
-        // A start that may be read but not searched cannot be sized at all.
+        // A start that may be read but not searched cannot be sized at all; one below a folder
+        // that may not be searched cannot even be examined, which does not make it missing.
         ::fchmodat(temp.Fd(), "listable", 0444, 0);
         std::string reason;
         EXPECT_EQ(ExamineStartFolder(temp / "listable", reason), TStartKind::skNoSearch);
         EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(ExamineStartFolder(temp / "listable/k", reason), TStartKind::skUnexamined);
+        EXPECT_EQ(reason, std::strerror(EACCES));
+        EXPECT_EQ(ExamineStartFolder(temp / "nothing here", reason), TStartKind::skMissing);
+        EXPECT_EQ(reason, std::strerror(ENOENT));
         ::fchmodat(temp.Fd(), "listable", 0755, 0);
+    })) << "the check as an unprivileged user failed";
+}
+
+// Each unreadable folder is kept with the system's reason, answered by key, and written to the
+// log when the scan ends.
+TEST(ScannerErrors, UnreadableFoldersAreNamedWithTheirReasonAndLogged)
+{
+    TTempFolder temp;
+    EXPECT_TRUE(RunUnprivileged(temp, [&temp] {
+        const std::string logs = temp / "logs";
+        ::close(MakeDirs(temp.Fd(), "logs"));
+        MakeFile(temp.Fd(), "tree/open/f", 10);
+        MakeFile(temp.Fd(), "tree/closed/g", 20);
+        MakeFile(temp.Fd(), "tree/deep/closed too/h", 40);
+        MakeFile(temp.Fd(), "tree/listable/k", 80); // listed, but its files cannot be sized
+        ::fchmodat(temp.Fd(), "tree/closed", 0, 0);
+        ::fchmodat(temp.Fd(), "tree/deep/closed too", 0, 0);
+        ::fchmodat(temp.Fd(), "tree/listable", 0444, 0);
+        AppLog().Initialize("Quarvel", "qrv", logs, 7, TLogLevel::All);
+        std::shared_ptr<TScanner> scanner = TScanner::Create();
+        scanner->Scan(temp / "tree", 0);
+        const bool done = scanner->Wait();
+        AppLog().Commit();
+        const std::string log = testsupport::LogFolderText(logs);
+        AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+        for (const char* name : {"tree/closed", "tree/deep/closed too", "tree/listable"})
+            ::fchmodat(temp.Fd(), name, 0755, 0);
+        ASSERT_TRUE(done);
+
+        const std::string denied = std::strerror(EACCES);
+        const std::vector<TUnreadableFolder> expected{
+            {temp / "tree/closed", denied}, {temp / "tree/deep/closed too", denied}, {temp / "tree/listable", denied}};
+        EXPECT_EQ(scanner->UnreadableList(), expected);
+        EXPECT_EQ(scanner->UnreadableFolders(), 3u);
+        EXPECT_TRUE(scanner->IsUnreadable(temp / "tree/deep/closed too"));
+        for (const std::string& key : {temp / "tree/deep", temp / "tree/open", temp / "tree/closed/g", temp / "tree"})
+            EXPECT_FALSE(scanner->IsUnreadable(key)) << key;
+        for (const TUnreadableFolder& folder : expected) {
+            const std::string entry = "Could not read the folder " + folder.Key + ": " + denied + "\r\n";
+            EXPECT_NE(log.find(applog_detail::Utf8ToUtf16Le(entry)), std::string::npos) << entry;
+        }
+        EXPECT_EQ(log.find(applog_detail::Utf8ToUtf16Le("more folders")), std::string::npos);
+    })) << "the check as an unprivileged user failed";
+}
+
+// However many folders cannot be read, the list given out and the log name the first thousand
+// by key and count the rest; the scan itself knows every one.
+TEST(ScannerErrors, UnreadableFoldersBeyondTheBoundAreCounted)
+{
+    TTempFolder temp;
+    EXPECT_TRUE(RunUnprivileged(temp, [&temp] {
+        const std::string logs = temp / "logs";
+        ::close(MakeDirs(temp.Fd(), "logs"));
+        const int tree = MakeDirs(temp.Fd(), "tree");
+        const std::size_t count = TScanner::kUnreadableKept + 2;
+        const auto name = [](std::size_t aIndex) {
+            char text[16];
+            std::snprintf(text, sizeof text, "d%04zu", aIndex);
+            return std::string(text);
+        };
+        // Made in reverse, so that neither the listing's order nor the order found is the key's.
+        for (std::size_t i = count; i-- > 0;) {
+            ::close(MakeDirs(tree, name(i)));
+            ::fchmodat(tree, name(i).c_str(), 0, 0);
+        }
+        AppLog().Initialize("Quarvel", "qrv", logs, 7, TLogLevel::All);
+        std::shared_ptr<TScanner> scanner = TScanner::Create();
+        scanner->Scan(temp / "tree", 0);
+        const bool done = scanner->Wait();
+        AppLog().Commit();
+        const std::string log = testsupport::LogFolderText(logs);
+        AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
+        for (std::size_t i = 0; i < count; ++i)
+            ::fchmodat(tree, name(i).c_str(), 0755, 0);
+        ::close(tree);
+        ASSERT_TRUE(done);
+
+        EXPECT_EQ(scanner->UnreadableFolders(), count);
+        const std::vector<TUnreadableFolder> named = scanner->UnreadableList();
+        ASSERT_EQ(named.size(), TScanner::kUnreadableKept);
+        EXPECT_EQ(named.front().Key, temp / ("tree/" + name(0)));
+        EXPECT_EQ(named.back().Key, temp / ("tree/" + name(TScanner::kUnreadableKept - 1)));
+        EXPECT_EQ(scanner->UnreadableList(count + 5).size(), count);
+        EXPECT_TRUE(scanner->IsUnreadable(temp / ("tree/" + name(count - 1)))) << "beyond the bound too";
+        const auto logged = [&log](const std::string& aText) {
+            return log.find(applog_detail::Utf8ToUtf16Le(aText)) != std::string::npos;
+        };
+        EXPECT_TRUE(logged("Could not read the folder " + (temp / ("tree/" + name(TScanner::kUnreadableKept - 1)))));
+        EXPECT_FALSE(logged("Could not read the folder " + (temp / ("tree/" + name(TScanner::kUnreadableKept)))));
+        EXPECT_TRUE(logged("Could not read 2 more folders\r\n"));
     })) << "the check as an unprivileged user failed";
 }
 

@@ -91,8 +91,8 @@ TEST(Drives, ListsThePrefixAndTheFixtureDriveInLetterOrder)
         EXPECT_LE(d.UsedSpace, d.TotalSpace);
         EXPECT_TRUE(d.Details.empty()); // the engine puts the kind in words
         ASSERT_EQ(d.Path.size(), 3u);
-        // "label (X:)": wine's volumes have no label, so the caption starts with a blank.
-        EXPECT_EQ(d.Caption, " (" + d.Path.substr(0, 2) + ")");
+        // "label (X:)": wine's volumes have no label, so the caption is the letter alone.
+        EXPECT_EQ(d.Caption, "(" + d.Path.substr(0, 2) + ")");
     }
     EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
     EXPECT_NE(std::find(paths.begin(), paths.end(), "C:\\"), paths.end());

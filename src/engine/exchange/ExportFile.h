@@ -26,11 +26,17 @@ bool CanExportFolder(const std::string& aPath, std::string& aError);
 // created. False with aError ("it is not a regular file", ...) otherwise; nothing is touched.
 bool ResolveExportTarget(const std::string& aFile, std::string& aTarget, std::string& aError);
 
-// Writes the export of the folder aFolder to aFile (aCompress: through "gzip -c"), its header
+// How an export file is compressed: not at all, through "gzip -c" or through "zstd -c".
+enum class TExportCompression : std::uint8_t { ecNone, ecGzip, ecZstd };
+
+// The compression a file's name asks for: ".gz" gzip, ".zst" zstd, any other name none.
+TExportCompression ExportCompressionOf(const std::string& aFile);
+
+// Writes the export of the folder aFolder to aFile (compressed as aCompression asks), its header
 // naming this program, its version, this machine and the moment. On any end but
 // eeSaved the file that was at aFile is as it was (the new file beside it is removed) and aReason
 // says why: the system's reason for a failed write ("No space left on device"), the walk's for a
 // folder that cannot be read. A replaced file keeps its permissions. aProgress as for
 // ExportFolderTree: returning false cancels (eeCancelled).
-TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, bool aCompress, TExportCounts& aCounts,
-                        std::string& aReason, const TExportProgress& aProgress = {});
+TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
+                        TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});

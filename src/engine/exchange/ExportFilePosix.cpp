@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The new file is made with mkostemp beside its target (so the rename stays on one file system)
 // and removed by its owner unless it was put in place. A compressed export goes through "gzip -c"
-// in a child process (platform/linux/ChildProcess.h).
+// or "zstd -c" in a child process (platform/linux/ChildProcess.h).
 #include "engine/exchange/ExportFile.h"
 
 #include "engine/exchange/NcduWriter.h"
@@ -28,7 +28,16 @@
 
 namespace {
 
-constexpr const char* kCannotRun = "cannot run 'gzip' to compress it (is it installed?)";
+// The compressor's name, "gzip" or "zstd".
+const char* CompressorOf(TExportCompression aCompression)
+{
+    return aCompression == TExportCompression::ecZstd ? "zstd" : "gzip";
+}
+
+std::string CannotRunText(const char* aProgram)
+{
+    return std::string("cannot run '") + aProgram + "' to compress it (is it installed?)";
+}
 
 // The new file, removed unless it was put in place.
 class TNewFile {
@@ -48,7 +57,7 @@ private:
     std::string FPath;
 };
 
-// Where the export's bytes go: the new file, straight or through "gzip -c" (its output the file).
+// Where the export's bytes go: the new file, straight or through a compressor (its output the file).
 class TExportOutput {
 public:
     TExportOutput() = default;
@@ -62,11 +71,12 @@ public:
 
     // Takes the new file's descriptor aFd; false with aReason when the stream cannot be set up
     // (aFd is closed then too).
-    bool Open(int aFd, bool aCompress, std::string& aReason)
+    bool Open(int aFd, TExportCompression aCompression, std::string& aReason)
     {
         FFileFd = aFd;
+        FProgram = CompressorOf(aCompression);
         int streamFd = aFd;
-        if (aCompress) {
+        if (aCompression != TExportCompression::ecNone) {
             int in[2];
             int messages[2]; // its error messages, for the reason of a failure
             if (::pipe2(in, O_CLOEXEC) != 0)
@@ -77,13 +87,14 @@ public:
                 ::close(in[1]);
                 return Failed(error, aReason);
             }
-            const int error = FCompressor.Start({"gzip", "-c"}, {in[0], aFd, messages[1]});
+            const int error = FCompressor.Start({FProgram, "-c"}, {in[0], aFd, messages[1]});
             ::close(in[0]);
             ::close(messages[1]);
             FMessages = messages[0];
             if (error != 0) {
                 ::close(in[1]);
-                return ProgramCannotRun(error) ? Failed(kCannotRun, aReason) : Failed(error, aReason);
+                return ProgramCannotRun(error) ? Failed(CannotRunText(FProgram).c_str(), aReason)
+                                               : Failed(error, aReason);
             }
             streamFd = in[1];
         }
@@ -128,8 +139,9 @@ public:
         if (FCompressor.Running()) {
             const int status = FCompressor.Wait();
             if (status != 0)
-                compressor =
-                    status == kCannotRunStatus ? kCannotRun : "'gzip -c' could not compress it" + CompressorMessage();
+                compressor = status == kCannotRunStatus
+                    ? CannotRunText(FProgram)
+                    : "'" + std::string(FProgram) + " -c' could not compress it" + CompressorMessage();
         }
         if (FMessages >= 0) {
             ::close(FMessages);
@@ -174,6 +186,7 @@ private:
     }
 
     int FFileFd = -1;
+    const char* FProgram = "gzip";
     std::FILE* FStream = nullptr;
     TChildProcess FCompressor;
     int FMessages = -1; // the read end of the compressor's error messages
@@ -196,7 +209,8 @@ bool CanExportFolder(const std::string& aPath, std::string& aError)
     case TStartKind::skNotFolder: aError = "it is not a folder"; return false;
     case TStartKind::skMissing:
     case TStartKind::skUnreadable:
-    case TStartKind::skNoSearch: aError = reason; return false;
+    case TStartKind::skNoSearch:
+    case TStartKind::skUnexamined: aError = reason; return false;
     }
     const TFd start = OpenDirectory(StartPathOf(aPath), O_NOFOLLOW);
     if (start.Valid())
@@ -240,8 +254,18 @@ bool ResolveExportTarget(const std::string& aFile, std::string& aTarget, std::st
     return true;
 }
 
-TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, bool aCompress, TExportCounts& aCounts,
-                        std::string& aReason, const TExportProgress& aProgress)
+TExportCompression ExportCompressionOf(const std::string& aFile)
+{
+    const std::string_view name(aFile);
+    if (name.ends_with(".gz"))
+        return TExportCompression::ecGzip;
+    if (name.ends_with(".zst"))
+        return TExportCompression::ecZstd;
+    return TExportCompression::ecNone;
+}
+
+TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
+                        TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
 {
     // A compressor that dies must not end the program: a write to its pipe fails with EPIPE
     // instead (the signal, sent to this thread alone, goes with it).
@@ -270,7 +294,7 @@ TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, bo
         return Failed(aReason, TExportEnd::eeWriteFailed, errno);
     TNewFile created(newPath);
     TExportOutput output;
-    if (!output.Open(fd, aCompress, aReason))
+    if (!output.Open(fd, aCompression, aReason))
         return TExportEnd::eeWriteFailed;
     std::FILE* out = output.Stream();
     TNcduWriter writer(out);
@@ -293,10 +317,11 @@ TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, bo
     }
     errno = 0;
     if (writeFailed || !writer.Finish()) {
-        // The reason: the failed write's, or that of a flush, which tries the buffer again.
-        int error = writeFailed ? 0 : errno;
+        // The reason: the first failed write's (a later call on the stream may have lost it), or
+        // that of a flush, which tries the buffer again.
+        int error = writer.Error();
         errno = 0;
-        if (std::fflush(out) != 0 && errno != 0)
+        if (std::fflush(out) != 0 && errno != 0 && error == 0)
             error = errno;
         // A compressor that died says why better than the pipe it left broken.
         std::string ended;

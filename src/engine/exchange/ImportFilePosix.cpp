@@ -259,8 +259,13 @@ std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t a
         TOpenedScan opened;
         opened.Host = std::move(scan->Host);
         opened.ProgName = std::move(scan->ProgName);
-        opened.Scanner = TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders),
-                                              std::move(scan->LargestFiles), counts, aFileSizeLimit, made);
+        std::vector<TUnreadableFolder> unreadable;
+        unreadable.reserve(scan->UnreadableFolders.size());
+        for (std::string& folder : scan->UnreadableFolders)
+            unreadable.push_back({std::move(folder), kUnreadableWhenSaved});
+        opened.Scanner =
+            TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders), std::move(scan->LargestFiles),
+                                 counts, aFileSizeLimit, made, std::move(unreadable));
         return opened;
     });
 }

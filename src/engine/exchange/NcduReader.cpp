@@ -255,9 +255,19 @@ public:
     std::optional<TImportedScan> Parse(std::int64_t aFileSizeLimit, std::string& aError);
 
 private:
-    // The next byte, -1 at the end (or after a read error, which is then kept in FError).
+    // Where a byte lies in the input, for an error's message.
+    struct TPosition {
+        std::uint64_t Line = 1;
+        std::uint64_t Column = 1;
+        std::uint64_t Offset = 0;
+    };
+    TPosition Here() const { return {FLine, FColumn, FOffset}; }
+
+    // The next byte, -1 at the end (or after a read error, which is then kept in FError). FLast
+    // becomes its position (at the end: where the next byte would be).
     int Get()
     {
+        FLast = Here();
         if (FPos == FEnd && !Fill())
             return -1;
         const auto byte = static_cast<unsigned char>(FBuffer[FPos++]);
@@ -322,12 +332,15 @@ private:
             Get();
         }
     }
-    bool Fail(const std::string& aWhat)
+    // An error at the byte read last: the one that does not fit.
+    bool Fail(const std::string& aWhat) { return FailAt(FLast, aWhat); }
+    // An error at aWhere: the first byte of what does not fit (a number, a name, an entry).
+    bool FailAt(const TPosition& aWhere, const std::string& aWhat)
     {
         if (FError.empty()) {
             const std::string what = FReadFailed ? FReadError : aWhat;
-            FError = "line " + std::to_string(FLine) + ", column " + std::to_string(FColumn) + " (byte " +
-                std::to_string(FOffset) + "): " + what;
+            FError = "line " + std::to_string(aWhere.Line) + ", column " + std::to_string(aWhere.Column) + " (byte " +
+                std::to_string(aWhere.Offset) + "): " + what;
         }
         return false;
     }
@@ -358,6 +371,8 @@ private:
     bool ReadRoot(TTreeRead& aTree, TItem& aItem);
     void OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
                     std::size_t aPathBytes);
+    // A folder marked "read_error" (aName in the folder open last, its path aPathBytes long).
+    void NoteUnreadable(const TTreeRead& aTree, const std::string& aName, std::size_t aPathBytes);
     // At a folder's ']': its total goes to its parent, or it goes when nothing in it was counted.
     void CloseFolder(TTreeRead& aTree);
     bool ReadFolder(TTreeRead& aTree, TItem& aItem);
@@ -373,7 +388,12 @@ private:
     std::uint64_t FOffset = 0;
     std::uint64_t FLine = 1;
     std::uint64_t FColumn = 1;
+    TPosition FLast;        // of the byte read last
+    TPosition FNumberStart; // of the number read last
+    TPosition FEntryStart;  // of the entry read last (its '{')
+    TPosition FNameStart;   // of its name (the opening quote)
     bool FReadFailed = false;
+    std::size_t FUnreadableBytes = 0; // of the paths in FResult.UnreadableFolders
     std::string FReadError;
     std::string FError;
     std::uint64_t FEntriesRead = 0;
@@ -457,13 +477,14 @@ bool TParser::ReadString(std::string& aOut)
 bool TParser::ReadWholeNumber(std::int64_t& aValue)
 {
     int byte = Next();
+    FNumberStart = FLast;
     if (byte < '0' || byte > '9')
         return Fail(byte == '-' ? "a negative number where a size or count belongs" : "a number expected");
     std::uint64_t value = 0;
     for (;;) {
         const auto digit = static_cast<std::uint64_t>(byte - '0');
         if (value > (static_cast<std::uint64_t>(INT64_MAX) - digit) / 10)
-            return Fail("a number too large (above 9223372036854775807)");
+            return FailAt(FNumberStart, "a number too large (above 9223372036854775807)");
         value = value * 10 + digit;
         byte = Peek();
         if (byte < '0' || byte > '9')
@@ -471,7 +492,7 @@ bool TParser::ReadWholeNumber(std::int64_t& aValue)
         Get();
     }
     if (byte == '.' || byte == 'e' || byte == 'E')
-        return Fail("a fraction where a whole number belongs");
+        return FailAt(Here(), "a fraction where a whole number belongs"); // the byte after the digits
     aValue = static_cast<std::int64_t>(value);
     return true;
 }
@@ -537,16 +558,21 @@ bool TParser::SkipValue(std::size_t aDepth)
 bool TParser::ReadObject(TItem& aItem, std::size_t aDepth)
 {
     aItem = TItem{};
+    FEntryStart = FLast; // its '{', read by the caller
+    FNameStart = FLast;
     if (PeekNext() == '}') {
         Get();
-        return Fail("an entry without a name");
+        return FailAt(FEntryStart, "an entry without a name");
     }
     std::string key;
     for (;;) {
         if (!Expect('"', "a key") || !ReadString(key) || !Expect(':', "':'"))
             return false;
         if (key == "name") {
-            if (!Expect('"', "a string (the name)") || !ReadString(aItem.Name))
+            if (!Expect('"', "a string (the name)"))
+                return false;
+            FNameStart = FLast;
+            if (!ReadString(aItem.Name))
                 return false;
             aItem.HasName = true;
         } else if (key == "asize") {
@@ -576,7 +602,7 @@ bool TParser::ReadObject(TItem& aItem, std::size_t aDepth)
             return Fail(byte < 0 ? "the file ends inside an entry" : "',' or '}' expected");
     }
     if (!aItem.HasName)
-        return Fail("an entry without a name");
+        return FailAt(FEntryStart, "an entry without a name");
     return true;
 }
 
@@ -585,10 +611,13 @@ bool TParser::ReadHeader()
 {
     std::int64_t major = 0;
     std::int64_t minor = 0;
-    if (!Expect('[', "'[' (this is no JSON export of ncdu or gdu)") || !ReadWholeNumber(major))
+    if (const int first = Next(); first != '[')
+        return Fail(first < 0 ? "the file ends before the export begins (it should begin with '[')"
+                              : "this is no JSON export of ncdu or gdu (it should begin with '[')");
+    if (!ReadWholeNumber(major))
         return false;
     if (major != 1)
-        return Fail("format version " + std::to_string(major) + " is not known (1 is)");
+        return FailAt(FNumberStart, "format version " + std::to_string(major) + " is not known (1 is)");
     if (!Expect(',', "','") || !ReadWholeNumber(minor) || !Expect(',', "','") || !Expect('{', "'{' (the header)"))
         return false;
     if (PeekNext() == '}') {
@@ -624,9 +653,9 @@ bool TParser::ValidName(const std::string& aName)
 {
     if (aName.empty() || aName == "." || aName == ".." || aName.find('/') != std::string::npos ||
         aName.find('\0') != std::string::npos)
-        return Fail("an entry's name is empty, '.', '..' or holds '/' or a NUL");
+        return FailAt(FNameStart, "an entry's name is empty, '.', '..' or holds '/' or a NUL");
     if (aName.size() > FLimits.MaxName)
-        return Fail("a name longer than " + std::to_string(FLimits.MaxName) + " bytes");
+        return FailAt(FNameStart, "a name longer than " + std::to_string(FLimits.MaxName) + " bytes");
     return true;
 }
 
@@ -638,20 +667,45 @@ bool TParser::ReadRoot(TTreeRead& aTree, TItem& aItem)
     while (FResult.RootPath.size() > 1 && FResult.RootPath.back() == '/')
         FResult.RootPath.pop_back();
     if (FResult.RootPath.empty() || FResult.RootPath.find('\0') != std::string::npos)
-        return Fail("the root folder's name is empty or holds a NUL");
+        return FailAt(FNameStart, "the root folder's name is empty or holds a NUL");
     if (!IsCleanAbsolute(FResult.RootPath))
-        return Fail("the root folder's name is no absolute path, or holds '.', '..' or '//'");
+        return FailAt(FNameStart, "the root folder's name is no absolute path, or holds '.', '..' or '//'");
     if (FResult.RootPath.size() > FLimits.MaxPath)
-        return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+        return FailAt(FNameStart, "a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
     OpenFolder(aTree, kNone, std::string(), aItem, FResult.RootPath.size());
     return true;
+}
+
+void TParser::NoteUnreadable(const TTreeRead& aTree, const std::string& aName, std::size_t aPathBytes)
+{
+    ++FResult.Unreadable;
+    // Named while the bytes of their paths keep within the limit, so that a hostile file cannot
+    // make the reader build path after long path.
+    std::vector<std::string>& named = FResult.UnreadableFolders;
+    if (named.size() >= FLimits.UnreadableFolders || aPathBytes > FLimits.MaxUnreadableBytes - FUnreadableBytes)
+        return;
+    FUnreadableBytes += aPathBytes;
+    std::string path;
+    path.reserve(aPathBytes);
+    path = FResult.RootPath;
+    const auto append = [&path](const std::string& aPart) {
+        if (path.back() != kPathDelim)
+            path += kPathDelim;
+        path += aPart;
+    };
+    for (std::size_t i = 1; i < aTree.Open.size(); ++i)
+        append(aTree.Entries[aTree.Open[i].Entry].Name);
+    if (!aTree.Open.empty())
+        append(aName); // the root's name is the root path
+    named.push_back(std::move(path));
 }
 
 void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
                          std::size_t aPathBytes)
 {
     ++FResult.FolderCount;
-    FResult.Unreadable += aFolder.ReadError ? 1 : 0;
+    if (aFolder.ReadError)
+        NoteUnreadable(aTree, aName, aPathBytes);
     FResult.Excluded += aFolder.Excluded ? 1 : 0;
     aTree.Open.push_back({static_cast<std::uint32_t>(aTree.Entries.size()), aPathBytes, false, {}});
     aTree.Entries.push_back(TRecord{aParent, std::move(aName), 0, false});
@@ -686,9 +740,9 @@ bool TParser::ReadFolder(TTreeRead& aTree, TItem& aItem)
     TLevel& parent = aTree.Open.back();
     const std::size_t pathBytes = ChildPathBytes(parent.PathBytes, aItem.Name.size());
     if (pathBytes > FLimits.MaxPath)
-        return Fail("a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+        return FailAt(FNameStart, "a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
     if (!parent.SubFolders.insert(aItem.Name).second)
-        return Fail("a second folder of the same name in one folder");
+        return FailAt(FNameStart, "a second folder of the same name in one folder");
     OpenFolder(aTree, parent.Entry, std::move(aItem.Name), aItem, pathBytes);
     return true;
 }

@@ -37,6 +37,10 @@ struct TImportLimits {
     // Bytes of those files' paths together: the list ends before a file whose path would go past
     // it (only a hostile file, a thousand paths of hundreds of kilobytes, gets there).
     std::size_t MaxLargestFilesBytes = 16 * 1024 * 1024;
+    // How many folders marked "read_error" TImportedScan::UnreadableFolders names, and the bytes
+    // of their paths together: the first ones of the file that keep within both.
+    std::size_t UnreadableFolders = TScanner::kUnreadableKept;
+    std::size_t MaxUnreadableBytes = 16 * 1024 * 1024;
     // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB of
     // input and every few thousand entries).
     const std::atomic<bool>* Stop = nullptr;
@@ -58,7 +62,9 @@ struct TImportedScan {
     std::uint64_t Counted = 0;     // those counted
     std::uint64_t FolderCount = 0; // every folder entry, the root included
     std::uint64_t Unreadable = 0;  // folders marked "read_error"
-    std::uint64_t Excluded = 0;    // entries marked "excluded" (other file systems, patterns ...)
+    // The paths of those folders in the file's order, as many as TImportLimits allows.
+    std::vector<std::string> UnreadableFolders;
+    std::uint64_t Excluded = 0; // entries marked "excluded" (other file systems, patterns ...)
     // The biggest counted files, as TScanner::LargestFiles has them: full paths below RootPath,
     // biggest first, equal sizes nearer the root first (fewer folders down), then in the byte
     // order of their paths; as many as TImportLimits::MaxLargestFilesBytes holds.

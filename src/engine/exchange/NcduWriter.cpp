@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/exchange/NcduWriter.h"
 
+#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -133,18 +134,28 @@ void TNcduWriter::FlushIfFull()
 {
     if (FBuffer.size() < kFlushAt)
         return;
+    errno = 0;
     if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FOut) != FBuffer.size())
-        FFailed = true;
+        WriteFailed();
     FBuffer.clear();
+}
+
+void TNcduWriter::WriteFailed()
+{
+    if (!FFailed)
+        FError = errno != 0 ? errno : EIO;
+    FFailed = true;
 }
 
 bool TNcduWriter::Finish()
 {
     FBuffer += "]\n";
+    errno = 0;
     if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FOut) != FBuffer.size())
-        FFailed = true;
+        WriteFailed();
     FBuffer.clear();
+    errno = 0;
     if (std::fflush(FOut) != 0 || std::ferror(FOut))
-        FFailed = true;
+        WriteFailed();
     return !FFailed;
 }

@@ -54,13 +54,18 @@ public:
     }
     // Closes the document and flushes it; false when some write failed (then also earlier).
     bool Finish();
+    // Why the first write that failed did (an errno value, e.g. ENOSPC); 0 while none has.
+    int Error() const { return FError; }
 
 private:
     void Separate();
     void AppendItem(const TNcduItem& aItem);
     void FlushIfFull();
+    // Notes a failed write with the errno value it left (the stream's later calls may lose it).
+    void WriteFailed();
     std::FILE* FOut;
     std::string FBuffer;
     bool FFirst = true; // nothing written yet in the folder opened last
     bool FFailed = false;
+    int FError = 0;
 };

@@ -5,6 +5,7 @@
 #include "engine/scan/Scanner.h"
 #include "platform/FolderListing.h"
 #include "platform/LongPath.h"
+#include "platform/MathUtil.h"
 #include "platform/Platform.h"
 #include "platform/Utf8.h"
 
@@ -34,10 +35,20 @@ bool LiesBelow(const std::string& aInner, const std::string& aOuter)
     return EndsWithDelim(aOuter) || aInner[aOuter.size()] == kPathDelim;
 }
 
+// Biggest first; equal sizes by path, so that a list reads the same every time.
 void SortBiggestFirst(std::vector<TResultEntry>& aEntries)
 {
-    std::stable_sort(aEntries.begin(), aEntries.end(),
-                     [](const TResultEntry& a, const TResultEntry& b) { return a.Value > b.Value; });
+    std::sort(aEntries.begin(), aEntries.end(), [](const TResultEntry& a, const TResultEntry& b) {
+        return a.Value != b.Value ? a.Value > b.Value : a.Key < b.Key;
+    });
+}
+
+std::int64_t SumOf(const std::vector<TResultEntry>& aEntries)
+{
+    std::int64_t sum = 0;
+    for (const TResultEntry& entry : aEntries)
+        sum = SaturatedAdd(sum, entry.Value);
+    return sum;
 }
 
 } // namespace
@@ -76,6 +87,7 @@ void TResultsModel::SetScan(std::shared_ptr<const TScanner> aScanner, std::strin
     FCurrentPath.clear();
     FCurrentLevel.clear();
     FRestFolders.clear();
+    FUnnamedFiles = 0;
     FLevelColors.clear();
     FFiles.clear();
     FCollected.clear();
@@ -96,46 +108,87 @@ void TResultsModel::ShowFolder(const std::string& aPath)
     FCurrentPath = aPath;
     ExtractTopValues(aPath);
     AssignLevelColors();
-    ShowFiles(aPath);
 }
 
 void TResultsModel::ExtractTopValues(const std::string& aPath)
 {
     FCurrentLevel.clear();
     FRestFolders.clear();
+    FUnnamedFiles = 0;
     FFolderListed = true;
-    const std::string key = ComparableFolderKey(aPath);
-    const std::optional<std::int64_t> folderSize = FScanner ? FScanner->FolderSize(key) : std::nullopt;
-    if (!folderSize)
+    ShowFiles(aPath);
+    if (!FScanner)
         return;
-    if (ByGrowth()) {
+    const std::string key = ComparableFolderKey(aPath);
+    const std::optional<std::int64_t> folderSize = FScanner->FolderSize(key);
+    if (folderSize && ByGrowth()) {
         ExtractGrowth(key);
         return;
     }
-    std::vector<TResultEntry> candidates;
-    const auto take = [&](std::string_view aName) {
-        std::string subKey = ChildPath(key, aName);
-        if (IsCollected(subKey))
-            return;
-        if (const auto size = FScanner->FolderSize(subKey))
-            candidates.push_back({std::move(subKey), *size});
-    };
-    if (FFromScanAlone) {
-        for (const auto& [name, total] : FScanner->Folders().SubFolders(key))
-            take(name);
-    } else {
-        FFolderListed =
-            ListFolder(key, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) { take(aName); });
-    }
+    std::vector<TResultEntry> candidates = SubFolderCandidates(key);
     // A folder gone since the scan shows as empty rather than as one big remainder.
-    if (!FFolderListed)
+    if (!FFolderListed) {
+        FFiles.clear();
         return;
+    }
     SortBiggestFirst(candidates);
-    FCurrentLevel = TakeTopValues(candidates, *folderSize);
+    // The chart is made of what is on show: the subfolders, the files, and what a saved scan
+    // counted without naming it. A folder the scan counted nothing in has no remainder: what may
+    // have come since is not the scan's.
+    std::int64_t shown = 0;
+    if (folderSize) {
+        FUnnamedFiles = FFromScanAlone ? UnnamedFileBytes(key, *folderSize) : 0;
+        shown = SaturatedAdd(SaturatedAdd(SumOf(candidates), SumOf(FFiles)), FUnnamedFiles);
+    }
+    FCurrentLevel = TakeTopValues(candidates, shown);
+    // The level takes the biggest in order and may pass one over for a smaller one after it.
     for (TResultEntry& candidate : candidates)
         if (std::none_of(FCurrentLevel.begin(), FCurrentLevel.end(),
                          [&](const TResultEntry& aTaken) { return aTaken.Key == candidate.Key; }))
             FRestFolders.push_back(std::move(candidate));
+}
+
+std::vector<TResultEntry> TResultsModel::SubFolderCandidates(const std::string& aKey)
+{
+    std::vector<TResultEntry> candidates;
+    const auto take = [&](std::string_view aName) {
+        std::string subKey = ChildPath(aKey, aName);
+        if (IsCollected(subKey))
+            return;
+        if (const auto size = FScanner->FolderSize(subKey))
+            candidates.push_back({std::move(subKey), *size});
+        else if (FScanner->IsUnreadable(subKey))
+            candidates.push_back({std::move(subKey), 0}); // shown, though nothing in it was counted
+    };
+    if (!FFromScanAlone) {
+        const bool listed =
+            ListFolder(aKey, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) { take(aName); });
+        FFolderListed = FFolderListed && listed;
+        return candidates;
+    }
+    for (const auto& [name, total] : FScanner->Folders().SubFolders(aKey))
+        take(name);
+    // The unread folders that hold nothing counted are not in the totals.
+    for (const TUnreadableFolder& folder : FScanner->UnreadableList())
+        if (ParentFolderOf(folder.Key, "") == aKey && !FScanner->FolderSize(folder.Key))
+            take(LastPathComponent(folder.Key));
+    return candidates;
+}
+
+std::int64_t TResultsModel::UnnamedFileBytes(const std::string& aKey, std::int64_t aSize) const
+{
+    std::int64_t named = 0;
+    for (const auto& [name, total] : FScanner->Folders().SubFolders(aKey))
+        named = SaturatedAdd(named, total);
+    for (const TLargeFile& file : FScanner->LargestFiles())
+        if (ParentFolderOf(file.Path, "") == aKey)
+            named = SaturatedAdd(named, file.Size);
+    return std::max<std::int64_t>(0, aSize - named);
+}
+
+bool TResultsModel::IsUnreadable(const std::string& aKey) const
+{
+    return FScanner && FScanner->IsUnreadable(ComparableFolderKey(aKey));
 }
 
 // The level by growth: the subfolders that grew (and still exist), each as much as it grew.
@@ -206,12 +259,35 @@ std::vector<TListedItem> TResultsModel::OtherChanges() const
 std::vector<TListedItem> TResultsModel::RestOfFolder() const
 {
     std::vector<TListedItem> rest;
-    rest.reserve(FRestFolders.size() + FFiles.size());
-    for (const TResultEntry& folder : FRestFolders)
-        rest.push_back({folder.Key, folder.Value, true});
-    for (std::size_t i = kMaxFileRows; i < FFiles.size(); ++i)
-        rest.push_back({FFiles[i].Key, FFiles[i].Value, false});
+    if (ByGrowth())
+        return rest; // by growth the rows are the changes
+    rest.reserve(FRestFolders.size() + FFiles.size() + 1);
+    // Both lists are biggest first, equal sizes by path: merged, so is the rest.
+    auto folder = FRestFolders.begin();
+    auto file = FFiles.begin();
+    const auto before = [](const TResultEntry& a, const TResultEntry& b) {
+        return a.Value != b.Value ? a.Value > b.Value : a.Key < b.Key;
+    };
+    while (folder != FRestFolders.end() || file != FFiles.end()) {
+        const bool takeFolder = file == FFiles.end() || (folder != FRestFolders.end() && before(*folder, *file));
+        const TResultEntry& entry = takeFolder ? *folder++ : *file++;
+        rest.push_back({entry.Key, entry.Value, takeFolder});
+    }
+    if (FUnnamedFiles > 0)
+        rest.push_back({ComparableFolderKey(FCurrentPath), FUnnamedFiles, false, true});
     return rest;
+}
+
+std::int64_t TResultsModel::RestSize() const
+{
+    if (ByGrowth())
+        return 0;
+    return SaturatedAdd(SaturatedAdd(SumOf(FRestFolders), SumOf(FFiles)), FUnnamedFiles);
+}
+
+bool TResultsModel::RestHasMoreThanRows() const
+{
+    return !ByGrowth() && (!FRestFolders.empty() || FFiles.size() > kMaxFileRows || FUnnamedFiles > 0);
 }
 
 void TResultsModel::ShowFiles(const std::string& aPath)
@@ -276,10 +352,11 @@ bool TResultsModel::Collect(const TCollectedItem& aItem)
 {
     if (IsCollected(aItem.Path))
         return false;
-    // Biggest first; a newcomer goes after the items of its own size.
-    const auto at =
-        std::upper_bound(FCollected.begin(), FCollected.end(), aItem,
-                         [](const TCollectedItem& a, const TCollectedItem& b) { return a.SpaceUsed > b.SpaceUsed; });
+    // Biggest first, equal sizes by path.
+    const auto at = std::upper_bound(
+        FCollected.begin(), FCollected.end(), aItem, [](const TCollectedItem& a, const TCollectedItem& b) {
+            return a.SpaceUsed != b.SpaceUsed ? a.SpaceUsed > b.SpaceUsed : a.Path < b.Path;
+        });
     FCollected.insert(at, aItem);
     return true;
 }

@@ -32,6 +32,9 @@ struct TListedItem {
     std::string Path; // a folder's key or a file's full path
     std::int64_t Size = 0;
     bool IsFolder = false;
+    // The files of the folder Path that a saved scan counted without naming them (it keeps only
+    // the largest files by name): one item for all of them, no file of that name.
+    bool Unnamed = false;
     bool operator==(const TListedItem&) const = default;
 };
 
@@ -79,20 +82,28 @@ public:
     // the collected list and the colours stay; call ShowFolder to see the new figures.
     void SetScanner(std::shared_ptr<const TScanner> aScanner) { FScanner = std::move(aScanner); }
 
-    // One display of a folder: stores the path, then ExtractTopValues, the colours of the level
-    // and ShowFiles.
+    // One display of a folder: stores the path, then ExtractTopValues and the colours of the level.
     void ShowFolder(const std::string& aPath);
+    // The level of a folder: its subfolders that have a total, and those that could not be read
+    // (0 B when nothing in them was counted), collected ones left out, biggest first and equal
+    // sizes by key, taken by TakeTopValues; the remainder is what the level leaves out of what is
+    // on show (RestOfFolder): collected items are in neither. Lists the folder's files first
+    // (ShowFiles), as they are part of the remainder.
     void ExtractTopValues(const std::string& aPath);
     void ShowFiles(const std::string& aPath);
     // The per-file step of ShowFiles; always answers true (the listing goes on).
     bool AddFile(const std::string& aFolderPath, std::string_view aName, std::int64_t aSize);
+
+    // Whether aKey (any form of a folder's path) is a folder the scan could not read.
+    bool IsUnreadable(const std::string& aKey) const;
 
     // Whether the collected list holds this path (any form of it; letter case counts).
     bool IsCollected(std::string_view aPath) const;
     // What deleting the collected items would free: an item that lies inside a collected folder
     // is already part of that folder's size and is not counted again.
     std::int64_t GetCollectedSize() const;
-    // Adds an item, keeping the list biggest first; false if its path is already collected.
+    // Adds an item, keeping the list biggest first (equal sizes by path); false if its path is
+    // already collected.
     bool Collect(const TCollectedItem& aItem);
     // Takes an item out of the list; false if it was not in it.
     bool Uncollect(std::string_view aPath);
@@ -134,11 +145,18 @@ public:
     // its first display wherever no other entry of the level has it already; otherwise it takes
     // the first chart colour free on this level, for this display. The remainder is grey.
     const std::vector<std::uint32_t>& LevelColors() const { return FLevelColors; }
+    // The files lying directly in the folder on show, biggest first, equal sizes by path.
     const std::vector<TResultEntry>& Files() const { return FFiles; }
-    // Everything in the folder on show that the level's folders and the first kMaxFileRows files
-    // leave out: its other subfolders, then its other files, biggest first; collected items are
-    // not in it.
+    // Everything the remainder slice counts, so that its size is the slice's: the subfolders the
+    // level leaves out and every file of the folder on show (those with a row of their own too),
+    // biggest first, equal sizes by path, then for a saved scan the files it did not name
+    // (Unnamed); collected items are not in it.
     std::vector<TListedItem> RestOfFolder() const;
+    // What RestOfFolder's items weigh together: the remainder slice's size, when it has one.
+    std::int64_t RestSize() const;
+    // Whether RestOfFolder holds something that has no row among the level's folders and the
+    // first kMaxFileRows files.
+    bool RestHasMoreThanRows() const;
     // The biggest files the scan met in the whole tree, biggest first, without those collected or
     // lying in a collected folder.
     std::vector<TListedItem> LargestFiles() const;
@@ -153,13 +171,18 @@ public:
 private:
     void AssignLevelColors();
     void ExtractGrowth(const std::string& aKey);
+    std::vector<TResultEntry> SubFolderCandidates(const std::string& aKey);
+    // A saved scan's bytes of files directly in the folder aKey (of total aSize) that it names
+    // nowhere.
+    std::int64_t UnnamedFileBytes(const std::string& aKey, std::int64_t aSize) const;
 
     std::shared_ptr<const TScanner> FScanner;
     std::string FRootPath;
     std::vector<TResultEntry> FCurrentLevel;
     std::vector<std::uint32_t> FLevelColors;
     std::vector<TResultEntry> FFiles;
-    std::vector<TResultEntry> FRestFolders; // subfolders with a total that the level leaves out
+    std::vector<TResultEntry> FRestFolders; // subfolders that the level leaves out
+    std::int64_t FUnnamedFiles = 0;         // a saved scan's files of the folder it names nowhere
     std::string FCurrentPath;
     std::unordered_map<std::string, std::uint32_t> FColors;
     std::vector<TCollectedItem> FCollected;

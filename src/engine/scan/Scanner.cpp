@@ -85,6 +85,35 @@ std::string WalkPathOf(const TFolderWalk& aWalk, std::size_t aIndex, const std::
     return path;
 }
 
+void SortByKey(std::vector<TUnreadableFolder>& aFolders)
+{
+    std::sort(aFolders.begin(), aFolders.end(),
+              [](const TUnreadableFolder& a, const TUnreadableFolder& b) { return a.Key < b.Key; });
+}
+
+// The folders a walk of aStartKey could not read, with their reasons, sorted by key.
+std::vector<TUnreadableFolder> UnreadableOf(const TFolderWalk& aWalk, const std::string& aStartKey)
+{
+    std::vector<TUnreadableFolder> folders;
+    folders.reserve(aWalk.FUnreadableFolders.size());
+    for (const TWalkUnreadable& folder : aWalk.FUnreadableFolders)
+        folders.push_back({WalkPathOf(aWalk, folder.FFolder, aStartKey), folder.FReason});
+    SortByKey(folders);
+    return folders;
+}
+
+// What a walk could not read, for the log: one entry per folder up to the bound, then how many
+// more there are.
+void LogUnreadable(const std::vector<TUnreadableFolder>& aFolders)
+{
+    const std::size_t named = std::min(aFolders.size(), TScanner::kUnreadableKept);
+    for (std::size_t i = 0; i < named; ++i)
+        AppLog().WriteLog("Could not read the folder " + aFolders[i].Key + ": " + aFolders[i].Reason, TLogLevel::All);
+    if (aFolders.size() > named)
+        AppLog().WriteLog("Could not read " + std::to_string(aFolders.size() - named) + " more folders",
+                          TLogLevel::All);
+}
+
 // Whether aPath lies below the folder aKey (not aKey itself).
 bool LiesBelow(std::string_view aPath, std::string_view aKey)
 {
@@ -431,7 +460,8 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
 
 std::shared_ptr<TScanner> TScanner::FromResult(std::string aStartKey, TFolderTree aFolders,
                                                std::vector<TLargeFile> aLargest, const TScanProgress& aCounts,
-                                               std::int64_t aFileSizeLimit, std::int64_t aStartedAt)
+                                               std::int64_t aFileSizeLimit, std::int64_t aStartedAt,
+                                               std::vector<TUnreadableFolder> aUnreadable)
 {
     std::shared_ptr<TScanner> scan = Create();
     scan->FStarted.store(true);
@@ -443,7 +473,9 @@ std::shared_ptr<TScanner> TScanner::FromResult(std::string aStartKey, TFolderTre
     scan->FWalked = true;
     scan->FFolders = std::move(aFolders);
     scan->FLargest = std::move(aLargest);
-    scan->FUnreadable = aCounts.FUnreadable;
+    SortByKey(aUnreadable);
+    scan->FUnreadableList = std::move(aUnreadable);
+    scan->FUnreadable = std::max<std::uint64_t>(aCounts.FUnreadable, scan->FUnreadableList.size());
     scan->FProgress.SetSizeLimit(aFileSizeLimit);
     TWalkProgress::TSlot& slot = scan->FProgress.Slot(0);
     slot.Add({aCounts.FFiles, aCounts.FBytes, aCounts.FCounted, aCounts.FAllocated, aCounts.FExtraNames});
@@ -473,23 +505,56 @@ void TScanner::TakeScan(TFolderWalk& aWalk)
     if (FWalked)
         FAbove = FolderKeysAboveUpToMount(FStartPath);
     FUnreadable = aWalk.FUnreadable;
-    FUnreadableKeys.clear();
-    for (const std::size_t folder : aWalk.FUnreadableFolders)
-        FUnreadableKeys.push_back(WalkPathOf(aWalk, folder, FStartKey));
+    FUnreadableList = UnreadableOf(aWalk, FStartKey);
+    FWalkUnreadable = FUnreadableList;
     FLargest = LargeFilesOf(aWalk, FStartKey);
     FFolders = BuildFolderTree(aWalk, FStartKey, FAbove);
 }
 
+void TScanner::TakeRefreshUnreadable(const TScanner& aBase, const std::string& aFolderKey, const TFolderWalk& aWalk)
+{
+    // What the walk found in the folder, the folder itself when the walk could not open it, and
+    // what the old scan found outside it.
+    FWalkUnreadable = UnreadableOf(aWalk, aFolderKey);
+    std::string reason;
+    if (aFolderKey != FStartKey && aWalk.FStart == TWalkStart::wsMissing) {
+        const TStartKind kind = ExamineStartFolder(aFolderKey, reason);
+        if (kind == TStartKind::skUnreadable || kind == TStartKind::skNoSearch || kind == TStartKind::skUnexamined)
+            FWalkUnreadable.push_back({aFolderKey, reason});
+    }
+    FUnreadableList = FWalkUnreadable;
+    std::uint64_t knownInside = 0;
+    for (const TUnreadableFolder& folder : aBase.FUnreadableList) {
+        if (folder.Key == aFolderKey || LiesBelow(folder.Key, aFolderKey))
+            ++knownInside;
+        else
+            FUnreadableList.push_back(folder);
+    }
+    SortByKey(FUnreadableList);
+    // A saved scan may count more than it names: those it does not name are taken to lie outside.
+    FUnreadable = FWalkUnreadable.size() + (aBase.FUnreadable - std::min(aBase.FUnreadable, knownInside));
+}
+
+std::vector<TUnreadableFolder> TScanner::UnreadableList(std::size_t aMost) const
+{
+    if (!ScanDone())
+        return {};
+    const std::size_t count = std::min(aMost, FUnreadableList.size());
+    return {FUnreadableList.begin(), FUnreadableList.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+bool TScanner::IsUnreadable(std::string_view aKey) const
+{
+    if (!ScanDone())
+        return false;
+    const auto at = std::lower_bound(FUnreadableList.begin(), FUnreadableList.end(), aKey,
+                                     [](const TUnreadableFolder& a, std::string_view b) { return a.Key < b; });
+    return at != FUnreadableList.end() && at->Key == aKey;
+}
+
 void TScanner::TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk)
 {
-    // What the walk found in the folder, and what the old scan found outside it.
-    FUnreadableKeys.clear();
-    for (const std::size_t folder : aWalk.FUnreadableFolders)
-        FUnreadableKeys.push_back(WalkPathOf(aWalk, folder, aFolderKey));
-    for (const std::string& key : aBase.FUnreadableKeys)
-        if (!LiesBelow(key, aFolderKey))
-            FUnreadableKeys.push_back(key);
-    FUnreadable = FUnreadableKeys.size();
+    TakeRefreshUnreadable(aBase, aFolderKey, aWalk);
 
     FLargest = LargeFilesOf(aWalk, aFolderKey);
     for (const TLargeFile& file : aBase.FLargest)
@@ -500,6 +565,30 @@ void TScanner::TakeRefresh(const TScanner& aBase, const std::string& aFolderKey,
     FLargest.resize(kept);
 
     FFolders = SpliceFolderTree(aBase.FFolders, FStartKey, FAbove, aFolderKey, aWalk);
+}
+
+bool TScanner::WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath)
+{
+    // The walk opens the path that its keys name (with a trailing separator where the system
+    // follows a link in the last name). A refresh is given the folder's key.
+    if (!aRefresh) {
+        const std::string path = AddLongPathPrefix(aPath);
+        aKey = FolderKeyOf(path);
+        FStartKey = aKey;
+        FStartPath = StartPathOf(path);
+        aWalkPath = FStartPath;
+        return true;
+    }
+    aKey = aPath;
+    if (aKey == FStartKey) {
+        aWalkPath = FStartPath;
+        return true;
+    }
+    aWalkPath = aKey;
+    // A folder below the start is walked only while it lies on the start's file system (a full
+    // scan would not enter it otherwise, nor a link that replaced it).
+    const std::vector<std::string> above = FolderKeysAboveUpToMount(aWalkPath);
+    return std::find(above.begin(), above.end(), FStartKey) != above.end();
 }
 
 void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase)
@@ -514,26 +603,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
         {
             // Off while the walk runs; the log is written with the switch as it was.
             const TFsRedirectionOff redirection;
-            // The walk opens the path that its keys name (with a trailing separator where the
-            // system follows a link in the last name). A refresh is given the folder's key.
             std::string walkPath;
-            bool walk = true;
-            if (aBase) {
-                key = aPath;
-                walkPath = key == FStartKey ? FStartPath : key;
-                // A folder below the start is walked only while it lies on the start's file
-                // system (a full scan would not enter it otherwise, nor a link that replaced it).
-                if (key != FStartKey) {
-                    const std::vector<std::string> above = FolderKeysAboveUpToMount(walkPath);
-                    walk = std::find(above.begin(), above.end(), FStartKey) != above.end();
-                }
-            } else {
-                const std::string path = AddLongPathPrefix(aPath);
-                key = FolderKeyOf(path);
-                FStartKey = key;
-                FStartPath = StartPathOf(path);
-                walkPath = FStartPath;
-            }
+            const bool walk = WalkTarget(aPath, aBase != nullptr, key, walkPath);
             LogScanStart(what, key, FFileSizeLimit);
             if (!FStopped.load(std::memory_order_relaxed)) {
                 if (FWalkThrows)
@@ -575,6 +646,9 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
     try {
         LogScanEnd(what, key.empty() ? aPath : key, end, FProgress.Counts(),
                    std::chrono::duration<double>(TClock::now() - start).count());
+        if (end == TScanEnd::seDone)
+            LogUnreadable(FWalkUnreadable);
+        FWalkUnreadable = {};
     } catch (const std::exception&) {
         // No memory left to word the entry: the scan's own result stands.
     }

@@ -109,6 +109,17 @@ private:
 // What a scan has found so far: files, folders listed, bytes counted, unreadable folders.
 using TScanProgress = TWalkProgress::TCounts;
 
+// A folder that a scan could not read, wholly or in part, and why: the system's text for the
+// error ("Permission denied"), or kUnreadableWhenSaved for a saved scan's folder marked so.
+struct TUnreadableFolder {
+    std::string Key;
+    std::string Reason;
+    bool operator==(const TUnreadableFolder&) const = default;
+};
+
+// The reason of a folder that a saved scan marks as unread (it is shown translated).
+inline constexpr const char* kUnreadableWhenSaved = "unreadable when the scan was saved";
+
 // One of the biggest files of a scan: its full path (the start's key, then its names as listed)
 // and its size.
 struct TLargeFile {
@@ -164,6 +175,14 @@ public:
     // Folders below the start that could not be read (wholly or in part) in a finished scan: the
     // totals are lower bounds when this is not 0.
     std::uint64_t UnreadableFolders() const { return FUnreadable; }
+    // How many of them UnreadableList gives unless told otherwise.
+    static constexpr std::size_t kUnreadableKept = 1000;
+    // Those folders with their reasons, the first aMost by key (byte order), after ScanDone (empty
+    // before). A scan knows every one of them; a saved scan only those its file names (then
+    // fewer than UnreadableFolders() may be known).
+    std::vector<TUnreadableFolder> UnreadableList(std::size_t aMost = kUnreadableKept) const;
+    // Whether the folder key aKey is one of them (any of them, not only the first aMost).
+    bool IsUnreadable(std::string_view aKey) const;
     std::int64_t FileSizeLimit() const { return FFileSizeLimit; }
     // When Scan was called, in seconds since 1970-01-01 00:00 UTC (0 before); a refresh keeps its
     // scan's. A scan saved to the history is stamped later than this, an earlier one before.
@@ -192,8 +211,9 @@ public:
     // difference. A folder that has gone (or is now a link, or lies on another file system) has
     // no total. LargestFiles drops the files that were in the folder and takes those found there
     // now, cut to the number Scan kept (files outside the folder that ranked below that number
-    // are not known, so they do not come back). UnreadableFolders: this scan's outside the
-    // folder and the walk's inside it. Progress and FolderNow tell of the walk of the folder.
+    // are not known, so they do not come back). UnreadableFolders and UnreadableList: this scan's
+    // outside the folder and the walk's inside it (the folder itself too when the walk cannot
+    // read it). Progress and FolderNow tell of the walk of the folder.
     // Stop, Wait and Failed work as for Scan. Returns nullptr when this scan is not done, when
     // it had no folder to walk (its start was a link or no folder), or when aFolderKey is
     // neither the start nor a folder below it. Costs a walk of the folder and a copy of the
@@ -203,10 +223,12 @@ public:
     // A finished scan made before, or elsewhere, and read back (a saved scan): aFolders' totals
     // under aStartKey, its biggest files aLargest (in LargestFiles' order) and its counts
     // aCounts, as if a walk had found them; no walk runs. Refresh walks a folder of it here, as
-    // it does for a scan. aStartedAt: when that scan was made.
+    // it does for a scan. aStartedAt: when that scan was made. aUnreadable: the unread folders
+    // it names (aCounts.FUnreadable counts them all).
     static std::shared_ptr<TScanner> FromResult(std::string aStartKey, TFolderTree aFolders,
                                                 std::vector<TLargeFile> aLargest, const TScanProgress& aCounts,
-                                                std::int64_t aFileSizeLimit, std::int64_t aStartedAt);
+                                                std::int64_t aFileSizeLimit, std::int64_t aStartedAt,
+                                                std::vector<TUnreadableFolder> aUnreadable = {});
 
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
     // never called), and returns ScanDone(). For callers without an event loop.
@@ -219,8 +241,12 @@ private:
     // The scanning thread: a walk of aPath (a scan), or with aBase, of the folder aPath of that
     // scan (a refresh).
     void Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase);
+    // The key of what Run walks and the path the walk opens (for a scan, the start's, which it
+    // sets); false for a folder of a refresh that is not to be walked.
+    bool WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath);
     void TakeScan(TFolderWalk& aWalk);
     void TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk);
+    void TakeRefreshUnreadable(const TScanner& aBase, const std::string& aFolderKey, const TFolderWalk& aWalk);
     void Finish();
     // Ends a scan that cannot give a result: failed for aFailure, logged, idle.
     void Fail(TFailure aFailure);
@@ -245,7 +271,9 @@ private:
     TFolderTree FFolders;
     std::vector<TLargeFile> FLargest;
     std::uint64_t FUnreadable = 0;
-    std::vector<std::string> FUnreadableKeys;
+    std::vector<TUnreadableFolder> FUnreadableList; // sorted by key
+    // What the walk itself found unreadable (sorted), for the log once the walk has ended.
+    std::vector<TUnreadableFolder> FWalkUnreadable;
     TWalkProgress FProgress;
 };
 

@@ -86,8 +86,10 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
     TParentDir parent = OpenParentDir(aPath);
     struct stat st {};
     if (!parent.Valid() || ::fstatat(parent.Fd(), parent.Name().c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-        aReason = std::strerror(errno);
-        return TStartKind::skMissing;
+        const int error = errno;
+        aReason = std::strerror(error);
+        // Only a name that is not there is missing; a refusal says nothing about it.
+        return error == ENOENT || error == ENOTDIR ? TStartKind::skMissing : TStartKind::skUnexamined;
     }
     if (S_ISLNK(st.st_mode))
         return TStartKind::skLink;

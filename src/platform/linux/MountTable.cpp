@@ -325,7 +325,7 @@ TDriveInfo DescribeMount(const TMountEntry& aEntry, TDriveKind aKind, const TDri
     if (!aFacts.Sizes || !aFacts.Sizes(aEntry.MountPoint, sizes) || sizes.Total <= 0)
         return info;
     const std::string label = aFacts.Label ? aFacts.Label(aEntry) : std::string();
-    info.Caption = label + " (" + aEntry.MountPoint + ")";
+    info.Caption = (label.empty() ? std::string() : label + " ") + "(" + aEntry.MountPoint + ")";
     info.Path = aEntry.MountPoint;
     info.TotalSpace = sizes.Total;
     info.FreeSpace = sizes.Free;

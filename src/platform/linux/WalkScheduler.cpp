@@ -121,14 +121,15 @@ void OfferLargest(TLargestFilesHeap<TWalkNode>& aLargest, std::int64_t aSize, co
 
 // Looks up an entry the listing left unsure (DT_UNKNOWN) or a regular file sized here: its kind
 // in aType, a regular file's size and space. False when it is to be passed over: gone, or not to
-// be examined (then aUnreadable is set, e.g. a folder that may be read but not searched).
+// be examined (then aError gets the errno value unless it holds one, e.g. a folder that may be
+// read but not searched).
 inline bool StatEntry(int aFd, const char* aName, unsigned char& aType, std::int64_t& aSize, bool& aRegular,
-                      TTally& aTally, bool& aUnreadable)
+                      TTally& aTally, int& aError)
 {
     struct stat st {};
     if (::fstatat(aFd, aName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
-            aUnreadable = true;
+        if (errno != ENOENT && aError == 0)
+            aError = errno;
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -285,14 +286,15 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TMine aMine)
 {
     std::int64_t bytes = 0;
     bool counted = false;
-    bool unreadable = false;
+    int error = 0;
     TTally tally;
     for (std::size_t pos = 0; pos < aBatch.FNames.size() && !Stopped();) {
         const char* name = aBatch.FNames.c_str() + pos;
         pos += std::strlen(name) + 1;
         struct stat st {};
         if (::fstatat(aBatch.FFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            unreadable |= errno != ENOENT;
+            if (errno != ENOENT && error == 0)
+                error = errno;
             continue;
         }
         if (!S_ISREG(st.st_mode))
@@ -310,7 +312,8 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TMine aMine)
     TBatchSet& set = *aBatch.FSet;
     set.FBytes = SaturatedAdd(set.FBytes, bytes);
     set.FCounted |= counted;
-    set.FUnreadable |= unreadable;
+    if (set.FError == 0)
+        set.FError = error;
     if (--set.FPending == 0)
         FIdle.notify_all();
 }
@@ -356,12 +359,22 @@ void TWalkScheduler::FinishBatches(TBatchSet& aSet, TMine aMine)
     }
 }
 
-void TWalkScheduler::NoteUnreadable(const TWalkNode& aNode)
+void TWalkScheduler::NoteUnreadable(const TWalkNode& aNode, int aError)
 {
     FUnreadable.fetch_add(1, std::memory_order_relaxed);
     FProgress.AddUnreadable();
     std::lock_guard lock(FUnreadableLock);
-    FUnreadableFolders.push_back(aNode.FIndex);
+    FUnreadableFolders.emplace_back(aNode.FIndex, aError);
+}
+
+std::vector<TWalkUnreadable> TWalkScheduler::TakeUnreadableFolders()
+{
+    std::vector<TWalkUnreadable> folders;
+    folders.reserve(FUnreadableFolders.size());
+    for (const auto& [index, error] : FUnreadableFolders)
+        folders.push_back({index, std::strerror(error)});
+    FUnreadableFolders.clear();
+    return folders;
 }
 
 // Whether it is time for another glance at where the walk is: a path costs its depth to build,
@@ -430,7 +443,7 @@ int TWalkScheduler::OpenToList(TTurn& aTurn)
         // Vanished, or turned into a link or a file since it was listed: nothing to count.
         // Anything else (no permission, an I/O error) leaves the totals short.
         if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FCache.Failed())
-            NoteUnreadable(node);
+            NoteUnreadable(node, error);
         return -1;
     }
     // One check per folder, on the open descriptor: a folder that belongs to another mount is
@@ -444,14 +457,15 @@ int TWalkScheduler::OpenToList(TTurn& aTurn)
     return fd;
 }
 
-void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, bool& aUnreadable, TMine aMine)
+void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, int& aError, TMine aMine)
 {
     FinishBatches(aSet, aMine);
     if (aSet.FCounted) {
         aNode.FBytes = SaturatedAdd(aNode.FBytes, aSet.FBytes);
         aNode.FCounted = true;
     }
-    aUnreadable |= aSet.FUnreadable;
+    if (aError == 0)
+        aError = aSet.FError;
 }
 
 void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
@@ -469,7 +483,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
     std::vector<std::pair<std::size_t, std::size_t>>& subFolders = aTurn.FSubFolders;
     names.clear();
     subFolders.clear();
-    bool unreadable = false;
+    int error = 0; // the first that left part of the folder unread
     // From its second read on, a folder's files are sized in shares by all threads.
     TBatchSet batches;
     std::string batch;
@@ -481,8 +495,8 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
     unsigned seen = 0; // entries looked at, for an eye on a stop request now and then
     for (;;) {
         const long got = ::syscall(SYS_getdents64, fd, aBuffer.data(), aBuffer.size());
-        if (got < 0 && errno != ENOENT)
-            unreadable = true; // the rest of the folder is not counted
+        if (got < 0 && errno != ENOENT && error == 0)
+            error = errno; // the rest of the folder is not counted
         if (got <= 0)
             break;
         const bool share = ++reads > 1 && FThreads > 1;
@@ -507,7 +521,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
             }
             std::int64_t size = 0;
             bool regular = false;
-            if ((type == DT_REG || type == DT_UNKNOWN) && !StatEntry(fd, name, type, size, regular, tally, unreadable))
+            if ((type == DT_REG || type == DT_UNKNOWN) && !StatEntry(fd, name, type, size, regular, tally, error))
                 continue;
             if (type == DT_DIR) {
                 const std::size_t length = std::strlen(name);
@@ -528,9 +542,9 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
     if (batchFiles > 0)
         HandOut(batches, node, fd, batch, aMine);
     if (reads > 1 && FThreads > 1)
-        FinishShares(batches, node, unreadable, aMine);
-    if (unreadable && node.FParent)
-        NoteUnreadable(node);
+        FinishShares(batches, node, error, aMine);
+    if (error != 0 && node.FParent)
+        NoteUnreadable(node, error);
     aTurn.FListed = &node;
     aTurn.FFd = fd;
 }

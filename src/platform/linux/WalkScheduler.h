@@ -47,8 +47,9 @@ public:
     // The biggest files the threads kept (TWalkOptions::LargestFiles each), not merged, with
     // indexes into TakeFolders' result; the names are moved out.
     std::vector<TWalkFile> TakeLargest();
-    // The folders counted in Unreadable(), as indexes into TakeFolders' result.
-    std::vector<std::size_t> TakeUnreadableFolders() { return std::move(FUnreadableFolders); }
+    // The folders counted in Unreadable() (indexes into TakeFolders' result), each with the
+    // system's text for the first error met in it.
+    std::vector<TWalkUnreadable> TakeUnreadableFolders();
 
 private:
     // The files of one very large folder that other threads help to size (guarded by FLock).
@@ -56,7 +57,7 @@ private:
         int FPending = 0; // shares handed out and not yet sized
         std::int64_t FBytes = 0;
         bool FCounted = false;
-        bool FUnreadable = false;
+        int FError = 0; // the first error that left a file unsized (an errno value), 0: none
     };
 
     // One share: the folder stays open until its lister has seen every share sized.
@@ -98,9 +99,11 @@ private:
     // The descriptor to list the turn's folder from; -1 when it is not to be listed (gone, a link
     // now, unreadable, or on another mount).
     int OpenToList(TTurn& aTurn);
-    // Adds what the shares of aNode's files sized to it, once every share is done.
-    void FinishShares(TBatchSet& aSet, TWalkNode& aNode, bool& aUnreadable, TMine aMine);
-    void NoteUnreadable(const TWalkNode& aNode);
+    // Adds what the shares of aNode's files sized to it, once every share is done; the shares'
+    // first error goes to aError unless it holds one already.
+    void FinishShares(TBatchSet& aSet, TWalkNode& aNode, int& aError, TMine aMine);
+    // aNode could not be read (wholly or in part) for the errno value aError.
+    void NoteUnreadable(const TWalkNode& aNode, int aError);
     bool SampleDue();
     void SampleFolder(const TWalkNode& aNode);
 
@@ -114,8 +117,8 @@ private:
     bool FWholeListings = false;
     std::atomic<std::uint64_t> FUnreadable{0};
     std::mutex FUnreadableLock; // guards FUnreadableFolders (taken once per unreadable folder)
-    std::vector<std::size_t> FUnreadableFolders;
-    std::atomic<std::int64_t> FSampleDue{0}; // steady clock, milliseconds
+    std::vector<std::pair<std::size_t, int>> FUnreadableFolders; // (node index, errno value)
+    std::atomic<std::int64_t> FSampleDue{0};                     // steady clock, milliseconds
     unsigned FThreads = 1;
 
     // One lock for the folders still to be listed and the descriptors kept open: a thread takes

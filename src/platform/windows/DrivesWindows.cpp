@@ -84,8 +84,9 @@ TDriveInfo DescribeDrive(char aLetter)
 
     info.Caption = std::string{'(', aLetter, ':', ')'};
     wchar_t label[MAX_PATH + 1] = {};
-    if (::GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
-        info.Caption = Narrow(label) + " " + info.Caption; // a leading blank when there is no label
+    if (::GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) &&
+        label[0] != L'\0')
+        info.Caption = Narrow(label) + " " + info.Caption;
     return info;
 }
 

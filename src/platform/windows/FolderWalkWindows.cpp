@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -78,7 +79,21 @@ public:
     }
 
     std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
-    std::vector<std::size_t> TakeUnreadableFolders() { return std::move(FUnreadableFolders); }
+    // The folders counted in Unreadable(), each with the system's text for its error.
+    std::vector<TWalkUnreadable> TakeUnreadableFolders()
+    {
+        std::vector<TWalkUnreadable> folders;
+        folders.reserve(FUnreadableFolders.size());
+        std::map<DWORD, std::string> texts; // FormatMessage once per code, not per folder
+        for (const auto& [index, error] : FUnreadableFolders) {
+            auto text = texts.find(error);
+            if (text == texts.end())
+                text = texts.emplace(error, SystemErrorText(error)).first;
+            folders.push_back({index, text->second});
+        }
+        FUnreadableFolders.clear();
+        return folders;
+    }
     std::uint64_t Opens() const { return FOpens.load(std::memory_order_relaxed); }
 
     std::vector<TWalkFolder> TakeFolders()
@@ -132,12 +147,12 @@ private:
         }
     }
 
-    void NoteUnreadable(std::size_t aNode)
+    void NoteUnreadable(std::size_t aNode, DWORD aError)
     {
         FUnreadable.fetch_add(1, std::memory_order_relaxed);
         FProgress.AddUnreadable();
         std::lock_guard lock(FLock);
-        FUnreadableFolders.push_back(aNode);
+        FUnreadableFolders.emplace_back(aNode, aError);
     }
 
     TNode& Node(std::size_t aIndex)
@@ -161,7 +176,7 @@ private:
             FOpens.fetch_add(1, std::memory_order_relaxed);
             if (!own.Valid()) {
                 if (!IsGone(error))
-                    NoteUnreadable(aPending.FNode);
+                    NoteUnreadable(aPending.FNode, error);
                 return;
             }
             // It was a plain folder when its parent was listed; one that has become a reparse
@@ -210,7 +225,7 @@ private:
         found.FBytes = bytes;
         aSlot.Add(found);
         if (error != 0 && !IsGone(error) && !isStart)
-            NoteUnreadable(aPending.FNode); // the rest of the folder is not counted
+            NoteUnreadable(aPending.FNode, error); // the rest of the folder is not counted
         if (aSubFolders.empty() || Stopped())
             return;
 
@@ -240,9 +255,9 @@ private:
 
     std::mutex FLock;
     std::condition_variable FIdle;
-    std::deque<TNode> FNodes;     // every folder found, each after its parent
-    std::vector<TPending> FStack; // folders still to be listed
-    std::vector<std::size_t> FUnreadableFolders;
+    std::deque<TNode> FNodes;                                      // every folder found, each after its parent
+    std::vector<TPending> FStack;                                  // folders still to be listed
+    std::vector<std::pair<std::size_t, DWORD>> FUnreadableFolders; // (node, Win32 error code)
     unsigned FBusy = 0;
 };
 
@@ -352,7 +367,8 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
         DWORD error = 0;
         if (!EntryAttributes(Widen(key), attributes, tag, error)) {
             aReason = SystemErrorText(error);
-            return TStartKind::skMissing;
+            // Only a name that is not there is missing; a refusal says nothing about it.
+            return IsGone(error) ? TStartKind::skMissing : TStartKind::skUnexamined;
         }
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
             return TStartKind::skLink;

@@ -185,6 +185,8 @@ private:
     void DrawScanProgress(TEntry& aEntry);
     void DrawUsedSpace(TEntry& aEntry);
     void DrawDetail(TEntry& aEntry);
+    // The tool tip under an entry's warning: the first folders that could not be read, with why.
+    static QString UnreadableDetails(const TScanItemInfo& aInfo);
 
     // Saved scans (DrivesSavedScans.cpp). A saved scan's file has been read (aOpened empty: it
     // could not be, for aError).

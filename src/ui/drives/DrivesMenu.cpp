@@ -8,6 +8,7 @@
 #include "engine/core/SavedScanPlace.h"
 #include "engine/history/AppHistory.h"
 #include "ui/drives/DrivesWidgets.h"
+#include "ui/drives/ScanExport.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UiTranslation.h"
@@ -89,7 +90,8 @@ void TfrDrivesFrame::miSaveScanClick()
     std::string file;
     if (!FSources.PickSaveFile(this, suggested, file) || file.empty())
         return;
-    FSources.SaveScan(this, path, file, files);
+    if (FSources.SaveScan(this, path, file, files))
+        ShowNotice(ScanSavedNotice(file));
 }
 
 void TfrDrivesFrame::miKeepHistoryClick(bool aChecked)

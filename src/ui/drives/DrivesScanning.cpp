@@ -195,9 +195,26 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
     const QString warning = QString::fromStdString(detail.Warning);
     const QString path = QString::fromStdString(aEntry.Model->PathText);
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.
-    const TDriveDetailLine* line = aEntry.Widget->DetailLine();
+    TDriveDetailLine* line = aEntry.Widget->DetailLine();
     if (counts != line->Counts() || warning != line->Warning() || path != line->Path())
         aEntry.Widget->SetTexts(aEntry.Caption, counts, warning, path, QString::fromStdString(detail.WarningShort));
+    line->SetWarningDetails(UnreadableDetails(info));
+}
+
+QString TfrDrivesFrame::UnreadableDetails(const TScanItemInfo& aInfo)
+{
+    // The first of them, one a line; the results screen lists them all.
+    constexpr std::size_t kShown = 12;
+    if (!aInfo.Scanner || aInfo.Status != TScanItemStatus::isScanDone || aInfo.Scanner->UnreadableFolders() == 0)
+        return {};
+    QStringList lines;
+    for (const TUnreadableFolder& folder : aInfo.Scanner->UnreadableList(kShown))
+        lines << QString::fromStdString(folder.Key) +
+                (folder.Reason.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(folder.Reason));
+    const std::uint64_t more = aInfo.Scanner->UnreadableFolders() - static_cast<std::uint64_t>(lines.size());
+    if (more > 0)
+        lines << Tr("and %1 more").arg(QString::fromStdString(FormatCount(more)));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TfrDrivesFrame::DrawUsedSpace(TEntry& aEntry)

@@ -217,7 +217,7 @@ bool TDriveDetailLine::event(QEvent* aEvent)
     const TLook look = Look();
     QString tip;
     if (!FWarning.isEmpty() && look.MarkRect.united(look.WarningRect).adjusted(-3, -3, 3, 3).contains(help->pos()))
-        tip = FWarning;
+        tip = FWarningDetails.isEmpty() ? FWarning : FWarning + QLatin1Char('\n') + FWarningDetails;
     else if (look.PathRect.contains(help->pos()) && look.PathCut)
         tip = FPath;
     else if (look.Counts != FCounts || (look.PathCut && look.Path.isEmpty()))

@@ -74,6 +74,8 @@ public:
     const QString& Warning() const { return FWarning; }
     const QString& Path() const { return FPath; }
     const QString& WarningShort() const { return FWarningShort; }
+    // Said under the warning in its tool tip: which folders, with why.
+    void SetWarningDetails(const QString& aDetails) { FWarningDetails = aDetails; }
 
     // What is drawn at the current width.
     struct TLook {
@@ -94,7 +96,7 @@ protected:
     bool event(QEvent* aEvent) override;
 
 private:
-    QString FCounts, FWarning, FPath, FWarningShort;
+    QString FCounts, FWarning, FPath, FWarningShort, FWarningDetails;
     QColor FTextColour{0x93, 0x93, 0x93};
     QColor FWarningColour{0xFF, 0xB0, 0x30};
 };

@@ -9,6 +9,7 @@
 #include "engine/core/AppLog.h"
 #include "engine/exchange/ExportFile.h"
 #include "engine/scan/FormatSize.h"
+#include "platform/PathUtil.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/GradientButton.h"
 #include "ui/kit/SvgPicture.h"
@@ -65,11 +66,6 @@ struct TSaveJob {
 
 #ifndef _WIN32
 
-bool EndsWith(const std::string& aText, std::string_view aEnd)
-{
-    return aText.size() >= aEnd.size() && aText.compare(aText.size() - aEnd.size(), aEnd.size(), aEnd) == 0;
-}
-
 // The save itself, on the worker thread.
 void RunSave(TSaveJob& aJob)
 {
@@ -80,7 +76,7 @@ void RunSave(TSaveJob& aJob)
         return !aJob.Cancel.load(std::memory_order_relaxed);
     };
     const TExportEnd end =
-        ExportToFile(aJob.Folder, aJob.File, EndsWith(aJob.File, ".gz"), aJob.Counts, aJob.Reason, progress);
+        ExportToFile(aJob.Folder, aJob.File, ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
     aJob.Files.store(aJob.Counts.Files, std::memory_order_relaxed);
     switch (end) {
     case TExportEnd::eeSaved: aJob.End = TSaveEnd::seSaved; break;
@@ -308,6 +304,11 @@ void ShowError(const std::string& aHeader, const std::string& aText)
 
 void SetScanExportProgressHook(std::function<void()> aHook) { ProgressHook() = std::move(aHook); }
 
+QString ScanSavedNotice(const std::string& aFile)
+{
+    return Tr("The scan was saved to %1.").arg(QString::fromStdString(LastPathComponent(aFile)));
+}
+
 bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::string& aFile,
                     std::uint64_t aExpectedFiles)
 {
@@ -332,6 +333,10 @@ bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::str
         job.End = TSaveEnd::seWriteFailed; // no thread to run it: nothing was written
     switch (job.End) {
     case TSaveEnd::seSaved:
+        LogEntry("The scan of " + aFolder + " was saved to " + aFile + ": " + std::to_string(job.Counts.Folders) +
+                     " folders, " + std::to_string(job.Counts.Files) + " files, " +
+                     std::to_string(job.Counts.Unreadable) + " folders marked as unread",
+                 TLogLevel::All);
         if (job.Counts.Unreadable > 0)
             TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation,
                                       "The scan was saved. Some folders could not be read; the file marks them as "

@@ -8,17 +8,22 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QWidget;
 
 // Writes aFolder and everything below it to aFile while a dialog over aParent's window shows the
 // files written out of aExpectedFiles (the scan's file count; 0: not known) and offers "Cancel".
 // The export goes to a temporary file beside aFile that replaces aFile only once it is complete
-// and on disk (a link at aFile is followed; a name ending in ".gz" is written compressed through
-// "gzip -c"); a cancelled or failed save removes it and leaves an
-// existing aFile as it was. A failure is logged and told in a message box naming the file and the
-// reason; a save that had to mark unreadable folders says so. True only when aFile is in place.
+// and on disk (a link at aFile is followed; a name ending in ".gz" or ".zst" is written compressed
+// through "gzip -c" or "zstd -c"); a cancelled or failed save removes it and leaves an existing
+// aFile as it was. A failure is logged and told in a message box naming the file and the reason;
+// a save that had to mark unreadable folders says so. A finished save is logged. True only when
+// aFile is in place: the caller confirms it with ScanSavedNotice.
 bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::string& aFile,
                     std::uint64_t aExpectedFiles);
+
+// The short notice that confirms a finished save to aFile, in the interface language.
+QString ScanSavedNotice(const std::string& aFile);
 
 // For tests: called on the worker thread each time the walk reports its progress, before it
 // looks for a cancel (empty: nothing). Set it before SaveScanExport, not during one.

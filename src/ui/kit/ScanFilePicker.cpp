@@ -117,7 +117,8 @@ bool PickScanFileToSave(QWidget* aParent, const std::string& aSuggestedName, std
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setLabelText(QFileDialog::Accept, Tr("Save"));
-    dialog.setNameFilters({Tr("Saved scans") + QStringLiteral(" (*.json)")});
+    // Compressed scans are shown too, and a name ending in .gz or .zst is saved compressed.
+    dialog.setNameFilters({Tr("Saved scans") + QStringLiteral(" (*.json *.json.gz *.json.zst)")});
     dialog.setDefaultSuffix(QStringLiteral("json"));
     const std::string folder = ParentFolderOf(aSuggestedName, "");
     dialog.setDirectory(folder.empty() ? StartFolder() : PickerShown(folder));

@@ -14,6 +14,6 @@ bool PickScanFileToOpen(QWidget* aParent, std::string& aPath);
 
 // Asks where to save a scan. aSuggestedName is the name offered at first: a bare name starts in the
 // folder last used by these pickers (the home folder at first), a full path in its own folder.
-// ".json" is added to a name without an extension, and replacing an existing file is confirmed
-// first. Fills aPath and returns true, or returns false with aPath untouched.
+// Saved scans are shown, compressed ones too; ".json" is added to a name without an extension, and
+// replacing an existing file is confirmed first. Fills aPath and returns true, or returns false with aPath untouched.
 bool PickScanFileToSave(QWidget* aParent, const std::string& aSuggestedName, std::string& aPath);

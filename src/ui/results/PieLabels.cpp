@@ -78,7 +78,8 @@ std::vector<TPieLabelPlace> PlacePieLabels(const std::vector<TPieLabelSlice>& aS
     std::vector<TCandidate> right;
     std::vector<TCandidate> left;
     for (std::size_t i = 0; i < aSlices.size(); ++i) {
-        if (aSlices[i].Text.isEmpty())
+        // A slice of nothing (a folder that holds 0 B) is no slice and gets no label.
+        if (aSlices[i].Text.isEmpty() || aSlices[i].Span <= 0)
             continue;
         const qreal mid = Radians(aSlices[i].StartAngle + aSlices[i].Span / 2);
         const TCandidate label{i, mid, aCentre.y() - (aRadius + arm) * std::cos(mid)};

@@ -2,7 +2,8 @@
 // The labels of the results chart, placed by us rather than by the chart: however many thin
 // slices and however small the chart, no two labels overlap, none leaves the chart's area and
 // none lies on the pie. Labels beside each other move apart; a label too long for its room is
-// shortened; one that cannot fit at all is left out (its row stays in the list).
+// shortened; one that cannot fit at all is left out (its row stays in the list), as is the label
+// of a slice of nothing.
 #pragma once
 
 #include <QFont>

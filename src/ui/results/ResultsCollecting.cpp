@@ -165,8 +165,9 @@ void TfrResultsFrame::btnDeleteClick()
     std::vector<TDeleteItem> items;
     for (const TCollectedItem& item : FModel.Collected())
         items.push_back({item.Path, item.IsFolder, item.SpaceUsed});
-    const TDeleteDialogResult result =
-        DeleteStep ? DeleteStep(FModel.GetCollectedSize(), items, window()) : TDeleteDialogResult::drClosed;
+    const TDeleteDialogResult result = DeleteStep
+        ? DeleteStep(TDeleteTotal(FModel.GetCollectedSize(), FModel.FileSizeLimit() > 0), items, window())
+        : TDeleteDialogResult::drClosed;
     if (result == TDeleteDialogResult::drRescan) {
         FRescanFolder = FModel.CurrentPath();
         SendAppMessage<TRescanMessage>(this, FScanInfo);

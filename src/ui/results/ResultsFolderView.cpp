@@ -202,7 +202,8 @@ std::vector<QRectF> TfrResultsFrame::ChartLabelRects() const
 QRectF TfrResultsFrame::ChartLabelArea() const { return FPieLabels->Area(); }
 
 // Every folder and file not in the chart or the rows above stays within reach: a last row leads
-// to them, whether or not the chart has a slice for them.
+// to them, whether or not the chart has a slice for them. It stands for the grey slice: its size
+// is the slice's, the files above it included, as the list it opens shows them too.
 void TfrResultsFrame::ShowFileRows()
 {
     if (FModel.ByGrowth()) {
@@ -214,14 +215,12 @@ void TfrResultsFrame::ShowFileRows()
     for (std::size_t i = 0; i < shown; ++i)
         FFolderList->Append(MakeResultRow(files[i].Key, files[i].Value, kFileColor, false));
     ShowChangeRows();
-    const std::vector<TListedItem> rest = FModel.RestOfFolder();
-    if (rest.empty())
+    if (!FModel.RestHasMoreThanRows())
         return;
     auto row = std::make_unique<TFolderListBoxItem>();
     row->FIsFolder = true;
     row->FColor = kRemainderColor;
-    for (const TListedItem& item : rest)
-        row->FSpaceUsed += item.Size;
+    row->FSpaceUsed = FModel.RestSize();
     row->Text = Tr("Smaller objects...");
     row->Detail = SizeText(row->FSpaceUsed);
     FFolderList->Append(std::move(row));

@@ -206,6 +206,23 @@ void TfrResultsFrame::BuildStructureHeader(QVBoxLayout* aColumn)
     }
     FtxtLowerBound->setObjectName(QStringLiteral("txtLowerBound"));
     FtxtGapNote->setObjectName(QStringLiteral("txtGapNote"));
+    // Which folders the note means, with why, in the list beside the chart.
+    FbtnUnreadable = new QPushButton(FltStructure);
+    FbtnUnreadable->setObjectName(QStringLiteral("btnUnreadable"));
+    FbtnUnreadable->setFocusPolicy(Qt::TabFocus);
+    FbtnUnreadable->setCheckable(true);
+    FbtnUnreadable->setCursor(Qt::PointingHandCursor);
+    connect(FbtnUnreadable, &QPushButton::clicked, this, [this] {
+        if (FListView == TListView::lvUnreadable)
+            ShowChart();
+        else
+            ShowUnreadable();
+    });
+    auto* unreadableRow = new QHBoxLayout;
+    unreadableRow->setContentsMargins(0, 0, 4, 0);
+    unreadableRow->addWidget(FbtnUnreadable, 0);
+    unreadableRow->addStretch(1);
+    aColumn->insertLayout(aColumn->indexOf(FtxtLowerBound) + 1, unreadableRow);
 }
 
 // The right column: header, rows, free and total space.
@@ -227,6 +244,9 @@ void TfrResultsFrame::BuildStructure()
     FFolderList->OnContextMenu = [this](int aRow, const QPoint& aPos) { ShowItemMenu(FFolderList, aRow, aPos); };
     FFolderList->OnActivate = [this](int aRow) { FolderItemActivate(aRow); };
     FFolderList->OnCollect = [this](int aRow) { CollectRow(aRow); };
+    FFolderList->WarningOf = [this](const TFolderListBoxItem& aItem) {
+        return aItem.FIsFolder ? UnreadableReason(aItem.FPath) : QString();
+    };
     column->addWidget(FFolderList);
 
     FHorzLine = new QWidget(FltStructure);
@@ -334,6 +354,9 @@ void TfrResultsFrame::BuildContent()
     list->OnContextMenu = [this, list](int aRow, const QPoint& aPos) { ShowItemMenu(list, aRow, aPos); };
     list->OnActivate = [this](int aRow) { PanelItemActivate(aRow); };
     list->OnCollect = [this, list](int aRow) { CollectRow(list, aRow); };
+    list->WarningOf = [this](const TFolderListBoxItem& aItem) {
+        return aItem.FIsFolder ? UnreadableReason(aItem.FPath) : QString();
+    };
 }
 
 // ---- Layout ----------------------------------------------------------------------------------
@@ -401,7 +424,7 @@ void TfrResultsFrame::FitFolderList()
         {{FltDriveUsed}, !FtxtDriveUsed->text().isEmpty()},
         // This machine's drive tells nothing about another machine's folder.
         {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, !FElsewhere},
-        {{FtxtLowerBound}, !FtxtLowerBound->text().isEmpty()},
+        {{FtxtLowerBound, FbtnUnreadable}, !FtxtLowerBound->text().isEmpty()},
     };
     for (const TSpare& part : spare)
         for (QWidget* widget : part.Widgets)
@@ -594,6 +617,8 @@ void TfrResultsFrame::UpdateTranslation()
     FbtnLargest->setText(Tr("Largest files"));
     FbtnLargest->setAccessibleName(Tr("Largest files"));
     FbtnLargest->setToolTip(Tr("The biggest files of the whole scan"));
+    FbtnUnreadable->setText(Tr("Which folders?"));
+    FbtnUnreadable->setToolTip(Tr("The folders that could not be read, with why"));
     FListPanel->UpdateTranslation();
     LayoutNavigation();
     UpdateCollected();

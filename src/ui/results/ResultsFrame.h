@@ -17,6 +17,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +59,7 @@ public:
 
     // Hand-offs, replaceable for tests: the deletion dialog, opening a path with its program,
     // showing it in the file manager, and running a row's drag (until it is dropped or given up).
-    std::function<TDeleteDialogResult(std::int64_t aTotalSize, const std::vector<TDeleteItem>& aItems,
-                                      QWidget* aParent)>
+    std::function<TDeleteDialogResult(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent)>
         DeleteStep;
     std::function<void(const std::string&)> OpenPath;
     std::function<void(const std::string&)> ShowInFileManager;
@@ -104,10 +105,14 @@ public:
     bool Comparing() const { return FModel.Comparison() != nullptr; }
     void SetByGrowth(bool aByGrowth);
 
-    // What takes the chart's place: nothing, the rest of the folder, or the largest files.
-    enum class TListView { lvChart, lvRest, lvLargest };
+    // What takes the chart's place: nothing, the rest of the folder, the largest files, or the
+    // folders that could not be read.
+    enum class TListView { lvChart, lvRest, lvLargest, lvUnreadable };
     void ShowRest();
     void ShowLargestFiles();
+    void ShowUnreadable();
+    // Why the scan's folder aKey could not be read, as a row says it; empty when it could.
+    QString UnreadableReason(const std::string& aKey) const;
     void ShowChart();
     TListView ListView() const { return FListView; }
     // A click on a row of the list beside the chart: a folder opens; a file of the largest files
@@ -180,6 +185,7 @@ private:
     void UpdatePieLabels();
     void ShowFileRows();
     void FillListPanel();
+    void FillUnreadableList();
     void LayoutBody();
     void UpdateNavigation(const std::string& aPath);
     void LayoutNavigation();
@@ -223,6 +229,10 @@ private:
     QLabel* FtxtDriveUsedCaption = nullptr;
     QLabel* FtxtDriveUsed = nullptr;
     QLabel* FtxtLowerBound = nullptr;
+    QPushButton* FbtnUnreadable = nullptr; // under the lower bound's note: lists the folders
+    // The reasons of the scan's unreadable folders by key, read once per scanner.
+    mutable std::shared_ptr<const TScanner> FReasonsOf;
+    mutable std::map<std::string, std::string> FReasons;
     QLabel* FtxtGapNote = nullptr;
     TFolderListBox* FFolderList = nullptr;
     QLabel* FtxtFreeSpace = nullptr;

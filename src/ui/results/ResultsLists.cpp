@@ -4,6 +4,8 @@
 
 #include "ui/results/ResultsFrame.h"
 
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/Scanner.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
@@ -57,6 +59,32 @@ void TfrResultsFrame::ShowLargestFiles()
     FListPanel->List()->setFocus(Qt::OtherFocusReason);
 }
 
+void TfrResultsFrame::ShowUnreadable()
+{
+    if (FModel.CurrentPath().empty() || !FScanInfo.Scanner || FScanInfo.Scanner->UnreadableFolders() == 0)
+        return;
+    FListView = TListView::lvUnreadable;
+    FillListPanel();
+    LayoutBody();
+    FListPanel->List()->setFocus(Qt::OtherFocusReason);
+}
+
+QString TfrResultsFrame::UnreadableReason(const std::string& aKey) const
+{
+    const std::shared_ptr<TScanner>& scanner = FScanInfo.Scanner;
+    if (!scanner || scanner->UnreadableFolders() == 0 || !FModel.IsUnreadable(aKey))
+        return {};
+    if (FReasonsOf != scanner) {
+        FReasons.clear();
+        for (const TUnreadableFolder& folder : scanner->UnreadableList())
+            FReasons.emplace(folder.Key, folder.Reason);
+        FReasonsOf = scanner;
+    }
+    const auto it = FReasons.find(aKey);
+    return it == FReasons.end() || it->second.empty() ? Tr("Could not be read")
+                                                      : Tr("Could not be read: %1").arg(Tr(it->second));
+}
+
 void TfrResultsFrame::ShowChart()
 {
     FListView = TListView::lvChart;
@@ -66,14 +94,21 @@ void TfrResultsFrame::ShowChart()
 void TfrResultsFrame::FillListPanel()
 {
     FbtnLargest->setChecked(FListView == TListView::lvLargest);
+    FbtnUnreadable->setChecked(FListView == TListView::lvUnreadable);
     if (FListView == TListView::lvChart)
         return;
+    if (FListView == TListView::lvUnreadable) {
+        FillUnreadableList();
+        return;
+    }
     std::vector<std::unique_ptr<TFolderListBoxItem>> rows;
     if (FListView == TListView::lvRest) {
         std::int64_t total = 0;
         for (const TListedItem& item : FModel.RestOfFolder()) {
             rows.push_back(
                 MakeResultRow(item.Path, item.Size, item.IsFolder ? kRemainderColor : kFileColor, item.IsFolder));
+            if (item.Unnamed)
+                rows.back()->Text = Tr("Files the saved scan does not name");
             total += item.Size;
         }
         const QString folder = QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(FModel.CurrentPath())));
@@ -88,6 +123,30 @@ void TfrResultsFrame::FillListPanel()
     FListPanel->SetRows(std::move(rows));
 }
 
+void TfrResultsFrame::FillUnreadableList()
+{
+    std::vector<std::unique_ptr<TFolderListBoxItem>> rows;
+    const std::vector<TUnreadableFolder> folders = FScanInfo.Scanner->UnreadableList();
+    for (const TUnreadableFolder& folder : folders) {
+        auto row =
+            MakeResultRow(folder.Key, FScanInfo.Scanner->FolderSize(folder.Key).value_or(0), kRemainderColor, true);
+        row->Text = QString::fromStdString(RemoveLongPathPrefix(folder.Key));
+        row->ElideMiddle = true;
+        row->Change = Tr(folder.Reason); // why, in small type before the size (a saved scan's words translated)
+        row->ChangeColor = QColor(0xFF, 0xB0, 0x30);
+        rows.push_back(std::move(row));
+    }
+    const std::uint64_t all = FScanInfo.Scanner->UnreadableFolders();
+    QString title = Tr("Folders that could not be read");
+    if (all > folders.size())
+        title += QStringLiteral(" \u00B7 ") +
+            Tr("the first %1 of %2")
+                .arg(QString::fromStdString(FormatCount(folders.size())), QString::fromStdString(FormatCount(all)));
+    FListPanel->SetTitle(title);
+    FListPanel->SetEmptyText(Tr("Every folder could be read."));
+    FListPanel->SetRows(std::move(rows));
+}
+
 void TfrResultsFrame::PanelItemClick(int aRow)
 {
     TFolderListBox* list = FListPanel->List();
@@ -95,7 +154,9 @@ void TfrResultsFrame::PanelItemClick(int aRow)
         return;
     const TFolderListBoxItem& item = list->Item(aRow);
     const std::string path = item.FPath; // the rows are rebuilt below
-    if (item.FIsFolder)
+    if (FListView == TListView::lvUnreadable)
+        ShowFileInFolder(path); // its row in the folder that holds it
+    else if (item.FIsFolder)
         ShowFolder(path);
     else if (FListView == TListView::lvLargest)
         ShowFileInFolder(path);

@@ -26,6 +26,22 @@
 namespace {
 
 constexpr int kMarkWidth = 24;
+
+// The mark of a folder that could not be read: an amber disc with "!", as the drives list draws it.
+void DrawWarningMark(QPainter& aPainter, const QRect& aRect)
+{
+    aPainter.save();
+    aPainter.setPen(Qt::NoPen);
+    aPainter.setBrush(QColor(0xFF, 0xB0, 0x30));
+    aPainter.drawEllipse(QRectF(aRect));
+    QFont bang = aPainter.font();
+    bang.setBold(true);
+    bang.setPixelSize(std::max(8, aRect.height() - 3));
+    aPainter.setFont(bang);
+    aPainter.setPen(QColor(0x1E, 0x20, 0x24));
+    aPainter.drawText(aRect, Qt::AlignCenter, QStringLiteral("!"));
+    aPainter.restore();
+}
 constexpr int kTextLeft = 30;
 constexpr int kDetailGap = 8;
 
@@ -90,6 +106,8 @@ QString TFolderListBox::AccessibleText(int aRow) const
     QString text = item.Text + QStringLiteral(", ") + item.Detail;
     if (!item.Change.isEmpty())
         text += QStringLiteral(", ") + item.Change;
+    if (const QString warning = WarningOf ? WarningOf(item) : QString(); !warning.isEmpty())
+        text += QStringLiteral(", ") + warning;
     return text;
 }
 
@@ -334,6 +352,12 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         const int detailWidth = fm.horizontalAdvance(item.Detail);
         const QRect detailRect(r.right() - detailWidth - 4, r.top(), detailWidth + 2, r.height());
         int textRight = detailRect.left() - kDetailGap;
+        if (WarningOf && !WarningOf(item).isEmpty()) {
+            const int d = fm.ascent();
+            const QRect mark(textRight - d, r.top() + (r.height() - d) / 2, d, d);
+            DrawWarningMark(p, mark);
+            textRight = mark.left() - kDetailGap;
+        }
         if (!item.Change.isEmpty()) {
             // The change in a smaller type before the size.
             QFont small = font();
@@ -425,8 +449,12 @@ bool TFolderListBox::viewportEvent(QEvent* aEvent)
     if (aEvent->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(aEvent);
         const int row = RowAt(help->pos());
-        if (row >= 0 && !Item(row).ToolTip.isEmpty())
-            QToolTip::showText(help->globalPos(), Item(row).ToolTip, viewport(), RowRect(row));
+        const QString warning = row >= 0 && WarningOf ? WarningOf(Item(row)) : QString();
+        const QString tip = row < 0 ? QString()
+            : warning.isEmpty()     ? Item(row).ToolTip
+                                    : Item(row).ToolTip + QLatin1Char('\n') + warning;
+        if (!tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, viewport(), RowRect(row));
         else
             QToolTip::hideText();
         return true;

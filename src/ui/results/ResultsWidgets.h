@@ -95,6 +95,9 @@ public:
     std::function<void(int aRow, const QPoint& aGlobalPos)> OnContextMenu;
     std::function<void(int aRow)> OnActivate; // Enter on the current row
     std::function<void(int aRow)> OnCollect;  // Space or Insert on the current row
+    // Why a row's folder could not be read (wholly or in part), or empty: such a row shows a
+    // warning mark before its size, and the reason in its tool tip.
+    std::function<QString(const TFolderListBoxItem& aItem)> WarningOf;
 
 protected:
     void paintEvent(QPaintEvent* aEvent) override;
