@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ScanOptions.h"
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quarvel-scan [--min-size BYTES] [--top N] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --list [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --largest N [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan --unreadable [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
+    "       quarvel-scan --history PATH\n"
+    "       quarvel-scan --export FILE [--quiet] PATH\n"
+    "       quarvel-scan [--min-size BYTES] --import FILE [--top N|--list [--null]|--unreadable [--null]]\n"
+    "                    [--quiet]\n"
+    "       quarvel-scan --drives | --sysinfo | --version | --help\n"
+    "\n"
+    "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
+    "(default 10), biggest first. Sizes count the files' apparent length. Symbolic links are not\n"
+    "followed and other mounted file systems are not entered; hidden files count. Nothing is\n"
+    "kept unless --save or --compare is given.\n"
+    "\n"
+    "Options:\n"
+    "  --min-size BYTES  count only files bigger than BYTES (default 0: empty files do not count)\n"
+    "  --top N           how many subfolders to show (default 10; 0 shows only the total)\n"
+    "  --list            print every folder that holds a counted file, one per line, as\n"
+    "                    BYTES<TAB>FOLDER: the folders above PATH up to its mount point first\n"
+    "                    (they carry PATH's total), then PATH and every folder below it, each\n"
+    "                    before the folders in it, sub-folders sorted by name\n"
+    "  --largest N       print the N biggest counted files below PATH instead, one per line, as\n"
+    "                    BYTES<TAB>FILE, biggest first; files of equal size nearer PATH\n"
+    "                    first, then sorted by path; a file with several names (hard links)\n"
+    "                    is listed once per name\n"
+    "  --unreadable      print every folder below PATH that could not be read, wholly or in part\n"
+    "                    (its files are missing from the totals), one per line, as\n"
+    "                    FOLDER<TAB>REASON, sorted by path: REASON is the system's text for the\n"
+    "                    error ('Permission denied'). Prints nothing when every folder was read\n"
+    "  --null            with --list, --largest or --unreadable (alone it implies --list): end\n"
+    "                    each line with a NUL byte instead of a newline, for names that hold\n"
+    "                    newlines\n"
+    "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
+    "                    time so far and, for a mount point, the share of the drive found and\n"
+    "                    the time left), also when stderr is not a terminal; the line is cleared\n"
+    "                    at the end. Without this option it is shown only when stderr is a\n"
+    "                    terminal. The share is the files and folders found against the drive's\n"
+    "                    inodes in use where its file system counts them, else the space the\n"
+    "                    files found take on the drive (allocated blocks) against its used\n"
+    "                    space; it stays below 100% until the scan ends\n"
+    "  --quiet           no live line, and no notes about what the total leaves out (errors\n"
+    "                    are still reported)\n"
+    "  --stats           at the end, print on stderr how many files the scan saw and how many\n"
+    "                    of them it counted (bigger than --min-size), how many folders it read\n"
+    "                    and how many could not be read, and how long the scan took\n"
+    "  --save            keep the finished scan in the scan history (its folder totals, for a\n"
+    "                    later --compare)\n"
+    "  --compare         compare the scan with the latest saved scan of PATH with the same\n"
+    "                    --min-size: print the change of PATH's total, then the N biggest\n"
+    "                    changes among its direct subfolders (--top N), biggest growth first,\n"
+    "                    as CHANGE NOW FOLDER, with 'new' and 'gone' for folders that were not\n"
+    "                    counted then or are not now; then save the scan (as --save). With no\n"
+    "                    earlier scan, say so, print the scan as without --compare and save it\n"
+    "  --no-save         with --compare: compare, but keep nothing\n"
+    "  --compare --list  print every folder whose total changed, one per line, as\n"
+    "                    DELTA<TAB>BYTES<TAB>FOLDER: DELTA the change in bytes (signed), BYTES\n"
+    "                    the total now (0 for a folder that is gone); the folders of this scan in\n"
+    "                    the order of --list, then those gone\n"
+    "  --export FILE     write the scan of PATH to FILE ('-': standard output) in the JSON export\n"
+    "                    format 1.2 that ncdu and gdu read ('ncdu -f FILE', 'gdu -f FILE'):\n"
+    "                    every folder and file with its apparent size and its disk usage, hard\n"
+    "                    links marked; folders that cannot be read are marked read_error, and\n"
+    "                    other mounts (other file systems, and other mounts of the same one, as\n"
+    "                    bind mounts) excluded (othfs), as a scan leaves them out. Nothing is\n"
+    "                    kept in memory but the folders being read, so the largest trees can be\n"
+    "                    exported. PATH is checked first (a link is refused); FILE is written\n"
+    "                    anew beside itself and put in place when complete, so a failed export\n"
+    "                    leaves it as it was; only a regular file (or a link to one) is replaced\n"
+    "  --import FILE     read a scan from FILE ('-': standard input) instead of scanning: an\n"
+    "                    export of quarvel-scan, 'ncdu -o' or 'gdu -o', also compressed with\n"
+    "                    gzip or zstd; then print it as a scan (the total and --top N, or\n"
+    "                    --list), counted as a scan counts: apparent sizes, each name once,\n"
+    "                    links and special files empty, --min-size applied. The folders are\n"
+    "                    those of the export, under its start; the disk is not read\n"
+    "  --history         list the saved scans of PATH, newest first: when (UTC), the size limit\n"
+    "                    and the total; PATH is not scanned (it may be gone)\n"
+    "  --drives          print the drives that this computer has, as the program lists them\n"
+    "  --sysinfo         print the system information that the program shows\n"
+    "  --                end of options (for a PATH that begins with a dash)\n"
+    "  --version         print the program's version\n"
+    "  -h, --help        print this help\n"
+    "\n"
+    "PATH is resolved as the system resolves it: 'link/..' is the parent of the link's target,\n"
+    "and a PATH that ends in '/' or '/.' is the folder a link there points to; only a last\n"
+    "name without a trailing '/' is taken as a link and not followed.\n"
+    "\n"
+    "Folders below PATH that cannot be read are left out and counted in a note on stderr (the\n"
+    "total is then a lower bound); --unreadable names them. With --import, --unreadable names the\n"
+    "folders the export marks read_error (the first 1000 of the file), and a note on stderr\n"
+    "counts those it does not name.\n"
+    "\n"
+    "The scan history lies in $XDG_DATA_HOME/Quarvel/history (~/.local/share/Quarvel/history\n"
+    "when XDG_DATA_HOME is not set); it keeps the last 10 scans of each PATH and size limit and\n"
+    "one a month for a year, at most 200 MB in all. Files there that are damaged or not the\n"
+    "program's are passed over with a note on stderr.\n"
+    "\n"
+    "Exit status: 0 on success (also when some folders below PATH could not be read), 1 when\n"
+    "PATH does not exist, is not a folder or cannot be examined or read (or the scan cannot\n"
+    "finish, or cannot be saved), 2 for bad arguments.\n";
+
+template <typename T>
+bool ParseNumber(std::string_view aText, T& aValue)
+{
+    if (aText.empty() || aText.front() < '0' || aText.front() > '9')
+        return false; // no sign, no blanks
+    const auto [end, error] = std::from_chars(aText.data(), aText.data() + aText.size(), aValue);
+    return error == std::errc() && end == aText.data() + aText.size();
+}
+
+// The options that only switch something on.
+constexpr std::pair<std::string_view, bool TOptions::*> kSwitches[] = {
+    {"--list", &TOptions::FList},       {"--null", &TOptions::FNull},         {"--drives", &TOptions::FDrives},
+    {"--sysinfo", &TOptions::FSysInfo}, {"--progress", &TOptions::FProgress}, {"--quiet", &TOptions::FQuiet},
+    {"--stats", &TOptions::FStats},     {"--save", &TOptions::FSave},         {"--no-save", &TOptions::FNoSave},
+    {"--compare", &TOptions::FCompare}, {"--history", &TOptions::FHistory},   {"--help", &TOptions::FHelp},
+    {"-h", &TOptions::FHelp},           {"--version", &TOptions::FVersion},   {"--unreadable", &TOptions::FUnreadable},
+};
+
+bool TakesValue(std::string_view aName)
+{
+    return aName == "--min-size" || aName == "--top" || aName == "--largest" || aName == "--export" ||
+        aName == "--import";
+}
+
+// An option given with its value (TakesValue). Returns the exit status to end with, or nothing.
+std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TOptions& aOptions)
+{
+    aOptions.FCountOptions = aOptions.FCountOptions || aName == "--min-size" || aName == "--top";
+    if (aName == "--min-size") {
+        if (!ParseNumber(aValue, aOptions.FMinSize))
+            return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '" +
+                              std::string(aValue) + "'");
+    } else if (aName == "--top") {
+        if (!ParseNumber(aValue, aOptions.FTop))
+            return UsageError("--top needs a whole number from 0, not '" + std::string(aValue) + "'");
+    } else if (aName == "--largest") {
+        std::size_t count = 0;
+        if (!ParseNumber(aValue, count))
+            return UsageError("--largest needs a whole number from 0, not '" + std::string(aValue) + "'");
+        aOptions.FLargest = count;
+    } else if (aName == "--export") {
+        aOptions.FExport = std::string(aValue);
+    } else {
+        aOptions.FImport = std::string(aValue);
+    }
+    return std::nullopt;
+}
+
+// Whether the options given go together, once all are read; the last word on --null and --list.
+std::optional<int> CheckCombination(TOptions& aOptions)
+{
+    if (aOptions.FDrives || aOptions.FSysInfo) {
+        if (aOptions.FPath || aOptions.FList || aOptions.FNull || aOptions.FLargest || aOptions.FUnreadable)
+            return UsageError("--drives and --sysinfo take no PATH");
+        return std::nullopt;
+    }
+    if (aOptions.FHistory &&
+        (aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList || aOptions.FNull ||
+         aOptions.FLargest || aOptions.FUnreadable))
+        return UsageError("--history takes no other option but PATH");
+    if (aOptions.FExport &&
+        (aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList ||
+         aOptions.FNull || aOptions.FLargest || aOptions.FStats || aOptions.FProgress || aOptions.FCountOptions ||
+         aOptions.FUnreadable))
+        return UsageError("--export takes no other option but --quiet (it writes every file)");
+    if (aOptions.FImport) {
+        if (aOptions.FExport || aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave ||
+            aOptions.FLargest || aOptions.FStats || aOptions.FProgress)
+            return UsageError("--import goes only with --min-size, --top, --list, --unreadable, --null and --quiet");
+        if (aOptions.FPath)
+            return UsageError("--import takes no PATH");
+        if (aOptions.FList && aOptions.FUnreadable)
+            return UsageError("--list and --unreadable exclude each other");
+        if (aOptions.FNull && !aOptions.FUnreadable)
+            aOptions.FList = true;
+        return std::nullopt;
+    }
+    if (aOptions.FUnreadable && (aOptions.FList || aOptions.FLargest || aOptions.FCompare))
+        return UsageError("--unreadable goes with neither --list, --largest nor --compare");
+    if (aOptions.FCompare && aOptions.FLargest)
+        return UsageError("--compare and --largest exclude each other");
+    if (aOptions.FNoSave && !aOptions.FCompare)
+        return UsageError("--no-save goes with --compare");
+    if (aOptions.FNoSave && aOptions.FSave)
+        return UsageError("--save and --no-save exclude each other");
+    if (aOptions.FList && aOptions.FLargest)
+        return UsageError("--list and --largest exclude each other");
+    if (aOptions.FNull && !aOptions.FLargest && !aOptions.FUnreadable)
+        aOptions.FList = true;
+    if (aOptions.FProgress && aOptions.FQuiet)
+        return UsageError("--progress and --quiet exclude each other");
+    if (!aOptions.FPath)
+        return UsageError("no PATH given");
+    return std::nullopt;
+}
+
+} // namespace
+
+int UsageError(const std::string& aMessage)
+{
+    std::fprintf(stderr, "quarvel-scan: %s\n", aMessage.c_str());
+    std::fputs("Try 'quarvel-scan --help' for more information.\n", stderr);
+    return 2;
+}
+
+std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
+{
+    bool endOfOptions = false;
+    for (int i = 1; i < aArgc; ++i) {
+        std::string_view arg = aArgv[i];
+        if (endOfOptions || arg.empty() || arg.front() != '-' || arg == "-") {
+            if (aOptions.FPath)
+                return UsageError("only one PATH may be given");
+            aOptions.FPath = std::string(arg);
+            continue;
+        }
+        if (arg == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        // "--name=value" or "--name value"
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (TakesValue(name)) {
+            if (!value && i + 1 >= aArgc)
+                return UsageError("option '" + std::string(name) + "' needs a value");
+            if (const std::optional<int> end = TakeValue(name, value ? *value : aArgv[++i], aOptions))
+                return end;
+            continue;
+        }
+        if (value)
+            return UsageError("option '" + std::string(name) + "' takes no value");
+        const auto* known = std::find_if(std::begin(kSwitches), std::end(kSwitches),
+                                         [name](const auto& aSwitch) { return aSwitch.first == name; });
+        if (known == std::end(kSwitches))
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        aOptions.*(known->second) = true;
+    }
+    if (aOptions.FHelp) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (aOptions.FVersion) {
+        std::printf("quarvel-scan %s\n", GetAppVersion().c_str());
+        return 0;
+    }
+    return CheckCombination(aOptions);
+}

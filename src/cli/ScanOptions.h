@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quarvel-scan's command line: its options, how they are read, and which go together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct TOptions {
+    std::int64_t FMinSize = 0;
+    std::size_t FTop = 10;
+    std::optional<std::size_t> FLargest;
+    bool FList = false;
+    bool FNull = false;
+    bool FDrives = false;
+    bool FSysInfo = false;
+    bool FHelp = false;
+    bool FVersion = false;
+    bool FUnreadable = false;
+    bool FProgress = false;
+    bool FQuiet = false;
+    bool FStats = false;
+    bool FSave = false;
+    bool FNoSave = false;
+    bool FCompare = false;
+    bool FHistory = false;
+    bool FCountOptions = false; // --min-size or --top given
+    std::optional<std::string> FExport;
+    std::optional<std::string> FImport;
+    std::optional<std::string> FPath;
+};
+
+// Says what is wrong with the arguments on stderr; returns 2, the exit status for bad arguments.
+int UsageError(const std::string& aMessage);
+
+// Returns the exit status to end with, or nothing to go on.
+std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions);
