@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,6 +146,7 @@ private slots:
     {
         const std::string root = FTree.path().toStdString();
         QVERIFY(::chdir(root.c_str()) == 0);
+        const std::string tooLong = root + "/" + std::string(300, 'n');
         const TStartupFolders result = CheckStartupFolders({
             root + "/folder",
             "folder/inner",             // relative: from the current folder
@@ -153,10 +156,12 @@ private slots:
             root + "/pipe", // neither a folder nor a file
             root + "/link", // a link stands for its folder
             "",             // no path at all
+            tooLong,        // cannot be examined: not called missing
         });
         QCOMPARE(result.Folders, (TArgs{root + "/folder", root + "/folder/inner"}));
         QCOMPARE(result.SavedScans, (TArgs{root + "/file.txt"}));
-        QCOMPARE(result.Problems, (TArgs{root + "/missing does not exist.", root + "/pipe is not a folder."}));
+        QCOMPARE(result.Problems, (TArgs{root + "/missing does not exist.", root + "/pipe is not a folder.",
+                                         tooLong + " cannot be examined: " + std::strerror(ENAMETOOLONG)}));
     }
 
     void startsOnTheDrivesScreenAndNamesWhatCannotBeOpened()

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/core/AppTypes.h"
+#include "engine/core/TranslationSupport.h"
 #include "platform/FolderWalk.h"
 #include "platform/PathUtil.h"
+#include "platform/StringUtil.h"
 
 #include <string>
 
@@ -20,4 +22,23 @@ inline bool SavedScanFolderIsHere(const TScanItemInfo& aItem)
     std::string reason;
     return !aItem.Path.empty() && LexicalAbsolutePath(aItem.Path) == aItem.Path &&
         ExamineStartFolder(StartPathOf(aItem.Path), reason) == TStartKind::skFolder;
+}
+
+// Why a saved scan's folder cannot be scanned here, in the program's language; empty when it can.
+// Only a folder that is not there is called so: one that cannot be looked at says why.
+inline std::string SavedScanFolderAbsence(const TScanItemInfo& aItem)
+{
+    std::string reason;
+    if (aItem.Path.empty() || LexicalAbsolutePath(aItem.Path) != aItem.Path)
+        return Translate("There is no such folder here.");
+    switch (ExamineStartFolder(StartPathOf(aItem.Path), reason)) {
+    case TStartKind::skFolder: return {};
+    case TStartKind::skUnexamined:
+    case TStartKind::skUnreadable:
+    case TStartKind::skNoSearch: return FillPlaceholders(Translate("The folder cannot be read here: %s"), {reason});
+    case TStartKind::skMissing:
+    case TStartKind::skNotFolder:
+    case TStartKind::skLink: break;
+    }
+    return Translate("There is no such folder here.");
 }

@@ -191,6 +191,11 @@ TStartupFolders CheckStartupFolders(const std::vector<std::string>& aPaths)
         std::string path = LexicalAbsolutePath(given);
         std::error_code ec;
         const fs::file_status target = path.empty() ? fs::file_status() : fs::status(ToFsPath(path), ec);
+        // Only a path that is not there is called missing; one that cannot be looked at says why.
+        if (!path.empty() && ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+            result.Problems.push_back(FillPlaceholders(Translate("%s cannot be examined: %s"), {given, ec.message()}));
+            continue;
+        }
         if (!fs::exists(target)) {
             result.Problems.push_back(FillPlaceholders(Translate("%s does not exist."), {given}));
             continue;

@@ -35,7 +35,9 @@ void TfrDrivesFrame::DrivePopupMenuPopup()
     FmiRescan->setEnabled(menu.Rescan);
     FmiScanHere->setVisible(menu.Saved);
     FmiScanHere->setEnabled(menu.ScanHere);
-    FmiScanHere->setToolTip(menu.Saved && !menu.ScanHere ? Tr("There is no such folder here.") : QString());
+    FmiScanHere->setToolTip(menu.Saved && !menu.ScanHere && !entry->Model->OpenStop
+                                ? QString::fromStdString(SavedScanFolderAbsence(entry->Model->Info))
+                                : QString());
     FmiRemove->setEnabled(menu.Remove);
     FmiOpen->setVisible(!menu.Saved);
     FmiOpen->setEnabled(menu.OpenAndInfo);

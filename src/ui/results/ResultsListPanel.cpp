@@ -85,9 +85,7 @@ void TResultsListPanel::SetRows(std::vector<std::unique_ptr<TFolderListBoxItem>>
 {
     const int current = FList->CurrentRow();
     const std::string currentPath = current >= 0 ? FList->Item(current).FPath : std::string();
-    FList->Clear();
-    for (auto& row : aRows)
-        FList->Append(std::move(row));
+    FList->SetItems(std::move(aRows));
     Sort();
     FList->setVisible(FList->Count() > 0);
     FtxtEmpty->setVisible(FList->Count() == 0);

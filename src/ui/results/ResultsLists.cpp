@@ -154,11 +154,11 @@ void TfrResultsFrame::PanelItemClick(int aRow)
         return;
     const TFolderListBoxItem& item = list->Item(aRow);
     const std::string path = item.FPath; // the rows are rebuilt below
-    if (FListView == TListView::lvUnreadable)
-        ShowFileInFolder(path); // its row in the folder that holds it
-    else if (item.FIsFolder)
+    // An unreadable folder is shown as a row of the folder that holds it, as a largest file is.
+    const bool inItsFolder = FListView == TListView::lvUnreadable || FListView == TListView::lvLargest;
+    if (item.FIsFolder && FListView != TListView::lvUnreadable)
         ShowFolder(path);
-    else if (FListView == TListView::lvLargest)
+    else if (inItsFolder)
         ShowFileInFolder(path);
 }
 

@@ -233,6 +233,14 @@ void TFolderListBox::Clear()
     viewport()->update();
 }
 
+void TFolderListBox::SetItems(std::vector<std::unique_ptr<TFolderListBoxItem>> aItems)
+{
+    Clear();
+    FItems = std::move(aItems);
+    UpdateScrollBar();
+    viewport()->update();
+}
+
 void TFolderListBox::Append(std::unique_ptr<TFolderListBoxItem> aItem)
 {
     FItems.push_back(std::move(aItem));

@@ -58,6 +58,8 @@ public:
     explicit TFolderListBox(QWidget* aParent = nullptr);
     void Clear();
     void Append(std::unique_ptr<TFolderListBoxItem> aItem);
+    // All rows at once (the list's scroll range is worked out once, not per row).
+    void SetItems(std::vector<std::unique_ptr<TFolderListBoxItem>> aItems);
     // Puts the rows in a new order (stable); the current row moves with its item.
     void Sort(const std::function<bool(const TFolderListBoxItem&, const TFolderListBoxItem&)>& aLess);
     int Count() const { return static_cast<int>(FItems.size()); }
