@@ -160,8 +160,9 @@ private slots:
         });
         QCOMPARE(result.Folders, (TArgs{root + "/folder", root + "/folder/inner"}));
         QCOMPARE(result.SavedScans, (TArgs{root + "/file.txt"}));
-        QCOMPARE(result.Problems, (TArgs{root + "/missing does not exist.", root + "/pipe is not a folder.",
-                                         tooLong + " cannot be examined: " + std::strerror(ENAMETOOLONG)}));
+        QCOMPARE(result.Problems,
+                 (TArgs{root + "/missing does not exist.", root + "/pipe is not a folder.",
+                        tooLong + " cannot be examined: " + std::strerror(ENAMETOOLONG)}));
     }
 
     void startsOnTheDrivesScreenAndNamesWhatCannotBeOpened()
