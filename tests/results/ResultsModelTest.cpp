@@ -2,6 +2,7 @@
 // The results model on real scans of small temporary trees (sparse files of exact sizes).
 #include "engine/results/ResultsModel.h"
 #include "scan/TempTree.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using scantest::MakeFile;
+using testsupport::RunUnprivileged;
 using testsupport::TTempFolder;
 
 namespace {
@@ -40,27 +42,6 @@ std::int64_t SumOf(const std::vector<TListedItem>& aItems)
 {
     return std::accumulate(aItems.begin(), aItems.end(), std::int64_t{0},
                            [](std::int64_t aSum, const TListedItem& aItem) { return aSum + aItem.Size; });
-}
-
-// Permissions do not bind root: as root, aCheck runs in a child process as "nobody", to whom
-// aTemp is handed; the child's exit status carries its expectations back.
-bool RunUnprivileged(const TTempFolder& aTemp, const std::function<void()>& aCheck)
-{
-    if (::geteuid() != 0) {
-        aCheck();
-        return true;
-    }
-    if (::fchown(aTemp.Fd(), 65534, 65534) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        aCheck();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct TLevelCase {

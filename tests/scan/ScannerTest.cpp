@@ -7,6 +7,7 @@
 #include "engine/scan/Scanner.h"
 #include "platform/FolderWalk.h"
 #include "support/LogFolderText.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 
 using namespace scantest;
+using testsupport::RunUnprivileged;
 
 namespace {
 
@@ -39,29 +41,6 @@ std::vector<std::string> KeysAbove(const std::string& aKey)
         keys.push_back(key);
     }
     return keys;
-}
-
-// Permissions do not bind root: as root, aCheck runs in a child process as "nobody", to whom
-// aTemp is handed. Its expectations count there; the child's exit status carries them back.
-bool RunUnprivileged(const TTempFolder& aTemp, const std::function<void()>& aCheck)
-{
-    if (::geteuid() != 0) {
-        aCheck();
-        return true;
-    }
-    if (::fchown(aTemp.Fd(), 65534, 65534) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        aCheck();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Expected map for a tree in aTemp given as (relative folder, total) pairs plus the keys above.
