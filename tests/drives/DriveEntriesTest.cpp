@@ -169,8 +169,9 @@ TEST(EntryState, CancelStopsTheWalk)
     TScanItemInfo item;
     auto scanner = TScanner::Create();
     BeginScan(item, scanner);
-    scanner->Scan(TScanTrees::Get().Wide, 0); // as the screen starts it
+    // Cancelled before the walk starts, so that a fast walk cannot finish first.
     CancelScan(item);
+    scanner->Scan(TScanTrees::Get().Wide, 0);
     EXPECT_FALSE(scanner->Wait()); // stopped: never reports done
     EXPECT_EQ(TickEntry(item), TTickResult::trNothing);
     EXPECT_EQ(item.Status, TScanItemStatus::isReadyForScan);
@@ -181,8 +182,8 @@ TEST(EntryState, ReplacingARunningScannerStopsItButLeavesAFinishedOneAlone)
     TScanItemInfo item;
     auto first = TScanner::Create();
     BeginScan(item, first);
-    first->Scan(TScanTrees::Get().Wide, 0);
     BeginScan(item, HeldScanner());
+    first->Scan(TScanTrees::Get().Wide, 0); // too late: the replacement stopped it
     EXPECT_FALSE(first->Wait());
 
     auto done = FinishedScanner();

@@ -657,13 +657,22 @@ TEST(ScannerLifetime, StopEarlyOrLateAndReleaseAfterTheThread)
     for (int i = 0; i < 300; ++i)
         MakeFile(temp.Fd(), "d" + std::to_string(i % 20) + "/s" + std::to_string(i) + "/f", 100);
 
-    // Stop right after Scan: the thread may not even have started.
-    std::shared_ptr<TScanner> early = TScanner::Create();
-    early->Scan(temp.Path(), 0);
-    early->Stop();
-    EXPECT_FALSE(early->Wait());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(early->ScanDone());
+    // Stop right after Scan: the thread may not even have started, or (on a
+    // busy machine) may already have finished. Either way the outcome is
+    // whole: a stopped scan is never called done, a finished one is exact.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::shared_ptr<TScanner> early = TScanner::Create();
+        early->Scan(temp.Path(), 0);
+        early->Stop();
+        const bool finished = early->Wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(early->ScanDone(), finished);
+        if (finished)
+            EXPECT_EQ(early->FolderSize(temp.Path()), 300 * 100);
+        else
+            EXPECT_FALSE(early->FolderSize(temp.Path()).has_value());
+    }
 
     // A stop before Scan is not undone by it.
     std::shared_ptr<TScanner> before = TScanner::Create();
