@@ -224,8 +224,15 @@ void PrintStats(const TScanner& aScanner, double aSeconds)
     std::snprintf(elapsed, sizeof elapsed, "%.2f s", aSeconds);
     const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + " seen, " + FormatCount(counts.FCounted) +
         " counted, " + FoldersText(counts.FFolders) + ", " + FormatCount(counts.FUnreadable) + " unreadable folders, " +
-        (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds))) + "\n";
-    std::fputs(text.c_str(), stderr);
+        (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds)));
+    std::string index;
+    if (const auto& files = aScanner.Files(); files && files->EntryCount() > 0) {
+        char perEntry[32];
+        std::snprintf(perEntry, sizeof perEntry, "%.1f",
+                      static_cast<double>(files->Bytes()) / static_cast<double>(files->EntryCount()));
+        index = ", index " + FormatCount(files->Bytes() / 1024) + " KiB (" + perEntry + " bytes an entry)";
+    }
+    std::fputs((text + index + "\n").c_str(), stderr);
 }
 
 // aText right-aligned in aColumns characters (not bytes: the minus sign takes three).

@@ -12,13 +12,26 @@
 #include <string>
 #include <vector>
 
-// One folder that the walk entered.
+#include "platform/WalkEntries.h"
+
+// What became of a folder the walk met.
+enum class TFolderState : std::uint8_t {
+    fsListed,     // opened and listed (wholly or in part)
+    fsNotOpened,  // it could not be opened (no permission, an I/O error): nothing in it is known
+    fsOtherMount, // another mounted file system (or another mount of this one): not entered
+    fsGone,       // gone, or no folder any more, when the walk came to open it
+};
+
+// One folder that the walk met.
 struct TWalkFolder {
     static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
     std::size_t FParent = kNoParent; // index of the folder that lists it; kNoParent for the start
     std::string FName;               // its name as listed (raw bytes); empty for the start
     std::int64_t FBytes = 0;         // sizes of its counted files (not below it), saturated
     bool FCounted = false;           // at least one file directly in it was counted
+    TFolderState FState = TFolderState::fsListed;
+    std::int64_t FOwnSize = 0; // the folder's own size and space (not its entries')
+    std::int64_t FOwnAllocated = 0;
 };
 
 // A folder below the start that the walk could not read, wholly or in part.
@@ -57,6 +70,11 @@ struct TFolderWalk {
     // The walk ran out of file descriptors and could not wait for one: the result is incomplete
     // and must not be shown as a total.
     bool FOutOfDescriptors = false;
+    // Every entry below the start that is not a folder, by folder (TWalkOptions::KeepEntries;
+    // empty otherwise). A file with several names is here once per name.
+    TWalkEntries FEntries;
+    // The folders of another mount (FState fsOtherMount) with that mount's device number.
+    std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts;
     // How many times the walk opened a folder (a measure of its work that does not depend on
     // the machine's speed).
     std::uint64_t FOpenCalls = 0;
@@ -149,6 +167,8 @@ struct TWalkOptions {
     // How many of the biggest counted files to keep (TFolderWalk::FLargest); 0 keeps none. Each
     // thread keeps its own in a bounded heap, so the cost does not grow with the tree.
     std::size_t LargestFiles = 0;
+    // Keep every entry met (TFolderWalk::FEntries), and each folder's own facts.
+    bool KeepEntries = false;
     // Called before every folder below the start is opened (see TWalkHook); empty for none.
     TWalkHook Hook{};
     // When given, receives what the walk finds as it goes; it must outlive the walk.

@@ -30,6 +30,9 @@ std::vector<TWalkFolder> TakeWalkFolders(TNodes& aNodes, TParentOf aParentOf)
         folder.FName = std::move(node.FName);
         folder.FBytes = node.FBytes;
         folder.FCounted = node.FCounted;
+        folder.FOwnSize = node.FOwnSize;
+        folder.FOwnAllocated = node.FOwnAllocated;
+        folder.FState = node.FState;
     }
     return folders;
 }

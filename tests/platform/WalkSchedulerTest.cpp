@@ -61,7 +61,8 @@ TRun Walk(const TTempFolder& aTemp, TWalkOptions aOptions, bool aStopped = false
     {
         TWalkScheduler walk(aOptions, stopped, budget, progress, aTemp.Path());
         const int fd = ::open(aTemp.Path().c_str(), TWalkFolderCache::kDirFlags);
-        walk.Run(fd, IdentityOf(fd), aOptions.Threads);
+        TOwnFacts facts;
+        walk.Run(fd, IdentityOf(fd, facts), facts, aOptions.Threads);
         run.FFolders = walk.TakeFolders();
         run.FUnreadable = walk.Unreadable();
         run.FOpens = walk.Opens();

@@ -13,8 +13,12 @@ TEST(WalkShared, TakeWalkFoldersKeepsTheOrderAndMovesTheNamesOut)
         std::string FName;
         std::int64_t FBytes;
         bool FCounted;
+        std::int64_t FOwnSize = 4096;
+        std::int64_t FOwnAllocated = 8192;
+        TFolderState FState = TFolderState::fsListed;
     };
     std::deque<TNode> nodes{{-1, "", 5, true}, {0, "sub", 0, false}, {1, "deeper", 7, true}};
+    nodes[1].FState = TFolderState::fsOtherMount;
     const std::vector<TWalkFolder> folders = TakeWalkFolders(nodes, [](const TNode& aNode) {
         return aNode.FParent < 0 ? TWalkFolder::kNoParent : static_cast<std::size_t>(aNode.FParent);
     });
@@ -25,6 +29,8 @@ TEST(WalkShared, TakeWalkFoldersKeepsTheOrderAndMovesTheNamesOut)
     EXPECT_EQ(folders[1].FBytes, 0);
     EXPECT_FALSE(folders[1].FCounted);
     EXPECT_TRUE(folders[2].FCounted);
+    EXPECT_EQ(folders[1].FState, TFolderState::fsOtherMount);
+    EXPECT_EQ(folders[2].FOwnAllocated, 8192);
     EXPECT_TRUE(nodes[2].FName.empty()) << "moved out";
 }
 

@@ -601,7 +601,9 @@ TEST_F(QuarvelScanCommand, ProgressAndStatsGoToStderrOnly)
     EXPECT_EQ(stats.FOut, list.FOut);
     const std::string expected = "quarvel-scan: 7 files seen, 7 counted, 8 folders, 0 unreadable folders, ";
     EXPECT_EQ(stats.FErr.rfind(expected, 0), 0u) << stats.FErr;
-    EXPECT_TRUE(stats.FErr.ends_with(" s\n")) << stats.FErr;
+    // The time, then what the index of every entry takes.
+    EXPECT_NE(stats.FErr.find(" s, index "), std::string::npos) << stats.FErr;
+    EXPECT_TRUE(stats.FErr.ends_with(" bytes an entry)\n")) << stats.FErr;
     EXPECT_EQ(std::count(stats.FErr.begin(), stats.FErr.end(), '\n'), 1);
     // A size limit: the files seen stay, those counted are the bigger ones.
     const TRun limited = RunScan(FScratch, {"--top", "0", "--min-size", "1000", "--stats", FTree.Path()});

@@ -508,6 +508,8 @@ void TScanner::TakeScan(TFolderWalk& aWalk)
     FUnreadableList = UnreadableOf(aWalk, FStartKey);
     FWalkUnreadable = FUnreadableList;
     FLargest = LargeFilesOf(aWalk, FStartKey);
+    if (FWalked)
+        FFiles = TFileIndex::FromWalk(aWalk, FStartKey);
     FFolders = BuildFolderTree(aWalk, FStartKey, FAbove);
 }
 
@@ -611,9 +613,11 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                     throw std::bad_alloc();
                 TFolderWalk found;
                 if (walk)
-                    found = WalkFolderTree(
-                        walkPath, FStopped,
-                        {.FileSizeLimit = FFileSizeLimit, .LargestFiles = FKeepLargest, .Progress = &FProgress});
+                    found = WalkFolderTree(walkPath, FStopped,
+                                           {.FileSizeLimit = FFileSizeLimit,
+                                            .LargestFiles = FKeepLargest,
+                                            .KeepEntries = !aBase,
+                                            .Progress = &FProgress});
                 outOfDescriptors = found.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
                     if (aBase)

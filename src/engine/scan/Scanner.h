@@ -3,6 +3,7 @@
 // folder, answered by folder key. See Scan() for the contract.
 #pragma once
 
+#include "engine/scan/FileIndex.h"
 #include "platform/FolderWalk.h"
 
 #include <atomic>
@@ -195,6 +196,9 @@ public:
     // holds fewer. A file with several names (hard links) is here once per name, as the totals
     // count it.
     const std::vector<TLargeFile>& LargestFiles() const { return FLargest; }
+    // Every folder and entry a finished scan met below its start (nullptr before, and for a
+    // saved scan or a refresh, which do not keep one).
+    const std::shared_ptr<const TFileIndex>& Files() const { return FFiles; }
 
     // What the walk has found so far; any thread may ask at any time, without waiting for the
     // walk. The figures only grow; once the scan is done they are its final counts.
@@ -270,6 +274,7 @@ private:
     bool FWalked = false; // the start was a folder and was walked
     TFolderTree FFolders;
     std::vector<TLargeFile> FLargest;
+    std::shared_ptr<const TFileIndex> FFiles;
     std::uint64_t FUnreadable = 0;
     std::vector<TUnreadableFolder> FUnreadableList; // sorted by key
     // What the walk itself found unreadable (sorted), for the log once the walk has ended.

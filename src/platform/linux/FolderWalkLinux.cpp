@@ -53,7 +53,8 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
             result.FStart = TWalkStart::wsLink;
         return result;
     }
-    const TMountIdentity rootId = IdentityOf(root.Get());
+    TOwnFacts rootFacts;
+    const TMountIdentity rootId = IdentityOf(root.Get(), rootFacts);
     if (!rootId.FValid)
         return result;
     result.FStart = TWalkStart::wsFolder;
@@ -65,8 +66,12 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     // The walk owns the start's descriptor from here and closes it when it ends.
     const unsigned threads =
         ThreadsWithinDescriptorLimit(aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
-    walk.Run(root.Release(), rootId, threads);
+    walk.Run(root.Release(), rootId, rootFacts, threads);
     result.FFolders = walk.TakeFolders();
+    if (aOptions.KeepEntries) {
+        result.FEntries = walk.TakeEntries();
+        result.FOtherMounts = walk.TakeOtherMounts();
+    }
     result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FUnreadableFolders = walk.TakeUnreadableFolders();

@@ -44,6 +44,24 @@ inline TMountIdentity IdentityOf(int aFd)
     return IdentityFromStatx(stx);
 }
 
+// A folder's own size and space, read with its identity in the same call.
+struct TOwnFacts {
+    std::int64_t FSize = 0;
+    std::int64_t FAllocated = 0;
+};
+
+// IdentityOf, with the folder's own size and space in aFacts.
+inline TMountIdentity IdentityOf(int aFd, TOwnFacts& aFacts)
+{
+    struct statx stx {};
+    constexpr unsigned kMask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_SIZE | STATX_BLOCKS;
+    if (statx(aFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kMask, &stx) != 0)
+        return {};
+    aFacts.FSize = static_cast<std::int64_t>(stx.stx_size);
+    aFacts.FAllocated = static_cast<std::int64_t>(stx.stx_blocks) * 512;
+    return IdentityFromStatx(stx);
+}
+
 // The mount an entry of the open folder aDir belongs to, with links not followed and automounts
 // not triggered: a folder on which another file system is mounted shows that file system's
 // device and mount. FValid false, with aError set, when it cannot be examined.

@@ -7,6 +7,7 @@
 // which keeps a deep walk's cost proportional to its folders.
 #pragma once
 
+#include "platform/FolderWalk.h"
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/WalkDescriptorBudget.h"
 
@@ -24,7 +25,10 @@ struct TWalkNode {
     std::uint32_t FDepth = 0;     // names below the start (0 for the start)
     std::string FName;
     std::int64_t FBytes = 0;
+    std::int64_t FOwnSize = 0; // the folder's own facts, read when it is opened
+    std::int64_t FOwnAllocated = 0;
     bool FCounted = false;
+    TFolderState FState = TFolderState::fsListed;
     // The rest is guarded by the walk's lock.
     std::uint64_t FInode = 0;    // set when opened: tells whether ".." of a sub-folder leads back here
     int FFd = -1;                // open for sub-folders still to be opened; may be dropped and reopened

@@ -16,38 +16,12 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
-
-namespace {
-
-constexpr std::size_t kListBufferSize = 64 * 1024;
-// A folder whose listing takes more than one read hands its files out in shares of this many, so
-// that the threads size a very large folder together.
-constexpr std::size_t kBatchFiles = 2048;
-// The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
-constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
-
-// File systems whose getdents64 fills the buffer until the folder ends: on them a listing that
-// leaves room for one more record of any size is complete, which saves the call that would only
-// report the end. (Network and FUSE file systems may hand out a folder in smaller pieces.)
-bool ListsWholeFolderPerCall(int aFd)
-{
-    struct statfs fs {};
-    if (::fstatfs(aFd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-    case 0x01021994UL: // tmpfs
-        return true;
-    default: return false;
-    }
-}
 
 // What a thread found since it last published to its progress slot, in plain counters: the
 // slot's atomics are touched once per read of a listing or share of files, never per file.
-struct TTally {
+struct TWalkTally {
     std::uint64_t FFiles = 0;
     std::uint64_t FCounted = 0;
     std::uint64_t FAllocated = 0; // bytes
@@ -78,6 +52,33 @@ struct TTally {
     }
 };
 
+namespace {
+
+constexpr std::size_t kListBufferSize = 64 * 1024;
+// A folder whose listing takes more than one read hands its files out in shares of this many, so
+// that the threads size a very large folder together.
+constexpr std::size_t kBatchFiles = 2048;
+// The largest record getdents64 writes: header, a 255-byte name and its NUL, rounded up to 8.
+constexpr long kMaxEntrySize = (offsetof(struct dirent64, d_name) + 256 + 7) / 8 * 8;
+
+// File systems whose getdents64 fills the buffer until the folder ends: on them a listing that
+// leaves room for one more record of any size is complete, which saves the call that would only
+// report the end. (Network and FUSE file systems may hand out a folder in smaller pieces.)
+bool ListsWholeFolderPerCall(int aFd)
+{
+    struct statfs fs {};
+    if (::fstatfs(aFd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default: return false;
+    }
+}
+
 void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -100,7 +101,7 @@ std::unique_lock<std::mutex> LockBriefly(std::mutex& aLock)
     return std::unique_lock(aLock);
 }
 
-void CountFile(TWalkNode& aNode, std::int64_t aSize, std::int64_t aLimit, TTally& aTally)
+void CountFile(TWalkNode& aNode, std::int64_t aSize, std::int64_t aLimit, TWalkTally& aTally)
 {
     if (aSize > aLimit) {
         aNode.FBytes = SaturatedAdd(aNode.FBytes, aSize);
@@ -119,30 +120,56 @@ void OfferLargest(TLargestFilesHeap<TWalkNode>& aLargest, std::int64_t aSize, co
         aLargest.Offer(aSize, &aFolder, aName, ParentOf);
 }
 
-// Looks up an entry the listing left unsure (DT_UNKNOWN) or a regular file sized here: its kind
-// in aType, a regular file's size and space. False when it is to be passed over: gone, or not to
-// be examined (then aError gets the errno value unless it holds one, e.g. a folder that may be
-// read but not searched).
-inline bool StatEntry(int aFd, const char* aName, unsigned char& aType, std::int64_t& aSize, bool& aRegular,
-                      TTally& aTally, int& aError)
+// Looks up an entry: its facts in aStat, its kind in aType when the listing left it unsure
+// (DT_UNKNOWN). False when it is to be passed over: gone (aGone), or not to be examined (then
+// aError gets the errno value unless it holds one, e.g. a folder that may be read but not searched).
+inline bool StatEntry(int aFd, const char* aName, struct stat& aStat, unsigned char& aType, int& aError, bool& aGone)
 {
-    struct stat st {};
-    if (::fstatat(aFd, aName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT && aError == 0)
+    if (::fstatat(aFd, aName, &aStat, AT_SYMLINK_NOFOLLOW) != 0) {
+        aGone = errno == ENOENT;
+        if (!aGone && aError == 0)
             aError = errno;
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(aStat.st_mode))
         aType = DT_DIR;
-    } else if (S_ISREG(st.st_mode)) {
-        aSize = st.st_size;
-        aRegular = true;
-        aTally.TakeSpace(st);
-    }
-    if (aType == DT_UNKNOWN)
-        ++aTally.FFiles;
+    else if (S_ISREG(aStat.st_mode))
+        aType = DT_REG;
+    else if (aType == DT_UNKNOWN || aType == DT_DIR)
+        aType = S_ISLNK(aStat.st_mode) ? DT_LNK : DT_FIFO; // any kind that is neither
     return true;
 }
+
+std::int64_t SpaceOf(const struct stat& aStat)
+{
+    constexpr blkcnt_t kMaxBlocks = std::numeric_limits<blkcnt_t>::max() / 1024;
+    return static_cast<std::int64_t>(std::clamp<blkcnt_t>(aStat.st_blocks, 0, kMaxBlocks)) * 512;
+}
+
+// What the walk keeps of an entry that is not a folder.
+TWalkEntry EntryOf(const char* aName, const struct stat& aStat)
+{
+    TWalkEntry entry;
+    entry.Name = aName;
+    entry.Modified = static_cast<std::int64_t>(aStat.st_mtim.tv_sec);
+    if (S_ISREG(aStat.st_mode)) {
+        entry.Size = static_cast<std::int64_t>(aStat.st_size);
+        entry.Allocated = SpaceOf(aStat);
+        if (aStat.st_nlink > 1) {
+            entry.Names = static_cast<std::uint32_t>(std::min<nlink_t>(aStat.st_nlink, 0xFFFFFFFFu));
+            entry.Inode = static_cast<std::uint64_t>(aStat.st_ino);
+        }
+    } else if (S_ISLNK(aStat.st_mode)) {
+        entry.Kind = TEntryKind::ekLink;
+        entry.Size = static_cast<std::int64_t>(aStat.st_size);
+        entry.Allocated = SpaceOf(aStat);
+    } else {
+        entry.Kind = TEntryKind::ekOther;
+    }
+    return entry;
+}
+
+TWalkEntry UnexaminedEntry(const char* aName) { return {.Name = aName, .Kind = TEntryKind::ekUnexamined}; }
 
 } // namespace
 
@@ -150,6 +177,7 @@ TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<b
                                TDescriptorBudget& aBudget, TWalkProgress& aProgress, const std::string& aStartPath)
     : FLimit(aOptions.FileSizeLimit),
       FKeepLargest(aOptions.LargestFiles),
+      FKeepEntries(aOptions.KeepEntries),
       FStopped(aStopped),
       FBeforeOpen(aOptions.Hook),
       FProgress(aProgress),
@@ -165,10 +193,12 @@ TWalkScheduler::~TWalkScheduler()
             FCache.CloseKept(node);
 }
 
-void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, unsigned aThreads)
+void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, const TOwnFacts& aRootFacts, unsigned aThreads)
 {
     FWholeListings = ListsWholeFolderPerCall(aRootFd);
     TWalkNode& root = FNodes.emplace_back();
+    root.FOwnSize = aRootFacts.FSize;
+    root.FOwnAllocated = aRootFacts.FAllocated;
     // The start stays open to the end: every other folder can be reached from it.
     FCache.Start(root, aRootFd, aRootId);
     FStack.push_back(&root);
@@ -176,7 +206,20 @@ void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, unsigned aT
     // Set before the helpers start; if fewer start, a lister sizes its shares itself.
     FThreads = aThreads;
     FLargest.assign(aThreads, TLargest(FKeepLargest));
-    RunWalkThreads(aThreads, [this](unsigned aIndex) { Work({FProgress.Slot(aIndex), FLargest[aIndex]}); });
+    FWriters.assign(aThreads, TEntryWriter(FEntryBlocks));
+    RunWalkThreads(aThreads, [this](unsigned aIndex) {
+        Work({FProgress.Slot(aIndex), FLargest[aIndex], FKeepEntries ? &FWriters[aIndex] : nullptr});
+    });
+}
+
+TWalkEntries TWalkScheduler::TakeEntries()
+{
+    std::vector<TEntryRun> runs;
+    for (TEntryWriter& writer : FWriters) {
+        std::vector<TEntryRun> mine = writer.TakeRuns();
+        runs.insert(runs.end(), mine.begin(), mine.end());
+    }
+    return {FEntryBlocks.Take(), std::move(runs), FNodes.size()};
 }
 
 std::vector<TWalkFolder> TWalkScheduler::TakeFolders()
@@ -287,7 +330,8 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TMine aMine)
     std::int64_t bytes = 0;
     bool counted = false;
     int error = 0;
-    TTally tally;
+    TWalkTally tally;
+    const auto folder = static_cast<std::uint32_t>(aBatch.FNode->FIndex);
     for (std::size_t pos = 0; pos < aBatch.FNames.size() && !Stopped();) {
         const char* name = aBatch.FNames.c_str() + pos;
         pos += std::strlen(name) + 1;
@@ -295,8 +339,12 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TMine aMine)
         if (::fstatat(aBatch.FFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT && error == 0)
                 error = errno;
+            if (errno != ENOENT && aMine.FEntries)
+                aMine.FEntries->Add(folder, UnexaminedEntry(name));
             continue;
         }
+        if (aMine.FEntries && !S_ISDIR(st.st_mode))
+            aMine.FEntries->Add(folder, EntryOf(name, st));
         if (!S_ISREG(st.st_mode))
             continue; // replaced by a folder or a link since the listing: counts as empty
         tally.TakeSpace(st);
@@ -442,15 +490,23 @@ int TWalkScheduler::OpenToList(TTurn& aTurn)
     if (fd < 0) {
         // Vanished, or turned into a link or a file since it was listed: nothing to count.
         // Anything else (no permission, an I/O error) leaves the totals short.
-        if (error != ENOENT && error != ENOTDIR && error != ELOOP && error != EXDEV && !FCache.Failed())
+        const bool gone = error == ENOENT || error == ENOTDIR || error == ELOOP || error == EXDEV;
+        node.FState = gone ? TFolderState::fsGone : TFolderState::fsNotOpened;
+        if (!gone && !FCache.Failed())
             NoteUnreadable(node, error);
         return -1;
     }
     // One check per folder, on the open descriptor: a folder that belongs to another mount is
     // not entered, whenever that mount was made.
-    const TMountIdentity id = IdentityOf(fd);
+    TOwnFacts facts;
+    const TMountIdentity id = IdentityOf(fd, facts);
+    node.FOwnSize = facts.FSize;
+    node.FOwnAllocated = facts.FAllocated;
     if (!id.FValid || !id.SameAs(FCache.RootIdentity())) {
         FCache.CloseFd(fd);
+        node.FState = id.FValid ? TFolderState::fsOtherMount : TFolderState::fsNotOpened;
+        if (id.FValid && FKeepEntries)
+            NoteOtherMount(node, id);
         return -1;
     }
     node.FInode = id.FInode; // read by others only under FLock, after it is handed over
@@ -466,6 +522,51 @@ void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, int& aError
     }
     if (aError == 0)
         aError = aSet.FError;
+}
+
+void TWalkScheduler::AddSubFolder(TTurn& aTurn, const char* aName)
+{
+    const std::size_t length = std::strlen(aName);
+    aTurn.FSubFolders.emplace_back(aTurn.FNames.size(), length);
+    aTurn.FNames.append(aName, length);
+}
+
+// An entry the listing did not call a folder: looked up, then counted as a file (links and
+// special files as files of size 0), kept, or (a folder after all) listed as a sub-folder.
+void TWalkScheduler::Examine(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TWalkTally& aTally,
+                             int& aError, TMine aMine, TTurn& aTurn)
+{
+    struct stat st {};
+    bool gone = false;
+    const unsigned char listed = aType;
+    if (!StatEntry(aFd, aName, st, aType, aError, gone)) {
+        if (!gone && aMine.FEntries)
+            aMine.FEntries->Add(static_cast<std::uint32_t>(aNode.FIndex), UnexaminedEntry(aName));
+        return;
+    }
+    if (aType == DT_DIR) {
+        AddSubFolder(aTurn, aName);
+        return;
+    }
+    if (listed == DT_UNKNOWN)
+        ++aTally.FFiles;
+    const bool regular = aType == DT_REG;
+    if (regular)
+        aTally.TakeSpace(st);
+    const std::int64_t size = regular ? static_cast<std::int64_t>(st.st_size) : 0;
+    CountFile(aNode, size, FLimit, aTally);
+    if (regular && size > FLimit)
+        OfferLargest(aMine.FLargest, size, aNode, aName);
+    if (aMine.FEntries)
+        aMine.FEntries->Add(static_cast<std::uint32_t>(aNode.FIndex), EntryOf(aName, st));
+}
+
+void TWalkScheduler::NoteOtherMount(const TWalkNode& aNode, const TMountIdentity& aId)
+{
+    const auto device = static_cast<std::uint64_t>(
+        makedev(static_cast<unsigned>(aId.FDevice >> 32), static_cast<unsigned>(aId.FDevice & 0xFFFFFFFFu)));
+    std::lock_guard lock(FUnreadableLock);
+    FOtherMounts.emplace_back(aNode.FIndex, device);
 }
 
 void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
@@ -490,7 +591,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
     std::size_t batchFiles = 0;
     int reads = 0;
     // Published once per read of the listing, not per file.
-    TTally tally;
+    TWalkTally tally;
     std::int64_t published = node.FBytes;
     unsigned seen = 0; // entries looked at, for an eye on a stop request now and then
     for (;;) {
@@ -519,20 +620,14 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
                 }
                 continue;
             }
-            std::int64_t size = 0;
-            bool regular = false;
-            if ((type == DT_REG || type == DT_UNKNOWN) && !StatEntry(fd, name, type, size, regular, tally, error))
-                continue;
             if (type == DT_DIR) {
-                const std::size_t length = std::strlen(name);
-                subFolders.emplace_back(names.size(), length);
-                names.append(name, length);
-            } else {
-                // Links and special files are listed as files of size 0.
-                CountFile(node, size, FLimit, tally);
-                if (regular && size > FLimit)
-                    OfferLargest(aMine.FLargest, size, node, name);
+                AddSubFolder(aTurn, name);
+                continue;
             }
+            if (type == DT_REG || type == DT_UNKNOWN || aMine.FEntries)
+                Examine(node, fd, name, type, tally, error, aMine, aTurn);
+            else
+                CountFile(node, 0, FLimit, tally); // links and special files are files of size 0
         }
         tally.Publish(slot, node.FBytes - published);
         published = node.FBytes;

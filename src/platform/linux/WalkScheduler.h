@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+struct TWalkTally;
+
 class TWalkScheduler {
 public:
     // aOptions gives the size limit, the folders kept open for later and the hook (the hook and
@@ -36,7 +38,7 @@ public:
     // Walks the tree below the start, open as aRootFd (the walk owns it from here) with identity
     // aRootId, with aThreads threads (fewer if the system refuses some); returns when done or
     // stopped. Once only.
-    void Run(int aRootFd, const TMountIdentity& aRootId, unsigned aThreads);
+    void Run(int aRootFd, const TMountIdentity& aRootId, const TOwnFacts& aRootFacts, unsigned aThreads);
 
     bool OutOfDescriptors() const { return FCache.Failed(); }
     std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
@@ -50,6 +52,10 @@ public:
     // The folders counted in Unreadable() (indexes into TakeFolders' result), each with the
     // system's text for the first error met in it.
     std::vector<TWalkUnreadable> TakeUnreadableFolders();
+    // Every entry kept (TWalkOptions::KeepEntries), by folder; call after TakeFolders.
+    TWalkEntries TakeEntries();
+    // The folders of another mount met, with that mount's device number (when keeping entries).
+    std::vector<std::pair<std::size_t, std::uint64_t>> TakeOtherMounts() { return std::move(FOtherMounts); }
 
 private:
     // The files of one very large folder that other threads help to size (guarded by FLock).
@@ -89,6 +95,7 @@ private:
     struct TMine {
         TWalkProgress::TSlot& FSlot;
         TLargest& FLargest;
+        TEntryWriter* FEntries; // nullptr when entries are not kept
     };
     void Work(TMine aMine);
     void SizeBatch(TFileBatch& aBatch, TMine aMine);
@@ -96,6 +103,10 @@ private:
     void FinishBatches(TBatchSet& aSet, TMine aMine);
     void HandOver(TTurn& aTurn);
     void List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine);
+    static void AddSubFolder(TTurn& aTurn, const char* aName);
+    void Examine(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TWalkTally& aTally, int& aError,
+                 TMine aMine, TTurn& aTurn);
+    void NoteOtherMount(const TWalkNode& aNode, const TMountIdentity& aId);
     // The descriptor to list the turn's folder from; -1 when it is not to be listed (gone, a link
     // now, unreadable, or on another mount).
     int OpenToList(TTurn& aTurn);
@@ -109,7 +120,10 @@ private:
 
     const std::int64_t FLimit;
     const std::size_t FKeepLargest;
-    std::vector<TLargest> FLargest; // one per thread
+    const bool FKeepEntries;
+    TEntryBlocks FEntryBlocks;
+    std::vector<TEntryWriter> FWriters; // one per thread
+    std::vector<TLargest> FLargest;     // one per thread
     const std::atomic<bool>& FStopped;
     const TWalkHook& FBeforeOpen;
     TWalkProgress& FProgress;
@@ -118,7 +132,8 @@ private:
     std::atomic<std::uint64_t> FUnreadable{0};
     std::mutex FUnreadableLock; // guards FUnreadableFolders (taken once per unreadable folder)
     std::vector<std::pair<std::size_t, int>> FUnreadableFolders; // (node index, errno value)
-    std::atomic<std::int64_t> FSampleDue{0};                     // steady clock, milliseconds
+    std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts;
+    std::atomic<std::int64_t> FSampleDue{0}; // steady clock, milliseconds
     unsigned FThreads = 1;
 
     // One lock for the folders still to be listed and the descriptors kept open: a thread takes

@@ -34,7 +34,10 @@ struct TNode {
     std::uint32_t FDepth = 0; // names below the start (0 for the start)
     std::string FName;
     std::int64_t FBytes = 0;
+    std::int64_t FOwnSize = 0;
+    std::int64_t FOwnAllocated = 0;
     bool FCounted = false;
+    TFolderState FState = TFolderState::fsListed;
 };
 
 // A folder still to be listed, with the long path it is opened by.

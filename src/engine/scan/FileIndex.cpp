@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/scan/FileIndex.h"
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+
+std::shared_ptr<const TFileIndex> TFileIndex::FromWalk(TFolderWalk& aWalk, std::string aStartKey)
+{
+    auto index = std::make_shared<TFileIndex>();
+    index->FStartKey = std::move(aStartKey);
+    const std::size_t count = aWalk.FFolders.size();
+    index->FParents.reserve(count);
+    index->FNameEnds.reserve(count);
+    index->FFacts.reserve(count);
+    std::size_t nameBytes = 0;
+    for (const TWalkFolder& folder : aWalk.FFolders)
+        nameBytes += folder.FName.size();
+    index->FNames.reserve(nameBytes);
+    for (const TWalkFolder& folder : aWalk.FFolders) {
+        index->FParents.push_back(
+            folder.FParent == TWalkFolder::kNoParent ? kNoParent : static_cast<std::uint32_t>(folder.FParent));
+        index->FNames += folder.FName;
+        index->FNameEnds.push_back(static_cast<std::uint32_t>(index->FNames.size()));
+        index->FFacts.push_back({folder.FOwnSize, folder.FOwnAllocated, folder.FState});
+    }
+    index->FEntries = std::move(aWalk.FEntries);
+    return index;
+}
+
+std::string TFileIndex::PathBelowStart(std::size_t aFolder) const
+{
+    std::vector<std::string_view> names;
+    for (std::size_t folder = aFolder; folder != 0 && folder < FParents.size(); folder = FParents[folder])
+        names.push_back(FolderName(folder));
+    std::string path;
+    for (std::size_t i = names.size(); i-- > 0;) {
+        path += names[i];
+        if (i > 0)
+            path += kPathDelim;
+    }
+    return path;
+}
+
+std::string TFileIndex::FolderKey(std::size_t aFolder) const
+{
+    std::string key = FStartKey;
+    const std::string below = PathBelowStart(aFolder);
+    if (!below.empty()) {
+        if (key.empty() || key.back() != kPathDelim)
+            key += kPathDelim;
+        key += below;
+    }
+    return key;
+}
+
+std::size_t TFileIndex::Bytes() const
+{
+    return sizeof(*this) + FParents.capacity() * sizeof(std::uint32_t) + FNameEnds.capacity() * sizeof(std::uint32_t) +
+        FNames.capacity() + FFacts.capacity() * sizeof(TFacts) + FEntries.Bytes();
+}

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TFileIndex: everything a scan met below its start, kept for the questions asked after it
+// (which files, what kind, how old): every folder the walk met (its parent, name, own size and
+// what became of it) and every entry that is not a folder (platform/WalkEntries.h). Read-only
+// once built, so that any thread may read it; shared by the scans that hold it.
+#pragma once
+
+#include "platform/FolderWalk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TFileIndex {
+public:
+    static constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
+
+    // The index of a finished walk of aStartKey that kept its entries, which are moved out of
+    // it. Call before the walk's folder names are moved out.
+    static std::shared_ptr<const TFileIndex> FromWalk(TFolderWalk& aWalk, std::string aStartKey);
+
+    const std::string& StartKey() const { return FStartKey; }
+    // Folders: [0] is the start; every folder comes after the one that holds it.
+    std::size_t FolderCount() const { return FParents.size(); }
+    std::uint32_t Parent(std::size_t aFolder) const { return FParents[aFolder]; }
+    std::string_view FolderName(std::size_t aFolder) const
+    {
+        const std::uint32_t begin = aFolder == 0 ? 0 : FNameEnds[aFolder - 1];
+        return {FNames.data() + begin, FNameEnds[aFolder] - begin};
+    }
+    TFolderState State(std::size_t aFolder) const { return FFacts[aFolder].State; }
+    std::int64_t OwnSize(std::size_t aFolder) const { return FFacts[aFolder].Size; }
+    std::int64_t OwnAllocated(std::size_t aFolder) const { return FFacts[aFolder].Allocated; }
+    // The folder's key: the start's key, then the names down to it.
+    std::string FolderKey(std::size_t aFolder) const;
+    // The path of aFolder below the start ("" for the start, "a/b" below it).
+    std::string PathBelowStart(std::size_t aFolder) const;
+
+    // Every entry that is not a folder, by folder.
+    const TWalkEntries& Entries() const { return FEntries; }
+    std::size_t EntryCount() const { return FEntries.Count(); }
+    // Memory the index holds.
+    std::size_t Bytes() const;
+
+private:
+    struct TFacts {
+        std::int64_t Size = 0;
+        std::int64_t Allocated = 0;
+        TFolderState State = TFolderState::fsListed;
+    };
+    std::string FStartKey;
+    std::vector<std::uint32_t> FParents;
+    std::vector<std::uint32_t> FNameEnds;
+    std::string FNames;
+    std::vector<TFacts> FFacts;
+    TWalkEntries FEntries;
+};
