@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -157,7 +159,8 @@ TEST(WinFolderWalk, TotalsEqualThePlainDefinitionForEveryLimitAndThreadCount)
             SCOPED_TRACE("limit " + std::to_string(limit) + ", threads " + std::to_string(threads));
             TWalkProgress progress;
             const TFolderWalk walk = WalkFolderTree(
-                tree.Root(), stopped, {.FileSizeLimit = limit, .Threads = threads, .Progress = &progress});
+                tree.Root(), stopped,
+                {.FileSizeLimit = limit, .Threads = threads, .KeepEntries = true, .Progress = &progress});
             ASSERT_EQ(walk.FStart, TWalkStart::wsFolder);
             EXPECT_EQ(walk.FFolders.size(), 8u); // the start and its seven folders
             EXPECT_EQ(walk.FUnreadable, 0u);
@@ -167,6 +170,22 @@ TEST(WinFolderWalk, TotalsEqualThePlainDefinitionForEveryLimitAndThreadCount)
             EXPECT_EQ(counts.FFolders, 8u);
             const auto expected = ExpectedTotals(files, limit);
             EXPECT_EQ(counts.FBytes, expected.count("") ? expected.at("") : 0);
+
+            // Every file is kept with its length, its space and its time, whatever the limit.
+            std::map<std::string, std::int64_t> kept;
+            const std::int64_t now = std::time(nullptr);
+            for (std::size_t folder = 0; folder < walk.FFolders.size(); ++folder)
+                walk.FEntries.VisitFolder(folder, [&](TEntryPlace aPlace) {
+                    const TWalkEntry entry = walk.FEntries.Entry(aPlace);
+                    const std::string& name = walk.FFolders[folder].FName;
+                    kept[name.empty() ? std::string(entry.Name) : name + "\\" + std::string(entry.Name)] = entry.Size;
+                    EXPECT_EQ(entry.Kind, TEntryKind::ekFile);
+                    EXPECT_GE(entry.Allocated, 0);
+                    EXPECT_LT(std::abs(entry.Modified - now), 86400) << entry.Name;
+                });
+            EXPECT_EQ(walk.FEntries.Count(), files.size());
+            EXPECT_EQ(kept.at("top.bin"), 500);
+            EXPECT_EQ(kept.at("c\\ro.bin"), 4096); // the folder's own name, for a look-up here
         }
     }
 }
@@ -229,8 +248,16 @@ TEST(WinFolderWalk, ReparsePointFolderIsNeverEnteredAndCountsAsAnEmptyEntry)
 {
     const std::atomic<bool> stopped{false};
     TWalkProgress progress;
-    const TFolderWalk walk = WalkFolderTree(kReparse + "\\scan", stopped, {.Threads = 2, .Progress = &progress});
+    const TFolderWalk walk =
+        WalkFolderTree(kReparse + "\\scan", stopped, {.Threads = 2, .KeepEntries = true, .Progress = &progress});
     ASSERT_EQ(walk.FStart, TWalkStart::wsFolder);
+    std::map<std::string, TEntryKind> kinds;
+    for (std::size_t folder = 0; folder < walk.FFolders.size(); ++folder)
+        walk.FEntries.VisitFolder(folder, [&](TEntryPlace aPlace) {
+            kinds[std::string(walk.FEntries.Entry(aPlace).Name)] = walk.FEntries.Entry(aPlace).Kind;
+        });
+    EXPECT_EQ(kinds.at("link"), TEntryKind::ekLink);
+    EXPECT_EQ(kinds.at("a.bin"), TEntryKind::ekFile);
     // The decoy's 3000 bytes behind scan\sub\link are not counted; the link is one empty entry.
     EXPECT_EQ(TotalsOf(walk), (std::map<std::string, std::int64_t>{{"", 300}, {"sub", 200}}));
     EXPECT_EQ(walk.FFolders.size(), 2u);

@@ -56,10 +56,11 @@ bool IsGone(DWORD aError)
 
 class TWalk {
 public:
-    TWalk(std::int64_t aLimit, std::size_t aKeepLargest, const std::atomic<bool>& aStopped, const TWalkHook& aHook,
-          TWalkProgress& aProgress)
+    TWalk(std::int64_t aLimit, std::size_t aKeepLargest, bool aKeepEntries, const std::atomic<bool>& aStopped,
+          const TWalkHook& aHook, TWalkProgress& aProgress)
         : FLimit(aLimit),
           FKeepLargest(aKeepLargest),
+          FKeepEntries(aKeepEntries),
           FStopped(aStopped),
           FBeforeOpen(aHook),
           FProgress(aProgress)
@@ -71,14 +72,25 @@ public:
         FRoot = std::move(aRoot);
         FStack.push_back({0, std::move(aRootPath)});
         FLargest.assign(aThreads, TLargest(FKeepLargest));
+        FWriters.assign(aThreads, TEntryWriter(FEntryBlocks));
         RunWalkThreads(aThreads, [this](unsigned aIndex) {
             // The switch is the thread's own: a helper walks the system folders as they are, like
             // the thread that started the walk (which has switched already).
             std::optional<TFsRedirectionOff> redirection;
             if (aIndex > 0)
                 redirection.emplace();
-            Work(FProgress.Slot(aIndex), FLargest[aIndex]);
+            Work(FProgress.Slot(aIndex), FLargest[aIndex], FKeepEntries ? &FWriters[aIndex] : nullptr);
         });
+    }
+
+    TWalkEntries TakeEntries()
+    {
+        std::vector<TEntryRun> runs;
+        for (TEntryWriter& writer : FWriters) {
+            std::vector<TEntryRun> mine = writer.TakeRuns();
+            runs.insert(runs.end(), mine.begin(), mine.end());
+        }
+        return {FEntryBlocks.Take(), std::move(runs), FNodes.size()};
     }
 
     std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
@@ -137,12 +149,12 @@ private:
         }
     }
 
-    void Work(TWalkProgress::TSlot& aSlot, TLargest& aLargest)
+    void Work(TWalkProgress::TSlot& aSlot, TLargest& aLargest, TEntryWriter* aEntries)
     {
         TPending pending;
         std::vector<std::wstring> subFolders;
         while (Pop(pending)) {
-            List(pending, subFolders, aSlot, aLargest);
+            List(pending, subFolders, aSlot, aLargest, aEntries);
             std::lock_guard lock(FLock);
             --FBusy;
             if (FBusy == 0 && FStack.empty())
@@ -164,8 +176,24 @@ private:
         return FNodes[aIndex]; // a deque's elements stay where they are while it grows
     }
 
+    // What the walk keeps of an entry that is not a plain folder: a folder that is a reparse
+    // point (a junction, a mount point, a link) and an empty file that is one (a link) are
+    // links; a file with data that carries a reparse point (deduplicated, in the cloud) is a
+    // file. Its name goes through aNameBytes' storage.
+    static TWalkEntry EntryOf(std::wstring_view aName, const TWinEntryFacts& aFacts, std::string& aNameBytes)
+    {
+        aNameBytes = Narrow(aName);
+        const bool link = (aFacts.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            ((aFacts.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && aFacts.Size == 0);
+        return {.Name = aNameBytes,
+                .Size = link ? 0 : aFacts.Size,
+                .Allocated = link ? 0 : aFacts.Allocated,
+                .Modified = UnixSecondsOf(aFacts.LastWrite),
+                .Kind = link ? TEntryKind::ekLink : TEntryKind::ekFile};
+    }
+
     void List(TPending& aPending, std::vector<std::wstring>& aSubFolders, TWalkProgress::TSlot& aSlot,
-              TLargest& aLargest)
+              TLargest& aLargest, TEntryWriter* aEntries)
     {
         TNode& node = Node(aPending.FNode);
         const bool isStart = aPending.FNode == 0;
@@ -178,6 +206,7 @@ private:
             own = OpenFolderHandle(aPending.FPath, error);
             FOpens.fetch_add(1, std::memory_order_relaxed);
             if (!own.Valid()) {
+                node.FState = IsGone(error) ? TFolderState::fsGone : TFolderState::fsNotOpened;
                 if (!IsGone(error))
                     NoteUnreadable(aPending.FNode, error);
                 return;
@@ -185,8 +214,10 @@ private:
             // It was a plain folder when its parent was listed; one that has become a reparse
             // point since is not entered.
             const TWinFileId id = FileIdOf(own.Get());
-            if (!id.FValid || !IsPlainFolder(id.FAttributes))
+            if (!id.FValid || !IsPlainFolder(id.FAttributes)) {
+                node.FState = TFolderState::fsGone;
                 return;
+            }
             folder = own.Get();
         }
         constexpr std::uint64_t kSampleEvery = 32;
@@ -197,27 +228,32 @@ private:
         TWalkProgress::TSlot::TFound found;
         std::int64_t bytes = 0;
         bool counted = false;
-        const DWORD error = ListFolderHandle(
+        std::string nameBytes;
+        const DWORD error = ListFolderHandleFacts(
             folder,
-            [&](std::wstring_view aName, DWORD aAttributes, std::int64_t aSize) {
+            [&](std::wstring_view aName, const TWinEntryFacts& aFacts) {
                 if (Stopped())
                     return;
-                if (IsPlainFolder(aAttributes)) {
+                const DWORD attributes = aFacts.Attributes;
+                const std::int64_t listedSize = aFacts.Size;
+                if (IsPlainFolder(attributes)) {
                     aSubFolders.emplace_back(aName);
                     return;
                 }
+                if (aEntries)
+                    aEntries->Add(static_cast<std::uint32_t>(aPending.FNode), EntryOf(aName, aFacts, nameBytes));
                 ++found.FFiles;
                 // A folder that is a reparse point is listed as an empty entry, like a link.
-                const std::int64_t size = (aAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : aSize;
+                const std::int64_t size = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : listedSize;
                 // The listing gives no allocation: a file's length stands for its space, except
                 // for sparse and compressed files, which may take far less and are left out.
-                if ((aAttributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) == 0)
+                if ((attributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) == 0)
                     found.FAllocated = SaturatedAdd(found.FAllocated, size);
                 if (size > FLimit) {
                     bytes = SaturatedAdd(bytes, size);
                     counted = true;
                     ++found.FCounted;
-                    if (!(aAttributes & FILE_ATTRIBUTE_DIRECTORY) && aLargest.Wants(size))
+                    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && aLargest.Wants(size))
                         aLargest.Offer(size, &node, Narrow(aName), [](const TNode& aFolder) { return aFolder.FUp; });
                 }
             },
@@ -249,6 +285,9 @@ private:
     const std::int64_t FLimit;
     const std::size_t FKeepLargest;
     std::vector<TLargest> FLargest; // one per thread
+    const bool FKeepEntries;
+    TEntryBlocks FEntryBlocks;
+    std::vector<TEntryWriter> FWriters; // one per thread
     const std::atomic<bool>& FStopped;
     const TWalkHook& FBeforeOpen;
     TWalkProgress& FProgress;
@@ -345,10 +384,12 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     TWalkProgress ownProgress;
     if (aOptions.Progress)
         aOptions.Progress->SetSizeLimit(aOptions.FileSizeLimit);
-    TWalk walk(aOptions.FileSizeLimit, aOptions.LargestFiles, aStopped, aOptions.Hook,
+    TWalk walk(aOptions.FileSizeLimit, aOptions.LargestFiles, aOptions.KeepEntries, aStopped, aOptions.Hook,
                aOptions.Progress ? *aOptions.Progress : ownProgress);
     walk.Run(std::move(root), openPath, aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     result.FFolders = walk.TakeFolders();
+    if (aOptions.KeepEntries)
+        result.FEntries = walk.TakeEntries();
     result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FUnreadableFolders = walk.TakeUnreadableFolders();

@@ -32,7 +32,7 @@ namespace {
 // error when the very first batch fails, so that the caller may try another record type.
 template <typename TInfo>
 DWORD ListWith(HANDLE aFolder, FILE_INFO_BY_HANDLE_CLASS aRestart, FILE_INFO_BY_HANDLE_CLASS aNext,
-               const TWinEntryFn& aEntry, const std::function<bool()>& aStop, bool& aFirstFailed)
+               const TWinEntryFactsFn& aEntry, const std::function<bool()>& aStop, bool& aFirstFailed)
 {
     // One buffer per thread, reused: a listing costs no allocation of its own.
     thread_local std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
@@ -52,7 +52,9 @@ DWORD ListWith(HANDLE aFolder, FILE_INFO_BY_HANDLE_CLASS aRestart, FILE_INFO_BY_
             const auto* entry = reinterpret_cast<const TInfo*>(at);
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             if (name != L"." && name != L"..")
-                aEntry(name, entry->FileAttributes, entry->EndOfFile.QuadPart);
+                aEntry(name,
+                       {entry->FileAttributes, entry->EndOfFile.QuadPart, entry->AllocationSize.QuadPart,
+                        entry->LastWriteTime.QuadPart});
             if (entry->NextEntryOffset == 0)
                 break;
             at += entry->NextEntryOffset;
@@ -63,6 +65,24 @@ DWORD ListWith(HANDLE aFolder, FILE_INFO_BY_HANDLE_CLASS aRestart, FILE_INFO_BY_
 } // namespace
 
 DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::function<bool()>& aStop)
+{
+    return ListFolderHandleFacts(
+        aFolder,
+        [&aEntry](std::wstring_view aName, const TWinEntryFacts& aFacts) {
+            aEntry(aName, aFacts.Attributes, aFacts.Size);
+        },
+        aStop);
+}
+
+std::int64_t UnixSecondsOf(std::int64_t aFileTime)
+{
+    constexpr std::int64_t kUnitsPerSecond = 10'000'000;
+    constexpr std::int64_t kFrom1601To1970 = 11'644'473'600;
+    const std::int64_t seconds = aFileTime / kUnitsPerSecond - (aFileTime % kUnitsPerSecond < 0 ? 1 : 0);
+    return seconds - kFrom1601To1970;
+}
+
+DWORD ListFolderHandleFacts(HANDLE aFolder, const TWinEntryFactsFn& aEntry, const std::function<bool()>& aStop)
 {
     // The full records are the lean ones (no short name, no file id); systems and redirectors
     // that do not know them get the older records that carry both.

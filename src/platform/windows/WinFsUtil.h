@@ -73,6 +73,19 @@ using TWinEntryFn = std::function<void(std::wstring_view aName, DWORD aAttribute
 // batches of entries and ends the listing early (with 0).
 DWORD ListFolderHandle(HANDLE aFolder, const TWinEntryFn& aEntry, const std::function<bool()>& aStop = {});
 
+// What a listing tells of one entry beyond its name.
+struct TWinEntryFacts {
+    DWORD Attributes = 0;
+    std::int64_t Size = 0;      // logical length
+    std::int64_t Allocated = 0; // space taken on the drive
+    std::int64_t LastWrite = 0; // FILETIME: 100 ns units since 1601-01-01 UTC
+};
+using TWinEntryFactsFn = std::function<void(std::wstring_view aName, const TWinEntryFacts& aFacts)>;
+// ListFolderHandle, with every fact the listing gives.
+DWORD ListFolderHandleFacts(HANDLE aFolder, const TWinEntryFactsFn& aEntry, const std::function<bool()>& aStop = {});
+// A FILETIME as seconds since 1970-01-01 UTC (rounded down).
+std::int64_t UnixSecondsOf(std::int64_t aFileTime);
+
 // The attributes of the entry aPath itself (a reparse point is not followed), and its reparse
 // tag (0 unless it is a reparse point whose entry can be read). False with aError set when it
 // cannot be found or read.
