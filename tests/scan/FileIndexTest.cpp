@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -205,4 +207,64 @@ TEST(EntryBlock, ValuesThatDoNotFitTheirColumnsComeBackWhole)
     for (std::uint32_t at = 0; at < std::size(entries); ++at)
         EXPECT_EQ(block.Entry(at), entries[at]) << at;
     EXPECT_EQ(block.Entry(TEntryBlock::kCapacity - 1).Name, "x");
+}
+
+namespace {
+
+// du's total of every folder below aPath, in bytes of space (du -B1 -x), keyed as the scan keys.
+std::map<std::string, std::int64_t> DuTotals(const std::string& aPath)
+{
+    std::map<std::string, std::int64_t> totals;
+    FILE* du = ::popen(("du -B1 -x -0 '" + aPath + "'").c_str(), "r");
+    if (!du)
+        return totals;
+    std::string record;
+    for (int c = 0; (c = std::fgetc(du)) != EOF;) {
+        if (c != '\0') {
+            record += static_cast<char>(c);
+            continue;
+        }
+        const std::size_t tab = record.find('\t');
+        totals[record.substr(tab + 1)] = std::stoll(record.substr(0, tab));
+        record.clear();
+    }
+    ::pclose(du);
+    return totals;
+}
+
+} // namespace
+
+TEST(DiskUsage, TotalsAreDusWithHardLinksOnce)
+{
+    if (std::system("du --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "du is missing";
+    TTempFolder temp;
+    MakeTree(temp);
+    // A second name in another folder: du and the scan may meet either name first, so only the
+    // folders above both agree on where it counts.
+    ASSERT_EQ(::linkat(temp.Fd(), "a/plain", temp.Fd(), "deep/again", 0), 0);
+    WriteFile(temp / "dense", std::string(20000, 'd'));
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->MeasureDiskUsage();
+    scanner->Scan(temp.Path(), 0);
+    ASSERT_TRUE(scanner->Wait());
+    const std::map<std::string, std::int64_t> du = DuTotals(temp.Path());
+    ASSERT_FALSE(du.empty());
+    std::size_t compared = 0;
+    for (const auto& [key, total] : du) {
+        if (key.starts_with(temp / "deep") || key == temp / "a")
+            continue; // one of the two names of the linked file
+        EXPECT_EQ(scanner->FolderSize(key), total) << key;
+        ++compared;
+    }
+    EXPECT_GE(compared, 3u);
+    EXPECT_EQ(scanner->FolderSize(temp.Path()), du.at(temp.Path()));
+    // Files rank by the space they take: the written one first, the long sparse one after it.
+    ASSERT_FALSE(scanner->LargestFiles().empty());
+    EXPECT_EQ(scanner->LargestFiles().front().Path, temp / "dense");
+    for (const TLargeFile& file : scanner->LargestFiles()) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.Path.c_str(), &st), 0) << file.Path;
+        EXPECT_EQ(file.Size, st.st_blocks * 512) << file.Path;
+    }
 }

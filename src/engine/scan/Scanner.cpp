@@ -5,6 +5,7 @@
 #include "engine/scan/Scanner.h"
 
 #include "engine/core/AppLog.h"
+#include "engine/scan/DiskUsage.h"
 #include "platform/FolderWalk.h"
 #include "platform/FsRedirectionGuard.h"
 #include "platform/LongPath.h"
@@ -440,6 +441,7 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
     fresh->FStarted.store(true);
     fresh->FFileSizeLimit = FFileSizeLimit;
     fresh->FKeepLargest = FKeepLargest;
+    fresh->FDiskUsage = FDiskUsage;
     fresh->FStartedAt = FStartedAt; // still the scan of that moment, a folder of it refreshed
     fresh->FStartKey = FStartKey;
     fresh->FStartPath = FStartPath;
@@ -507,9 +509,11 @@ void TScanner::TakeScan(TFolderWalk& aWalk)
     FUnreadable = aWalk.FUnreadable;
     FUnreadableList = UnreadableOf(aWalk, FStartKey);
     FWalkUnreadable = FUnreadableList;
-    FLargest = LargeFilesOf(aWalk, FStartKey);
     if (FWalked)
         FFiles = TFileIndex::FromWalk(aWalk, FStartKey);
+    if (FDiskUsage && FFiles)
+        ::MeasureDiskUsage(*FFiles, aWalk, FFileSizeLimit, FKeepLargest);
+    FLargest = LargeFilesOf(aWalk, FStartKey);
     FFolders = BuildFolderTree(aWalk, FStartKey, FAbove);
 }
 
@@ -557,6 +561,10 @@ bool TScanner::IsUnreadable(std::string_view aKey) const
 void TScanner::TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk)
 {
     TakeRefreshUnreadable(aBase, aFolderKey, aWalk);
+    // Hard links are counted once within the folder walked (the rest of the scan is not known
+    // file by file here).
+    if (FDiskUsage && aWalk.FStart == TWalkStart::wsFolder)
+        ::MeasureDiskUsage(*TFileIndex::FromWalk(aWalk, aFolderKey), aWalk, FFileSizeLimit, FKeepLargest);
 
     FLargest = LargeFilesOf(aWalk, aFolderKey);
     for (const TLargeFile& file : aBase.FLargest)
@@ -616,7 +624,7 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                     found = WalkFolderTree(walkPath, FStopped,
                                            {.FileSizeLimit = FFileSizeLimit,
                                             .LargestFiles = FKeepLargest,
-                                            .KeepEntries = !aBase,
+                                            .KeepEntries = !aBase || FDiskUsage,
                                             .Progress = &FProgress});
                 outOfDescriptors = found.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {

@@ -150,6 +150,10 @@ public:
     // is no folder, gives no totals. A relative aPath is keyed as an absolute one. The scan also
     // keeps its aLargestFiles biggest counted files (LargestFiles).
     void Scan(const std::string& aPath, std::int64_t aFileSizeLimit, std::size_t aLargestFiles = kLargestFiles);
+    // Before Scan: measure by the space files take on the drive instead of their length, as du
+    // does by default (engine/scan/DiskUsage.h): totals, the size limit and the biggest files.
+    void MeasureDiskUsage() { FDiskUsage = true; }
+    bool MeasuresDiskUsage() const { return FDiskUsage; }
     // Requests a stop and returns at once; ScanDone() then never becomes true, also when the stop
     // comes before Scan. A stop that meets the very end of a walk finds it finished.
     void Stop();
@@ -260,6 +264,7 @@ private:
     std::int64_t FFileSizeLimit = 0;
     std::int64_t FStartedAt = 0;
     std::size_t FKeepLargest = kLargestFiles;
+    bool FDiskUsage = false;
     std::atomic<bool> FScanDone{false};
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FFailed{false};
