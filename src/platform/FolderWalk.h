@@ -73,6 +73,8 @@ struct TFolderWalk {
     // Every entry below the start that is not a folder, by folder (TWalkOptions::KeepEntries;
     // empty otherwise). A file with several names is here once per name.
     TWalkEntries FEntries;
+    // The device number of the start's file system (when keeping entries; 0 where not known).
+    std::uint64_t FStartDevice = 0;
     // The folders of another mount (FState fsOtherMount) with that mount's device number.
     std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts;
     // How many times the walk opened a folder (a measure of its work that does not depend on

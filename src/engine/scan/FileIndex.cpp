@@ -24,8 +24,20 @@ std::shared_ptr<const TFileIndex> TFileIndex::FromWalk(TFolderWalk& aWalk, std::
         index->FNameEnds.push_back(static_cast<std::uint32_t>(index->FNames.size()));
         index->FFacts.push_back({folder.FOwnSize, folder.FOwnAllocated, folder.FState});
     }
+    for (const TWalkUnreadable& unreadable : aWalk.FUnreadableFolders)
+        if (unreadable.FFolder < count && index->FFacts[unreadable.FFolder].State == TFolderState::fsListed)
+            index->FFacts[unreadable.FFolder].ReadError = true;
+    index->FStartDevice = aWalk.FStartDevice;
+    index->FOtherMounts = aWalk.FOtherMounts;
+    std::sort(index->FOtherMounts.begin(), index->FOtherMounts.end());
     index->FEntries = std::move(aWalk.FEntries);
     return index;
+}
+
+std::uint64_t TFileIndex::OtherMountDevice(std::size_t aFolder) const
+{
+    const auto found = std::lower_bound(FOtherMounts.begin(), FOtherMounts.end(), std::pair(aFolder, std::uint64_t{0}));
+    return found != FOtherMounts.end() && found->first == aFolder ? found->second : 0;
 }
 
 std::string TFileIndex::PathBelowStart(std::size_t aFolder) const
@@ -57,5 +69,6 @@ std::string TFileIndex::FolderKey(std::size_t aFolder) const
 std::size_t TFileIndex::Bytes() const
 {
     return sizeof(*this) + FParents.capacity() * sizeof(std::uint32_t) + FNameEnds.capacity() * sizeof(std::uint32_t) +
-        FNames.capacity() + FFacts.capacity() * sizeof(TFacts) + FEntries.Bytes();
+        FNames.capacity() + FFacts.capacity() * sizeof(TFacts) + FOtherMounts.capacity() * sizeof(FOtherMounts[0]) +
+        FEntries.Bytes();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TFileIndex {
@@ -32,6 +33,13 @@ public:
         return {FNames.data() + begin, FNameEnds[aFolder] - begin};
     }
     TFolderState State(std::size_t aFolder) const { return FFacts[aFolder].State; }
+    // Listed, but some of its entries could not be read (the listing broke off, or an entry could
+    // not be examined).
+    bool ReadError(std::size_t aFolder) const { return FFacts[aFolder].ReadError; }
+    // The device number of the start's file system, and of the mount a folder of state
+    // fsOtherMount belongs to (0 when not known).
+    std::uint64_t StartDevice() const { return FStartDevice; }
+    std::uint64_t OtherMountDevice(std::size_t aFolder) const;
     std::int64_t OwnSize(std::size_t aFolder) const { return FFacts[aFolder].Size; }
     std::int64_t OwnAllocated(std::size_t aFolder) const { return FFacts[aFolder].Allocated; }
     // The folder's key: the start's key, then the names down to it.
@@ -50,8 +58,11 @@ private:
         std::int64_t Size = 0;
         std::int64_t Allocated = 0;
         TFolderState State = TFolderState::fsListed;
+        bool ReadError = false;
     };
     std::string FStartKey;
+    std::uint64_t FStartDevice = 0;
+    std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts; // by folder
     std::vector<std::uint32_t> FParents;
     std::vector<std::uint32_t> FNameEnds;
     std::string FNames;

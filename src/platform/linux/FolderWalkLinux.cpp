@@ -69,6 +69,7 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     walk.Run(root.Release(), rootId, rootFacts, threads);
     result.FFolders = walk.TakeFolders();
     if (aOptions.KeepEntries) {
+        result.FStartDevice = DeviceNumberOf(rootId);
         result.FEntries = walk.TakeEntries();
         result.FOtherMounts = walk.TakeOtherMounts();
     }

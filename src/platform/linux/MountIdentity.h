@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 struct TMountIdentity {
     std::uint64_t FMount = 0;
@@ -23,6 +24,13 @@ struct TMountIdentity {
         return FDevice == aOther.FDevice;
     }
 };
+
+// The device number as stat gives it (st_dev) for an identity read with statx.
+inline std::uint64_t DeviceNumberOf(const TMountIdentity& aId)
+{
+    return static_cast<std::uint64_t>(
+        makedev(static_cast<unsigned>(aId.FDevice >> 32), static_cast<unsigned>(aId.FDevice & 0xFFFFFFFFu)));
+}
 
 inline TMountIdentity IdentityFromStatx(const struct statx& aStx)
 {

@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // What a thread found since it last published to its progress slot, in plain counters: the
@@ -563,10 +562,8 @@ void TWalkScheduler::Examine(TWalkNode& aNode, int aFd, const char* aName, unsig
 
 void TWalkScheduler::NoteOtherMount(const TWalkNode& aNode, const TMountIdentity& aId)
 {
-    const auto device = static_cast<std::uint64_t>(
-        makedev(static_cast<unsigned>(aId.FDevice >> 32), static_cast<unsigned>(aId.FDevice & 0xFFFFFFFFu)));
     std::lock_guard lock(FUnreadableLock);
-    FOtherMounts.emplace_back(aNode.FIndex, device);
+    FOtherMounts.emplace_back(aNode.FIndex, DeviceNumberOf(aId));
 }
 
 void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)

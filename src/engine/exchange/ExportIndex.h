@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The export of a finished scan from its index (engine/scan/FileIndex.h): the tree as the walk
+// met it, written without reading the disk again. Entries come folder by folder, each folder's
+// files as listed, then its sub-folders.
+#pragma once
+
+#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/NcduWriter.h"
+#include "engine/scan/FileIndex.h"
+
+// Writes the start folder of aIndex and everything below it through aWriter, whose Begin has been
+// called and whose Finish is the caller's. What the walk could not open, or read only in part,
+// carries "read_error"; a folder of another mount is written as excluded "othfs". aProgress is
+// told the counts now and then (every few thousand entries); when it returns false, writing ends
+// and the result is false (what was written is cut short, for the caller to throw away).
+bool ExportIndex(const TFileIndex& aIndex, TNcduWriter& aWriter, TExportCounts& aCounts,
+                 const TExportProgress& aProgress = {});

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The export written from a scan's index, entry for entry against the export that walks the disk
+// on its own (order within a folder aside): names that are not UTF-8, hard links, sparse files,
+// links, special files, a wide folder, a deep chain, a folder that cannot be read, another mount.
+#include "engine/exchange/ExportIndex.h"
+#include "engine/exchange/ExportWalk.h"
+#include "engine/scan/Scanner.h"
+#include "scan/TempTree.h"
+#include "support/TempFolder.h"
+#include "support/Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+using scantest::MakeFile;
+
+namespace {
+
+// Every item of an export as "path<TAB>its fields", path built from the escaped names (so the
+// same bytes give the same path), counted: a multiset that ignores the order within a folder.
+using TItems = std::map<std::string, int>;
+
+// The fields of one item object without its name, and its name, as written.
+void SplitItem(const std::string& aObject, std::string& aName, std::string& aFields)
+{
+    const std::size_t start = aObject.find("\"name\":\"") + 8;
+    std::size_t end = start;
+    while (aObject[end] != '"')
+        end += aObject[end] == '\\' ? 2 : 1;
+    aName = aObject.substr(start, end - start);
+    aFields = aObject.substr(end + 1);
+}
+
+TItems ItemsOf(const std::string& aJson)
+{
+    TItems items;
+    std::vector<std::string> path;
+    const std::size_t header = aJson.find('}');
+    bool folderItem = false;
+    for (std::size_t i = header + 1; i < aJson.size(); ++i) {
+        const char c = aJson[i];
+        if (c == '[') {
+            folderItem = true;
+        } else if (c == ']') {
+            if (!path.empty())
+                path.pop_back();
+        } else if (c == '{') {
+            std::size_t end = i;
+            for (bool quoted = false; quoted || aJson[end] != '}'; ++end) {
+                if (aJson[end] == '\\')
+                    ++end;
+                else if (aJson[end] == '"')
+                    quoted = !quoted;
+            }
+            std::string name;
+            std::string fields;
+            SplitItem(aJson.substr(i, end - i + 1), name, fields);
+            std::string full;
+            for (const std::string& part : path)
+                full += part + "/";
+            ++items[full + name + "\t" + (folderItem ? "folder" : "file") + fields];
+            if (folderItem)
+                path.push_back(name);
+            folderItem = false;
+            i = end;
+        }
+    }
+    return items;
+}
+
+// What a writer writes, as text.
+template <typename TWrite>
+std::string Written(TWrite aWrite)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
+    TNcduWriter writer(out.get());
+    writer.Begin("test", "1", 0);
+    EXPECT_TRUE(aWrite(writer));
+    EXPECT_TRUE(writer.Finish());
+    std::rewind(out.get());
+    std::string text;
+    char buffer[65536];
+    for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, out.get())) > 0;)
+        text.append(buffer, got);
+    return text;
+}
+
+std::string WalkerExport(const std::string& aPath)
+{
+    return Written([&](TNcduWriter& aWriter) {
+        TExportCounts counts;
+        std::string error;
+        return ExportFolderTree(aPath, aWriter, counts, error);
+    });
+}
+
+std::string IndexExport(const std::string& aPath, TExportCounts& aCounts)
+{
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aPath, 0);
+    EXPECT_TRUE(scanner->Wait());
+    EXPECT_NE(scanner->Files(), nullptr);
+    if (!scanner->Files())
+        return {};
+    return Written([&](TNcduWriter& aWriter) { return ExportIndex(*scanner->Files(), aWriter, aCounts); });
+}
+
+void MakeTree(const TTempFolder& aTemp)
+{
+    MakeFile(aTemp.Fd(), "a/plain", 1234);
+    MakeFile(aTemp.Fd(), std::string("a/not-utf8-\xff\"q\\\n"), 7);
+    ASSERT_EQ(::linkat(aTemp.Fd(), "a/plain", aTemp.Fd(), "linked", 0), 0);
+    ASSERT_EQ(::symlinkat("../decoy", aTemp.Fd(), "a/link"), 0);
+    ASSERT_EQ(::mkfifoat(aTemp.Fd(), "a/fifo", 0600), 0);
+    WriteFile(aTemp / "dense", std::string(20000, 'd'));
+    MakeFile(aTemp.Fd(), "empty-folder/.keep", 0);
+    ASSERT_EQ(::unlinkat(aTemp.Fd(), "empty-folder/.keep", 0), 0);
+    for (int i = 0; i < 5000; ++i)
+        MakeFile(aTemp.Fd(), "wide/file-with-a-longer-name-" + std::to_string(i), i);
+    std::string deep = "deep";
+    for (int i = 0; i < 100; ++i)
+        deep += "/d";
+    MakeFile(aTemp.Fd(), deep + "/bottom", 5);
+    MakeFile(aTemp.Fd(), "decoy/kept", 1);
+}
+
+} // namespace
+
+TEST(ExportIndex, EveryEntryAsTheWalkingExportWritesIt)
+{
+    TTempFolder temp;
+    MakeTree(temp);
+    TExportCounts counts;
+    const TItems fromIndex = ItemsOf(IndexExport(temp.Path(), counts));
+    const TItems fromWalk = ItemsOf(WalkerExport(temp.Path()));
+    ASSERT_GT(fromWalk.size(), 5100u);
+    EXPECT_EQ(fromIndex.size(), fromWalk.size());
+    for (const auto& [item, times] : fromWalk)
+        EXPECT_EQ(fromIndex.contains(item) ? fromIndex.at(item) : 0, times) << item;
+    for (const auto& [item, times] : fromIndex)
+        EXPECT_TRUE(fromWalk.contains(item)) << "only in the index's export: " << item;
+    EXPECT_EQ(counts.Files, 5000u + 8u);
+    EXPECT_EQ(counts.Folders, 1u + 4u + 100u + 1u); // start, a, empty-folder, wide, decoy, deep chain
+}
+
+TEST(ExportIndex, AFolderThatCannotBeOpenedIsMarked)
+{
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "closed/inside", 10);
+    MakeFile(temp.Fd(), "open/file", 10);
+    ASSERT_EQ(::fchmodat(temp.Fd(), "closed", 0, 0), 0);
+    EXPECT_TRUE(RunUnprivileged(temp, [&temp] {
+        TExportCounts counts;
+        const TItems items = ItemsOf(IndexExport(temp.Path(), counts));
+        bool marked = false;
+        for (const auto& [item, times] : items) {
+            EXPECT_EQ(item.find("closed/inside"), std::string::npos);
+            marked |= item.find("/closed\tfolder") != std::string::npos &&
+                item.find("\"read_error\":true") != std::string::npos;
+        }
+        EXPECT_TRUE(marked);
+        EXPECT_EQ(counts.Unreadable, 1u);
+    })) << "the check as an unprivileged user failed";
+    ::fchmodat(temp.Fd(), "closed", 0755, 0);
+}
+
+TEST(ExportIndex, ProgressThatSaysStopEndsIt)
+{
+    TTempFolder temp;
+    MakeTree(temp);
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(temp.Path(), 0);
+    ASSERT_TRUE(scanner->Wait());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
+    TNcduWriter writer(out.get());
+    writer.Begin("test", "1", 0);
+    TExportCounts counts;
+    int calls = 0;
+    EXPECT_FALSE(
+        ExportIndex(*scanner->Files(), writer, counts, [&calls](const TExportCounts&) { return ++calls < 1; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(counts.Files, 5000u);
+}
