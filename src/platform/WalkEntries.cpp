@@ -105,14 +105,19 @@ void TEntryWriter::Add(std::uint32_t aFolder, const TWalkEntry& aEntry)
 
 TWalkEntries::TWalkEntries(std::vector<std::unique_ptr<TEntryBlock>> aBlocks, std::vector<TEntryRun> aRuns,
                            std::size_t aFolders)
-    : FRuns(std::move(aRuns))
 {
     FBlocks.reserve(aBlocks.size());
     for (std::unique_ptr<TEntryBlock>& block : aBlocks) {
         block->Seal();
-        FCount += block->Count();
         FBlocks.push_back(std::move(block));
     }
+    Index(std::move(aRuns), aFolders);
+}
+
+void TWalkEntries::Index(std::vector<TEntryRun> aRuns, std::size_t aFolders)
+{
+    FRuns = std::move(aRuns);
+    FCount = 0;
     // A folder listed by one thread fills its blocks in order, and block numbers grow: so by
     // folder, then block, then place, is the order of its listing (shares of a very large folder
     // sized by several threads come in the order of their blocks).
@@ -123,8 +128,10 @@ TWalkEntries::TWalkEntries(std::vector<std::unique_ptr<TEntryBlock>> aBlocks, st
     });
     FFolderRuns.assign(aFolders + 1, 0);
     for (const TEntryRun& run : FRuns)
-        if (run.Folder < aFolders)
+        if (run.Folder < aFolders) {
             ++FFolderRuns[run.Folder + 1];
+            FCount += run.Count;
+        }
     for (std::size_t i = 1; i <= aFolders; ++i)
         FFolderRuns[i] += FFolderRuns[i - 1];
 }

@@ -159,12 +159,40 @@ public:
                 aVisit(TEntryPlace{r.Block, at});
         }
     }
+    // Entries made of two others' (which share their blocks with it): aKeep's runs whose folder
+    // aFolderOf maps to a number (kDropped drops the run), then aAdd's runs likewise, for
+    // aFolders folders.
+    static constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
+    template <typename TKeepFolder, typename TAddFolder>
+    static TWalkEntries Joined(const TWalkEntries& aKeep, TKeepFolder aKeepFolder, const TWalkEntries& aAdd,
+                               TAddFolder aAddFolder, std::size_t aFolders)
+    {
+        TWalkEntries joined;
+        joined.FBlocks = aKeep.FBlocks;
+        joined.FBlocks.insert(joined.FBlocks.end(), aAdd.FBlocks.begin(), aAdd.FBlocks.end());
+        std::vector<TEntryRun> runs;
+        for (TEntryRun run : aKeep.FRuns)
+            if ((run.Folder = aKeepFolder(run.Folder)) != kDropped)
+                runs.push_back(run);
+        const auto offset = static_cast<std::uint32_t>(aKeep.FBlocks.size());
+        for (TEntryRun run : aAdd.FRuns)
+            if ((run.Folder = aAddFolder(run.Folder)) != kDropped) {
+                run.Block += offset;
+                runs.push_back(run);
+            }
+        joined.Index(std::move(runs), aFolders);
+        return joined;
+    }
     // How many entries lie directly in folder aFolder.
     std::size_t CountIn(std::size_t aFolder) const;
     // Memory the entries hold.
     std::size_t Bytes() const;
 
 private:
+    // Sorts aRuns by folder (keeping each folder's in the order of its listing) and finds each
+    // folder's first; counts the entries.
+    void Index(std::vector<TEntryRun> aRuns, std::size_t aFolders);
+
     std::vector<std::shared_ptr<const TEntryBlock>> FBlocks; // shared by copies
     std::vector<TEntryRun> FRuns;                            // by folder
     std::vector<std::uint32_t> FFolderRuns;                  // folder i's runs are [FFolderRuns[i], FFolderRuns[i + 1])

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,12 +266,58 @@ TEST(ResultsModel, FolderDeletedAfterTheScanShowsEmpty)
     EXPECT_TRUE(model.LevelColors().empty());
     EXPECT_TRUE(model.Files().empty());
     EXPECT_FALSE(model.FolderListed());
+    EXPECT_TRUE(model.ChangedSinceScan());
 
-    // Its parent no longer lists it: no slice stands for what is not there to list.
+    // Its parent shows what the scan found there, so that the slices add up to the total on
+    // show, and says that the disk has changed since.
     model.ShowFolder(tree.Path());
     EXPECT_TRUE(model.FolderListed());
-    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "kept", 100}}));
+    EXPECT_TRUE(model.ChangedSinceScan());
+    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "gone", 700}, {tree / "kept", 100}}));
     EXPECT_EQ(model.LevelColors().size(), model.CurrentLevel().size());
+    model.ShowFolder(tree / "kept");
+    EXPECT_FALSE(model.ChangedSinceScan());
+}
+
+TEST(ResultsModel, RowsComeFromTheScanAndSayWhenTheDiskChanged)
+{
+    TTempFolder tree;
+    MakeFile(tree.Fd(), "a/one", 1000);
+    MakeFile(tree.Fd(), "a/two", 2000);
+    MakeFile(tree.Fd(), "a/sub/f", 500);
+    TResultsModel model;
+    model.SetScan(ScanOf(tree.Path()), tree.Path());
+    const std::vector<TResultEntry> files = {{tree / "a/two", 2000}, {tree / "a/one", 1000}};
+    model.ShowFolder(tree / "a");
+    EXPECT_EQ(model.Files(), files);
+    EXPECT_FALSE(model.ChangedSinceScan());
+
+    // Each change outside the program: the rows stay the scan's, the folder is told changed
+    // until the change is undone.
+    struct TChange {
+        std::function<void()> Make;
+        std::function<void()> Undo;
+    };
+    const std::vector<TChange> changes = {
+        {[&] { MakeFile(tree.Fd(), "a/new", 5); }, [&] { ::unlinkat(tree.Fd(), "a/new", 0); }},
+        {[&] { ::truncate((tree / "a/one").c_str(), 4000); }, [&] { ::truncate((tree / "a/one").c_str(), 1000); }},
+        {[&] { ::mkdirat(tree.Fd(), "a/folder", 0755); }, [&] { ::unlinkat(tree.Fd(), "a/folder", AT_REMOVEDIR); }},
+        {[&] { ::unlinkat(tree.Fd(), "a/two", 0); }, [&] { MakeFile(tree.Fd(), "a/two", 2000); }},
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i].Make();
+        model.ShowFolder(tree / "a");
+        EXPECT_EQ(model.Files(), files);
+        const auto sum =
+            std::accumulate(model.CurrentLevel().begin(), model.CurrentLevel().end(), std::int64_t{0},
+                            [](std::int64_t aSum, const TResultEntry& aEntry) { return aSum + aEntry.Value; });
+        EXPECT_EQ(sum, 3500) << "the rows add up to the scan's total";
+        EXPECT_TRUE(model.ChangedSinceScan());
+        changes[i].Undo();
+        model.ShowFolder(tree / "a");
+        EXPECT_FALSE(model.ChangedSinceScan());
+    }
 }
 
 TEST(ResultsModel, Labels)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -160,6 +161,19 @@ TEST(FileIndex, EveryEntryAsAnIndependentWalkSeesIt)
         ASSERT_LT(index->Parent(folder), folder);
     EXPECT_EQ(index->FolderKey(0), temp.Path());
     EXPECT_EQ(index->State(0), TFolderState::fsListed);
+    // Found by key, the way back to the key and the sub-folders in listing order agreeing.
+    for (const std::string below : {"a", "wide", "deep/d/d", "decoy"}) {
+        const auto folder = index->FindFolder(temp / below);
+        ASSERT_TRUE(folder.has_value()) << below;
+        EXPECT_EQ(index->FolderKey(*folder), temp / below);
+        const auto subFolders = index->SubFolders(index->Parent(*folder));
+        EXPECT_EQ(std::count(subFolders.begin(), subFolders.end(), *folder), 1);
+    }
+    EXPECT_EQ(index->FindFolder(temp.Path()), 0u);
+    for (const std::string& other :
+         {temp / "missing", temp / "a/plain", temp / "a/", temp.Path() + "x", std::string("/")})
+        EXPECT_FALSE(index->FindFolder(other).has_value()) << other;
+    EXPECT_EQ(index->SubFolders(0).size(), 4u); // a, wide, deep, decoy
 }
 
 TEST(FileIndex, UnreadableFoldersAndEntriesAreMarked)
@@ -267,4 +281,41 @@ TEST(DiskUsage, TotalsAreDusWithHardLinksOnce)
         ASSERT_EQ(::lstat(file.Path.c_str(), &st), 0) << file.Path;
         EXPECT_EQ(file.Size, st.st_blocks * 512) << file.Path;
     }
+}
+
+TEST(FileIndex, ARefreshPutsTheFolderWalkedAgainIn)
+{
+    TTempFolder temp;
+    MakeTree(temp);
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(temp.Path(), 0);
+    ASSERT_TRUE(scanner->Wait());
+    // Inside the folder: a file and a folder more, a file gone; outside it nothing changes.
+    MakeFile(temp.Fd(), "a/new/inner/f", 77);
+    MakeFile(temp.Fd(), "a/added", 5);
+    ASSERT_EQ(::unlinkat(temp.Fd(), "a/empty", 0), 0);
+    const std::shared_ptr<TScanner> refreshed = scanner->Refresh(temp / "a");
+    ASSERT_NE(refreshed, nullptr);
+    ASSERT_TRUE(refreshed->Wait());
+    ASSERT_NE(refreshed->Files(), nullptr);
+    TEntries expected;
+    ReferenceWalk(temp.Path(), "", expected);
+    EXPECT_EQ(IndexedEntries(*refreshed->Files()), expected);
+    const auto inner = refreshed->Files()->FindFolder(temp / "a/new/inner");
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_EQ(refreshed->Files()->FolderKey(*inner), temp / "a/new/inner");
+    EXPECT_TRUE(refreshed->Files()->FindFolder(temp / "deep/d/d").has_value());
+    EXPECT_EQ(refreshed->Files()->EntryCount(), expected.size());
+    EXPECT_EQ(IndexedEntries(*scanner->Files()).count(temp.Path().substr(0, 0) + "a/added"), 0u) << "the scan stays";
+
+    // The folder gone: its entries and folders leave the index.
+    RemoveContents(temp.Fd());
+    MakeFile(temp.Fd(), "kept", 1);
+    const std::shared_ptr<TScanner> gone = refreshed->Refresh(temp / "a");
+    ASSERT_NE(gone, nullptr);
+    ASSERT_TRUE(gone->Wait());
+    const TEntries left = IndexedEntries(*gone->Files());
+    for (const auto& [path, facts] : left)
+        EXPECT_FALSE(path.starts_with("a/")) << path;
+    EXPECT_FALSE(gone->Files()->FindFolder(temp / "a/new").has_value());
 }

@@ -139,8 +139,8 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root", "deep",    "collected", "full",    "slash",  "unreadable",
-                                         "rest", "largest", "crowded",   "compare", "growth", "saved"};
+    static const char* const kModes[] = {"root",    "deep",    "collected", "full",   "slash", "unreadable", "rest",
+                                         "largest", "crowded", "compare",   "growth", "saved", "changed"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -219,6 +219,8 @@ int Run(const TShotArgs& aArgs)
     } else if (!Scan(*scanner, scanned, temp.path(), mode == "unreadable")) {
         return 1;
     }
+    if (mode == "changed") // a download arrives after the scan
+        MakeFile(root + "/new-download.iso", 700 * 1024 * 1024);
 
     TDriveInfo drive{"Data (/mnt/data)", "fixed disk",    root.toStdString(),
                      1'000'204'886'016,  402'123'456'789, TDriveKind::dkFixed};

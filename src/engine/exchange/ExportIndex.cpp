@@ -2,35 +2,12 @@
 #include "engine/exchange/ExportIndex.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace {
 
 constexpr unsigned kProgressEvery = 4096;
-
-// Each folder's sub-folders, found from the parents once: aFirst[f] .. aFirst[f + 1] in aChildren.
-struct TChildren {
-    std::vector<std::uint32_t> First;
-    std::vector<std::uint32_t> Children;
-};
-
-TChildren ChildrenOf(const TFileIndex& aIndex)
-{
-    const std::size_t count = aIndex.FolderCount();
-    TChildren children;
-    children.First.assign(count + 1, 0);
-    for (std::size_t folder = 1; folder < count; ++folder)
-        ++children.First[aIndex.Parent(folder) + 1];
-    for (std::size_t i = 1; i <= count; ++i)
-        children.First[i] += children.First[i - 1];
-    children.Children.resize(count > 0 ? count - 1 : 0);
-    std::vector<std::uint32_t> next(children.First.begin(), children.First.end() - 1);
-    // A folder's sub-folders were numbered from the last listed to the first: taken from the
-    // highest number down, they come in the order of the listing.
-    for (std::size_t folder = count; folder-- > 1;)
-        children.Children[next[aIndex.Parent(folder)]++] = static_cast<std::uint32_t>(folder);
-    return children;
-}
 
 TNcduItem FolderItem(const TFileIndex& aIndex, std::size_t aFolder)
 {
@@ -74,8 +51,7 @@ public:
         : FIndex(aIndex),
           FWriter(aWriter),
           FCounts(aCounts),
-          FProgress(aProgress),
-          FChildren(ChildrenOf(aIndex))
+          FProgress(aProgress)
     {}
 
     bool Run()
@@ -86,12 +62,13 @@ public:
             return false;
         while (!FStack.empty()) {
             TLevel& level = FStack.back();
-            if (level.Next == FChildren.First[level.Folder + 1]) {
+            const std::span<const std::uint32_t> children = FIndex.SubFolders(level.Folder);
+            if (level.Next == children.size()) {
                 FWriter.CloseFolder();
                 FStack.pop_back();
                 continue;
             }
-            const std::uint32_t child = FChildren.Children[level.Next++];
+            const std::uint32_t child = children[level.Next++];
             if (!Folder(child) || !Tell())
                 return false;
         }
@@ -101,7 +78,7 @@ public:
 private:
     struct TLevel {
         std::uint32_t Folder = 0;
-        std::uint32_t Next = 0; // its next sub-folder, in FChildren
+        std::size_t Next = 0; // its next sub-folder
     };
 
     // A sub-folder: entered, written empty, or left out (gone). False when told to stop.
@@ -134,7 +111,7 @@ private:
         ++FCounts.Folders;
         FCounts.Unreadable += item.ReadError ? 1 : 0;
         FWriter.OpenFolder(item);
-        FStack.push_back({aFolder, FChildren.First[aFolder]});
+        FStack.push_back({aFolder, 0});
         bool going = true;
         FIndex.Entries().VisitFolder(aFolder, [&](TEntryPlace aPlace) {
             if (!going)
@@ -159,7 +136,6 @@ private:
     TNcduWriter& FWriter;
     TExportCounts& FCounts;
     const TExportProgress& FProgress;
-    TChildren FChildren;
     std::vector<TLevel> FStack;
     unsigned FSinceProgress = 0;
 };

@@ -2,6 +2,7 @@
 #include "engine/results/ResultsModel.h"
 
 #include "engine/history/ScanComparison.h"
+#include "engine/results/FolderOnDisk.h"
 #include "engine/scan/Scanner.h"
 #include "platform/FolderListing.h"
 #include "platform/LongPath.h"
@@ -116,6 +117,7 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
     FRestFolders.clear();
     FUnnamedFiles = 0;
     FFolderListed = true;
+    FChangedSinceScan = false;
     ShowFiles(aPath);
     if (!FScanner)
         return;
@@ -160,7 +162,7 @@ std::vector<TResultEntry> TResultsModel::SubFolderCandidates(const std::string& 
         else if (FScanner->IsUnreadable(subKey))
             candidates.push_back({std::move(subKey), 0}); // shown, though nothing in it was counted
     };
-    if (!FFromScanAlone) {
+    if (!FFromScanAlone && !Index()) {
         const bool listed =
             ListFolder(aKey, TListWhat::lwFolders, [&](std::string_view aName, std::int64_t) { take(aName); });
         FFolderListed = FFolderListed && listed;
@@ -305,11 +307,41 @@ void TResultsModel::ShowFiles(const std::string& aPath)
         return;
     }
     const std::string listed = AddLongPathPrefix(aPath);
+    if (const TFileIndex* index = Index()) {
+        // The scan's own record of the folder, so that the rows add up to its total; the disk
+        // only tells whether it has changed since.
+        if (const auto folder = index->FindFolder(ComparableFolderKey(aPath))) {
+            const TFolderOnDisk onDisk = CompareWithScan(*index, *folder, listed);
+            FChangedSinceScan = onDisk != TFolderOnDisk::fdSame;
+            FFolderListed = onDisk != TFolderOnDisk::fdGone; // a folder gone shows as empty
+            if (FFolderListed)
+                FilesFromIndex(*index, *folder, listed);
+            SortBiggestFirst(FFiles);
+            return;
+        }
+    }
     const bool listedOk = ListFolder(
         listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) { AddFile(listed, aName, aSize); });
     if (!listedOk)
         FFolderListed = false;
     SortBiggestFirst(FFiles);
+}
+
+const TFileIndex* TResultsModel::Index() const
+{
+    return FScanner && !FFromScanAlone ? FScanner->Files().get() : nullptr;
+}
+
+void TResultsModel::FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath)
+{
+    const bool space = FScanner->MeasuresDiskUsage();
+    const TWalkEntries& entries = aIndex.Entries();
+    entries.VisitFolder(aFolder, [&](TEntryPlace aPlace) {
+        const TEntryBlock& block = entries.Block(aPlace.Block);
+        if (block.Kind(aPlace.At) != TEntryKind::ekFile)
+            return; // links and special files count nothing
+        AddFile(aFolderPath, block.Name(aPlace.At), space ? block.Allocated(aPlace.At) : block.Size(aPlace.At));
+    });
 }
 
 bool TResultsModel::AddFile(const std::string& aFolderPath, std::string_view aName, std::int64_t aSize)

@@ -2,7 +2,8 @@
 // What the results screen shows of one folder of a finished scan: the biggest subfolders with a
 // remainder (the chart's slices), the biggest files lying in it, the colour memory of the
 // folders, the collected items that the user set aside for deletion, and the path crumbs. Reads
-// the scan only through TScanner's look-up and the disk only through the platform's folder listing.
+// the scan through TScanner (its totals and its record of every file) and the disk only through
+// the platform's folder listing.
 #pragma once
 
 #include "platform/PathUtil.h"
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TFileIndex;
 class TScanComparison;
 class TScanner;
 struct TFolderChange;
@@ -162,6 +164,9 @@ public:
     std::vector<TListedItem> LargestFiles() const;
     // False when the folder on show could not be listed (gone since the scan): it shows as empty.
     bool FolderListed() const { return FFolderListed; }
+    // The folder on show is not on the disk as the scan recorded it (entries new, gone or of
+    // another length, or the folder itself gone): only known where the scan kept every file.
+    bool ChangedSinceScan() const { return FChangedSinceScan; }
     const std::string& CurrentPath() const { return FCurrentPath; }
     void ClearCurrentPath() { FCurrentPath.clear(); }
     const std::string& RootPath() const { return FRootPath; }
@@ -172,6 +177,9 @@ private:
     void AssignLevelColors();
     void ExtractGrowth(const std::string& aKey);
     std::vector<TResultEntry> SubFolderCandidates(const std::string& aKey);
+    // The scan's record of every file, when the folders on show come from it (not a saved scan).
+    const TFileIndex* Index() const;
+    void FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath);
     // A saved scan's bytes of files directly in the folder aKey (of total aSize) that it names
     // nowhere.
     std::int64_t UnnamedFileBytes(const std::string& aKey, std::int64_t aSize) const;
@@ -187,6 +195,7 @@ private:
     std::unordered_map<std::string, std::uint32_t> FColors;
     std::vector<TCollectedItem> FCollected;
     bool FFolderListed = true;
+    bool FChangedSinceScan = false;
     std::shared_ptr<const TScanComparison> FComparison;
     bool FByGrowth = false;
     bool FFromScanAlone = false;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,11 @@ public:
     // The index of a finished walk of aStartKey that kept its entries, which are moved out of
     // it. Call before the walk's folder names are moved out.
     static std::shared_ptr<const TFileIndex> FromWalk(TFolderWalk& aWalk, std::string aStartKey);
+
+    // aOld with its folder aFolder and everything below it replaced by aNew, an index of a walk of
+    // that folder alone (its folders go after aOld's; blocks of entries are shared, not copied).
+    static std::shared_ptr<const TFileIndex> Spliced(const TFileIndex& aOld, std::size_t aFolder,
+                                                     const TFileIndex& aNew);
 
     const std::string& StartKey() const { return FStartKey; }
     // Folders: [0] is the start; every folder comes after the one that holds it.
@@ -42,6 +49,13 @@ public:
     std::uint64_t OtherMountDevice(std::size_t aFolder) const;
     std::int64_t OwnSize(std::size_t aFolder) const { return FFacts[aFolder].Size; }
     std::int64_t OwnAllocated(std::size_t aFolder) const { return FFacts[aFolder].Allocated; }
+    // The folders directly in aFolder, in the order of its listing.
+    std::span<const std::uint32_t> SubFolders(std::size_t aFolder) const
+    {
+        return {FChildren.data() + FFirstChild[aFolder], FFirstChild[aFolder + 1] - FFirstChild[aFolder]};
+    }
+    // The folder whose key is aKey (the start or a folder below it), if the walk met it.
+    std::optional<std::size_t> FindFolder(std::string_view aKey) const;
     // The folder's key: the start's key, then the names down to it.
     std::string FolderKey(std::size_t aFolder) const;
     // The path of aFolder below the start ("" for the start, "a/b" below it).
@@ -67,5 +81,10 @@ private:
     std::vector<std::uint32_t> FNameEnds;
     std::string FNames;
     std::vector<TFacts> FFacts;
+    std::vector<std::uint32_t> FFirstChild; // folder f's sub-folders: FChildren[FFirstChild[f] .. FFirstChild[f + 1])
+    std::vector<std::uint32_t> FChildren;
     TWalkEntries FEntries;
+
+    void LinkChildren();
+    void AddFolder(std::uint32_t aParent, std::string_view aName, const TFacts& aFacts);
 };

@@ -561,10 +561,15 @@ bool TScanner::IsUnreadable(std::string_view aKey) const
 void TScanner::TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk)
 {
     TakeRefreshUnreadable(aBase, aFolderKey, aWalk);
-    // Hard links are counted once within the folder walked (the rest of the scan is not known
-    // file by file here).
-    if (FDiskUsage && aWalk.FStart == TWalkStart::wsFolder)
-        ::MeasureDiskUsage(*TFileIndex::FromWalk(aWalk, aFolderKey), aWalk, FFileSizeLimit, FKeepLargest);
+    const std::shared_ptr<const TFileIndex> walked =
+        aWalk.FStart == TWalkStart::wsFolder ? TFileIndex::FromWalk(aWalk, aFolderKey) : std::make_shared<TFileIndex>();
+    // Hard links are counted once within the folder walked (in the rest of the scan they were
+    // counted where they were first met).
+    if (FDiskUsage && walked->FolderCount() > 0)
+        ::MeasureDiskUsage(*walked, aWalk, FFileSizeLimit, FKeepLargest);
+    if (aBase.FFiles)
+        if (const auto folder = aBase.FFiles->FindFolder(aFolderKey))
+            FFiles = TFileIndex::Spliced(*aBase.FFiles, *folder, *walked);
 
     FLargest = LargeFilesOf(aWalk, aFolderKey);
     for (const TLargeFile& file : aBase.FLargest)
@@ -624,7 +629,7 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                     found = WalkFolderTree(walkPath, FStopped,
                                            {.FileSizeLimit = FFileSizeLimit,
                                             .LargestFiles = FKeepLargest,
-                                            .KeepEntries = !aBase || FDiskUsage,
+                                            .KeepEntries = true,
                                             .Progress = &FProgress});
                 outOfDescriptors = found.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {

@@ -201,7 +201,7 @@ public:
     // count it.
     const std::vector<TLargeFile>& LargestFiles() const { return FLargest; }
     // Every folder and entry a finished scan met below its start (nullptr before, and for a
-    // saved scan or a refresh, which do not keep one).
+    // saved scan); a refresh has its scan's with the folder walked again put in.
     const std::shared_ptr<const TFileIndex>& Files() const { return FFiles; }
 
     // What the walk has found so far; any thread may ask at any time, without waiting for the

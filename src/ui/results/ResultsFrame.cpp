@@ -223,6 +223,22 @@ void TfrResultsFrame::BuildStructureHeader(QVBoxLayout* aColumn)
     unreadableRow->addWidget(FbtnUnreadable, 0);
     unreadableRow->addStretch(1);
     aColumn->insertLayout(aColumn->indexOf(FtxtLowerBound) + 1, unreadableRow);
+
+    // The disk moved on since the scan: said, with the way to see it as it is now.
+    FtxtChanged = new QLabel(FltStructure);
+    FtxtChanged->setObjectName(QStringLiteral("txtChanged"));
+    FtxtChanged->setTextFormat(Qt::PlainText);
+    FbtnScanAgain = new QPushButton(FltStructure);
+    FbtnScanAgain->setObjectName(QStringLiteral("btnScanAgain"));
+    FbtnScanAgain->setFocusPolicy(Qt::TabFocus);
+    FbtnScanAgain->setCursor(Qt::PointingHandCursor);
+    connect(FbtnScanAgain, &QPushButton::clicked, this, [this] { RefreshFolder(); });
+    auto* changedRow = new QHBoxLayout;
+    changedRow->setContentsMargins(0, 0, 4, 0);
+    changedRow->addWidget(FtxtChanged, 0);
+    changedRow->addWidget(FbtnScanAgain, 0);
+    changedRow->addStretch(1);
+    aColumn->insertLayout(aColumn->indexOf(FtxtLowerBound), changedRow);
 }
 
 // The right column: header, rows, free and total space.
@@ -425,6 +441,7 @@ void TfrResultsFrame::FitFolderList()
         // This machine's drive tells nothing about another machine's folder.
         {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, !FElsewhere},
         {{FtxtLowerBound, FbtnUnreadable}, !FtxtLowerBound->text().isEmpty()},
+        {{FtxtChanged, FbtnScanAgain}, FModel.ChangedSinceScan() && !FElsewhere},
     };
     for (const TSpare& part : spare)
         for (QWidget* widget : part.Widgets)
@@ -619,6 +636,10 @@ void TfrResultsFrame::UpdateTranslation()
     FbtnLargest->setToolTip(Tr("The biggest files of the whole scan"));
     FbtnUnreadable->setText(Tr("Which folders?"));
     FbtnUnreadable->setToolTip(Tr("The folders that could not be read, with why"));
+    FtxtChanged->setText(Tr("Changed since the scan"));
+    FtxtChanged->setToolTip(Tr("Files or folders were added, removed or changed here since the scan"));
+    FbtnScanAgain->setText(Tr("Scan again"));
+    FbtnScanAgain->setToolTip(Tr("Scans this folder again (F5)"));
     FListPanel->UpdateTranslation();
     LayoutNavigation();
     UpdateCollected();

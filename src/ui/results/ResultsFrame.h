@@ -144,6 +144,8 @@ public:
     QLabel* txtDriveUsed() const { return FtxtDriveUsed; }
     QLabel* txtLowerBound() const { return FtxtLowerBound; } // "12 folders could not be read: ..."
     QLabel* txtGapNote() const { return FtxtGapNote; }       // why found and used differ, when they do
+    QLabel* txtChanged() const { return FtxtChanged; }       // "Changed since the scan", when it has
+    QPushButton* btnScanAgain() const { return FbtnScanAgain; }
     TFolderListBox* FolderList() const { return FFolderList; }
     QLabel* txtFreeSpace() const { return FtxtFreeSpace; }
     QLabel* txtFree() const { return FtxtFree; }
@@ -234,6 +236,9 @@ private:
     mutable std::shared_ptr<const TScanner> FReasonsOf;
     mutable std::map<std::string, std::string> FReasons;
     QLabel* FtxtGapNote = nullptr;
+    // The folder on show is not on the disk as the scan found it; the button scans it again (F5).
+    QLabel* FtxtChanged = nullptr;
+    QPushButton* FbtnScanAgain = nullptr;
     TFolderListBox* FFolderList = nullptr;
     QLabel* FtxtFreeSpace = nullptr;
     QLabel* FtxtFree = nullptr;

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The broad kind of a file by its extension, for a list of what takes the space: pictures, videos,
+// music, documents, archives, code, programs and libraries, other. One table (FileCategory.cpp)
+// says it for every extension the program knows; an extension it does not know is "other".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class TFileCategory : unsigned char {
+    fcPictures,
+    fcVideos,
+    fcMusic,
+    fcDocuments,
+    fcArchives,
+    fcCode,
+    fcPrograms, // programs and libraries
+    fcOther,
+};
+
+inline constexpr std::size_t kFileCategoryCount = 8;
+
+// The category of a lower-case extension (as ExtensionOf gives it; "" for a file without one).
+TFileCategory CategoryOf(std::string_view aExtension);
+
+// The category's name in English ("Pictures", "Programs and libraries"): the translation key.
+std::string_view CategoryKey(TFileCategory aCategory);
+// The category's name in the interface language.
+std::string CategoryName(TFileCategory aCategory);

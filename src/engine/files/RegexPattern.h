@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A POSIX extended regular expression that must match a whole name (or a whole path below the
+// searched folder), as find -regex matches the whole path. Compiled once; before the expression
+// runs, a name that lacks a piece of text every match contains is turned away with a plain search.
+#pragma once
+
+#include "platform/RegexMatch.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TRegexPattern {
+public:
+    // Nothing, with the reason in aError, when aPattern is not a valid expression.
+    static std::optional<TRegexPattern> Compile(const std::string& aPattern, bool aIgnoreCase, std::string& aError);
+
+    bool Matches(std::string_view aText) const;
+
+private:
+    TRegexPattern() = default;
+
+    std::shared_ptr<const TExtendedRegex> FRegex; // shared: the compiled form is never changed
+    std::string FRequired;                        // in every match; lower case when case is ignored; may be empty
+    bool FIgnoreCase = false;
+};
