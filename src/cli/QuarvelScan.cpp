@@ -2,6 +2,7 @@
 // quarvel-scan: the folder-size scanner on the command line. Results go to stdout, errors to
 // stderr; exit 0 on success, 1 when PATH cannot be scanned, 2 for bad arguments.
 #include "ExchangeCommands.h"
+#include "FileQueries.h"
 #include "PlatformReport.h"
 #include "ScanOptions.h"
 #include "ScanPrinting.h"
@@ -121,6 +122,8 @@ std::shared_ptr<TScanner> ScanStart(const std::string& aPath, const std::string&
             drive = TDriveToFind{info.UsedSpace, info.UsedInodes};
     }
     std::shared_ptr<TScanner> scanner = TScanner::Create();
+    if (aOptions.FDiskUsage)
+        scanner->MeasureDiskUsage();
     scanner->Scan(aPath, aOptions.FMinSize, aOptions.FLargest.value_or(TScanner::kLargestFiles));
     if (live)
         WaitShowingProgress(*scanner, aStart, drive);
@@ -210,7 +213,8 @@ int main(int argc, char** argv)
     const std::shared_ptr<TScanner> scanner = ScanStart(path, startKey, options, start);
     if (!scanner)
         return 1;
-    const int status = ReportScan(*scanner, scanner, path, startKey, options);
+    const bool query = options.FFind || options.FTypes || options.FAges;
+    const int status = query ? RunFileQuery(*scanner, options) : ReportScan(*scanner, scanner, path, startKey, options);
     if (options.FStats)
         PrintStats(*scanner, SecondsSince(start));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

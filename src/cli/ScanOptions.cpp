@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScanOptions.h"
 
+#include "engine/files/FilterValues.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -17,6 +18,11 @@ constexpr const char* kUsage =
     "       quarvel-scan [--min-size BYTES] --list [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan [--min-size BYTES] --largest N [--null] [--progress|--quiet] [--stats] PATH\n"
     "       quarvel-scan --unreadable [--null] [--progress|--quiet] [--stats] PATH\n"
+    "       quarvel-scan --find PATTERN [--regex] [--whole-path] [-i] [--larger-than SIZE]\n"
+    "                    [--older-than DAYS] [--newer-than DAYS] [--type EXT[,EXT]] [--top N]\n"
+    "                    [--null] PATH\n"
+    "       quarvel-scan --types [--categories] [--top N|--list] PATH\n"
+    "       quarvel-scan --ages [--list] PATH\n"
     "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
     "       quarvel-scan --history PATH\n"
     "       quarvel-scan --export FILE [--quiet] PATH\n"
@@ -44,7 +50,31 @@ constexpr const char* kUsage =
     "                    (its files are missing from the totals), one per line, as\n"
     "                    FOLDER<TAB>REASON, sorted by path: REASON is the system's text for the\n"
     "                    error ('Permission denied'). Prints nothing when every folder was read\n"
-    "  --null            with --list, --largest or --unreadable (alone it implies --list): end\n"
+    "  --find PATTERN    print every entry below PATH that is not a folder (each name of a file\n"
+    "                    with several names) whose name matches the shell PATTERN as find -name\n"
+    "                    matches it ('*', '?', '[...]'; a leading dot is not special), one per\n"
+    "                    line as BYTES<TAB>PATH, biggest first, equal sizes by path; links and\n"
+    "                    special files count 0 bytes. All of them, or the first N with --top N\n"
+    "  --regex           PATTERN is an extended regular expression that must match the whole name\n"
+    "  --whole-path      match the path below PATH ('photos/2023/a.jpg') instead of the name\n"
+    "  -i                match without regard to case\n"
+    "  --larger-than SIZE  only files bigger than SIZE (bytes, or with K, M, G, T: powers of 1024)\n"
+    "  --older-than DAYS   only files last changed more than DAYS days ago (a decimal number)\n"
+    "  --newer-than DAYS   only files last changed less than DAYS days ago\n"
+    "  --type EXT[,EXT]    only regular files with one of these extensions (any case)\n"
+    "  --types           print, per extension, the regular files below PATH: size, files and\n"
+    "                    share, biggest first (--top N rows; default 10). The extension is what\n"
+    "                    follows the last dot of the name when that dot is neither its first nor\n"
+    "                    its last character, in lower case. With --list: BYTES<TAB>FILES<TAB>EXT\n"
+    "                    for every extension (empty for none)\n"
+    "  --categories      with --types: grouped into pictures, videos, music, documents, archives,\n"
+    "                    code, programs and libraries, and other\n"
+    "  --ages            print the regular files below PATH by when they last changed: the last\n"
+    "                    twelve months one by one, then by year, in local time. With --list:\n"
+    "                    BYTES<TAB>FILES<TAB>YYYY-MM for every month that has files\n"
+    "  --disk-usage      count the space files take on the drive instead of their length, as du\n"
+    "                    does: folders' own space too, and a file with several names once\n"
+    "  --null            with --list, --largest, --unreadable or --find (alone it implies --list): end\n"
     "                    each line with a NUL byte instead of a newline, for names that hold\n"
     "                    newlines\n"
     "  --progress        show a live line on stderr while the scan runs (files and bytes found,\n"
@@ -131,19 +161,50 @@ constexpr std::pair<std::string_view, bool TOptions::*> kSwitches[] = {
     {"--stats", &TOptions::FStats},     {"--save", &TOptions::FSave},         {"--no-save", &TOptions::FNoSave},
     {"--compare", &TOptions::FCompare}, {"--history", &TOptions::FHistory},   {"--help", &TOptions::FHelp},
     {"-h", &TOptions::FHelp},           {"--version", &TOptions::FVersion},   {"--unreadable", &TOptions::FUnreadable},
+    {"--regex", &TOptions::FRegex},     {"--whole-path", &TOptions::FWholePath}, {"-i", &TOptions::FIgnoreCase},
+    {"--types", &TOptions::FTypes},     {"--categories", &TOptions::FCategories}, {"--ages", &TOptions::FAges},
+    {"--disk-usage", &TOptions::FDiskUsage},
 };
 
 bool TakesValue(std::string_view aName)
 {
     return aName == "--min-size" || aName == "--top" || aName == "--largest" || aName == "--export" ||
-        aName == "--import";
+        aName == "--import" || aName == "--find" || aName == "--larger-than" || aName == "--older-than" ||
+        aName == "--newer-than" || aName == "--type";
+}
+
+// A filter of --find given with its value: the exit status to end with when it is no such value.
+std::optional<int> TakeFilter(std::string_view aName, std::string_view aValue, TOptions& aOptions)
+{
+    std::string error;
+    aOptions.FFiltered = true;
+    if (aName == "--larger-than") {
+        if (!(aOptions.FFilter.LargerThan = ParseSize(aValue, error)))
+            return UsageError("--larger-than: " + error);
+    } else if (aName == "--type") {
+        const auto types = ParseExtensions(aValue, error);
+        if (!types)
+            return UsageError("--type: " + error);
+        aOptions.FFilter.Types = *types;
+    } else {
+        const std::optional<TDayLimit> days = ParseDays(aValue, error);
+        if (!days)
+            return UsageError(std::string(aName) + ": " + error);
+        (aName == "--older-than" ? aOptions.FFilter.OlderThan : aOptions.FFilter.NewerThan) = days;
+    }
+    return std::nullopt;
 }
 
 // An option given with its value (TakesValue). Returns the exit status to end with, or nothing.
 std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TOptions& aOptions)
 {
     aOptions.FCountOptions = aOptions.FCountOptions || aName == "--min-size" || aName == "--top";
-    if (aName == "--min-size") {
+    aOptions.FTopGiven = aOptions.FTopGiven || aName == "--top";
+    if (aName == "--larger-than" || aName == "--older-than" || aName == "--newer-than" || aName == "--type")
+        return TakeFilter(aName, aValue, aOptions);
+    if (aName == "--find") {
+        aOptions.FFind = TNameQuery{.Pattern = std::string(aValue)};
+    } else if (aName == "--min-size") {
         if (!ParseNumber(aValue, aOptions.FMinSize))
             return UsageError("--min-size needs a whole number of bytes from 0 to 9223372036854775807, not '" +
                               std::string(aValue) + "'");
@@ -163,9 +224,55 @@ std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TO
     return std::nullopt;
 }
 
+// Whether the questions about files (--find, --types, --ages) and their options go together.
+std::optional<int> CheckFileQuery(TOptions& aOptions)
+{
+    const int queries = (aOptions.FFind ? 1 : 0) + (aOptions.FTypes ? 1 : 0) + (aOptions.FAges ? 1 : 0);
+    if (queries > 1)
+        return UsageError("--find, --types and --ages exclude each other");
+    if (!aOptions.FFind && (aOptions.FRegex || aOptions.FWholePath || aOptions.FIgnoreCase || aOptions.FFiltered))
+        return UsageError("--regex, --whole-path, -i, --larger-than, --older-than, --newer-than and --type go with "
+                          "--find");
+    if (aOptions.FCategories && !aOptions.FTypes)
+        return UsageError("--categories goes with --types");
+    if (aOptions.FDiskUsage && (aOptions.FImport || aOptions.FExport || aOptions.FCompare || aOptions.FSave ||
+                                aOptions.FHistory))
+        return UsageError("--disk-usage goes with neither --import, --export, --compare, --save nor --history");
+    if (queries == 0)
+        return std::nullopt;
+    if (aOptions.FMinSize != 0)
+        return UsageError("--min-size goes not with --find, --types or --ages (--find has --larger-than)");
+    if (aOptions.FImport || aOptions.FExport || aOptions.FCompare || aOptions.FSave || aOptions.FHistory ||
+        aOptions.FLargest || aOptions.FUnreadable || aOptions.FDrives || aOptions.FSysInfo)
+        return UsageError("--find, --types and --ages go with neither --import, --export, --compare, --save, "
+                          "--history, --largest nor --unreadable");
+    if (aOptions.FFind && aOptions.FList)
+        return UsageError("--find prints a list already; --null ends its records with NUL");
+    if (aOptions.FNull && !aOptions.FFind && !aOptions.FList)
+        return UsageError("--null goes with --find or --list");
+    if (aOptions.FFind) {
+        aOptions.FFind->Syntax = aOptions.FRegex ? TPatternSyntax::psRegex : TPatternSyntax::psShell;
+        aOptions.FFind->IgnoreCase = aOptions.FIgnoreCase;
+        aOptions.FFind->WholePath = aOptions.FWholePath;
+        std::string error;
+        if (!TNameMatcher::Create(*aOptions.FFind, error))
+            return UsageError("--find: " + error);
+    }
+    if (!aOptions.FPath)
+        return UsageError("no PATH given");
+    return std::nullopt;
+}
+
 // Whether the options given go together, once all are read; the last word on --null and --list.
 std::optional<int> CheckCombination(TOptions& aOptions)
 {
+    if (const std::optional<int> refused = CheckFileQuery(aOptions))
+        return refused;
+    if (aOptions.FFind || aOptions.FTypes || aOptions.FAges) {
+        if (aOptions.FProgress && aOptions.FQuiet)
+            return UsageError("--progress and --quiet exclude each other");
+        return std::nullopt;
+    }
     if (aOptions.FDrives || aOptions.FSysInfo) {
         if (aOptions.FPath || aOptions.FList || aOptions.FNull || aOptions.FLargest || aOptions.FUnreadable)
             return UsageError("--drives and --sysinfo take no PATH");

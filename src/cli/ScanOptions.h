@@ -2,6 +2,9 @@
 // quarvel-scan's command line: its options, how they are read, and which go together.
 #pragma once
 
+#include "engine/files/FileFilter.h"
+#include "engine/files/NameMatcher.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +29,18 @@ struct TOptions {
     bool FCompare = false;
     bool FHistory = false;
     bool FCountOptions = false; // --min-size or --top given
+    bool FTopGiven = false;
+    // Questions about the files: --find (with its pattern's syntax and filters), --types, --ages.
+    std::optional<TNameQuery> FFind;
+    bool FRegex = false;
+    bool FWholePath = false;
+    bool FIgnoreCase = false;
+    TFileFilterRules FFilter;
+    bool FFiltered = false; // a filter was given
+    bool FTypes = false;
+    bool FCategories = false;
+    bool FAges = false;
+    bool FDiskUsage = false;
     std::optional<std::string> FExport;
     std::optional<std::string> FImport;
     std::optional<std::string> FPath;

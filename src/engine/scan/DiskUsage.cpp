@@ -22,6 +22,31 @@ std::int64_t TSpaceOnce::SpaceOf(const TEntryBlock& aBlock, std::uint32_t aAt)
     return aBlock.Allocated(aAt);
 }
 
+TFirstNames::TFirstNames(const TFileIndex& aIndex)
+{
+    const TWalkEntries& entries = aIndex.Entries();
+    for (std::size_t folder = 0; folder < aIndex.FolderCount(); ++folder)
+        entries.VisitFolder(folder, [&](TEntryPlace aPlace) {
+            const auto [inode, names] = entries.Block(aPlace.Block).HardLink(aPlace.At);
+            if (names > 1)
+                FFirst.try_emplace(inode, (std::uint64_t{aPlace.Block} << 32) | aPlace.At);
+        });
+}
+
+std::int64_t TFirstNames::SpaceOf(const TEntryBlock& aBlock, TEntryPlace aPlace) const
+{
+    const TEntryKind kind = aBlock.Kind(aPlace.At);
+    if (kind != TEntryKind::ekFile && kind != TEntryKind::ekLink)
+        return 0;
+    if (kind == TEntryKind::ekFile) {
+        const auto [inode, names] = aBlock.HardLink(aPlace.At);
+        const auto first = FFirst.find(inode);
+        if (names > 1 && first != FFirst.end() && first->second != ((std::uint64_t{aPlace.Block} << 32) | aPlace.At))
+            return 0;
+    }
+    return aBlock.Allocated(aPlace.At);
+}
+
 namespace {
 
 // The space of the aKeep-th biggest file (as TSpaceOnce counts them), or 0 when there are fewer.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 // The space entries count for, in the index's order.
@@ -20,6 +21,17 @@ public:
 
 private:
     std::unordered_set<std::uint64_t> FCounted; // inodes of files with several names
+};
+
+// The same weights for entries met in any order: each file with several names counts at its
+// first name in the index's order.
+class TFirstNames {
+public:
+    explicit TFirstNames(const TFileIndex& aIndex);
+    std::int64_t SpaceOf(const TEntryBlock& aBlock, TEntryPlace aPlace) const;
+
+private:
+    std::unordered_map<std::uint64_t, std::uint64_t> FFirst; // inode -> place (block << 32 | entry)
 };
 
 // Rewrites aWalk's folder figures (FBytes, FCounted) and its biggest files (aKeepLargest at most,
