@@ -156,13 +156,27 @@ bool ParseNumber(std::string_view aText, T& aValue)
 
 // The options that only switch something on.
 constexpr std::pair<std::string_view, bool TOptions::*> kSwitches[] = {
-    {"--list", &TOptions::FList},       {"--null", &TOptions::FNull},         {"--drives", &TOptions::FDrives},
-    {"--sysinfo", &TOptions::FSysInfo}, {"--progress", &TOptions::FProgress}, {"--quiet", &TOptions::FQuiet},
-    {"--stats", &TOptions::FStats},     {"--save", &TOptions::FSave},         {"--no-save", &TOptions::FNoSave},
-    {"--compare", &TOptions::FCompare}, {"--history", &TOptions::FHistory},   {"--help", &TOptions::FHelp},
-    {"-h", &TOptions::FHelp},           {"--version", &TOptions::FVersion},   {"--unreadable", &TOptions::FUnreadable},
-    {"--regex", &TOptions::FRegex},     {"--whole-path", &TOptions::FWholePath}, {"-i", &TOptions::FIgnoreCase},
-    {"--types", &TOptions::FTypes},     {"--categories", &TOptions::FCategories}, {"--ages", &TOptions::FAges},
+    {"--list", &TOptions::FList},
+    {"--null", &TOptions::FNull},
+    {"--drives", &TOptions::FDrives},
+    {"--sysinfo", &TOptions::FSysInfo},
+    {"--progress", &TOptions::FProgress},
+    {"--quiet", &TOptions::FQuiet},
+    {"--stats", &TOptions::FStats},
+    {"--save", &TOptions::FSave},
+    {"--no-save", &TOptions::FNoSave},
+    {"--compare", &TOptions::FCompare},
+    {"--history", &TOptions::FHistory},
+    {"--help", &TOptions::FHelp},
+    {"-h", &TOptions::FHelp},
+    {"--version", &TOptions::FVersion},
+    {"--unreadable", &TOptions::FUnreadable},
+    {"--regex", &TOptions::FRegex},
+    {"--whole-path", &TOptions::FWholePath},
+    {"-i", &TOptions::FIgnoreCase},
+    {"--types", &TOptions::FTypes},
+    {"--categories", &TOptions::FCategories},
+    {"--ages", &TOptions::FAges},
     {"--disk-usage", &TOptions::FDiskUsage},
 };
 
@@ -235,8 +249,8 @@ std::optional<int> CheckFileQuery(TOptions& aOptions)
                           "--find");
     if (aOptions.FCategories && !aOptions.FTypes)
         return UsageError("--categories goes with --types");
-    if (aOptions.FDiskUsage && (aOptions.FImport || aOptions.FExport || aOptions.FCompare || aOptions.FSave ||
-                                aOptions.FHistory))
+    if (aOptions.FDiskUsage &&
+        (aOptions.FImport || aOptions.FExport || aOptions.FCompare || aOptions.FSave || aOptions.FHistory))
         return UsageError("--disk-usage goes with neither --import, --export, --compare, --save nor --history");
     if (queries == 0)
         return std::nullopt;
