@@ -38,6 +38,13 @@ add_library(quarvel_engine STATIC)
 set_target_properties(quarvel_engine PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 quarvel_layer_include(engine quarvel_engine)
 target_link_libraries(quarvel_engine PUBLIC quarvel_platform)
+if(NOT WIN32)
+  # Saved scans are read and written as gzip (zlib) and zstd (libzstd) data in the process.
+  find_package(ZLIB REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+  target_link_libraries(quarvel_engine PRIVATE ZLIB::ZLIB PkgConfig::ZSTD)
+endif()
 if(WIN32)
   # The Windows tests link the engine and see QUARVEL_WINDOWS_ENGINE=1; turned off, they link the
   # platform layer alone and the engine is built only when something asks for it.

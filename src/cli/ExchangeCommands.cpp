@@ -2,8 +2,10 @@
 #include "ExchangeCommands.h"
 
 #include "engine/exchange/ExportFile.h"
-#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/ExportIndex.h"
 #include "engine/exchange/NcduWriter.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/Scanner.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
 
@@ -15,15 +17,11 @@
 namespace {
 
 // The export on standard output: nothing there to keep or remove when it fails.
-int ExportToStandardOutput(const std::string& aPath, TExportCounts& aCounts)
+int ExportToStandardOutput(const TFileIndex& aIndex, TExportCounts& aCounts)
 {
     TNcduWriter writer(stdout);
     writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
-    std::string error;
-    if (!ExportFolderTree(aPath, writer, aCounts, error)) {
-        std::fprintf(stderr, "quarvel-scan: cannot read the folder '%s': %s\n", aPath.c_str(), error.c_str());
-        return 1;
-    }
+    ExportIndex(aIndex, writer, aCounts);
     errno = 0;
     if (!writer.Finish() || std::fflush(stdout) != 0) {
         const int code = writer.Error() != 0 ? writer.Error() : errno;
@@ -32,6 +30,18 @@ int ExportToStandardOutput(const std::string& aPath, TExportCounts& aCounts)
         return 1;
     }
     return 0;
+}
+
+// The scan the export is written from: every entry of the tree, kept by the walk.
+std::shared_ptr<TScanner> ScanToExport(const std::string& aPath)
+{
+    std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aPath, 0, 0);
+    if (scanner->Wait() && scanner->Files())
+        return scanner;
+    const std::string why = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
+    std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), why.c_str());
+    return nullptr;
 }
 
 } // namespace
@@ -45,11 +55,14 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuie
         std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
         return 1;
     }
+    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath);
+    if (!scanner)
+        return 1;
     if (aFile == "-") {
-        if (const int status = ExportToStandardOutput(aPath, counts); status != 0)
+        if (const int status = ExportToStandardOutput(*scanner->Files(), counts); status != 0)
             return status;
     } else {
-        switch (ExportToFile(aPath, aFile, TExportCompression::ecNone, counts, reason)) {
+        switch (ExportToFile(*scanner->Files(), aFile, ExportCompressionOf(aFile), counts, reason)) {
         case TExportEnd::eeSaved: break;
         case TExportEnd::eeFolderFailed:
             std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());

@@ -9,7 +9,7 @@
 #include "engine/core/TranslationSupport.h"
 #include "engine/drives/DriveEntries.h"
 #include "engine/drives/ScanKeeping.h"
-#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/ExportIndex.h"
 #include "engine/exchange/NcduWriter.h"
 #include "engine/history/AppHistory.h"
 #include "engine/scan/FormatSize.h"
@@ -18,6 +18,7 @@
 #include "platform/SystemName.h"
 #include "support/DialogProbe.h"
 #include "support/MessageRecorder.h"
+#include "support/ScanIndex.h"
 #include "support/TempFolder.h"
 #include "support/ThreadAsleep.h"
 #include "support/WideTree.h"
@@ -386,8 +387,8 @@ private slots:
             TNcduWriter writer(out);
             writer.Begin("quarvel", "1", aTime, "srv-01");
             TExportCounts counts;
-            std::string error;
-            QVERIFY2(ExportFolderTree(tree, writer, counts, error), error.c_str());
+            const auto index = testsupport::IndexOfScan(tree);
+            QVERIFY(index && ExportIndex(*index, writer, counts));
             QVERIFY(writer.Finish());
             QCOMPARE(std::fclose(out), 0);
         };

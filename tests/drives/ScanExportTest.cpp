@@ -39,6 +39,19 @@
 
 namespace {
 
+// A finished scan of aPath, as the drives screen holds it when "Save Scan..." is chosen; null for
+// a path that cannot be scanned.
+std::shared_ptr<const TScanner> ScanOf(const std::string& aPath)
+{
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aPath, 0);
+    return scanner->Wait() ? scanner : nullptr;
+}
+
+} // namespace
+
+namespace {
+
 using testsupport::ReadFile;
 using testsupport::TTempFolder;
 using testsupport::WriteFile;
@@ -136,7 +149,7 @@ private slots:
         // A finished save is logged, and its notice names the file.
         TTempFolder logs("quarvel-logs");
         AppLog().Initialize("Quarvel", "qrv", logs.Path(), 7, TLogLevel::All);
-        QVERIFY(SaveScanExport(nullptr, tree.Path(), file, 5));
+        QVERIFY(SaveScanExport(nullptr, ScanOf(tree.Path()), tree.Path(), file, 5));
         AppLog().Commit();
         const std::string log = testsupport::LogFolderText(logs.Path());
         AppLog().Initialize("Quarvel", "qrv", "", 7, TLogLevel::None);
@@ -188,7 +201,7 @@ private slots:
             },
             [](QDialog* aDialog) { return aDialog->objectName() == QStringLiteral("fmScanExport"); });
 
-        QVERIFY(!SaveScanExport(nullptr, tree.Path(), file, 1234));
+        QVERIFY(!SaveScanExport(nullptr, ScanOf(tree.Path()), tree.Path(), file, 1234));
 
         QVERIFY2(heading.contains(QString::fromStdString(tree.Path())), qPrintable(heading));
         QCOMPARE(count, QStringLiteral("0 of %1 files").arg(QString::fromStdString(FormatCount(1234))));
@@ -237,7 +250,8 @@ private slots:
         QString shownBody;
         AnswerMessage(1, &shownHeader, &shownBody);
 
-        QVERIFY(!SaveScanExport(nullptr, temp / folder.toStdString(), temp / file.toStdString(), 1));
+        QVERIFY(!SaveScanExport(nullptr, ScanOf(temp / folder.toStdString()), temp / folder.toStdString(),
+                                temp / file.toStdString(), 1));
 
         QCOMPARE(shownHeader, header);
         QVERIFY2(shownBody.contains(QString::fromStdString(temp / named.toStdString())), qPrintable(shownBody));
@@ -250,9 +264,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("plain") << "saved.json" << QString::fromUtf8(std::strerror(ENOSPC));
-        QTest::newRow("gzip") << "saved.json.gz"
-                              << QStringLiteral("'gzip -c' could not compress it: gzip: stdout: %1")
-                                     .arg(QString::fromUtf8(std::strerror(ENOSPC)));
+        QTest::newRow("gzip") << "saved.json.gz" << QString::fromUtf8(std::strerror(ENOSPC));
+        QTest::newRow("zstd") << "saved.json.zst" << QString::fromUtf8(std::strerror(ENOSPC));
     }
     void fullDiskIsToldAndLeavesNoFile()
     {
@@ -272,7 +285,7 @@ private slots:
             QString header;
             QString body;
             AnswerMessage(1, &header, &body);
-            const bool saved = SaveScanExport(nullptr, temp / "tree", file, 3000);
+            const bool saved = SaveScanExport(nullptr, ScanOf(temp / "tree"), temp / "tree", file, 3000);
             QStringList names;
             for (const auto& entry : std::filesystem::directory_iterator(temp / "small"))
                 names << QString::fromStdString(entry.path().filename().string());
@@ -298,7 +311,7 @@ private slots:
         QString body;
         AnswerMessage(1, nullptr, &body);
 
-        QVERIFY(SaveScanExport(nullptr, tree.Path(), out / "saved.json", 0));
+        QVERIFY(SaveScanExport(nullptr, ScanOf(tree.Path()), tree.Path(), out / "saved.json", 0));
 
         QVERIFY2(body.contains(QStringLiteral("could not be read")), qPrintable(body));
         std::string error;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,12 +88,12 @@ protected:
                       const TExportProgress& aProgress = {})
     {
         TExportCounts counts;
-        return ExportToFile(aFolder, FTemp / aTarget, TExportCompression::ecNone, counts, aReason, aProgress);
+        return ExportFolderToFile(aFolder, FTemp / aTarget, TExportCompression::ecNone, counts, aReason, aProgress);
     }
 
     // An export of FTemp/tree onto a full private file system of 8 KiB (in a child process):
     // "failed|reason|what the old file holds|files left there".
-    std::string FullDiskOutcome();
+    std::string FullDiskOutcome(TExportCompression aCompression);
 
     TTempFolder FTemp{"quarvel-export"};
     std::vector<std::string> FTargets;
@@ -159,39 +160,62 @@ TEST_F(ExportFile, ACancelledExportLeavesTheOldFile)
     }
 }
 
-// A compressed export reads back, through gzip or zstd as the name asks; without the program it
-// says so, and the old file stays.
-TEST_F(ExportFile, CompressesThroughGzipOrSaysItCannot)
+// A compressed export is packed in the program as its name asks, with no program to run (PATH
+// leads nowhere), and read back by the program.
+TEST_F(ExportFile, CompressesAsTheNameAsks)
 {
-    TExportCounts counts;
-    std::string reason;
+    const testsupport::TScopedEnv path("PATH", FTemp / "no-programs");
     for (const char* name : {"old.json", "new.json.gz", "new.json.zst"}) {
+        SCOPED_TRACE(name);
         const TExportCompression compression =
             std::string(name) == "old.json" ? TExportCompression::ecGzip : ExportCompressionOf(name);
-        ASSERT_EQ(ExportToFile(FTemp / "tree", FTemp / name, compression, counts, reason), TExportEnd::eeSaved)
-            << name << ": " << reason;
-        // The first bytes tell the importer which program wrote them.
+        TExportCounts counts;
+        std::string reason;
+        ASSERT_EQ(ExportFolderToFile(FTemp / "tree", FTemp / name, compression, counts, reason), TExportEnd::eeSaved)
+            << reason;
+        // The first bytes tell the importer how it is packed.
         const std::string bytes = ReadFile(FTemp / name);
-        EXPECT_EQ(bytes.substr(0, 2), std::string(name).ends_with(".zst") ? "\x28\xb5" : "\x1f\x8b") << name;
+        EXPECT_EQ(bytes.substr(0, 2), std::string(name).ends_with(".zst") ? "\x28\xb5" : "\x1f\x8b");
         std::string error;
         const auto imported = ImportScanFile(FTemp / name, 0, error);
-        ASSERT_TRUE(imported) << name << ": " << error;
+        ASSERT_TRUE(imported) << error;
         EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
     }
     EXPECT_EQ(ExportCompressionOf("scan.json"), TExportCompression::ecNone);
-
-    WriteFile(FTemp / "old.json", "the old export");
-    const testsupport::TScopedEnv path("PATH", FTemp / "no-programs");
-    EXPECT_EQ(ExportToFile(FTemp / "tree", FTemp / "old.json", TExportCompression::ecGzip, counts, reason),
-              TExportEnd::eeWriteFailed);
-    EXPECT_EQ(reason, "cannot run 'gzip' to compress it (is it installed?)");
-    EXPECT_EQ(Describe(FTemp / "old.json"), "file: the old export");
+    EXPECT_EQ(ExportCompressionOf("scan.gz.json"), TExportCompression::ecNone);
     EXPECT_TRUE(Leftovers(FTemp).empty());
+}
+
+// What the program packs, the gzip and zstd programs unpack, and the other way round.
+TEST_F(ExportFile, TheCompressionProgramsReadWhatItWritesAndTheOtherWayRound)
+{
+    for (const char* program : {"gzip", "zstd"}) {
+        if (std::system((std::string("command -v ") + program + " > /dev/null").c_str()) != 0)
+            GTEST_SKIP() << program << " is not installed";
+        SCOPED_TRACE(program);
+        const std::string ours = FTemp / (std::string("ours.json.") + (program[0] == 'g' ? "gz" : "zst"));
+        TExportCounts counts;
+        std::string reason;
+        ASSERT_EQ(ExportFolderToFile(FTemp / "tree", ours, ExportCompressionOf(ours), counts, reason),
+                  TExportEnd::eeSaved)
+            << reason;
+        const std::string unpacked = FTemp / "unpacked.json";
+        ASSERT_EQ(std::system((std::string(program) + " -q -dc " + ours + " > " + unpacked).c_str()), 0);
+        const std::string theirs = FTemp / "theirs";
+        ASSERT_EQ(std::system((std::string(program) + " -q -c " + unpacked + " > " + theirs).c_str()), 0);
+        for (const std::string& file : {unpacked, theirs}) {
+            std::string error;
+            const auto imported = ImportScanFile(file, 0, error);
+            ASSERT_TRUE(imported) << file << ": " << error;
+            EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
+            EXPECT_EQ(imported->ProgName, "quarvel");
+        }
+    }
 }
 
 // A write that fails names the system's reason and leaves the old file (a full private file
 // system; root only): whether the disk fills at the end, or while the walk goes on (an export of
-// more than the writer holds back, whose stream reports its failure only later).
+// more than the writer holds back, whose stream reports its failure only later); plain or packed.
 TEST_F(ExportFile, AFullDiskIsToldAndLeavesTheOldFile)
 {
     if (::geteuid() != 0)
@@ -199,19 +223,22 @@ TEST_F(ExportFile, AFullDiskIsToldAndLeavesTheOldFile)
     for (int i = 0; i < 3000; ++i)
         WriteFile(FTemp / ("tree/wide/a-file-with-a-long-name-" + std::to_string(i)), "");
     for (const int more : {0, 27000}) {
-        SCOPED_TRACE(more);
         for (int i = 0; i < more; ++i)
             WriteFile(FTemp / ("tree/wider/another-file-with-a-long-name-" + std::to_string(i)), "");
-        const std::string outcome = FullDiskOutcome();
-        if (outcome == "skip")
-            GTEST_SKIP() << "no private mount of a small file system";
-        EXPECT_EQ(outcome, "failed|" + std::string(std::strerror(ENOSPC)) + "|the old export|1");
+        for (const TExportCompression compression :
+             {TExportCompression::ecNone, TExportCompression::ecGzip, TExportCompression::ecZstd}) {
+            SCOPED_TRACE(std::to_string(more) + " more, compression " + std::to_string(int(compression)));
+            const std::string outcome = FullDiskOutcome(compression);
+            if (outcome == "skip")
+                GTEST_SKIP() << "no private mount of a small file system";
+            EXPECT_EQ(outcome, "failed|" + std::string(std::strerror(ENOSPC)) + "|the old export|1");
+        }
     }
 }
 
-std::string ExportFile::FullDiskOutcome()
+std::string ExportFile::FullDiskOutcome(TExportCompression aCompression)
 {
-    return testsupport::RunInChild([this]() -> std::string {
+    return testsupport::RunInChild([this, aCompression]() -> std::string {
         const std::string small = FTemp / "small";
         if ((::mkdir(small.c_str(), 0755) != 0 && errno != EEXIST) || ::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -220,8 +247,7 @@ std::string ExportFile::FullDiskOutcome()
         WriteFile(small + "/old.json", "the old export");
         TExportCounts counts;
         std::string reason;
-        const TExportEnd end =
-            ExportToFile(FTemp / "tree", small + "/old.json", TExportCompression::ecNone, counts, reason);
+        const TExportEnd end = ExportFolderToFile(FTemp / "tree", small + "/old.json", aCompression, counts, reason);
         const int smallFd = ::open(small.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const std::vector<std::string> names = testsupport::ListNames(smallFd);
         ::close(smallFd);
@@ -248,7 +274,7 @@ TEST_F(ExportFile, BindMountsAreLeftOutAsTheScanLeavesThemOut)
             return "no scan";
         TExportCounts counts;
         std::string reason;
-        if (ExportToFile(FTemp / "tree", FTemp / "tree.json", TExportCompression::ecNone, counts, reason) !=
+        if (ExportFolderToFile(FTemp / "tree", FTemp / "tree.json", TExportCompression::ecNone, counts, reason) !=
             TExportEnd::eeSaved)
             return "no export: " + reason;
         std::string error;

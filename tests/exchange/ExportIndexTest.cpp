@@ -3,17 +3,22 @@
 // on its own (order within a folder aside): names that are not UTF-8, hard links, sparse files,
 // links, special files, a wide folder, a deep chain, a folder that cannot be read, another mount.
 #include "engine/exchange/ExportIndex.h"
-#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/NcduReader.h"
 #include "engine/scan/Scanner.h"
+#include "exchange/ReferenceExport.h"
 #include "scan/TempTree.h"
+#include "support/ScanIndex.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +105,7 @@ std::string WalkerExport(const std::string& aPath)
     return Written([&](TNcduWriter& aWriter) {
         TExportCounts counts;
         std::string error;
-        return ExportFolderTree(aPath, aWriter, counts, error);
+        return ReferenceExport(aPath, aWriter, counts, error);
     });
 }
 
@@ -190,4 +195,60 @@ TEST(ExportIndex, ProgressThatSaysStopEndsIt)
         ExportIndex(*scanner->Files(), writer, counts, [&calls](const TExportCounts&) { return ++calls < 1; }));
     EXPECT_EQ(calls, 1);
     EXPECT_LT(counts.Files, 5000u);
+}
+
+// A saved scan read back keeps its record of every file: the same folders and entries, with
+// their sizes, space, times and hard links (links and special files are one kind in the file).
+TEST(ExportIndex, ReadBackGivesTheSameRecord)
+{
+    TTempFolder temp;
+    MakeTree(temp);
+    const std::shared_ptr<const TFileIndex> index = IndexOfScan(temp.Path());
+    ASSERT_NE(index, nullptr);
+    TExportCounts counts;
+    const std::string text = Written([&](TNcduWriter& aWriter) { return ExportIndex(*index, aWriter, counts); });
+    std::size_t at = 0;
+    const TReadBytes read = [&](char* aBuffer, std::size_t aSize, std::string&) {
+        const std::size_t taken = std::min(aSize, text.size() - at);
+        std::memcpy(aBuffer, text.data() + at, taken);
+        at += taken;
+        return static_cast<std::ptrdiff_t>(taken);
+    };
+    std::string error;
+    const std::optional<TImportedScan> scan = ReadNcduExport(read, 0, error);
+    ASSERT_TRUE(scan) << error;
+    ASSERT_NE(scan->Index, nullptr);
+    const auto entries = [](const TFileIndex& aIndex) {
+        std::map<std::string, TWalkEntry> all;
+        for (std::size_t folder = 0; folder < aIndex.FolderCount(); ++folder)
+            aIndex.Entries().VisitFolder(folder, [&](TEntryPlace aPlace) {
+                TWalkEntry entry = aIndex.Entries().Entry(aPlace);
+                if (entry.Kind == TEntryKind::ekOther)
+                    entry.Kind = TEntryKind::ekLink; // one kind in the file
+                all[aIndex.FolderKey(folder) + "/" + std::string(entry.Name)] = entry;
+            });
+        return all;
+    };
+    const auto written = entries(*index);
+    const auto readBack = entries(*scan->Index);
+    ASSERT_EQ(readBack.size(), written.size());
+    for (const auto& [path, entry] : written) {
+        SCOPED_TRACE(path);
+        const TWalkEntry& back = readBack.at(path);
+        EXPECT_EQ(back.Size, entry.Kind == TEntryKind::ekLink ? back.Size : entry.Size);
+        EXPECT_EQ(back.Allocated, entry.Allocated);
+        EXPECT_EQ(back.Modified, entry.Modified);
+        EXPECT_EQ(back.Names, entry.Names);
+        EXPECT_EQ(back.Inode, entry.Inode);
+    }
+    EXPECT_EQ(scan->Index->FolderCount(), index->FolderCount());
+    EXPECT_TRUE(scan->Index->FindFolder(temp / "deep/d/d/d").has_value());
+    // Past the bound of entries kept, the totals are read on without the record.
+    TImportLimits limits;
+    limits.MaxKeptEntries = 100;
+    at = 0;
+    const std::optional<TImportedScan> bounded = ReadNcduExport(read, 0, error, limits);
+    ASSERT_TRUE(bounded) << error;
+    EXPECT_EQ(bounded->Index, nullptr);
+    EXPECT_EQ(bounded->Folders.FolderSize(temp.Path()), scan->Folders.FolderSize(temp.Path()));
 }

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading export files: compressed data must be vouched for by its program, and a FIFO or pipe
-// that gives nothing can be stopped.
+// Reading export files: compressed data is unpacked in the program and must be sound (whole, its
+// checksums right), a small file that unpacks to gigabytes is refused within the reader's limits,
+// and a FIFO or pipe that gives nothing can be stopped.
 #include "engine/exchange/ImportFile.h"
 
-#include "support/ScopedEnv.h"
+#include "engine/exchange/CompressedStream.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,6 +77,29 @@ bool Installed(const char* aProgram)
     return std::system((std::string("command -v ") + aProgram + " > /dev/null").c_str()) == 0;
 }
 
+// aText packed in the program as aFormat ("gzip" or "zstd"), aTimes over in one stream (so that
+// gigabytes of data cost no memory).
+std::string Pack(std::string_view aFormat, std::string_view aText, std::size_t aTimes = 1)
+{
+    const std::unique_ptr<TEncoder> encoder = aFormat == "gzip" ? MakeGzipEncoder() : MakeZstdEncoder();
+    std::string packed;
+    std::string error;
+    for (std::size_t i = 0; i < aTimes; ++i)
+        EXPECT_TRUE(encoder->Encode(aText, false, packed, error)) << error;
+    EXPECT_TRUE(encoder->Encode({}, true, packed, error)) << error;
+    return packed;
+}
+
+// A figure of /proc/self/status in KiB ("VmHWM": the peak of the resident memory); -1 if missing.
+long StatusKiB(const std::string& aField)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(aField + ":"))
+            return std::stol(line.substr(aField.size() + 1));
+    return -1;
+}
+
 // ImportScanFile(aPath) with a stop raised after 200 ms. A read that does not end is a failure after
 // a generous wait; opening the FIFO's other end for a moment then lets it end.
 std::string ImportStoppedAfterAWhile(const std::string& aPath)
@@ -100,67 +125,150 @@ std::string ImportStoppedAfterAWhile(const std::string& aPath)
 
 } // namespace
 
-// The program's exit status judges the data also when what it gave reads as a sound export: a
-// failed checksum or a cut file is damaged; gzip's warning about bytes after the data is not.
-TEST_F(ImportFile, CompressedDataMustBeSound)
+// Damaged data is an error, never a scan, also where what it unpacks to reads as a sound export:
+// a failed checksum or length, data cut short anywhere, bytes that are no such data, and bytes
+// after the data other than the zero padding that gzip lets be.
+TEST_F(ImportFile, DamagedDataIsAnErrorNeverAScan)
+{
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        std::string Error; // a part of the error; empty: read as the sound export
+    };
+    const std::string gzip = Pack("gzip", kExport);
+    const std::string zstd = Pack("zstd", kExport);
+    const std::string cutGzip = "the file is damaged (its gzip data is cut short)";
+    const std::string cutZstd = "the file is damaged (its zstd data is cut short)";
+    const std::string notPadding =
+        "the file is damaged (bytes after its gzip data are neither gzip data nor zero padding)";
+    const auto flipped = [](std::string aBytes, std::size_t aFromEnd) {
+        aBytes[aBytes.size() - aFromEnd] ^= 1;
+        return aBytes;
+    };
+    const std::vector<TCase> cases = {
+        {"gzip", gzip, ""},
+        {"gzip, zeros after it", gzip + std::string(1000, '\0'), ""},
+        {"gzip, its CRC-32 wrong", flipped(gzip, 8), "the file is damaged (gzip: incorrect data check)"},
+        {"gzip, its length wrong", flipped(gzip, 1), "the file is damaged (gzip: incorrect length check)"},
+        {"gzip, cut in its trailer", gzip.substr(0, gzip.size() - 3), cutGzip},
+        {"gzip, cut in its data", gzip.substr(0, gzip.size() / 2), cutGzip},
+        {"gzip, cut in its header", gzip.substr(0, 5), cutGzip},
+        {"gzip, garbage after the magic number", "\x1f\x8b" + std::string("garbage, not deflate data"),
+         "the file is damaged (gzip: "},
+        {"gzip, bytes after it", gzip + "junk", notPadding},
+        {"gzip, zeros then bytes after it", gzip + std::string(4, '\0') + "junk", notPadding},
+        {"gzip, one byte of a next member", gzip + "\x1f", cutGzip},
+        {"zstd", zstd, ""},
+        {"zstd, its checksum wrong", flipped(zstd, 1),
+         "the file is damaged (zstd: Restored data doesn't match checksum)"},
+        {"zstd, cut in its checksum", zstd.substr(0, zstd.size() - 3), cutZstd},
+        {"zstd, cut in its data", zstd.substr(0, zstd.size() / 2), cutZstd},
+        {"zstd, garbage after the magic number", "\x28\xb5\x2f\xfd" + std::string("garbage, not zstd data"),
+         "the file is damaged (zstd: "},
+        {"zstd, zeros after it", zstd + std::string(16, '\0'), "the file is damaged (zstd: Unknown frame descriptor)"},
+        {"zstd, bytes after it", zstd + "junk", "the file is damaged (zstd: "},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.What);
+        const std::string file = Write("export", test.Bytes);
+        std::string error;
+        const auto scan = ImportScanFile(file, 0, error);
+        if (test.Error.empty()) {
+            ASSERT_TRUE(scan) << error;
+            EXPECT_EQ(scan->Folders.FolderSize("/r"), 12);
+        } else {
+            EXPECT_FALSE(scan);
+            EXPECT_EQ(error.rfind(file + ": " + test.Error, 0), 0u) << error;
+        }
+    }
+}
+
+// As "gzip -dc" and "zstd -dc" read them: several members or frames are one stream, an empty
+// one included, and zstd's skippable frames are passed over.
+TEST_F(ImportFile, SeveralMembersOrFramesAreOneStream)
+{
+    const std::string skippable = std::string("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8) + "note";
+    for (const char* format : {"gzip", "zstd"}) {
+        SCOPED_TRACE(format);
+        const std::size_t half = kExport.size() / 2;
+        std::string joined = Pack(format, kExport.substr(0, half)) + Pack(format, "");
+        if (std::string_view(format) == "zstd")
+            joined += skippable;
+        joined += Pack(format, kExport.substr(half));
+        std::string error;
+        const auto scan = ImportScanFile(Write("joined", joined), 0, error);
+        ASSERT_TRUE(scan) << error;
+        EXPECT_EQ(scan->Folders.FolderSize("/r"), 12);
+        EXPECT_EQ(scan->Folders.FolderSize("/r/d"), 7);
+    }
+}
+
+// A small file that unpacks to a gigabyte (zstd; gzip: 128 MiB) is unpacked only as far as the reader reads: its
+// limit on a string's length refuses them, and the memory stays small.
+TEST_F(ImportFile, ABombIsRefusedWithinTheReadersLimits)
+{
+    struct TBomb {
+        const char* Format;
+        std::size_t Megabytes; // of "a" in the program's name
+    };
+    const std::string start = R"([1,2,{"progname":")";
+    const std::string megabyteOfA(1 << 20, 'a');
+    const std::vector<TBomb> bombs = {{"zstd", 1024}, {"gzip", 128}};
+    for (const TBomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.Format);
+        const std::string packed = Pack(bomb.Format, start) + Pack(bomb.Format, megabyteOfA, bomb.Megabytes);
+        EXPECT_LT(packed.size(), bomb.Megabytes << 11);
+        const std::string file = Write("bomb", packed);
+        // The peak of the resident memory starts again from what is resident now.
+        const bool peakReset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+        const long before = StatusKiB("VmRSS");
+        std::string error;
+        EXPECT_FALSE(ImportScanFile(file, 0, error));
+        EXPECT_NE(error.find("a string longer than 65536 bytes"), std::string::npos) << error;
+        if (peakReset && before > 0) {
+            EXPECT_LT(StatusKiB("VmHWM") - before, 64 * 1024) << "KiB more at the peak than before";
+        }
+    }
+}
+
+// Files that the gzip and zstd programs write are read, several members or frames too.
+TEST_F(ImportFile, ReadsWhatTheProgramsWrite)
 {
     for (const char* program : {"gzip", "zstd"}) {
         if (!Installed(program)) {
             std::printf("%s is not installed: not tried\n", program);
             continue;
         }
-        const std::string packed = Compress(program, kExport);
-        ASSERT_GT(packed.size(), 12u) << program;
-        std::string checksum = packed;
-        checksum[checksum.size() - (program[0] == 'g' ? 8 : 1)] ^= 1; // gzip: CRC-32, then the length
-        struct TCase {
-            std::string Bytes;
-            bool Sound;
-        };
-        const std::vector<TCase> cases = {
-            {packed, true},
-            {checksum, false},
-            {packed.substr(0, packed.size() - 3), false},
-            {packed + std::string(16, '\0'), program[0] == 'g'},
-        };
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const std::string file = Write("export" + std::to_string(i), cases[i].Bytes);
+        SCOPED_TRACE(program);
+        const std::size_t half = kExport.size() / 2;
+        for (const std::string& bytes :
+             {Compress(program, kExport),
+              Compress(program, kExport.substr(0, half)) + Compress(program, kExport.substr(half))}) {
             std::string error;
-            const auto scan = ImportScanFile(file, 0, error);
-            if (cases[i].Sound) {
-                ASSERT_TRUE(scan) << program << " case " << i << ": " << error;
-                EXPECT_EQ(scan->Folders.FolderSize("/r"), 12);
-            } else {
-                EXPECT_FALSE(scan) << program << " case " << i;
-                EXPECT_NE(error.find("the file is damaged ('" + std::string(program) + " -dc' failed)"),
-                          std::string::npos)
-                    << program << " case " << i << ": " << error;
-            }
+            const auto scan = ImportScanFile(Write("theirs", bytes), 0, error);
+            ASSERT_TRUE(scan) << error;
+            EXPECT_EQ(scan->Folders.FolderSize("/r"), 12);
         }
     }
 }
 
-// Without the decompressing program a compressed file cannot be read, and the error says why.
-TEST_F(ImportFile, AMissingProgramIsTold)
+// A frame that asks for a window of 2 GiB (zstd --long=31) is refused before any memory is taken,
+// as the zstd program refuses it without --memory.
+TEST_F(ImportFile, AHugeZstdWindowIsRefused)
 {
-    const std::string file = Write("export.gz", Compress("gzip", kExport));
-    const testsupport::TScopedEnv path("PATH", (FDir / "no-programs").string());
+    // Magic number, a frame header with no size, window 2^31 bytes, then one empty last block.
+    const std::string frame("\x28\xb5\x2f\xfd\x00\xa8\x01\x00\x00", 9);
     std::string error;
-    EXPECT_FALSE(ImportScanFile(file, 0, error));
-    EXPECT_EQ(error, file + ": cannot run 'gzip' to decompress it (is it installed?)");
+    EXPECT_FALSE(ImportScanFile(Write("window", frame), 0, error));
+    EXPECT_NE(error.find("needs a window of more than 128 MiB"), std::string::npos) << error;
 }
 
-// A parse that gives up early closes the pipe on a program still writing: the program's failure
-// then says nothing about the data, also in a program that ignores SIGPIPE (as its children
-// would, but for a reset).
+// A parse that gives up early says what is wrong with the export, not with the data it came in.
 TEST_F(ImportFile, ContentErrorsAreNoDamage)
 {
-    const std::string packed = Compress("gzip", "{" + std::string(8 << 20, ' '));
-    const std::string file = Write("bad.gz", packed);
+    const std::string file = Write("bad.gz", Pack("gzip", "{" + std::string(8 << 20, ' ')));
     std::string error;
-    const auto before = std::signal(SIGPIPE, SIG_IGN);
     EXPECT_FALSE(ImportScanFile(file, 0, error));
-    std::signal(SIGPIPE, before);
     EXPECT_NE(error.find("line 1, column 1 (byte 0): this is no JSON export of ncdu or gdu (it should begin with '[')"),
               std::string::npos)
         << error;
@@ -188,12 +296,14 @@ TEST_F(ImportFile, FifoWithoutWriterCanBeStopped)
     EXPECT_NE(error.find("stopped"), std::string::npos) << error;
 }
 
-// A writer that stops writing halfway: in the first bytes, in the export, and in compressed data
-// (where the decompressing program waits too).
+// A writer that stops writing halfway: in the first bytes, in the export, and in gzip or zstd data
+// (where the decoder waits for more).
 TEST_F(ImportFile, StalledWriterCanBeStopped)
 {
-    const std::string gzip = Compress("gzip", kExport);
-    for (const std::string& start : {std::string("[1"), kExport.substr(0, 60), gzip.substr(0, gzip.size() / 2)}) {
+    const std::string gzip = Pack("gzip", kExport);
+    const std::string zstd = Pack("zstd", kExport);
+    for (const std::string& start :
+         {std::string("[1"), kExport.substr(0, 60), gzip.substr(0, gzip.size() / 2), zstd.substr(0, zstd.size() / 2)}) {
         const std::string fifo = Fifo();
         std::promise<void> done;
         std::thread writer([&] {
@@ -215,7 +325,7 @@ TEST_F(ImportFile, StalledWriterCanBeStopped)
 // Standard input, plain or compressed, comes through a pipe as from a file.
 TEST_F(ImportFile, ReadsStandardInput)
 {
-    for (const std::string& bytes : {kExport, Compress("gzip", kExport)}) {
+    for (const std::string& bytes : {kExport, Pack("gzip", kExport), Pack("zstd", kExport)}) {
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
         ASSERT_EQ(::write(pipeEnds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -40,7 +40,7 @@ def norm(node):
     if isinstance(node, list):
         head = norm(node[0])
         return head + (tuple(sorted((norm(child) for child in node[1:]), key=repr)),)
-    fields = {k: v for k, v in node.items() if k not in ("dev",)}
+    fields = {k: v for k, v in node.items() if k not in ("dev", "mtime")}  # the peers write no times without -e
     return (tuple(sorted(fields.items())),)
 
 
@@ -172,6 +172,19 @@ class ExportAgainstPeers(unittest.TestCase):
         bad = subprocess.run([SCAN, "--export", "-", "--min-size", "5", self.tree], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         self.assertEqual(bad.returncode, 2)
+
+    def test_export_is_compressed_as_the_file_name_asks(self):
+        with open(os.path.join(self.tree, "f"), "wb") as f:
+            f.write(b"abc")
+        plain = parse(run([SCAN, "--export", "-", self.tree]).stdout)
+        for name, magic, tool in (("q.json.gz", b"\x1f\x8b", "gzip"), ("q.json.zst", b"\x28\xb5\x2f\xfd", "zstd")):
+            with self.subTest(name=name):
+                path = self.out(name)
+                run([SCAN, "--export", path, self.tree])
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(len(magic)), magic)
+                self.assertEqual(tree_of(parse(run([tool, "-dc", path]).stdout)), tree_of(plain))
+                self.assertEqual(self.folder_list(["--import", path], 0), self.folder_list([self.tree], 0))
 
     def folder_list(self, args, min_size, stdin=None):
         """(total, folder) pairs of --list --null, the folders at and below the tree only."""

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes: exit statuses as a shell gives them, a program that is not there, the
-// descriptors and signals a child starts with, and the copying child.
+// descriptors and signals a child starts with.
 #include "platform/linux/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(ChildProcess, ExitStatusIsAsAShellGivesIt)
     } cases[] = {
         {"exit 0", 0},
         {"exit 3", 3},
-        {"exit 127", kCannotRunStatus},
+        {"exit 127", 127},
         {"kill -TERM $$", 128 + SIGTERM},
         {"kill -KILL $$", 128 + SIGKILL},
     };
@@ -89,13 +89,9 @@ TEST(ChildProcess, AProgramThatIsNotThereDoesNotStart)
     TChildProcess child;
     const int error = child.Start({"quarvel-no-such-program", "-c"});
     EXPECT_EQ(error, ENOENT);
-    EXPECT_TRUE(ProgramCannotRun(error));
     EXPECT_FALSE(child.Running());
     EXPECT_EQ(child.Wait(), kChildLost);
     EXPECT_EQ(child.Start({}), EINVAL);
-    // No process, as opposed to no program.
-    for (const int noProcess : {0, EAGAIN, ENOMEM})
-        EXPECT_FALSE(ProgramCannotRun(noProcess)) << noProcess;
 }
 
 // Standard input and output as given; /dev/null reads as an empty input.
@@ -159,27 +155,4 @@ TEST(ChildProcess, ASlowChildCanBeKilledOrDropped)
     }
     out.CloseWrite();
     EXPECT_EQ(out.Drain(), "");
-}
-
-// The copying child writes the first bytes, then its input to the end; it keeps no other
-// descriptor of ours open, so that a pipe it has nothing to do with can end while it runs.
-TEST(ChildProcess, CopiesFirstBytesThenItsInput)
-{
-    TPipe in;
-    TPipe out;
-    TPipe unrelated;
-    TChildProcess copier;
-    ASSERT_EQ(copier.StartCopy("first,", in.Read(), out.Write()), 0);
-    in.CloseRead();
-    out.CloseWrite();
-    unrelated.CloseWrite();
-    pollfd ended{unrelated.Read(), POLLIN, 0};
-    ASSERT_EQ(::poll(&ended, 1, 5000), 1) << "the copying child holds a descriptor it was not given";
-    char byte = 0;
-    EXPECT_EQ(::read(unrelated.Read(), &byte, 1), 0);
-
-    ASSERT_EQ(::write(in.Write(), "then the rest", 13), 13);
-    in.CloseWrite();
-    EXPECT_EQ(out.Drain(), "first,then the rest");
-    EXPECT_EQ(copier.Wait(), 0);
 }

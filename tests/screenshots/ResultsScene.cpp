@@ -5,7 +5,7 @@
 #include "engine/core/AppMessages.h"
 #include "engine/drives/DriveList.h"
 #include "engine/drives/ScanKeeping.h"
-#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/ExportIndex.h"
 #include "engine/exchange/ImportFile.h"
 #include "engine/exchange/NcduWriter.h"
 #include "engine/history/AppHistory.h"
@@ -94,8 +94,10 @@ bool ExportAsServer(const QString& aRoot, const QString& aFile, int aDaysAgo)
     TNcduWriter writer(out);
     writer.Begin("quarvel", "0.1.0", TScanHistory::NowUtcSeconds() - aDaysAgo * 86'400, "backup-server");
     TExportCounts counts;
-    std::string error;
-    const bool written = ExportFolderTree(aRoot.toStdString(), writer, counts, error) && writer.Finish();
+    const std::shared_ptr<TScanner> scanned = TScanner::Create();
+    scanned->Scan(aRoot.toStdString(), 0, 0);
+    const bool written =
+        scanned->Wait() && scanned->Files() && ExportIndex(*scanned->Files(), writer, counts) && writer.Finish();
     if (std::fclose(out) != 0 || !written)
         return false;
     QFile f(aFile);

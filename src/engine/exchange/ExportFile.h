@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An export written to a file without harm to what is there: the folder is checked before the
-// file is looked at, the bytes go to a new file beside it that is renamed into place only when
-// complete, and nothing but a regular file (or a link to one) is ever replaced. Linux only (POSIX
+// An export written to a file without harm to what is there: the bytes go to a new file beside it
+// that is renamed into place only when complete, and nothing but a regular file (or a link to
+// one) is ever replaced. Linux only (POSIX
 // descriptors); the Windows build leaves it out.
 #pragma once
 
-#include "engine/exchange/ExportWalk.h"
+#include "engine/exchange/ExportIndex.h"
 
 #include <cstdint>
 #include <string>
@@ -26,17 +26,24 @@ bool CanExportFolder(const std::string& aPath, std::string& aError);
 // created. False with aError ("it is not a regular file", ...) otherwise; nothing is touched.
 bool ResolveExportTarget(const std::string& aFile, std::string& aTarget, std::string& aError);
 
-// How an export file is compressed: not at all, through "gzip -c" or through "zstd -c".
+// How an export file is compressed: not at all, as "gzip -c" or as "zstd -c" compresses.
 enum class TExportCompression : std::uint8_t { ecNone, ecGzip, ecZstd };
 
-// The compression a file's name asks for: ".gz" gzip, ".zst" zstd, any other name none.
+// The compression a file's name asks for: ".gz" gzip, ".zst" zstd, any other name none. The one
+// rule for every writer of export files (the program's "Save Scan...", quarvel-scan --export).
 TExportCompression ExportCompressionOf(const std::string& aFile);
 
-// Writes the export of the folder aFolder to aFile (compressed as aCompression asks), its header
-// naming this program, its version, this machine and the moment. On any end but
-// eeSaved the file that was at aFile is as it was (the new file beside it is removed) and aReason
-// says why: the system's reason for a failed write ("No space left on device"), the walk's for a
-// folder that cannot be read. A replaced file keeps its permissions. aProgress as for
-// ExportFolderTree: returning false cancels (eeCancelled).
-TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
+// Writes the export of a finished scan's record of every file, aIndex, to aFile (compressed as
+// aCompression asks), its header naming this program, its version, this machine and the moment:
+// the tree as the scan met it, without reading the disk again. On any end but eeSaved the file
+// that was at aFile is as it was (the new file beside it is removed) and aReason says why: the
+// system's reason for a failed write ("No space left on device"). A replaced file keeps its
+// permissions. aProgress as for ExportIndex: returning false cancels (eeCancelled).
+TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
                         TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});
+
+// Scans aFolder and writes the export of what the scan met to aFile, as ExportToFile does:
+// eeFolderFailed, with aFile not looked at, when aFolder cannot be exported (CanExportFolder)
+// or its scan cannot finish. aProgress is told while the export is written.
+TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
+                              TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});

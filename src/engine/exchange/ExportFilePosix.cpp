@@ -1,43 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The new file is made with mkostemp beside its target (so the rename stays on one file system)
-// and removed by its owner unless it was put in place. A compressed export goes through "gzip -c"
-// or "zstd -c" in a child process (platform/linux/ChildProcess.h).
+// and removed by its owner unless it was put in place. A compressed export is packed on its way
+// to the file (TCompressingFile).
 #include "engine/exchange/ExportFile.h"
 
+#include "engine/exchange/CompressingFile.h"
 #include "engine/exchange/NcduWriter.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/Scanner.h"
 #include "platform/FolderWalk.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
 #include "platform/SystemName.h"
-#include "platform/linux/ChildProcess.h"
 #include "platform/linux/PosixPath.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The compressor's name, "gzip" or "zstd".
-const char* CompressorOf(TExportCompression aCompression)
-{
-    return aCompression == TExportCompression::ecZstd ? "zstd" : "gzip";
-}
-
-std::string CannotRunText(const char* aProgram)
-{
-    return std::string("cannot run '") + aProgram + "' to compress it (is it installed?)";
-}
 
 // The new file, removed unless it was put in place.
 class TNewFile {
@@ -57,7 +47,7 @@ private:
     std::string FPath;
 };
 
-// Where the export's bytes go: the new file, straight or through a compressor (its output the file).
+// Where the export's bytes go: the new file, straight or packed on the way.
 class TExportOutput {
 public:
     TExportOutput() = default;
@@ -74,122 +64,79 @@ public:
     bool Open(int aFd, TExportCompression aCompression, std::string& aReason)
     {
         FFileFd = aFd;
-        FProgram = CompressorOf(aCompression);
-        int streamFd = aFd;
-        if (aCompression != TExportCompression::ecNone) {
-            int in[2];
-            int messages[2]; // its error messages, for the reason of a failure
-            if (::pipe2(in, O_CLOEXEC) != 0)
-                return Failed(errno, aReason);
-            if (::pipe2(messages, O_CLOEXEC | O_NONBLOCK) != 0) {
-                const int error = errno;
-                ::close(in[0]);
-                ::close(in[1]);
-                return Failed(error, aReason);
+        if (aCompression == TExportCompression::ecNone) {
+            FStream = ::fdopen(aFd, "wb");
+        } else {
+            try {
+                FPacker = std::make_unique<TCompressingFile>(
+                    aFd, aCompression == TExportCompression::ecZstd ? MakeZstdEncoder() : MakeGzipEncoder());
+                FStream = FPacker->Stream();
+            } catch (const std::bad_alloc&) {
+                errno = ENOMEM;
             }
-            const int error = FCompressor.Start({FProgram, "-c"}, {in[0], aFd, messages[1]});
-            ::close(in[0]);
-            ::close(messages[1]);
-            FMessages = messages[0];
-            if (error != 0) {
-                ::close(in[1]);
-                return ProgramCannotRun(error) ? Failed(CannotRunText(FProgram).c_str(), aReason)
-                                               : Failed(error, aReason);
-            }
-            streamFd = in[1];
         }
-        FStream = ::fdopen(streamFd, "wb");
-        if (!FStream) {
-            const int error = errno;
-            if (streamFd != aFd)
-                ::close(streamFd);
-            return Failed(error, aReason);
-        }
-        return true;
-    }
-
-    std::FILE* Stream() const { return FStream; }
-
-    // Closes the stream, waits for the compressor and closes the file; with aKeep, the file's
-    // content is put on disk with the permissions aMode (and, where allowed, the owner aOwner)
-    // first. False with aReason on a failure.
-    bool End(std::string& aReason, bool aKeep = false, const struct stat* aOwner = nullptr, mode_t aMode = 0644)
-    {
-        int error = 0;
-        const auto sync = [this, aMode, aOwner, &error] {
-            if (aOwner && ::fchown(FFileFd, aOwner->st_uid, aOwner->st_gid) != 0) {
-                // Not ours to give away: the file stays the writer's.
-            }
-            if (::fchmod(FFileFd, aMode) != 0 || ::fsync(FFileFd) != 0)
-                error = errno;
-        };
-        const bool plain = !FCompressor.Running(); // then the stream is the file's own
-        if (FStream) {
-            if (std::fflush(FStream) != 0)
-                error = errno;
-            if (plain && aKeep && error == 0)
-                sync();
-            if (std::fclose(FStream) != 0 && error == 0)
-                error = errno;
-            FStream = nullptr;
-            if (plain)
-                FFileFd = -1;
-        }
-        std::string compressor;
-        if (FCompressor.Running()) {
-            const int status = FCompressor.Wait();
-            if (status != 0)
-                compressor = status == kCannotRunStatus
-                    ? CannotRunText(FProgram)
-                    : "'" + std::string(FProgram) + " -c' could not compress it" + CompressorMessage();
-        }
-        if (FMessages >= 0) {
-            ::close(FMessages);
-            FMessages = -1;
-        }
-        if (FFileFd >= 0) {
-            if (aKeep && error == 0 && compressor.empty())
-                sync();
-            if (::close(FFileFd) != 0 && error == 0)
-                error = errno;
-            FFileFd = -1;
-        }
-        // A compressor that failed tells more than the pipe it left broken.
-        if (!compressor.empty() && (error == 0 || error == EPIPE))
-            aReason = compressor;
-        else if (error != 0)
-            aReason = std::strerror(error);
-        return error == 0 && compressor.empty();
-    }
-
-private:
-    // What the ended compressor said, as ": <its first line>", or "".
-    std::string CompressorMessage() const
-    {
-        char buffer[512];
-        const ssize_t got = ::read(FMessages, buffer, sizeof buffer);
-        if (got <= 0)
-            return {};
-        std::string_view text(buffer, static_cast<std::size_t>(got));
-        text.remove_prefix(std::min(text.size(), text.find_first_not_of("\r\n \t")));
-        text = text.substr(0, text.find('\n'));
-        return text.empty() ? std::string() : ": " + std::string(text);
-    }
-
-    bool Failed(int aError, std::string& aReason) { return Failed(std::strerror(aError), aReason); }
-    bool Failed(const char* aText, std::string& aReason)
-    {
-        aReason = aText;
+        if (FStream)
+            return true;
+        aReason = std::strerror(errno);
         ::close(FFileFd);
         FFileFd = -1;
         return false;
     }
 
+    std::FILE* Stream() const { return FStream; }
+
+    // The encoder's words when it failed (they say more than the error it left); empty otherwise.
+    std::string EncoderFailure() const { return FPacker && FPacker->EncoderFailed() ? FPacker->Reason() : ""; }
+
+    // Closes the stream (with aKeep, after the end of the packed data) and the file; with aKeep,
+    // the file's content is put on disk with the permissions aMode (and, where allowed, the owner
+    // aOwner) first. False with aReason on a failure.
+    bool End(std::string& aReason, bool aKeep = false, const struct stat* aOwner = nullptr, mode_t aMode = 0644)
+    {
+        int error = 0;
+        if (FStream) {
+            if (FPacker) {
+                if (!FPacker->Close(aKeep)) {
+                    aReason = FPacker->Reason();
+                    error = EIO;
+                }
+            } else {
+                // The stream owns the file's descriptor: its content is put on disk before it closes.
+                if (std::fflush(FStream) != 0)
+                    error = errno;
+                if (aKeep && error == 0)
+                    error = Sync(aOwner, aMode);
+                if (std::fclose(FStream) != 0 && error == 0)
+                    error = errno;
+                FFileFd = -1;
+            }
+            FStream = nullptr;
+        }
+        if (FFileFd >= 0) {
+            if (aKeep && error == 0)
+                error = Sync(aOwner, aMode);
+            if (::close(FFileFd) != 0 && error == 0)
+                error = errno;
+            FFileFd = -1;
+        }
+        if (error != 0 && aReason.empty())
+            aReason = std::strerror(error);
+        return error == 0;
+    }
+
+private:
+    // The file's owner and permissions, then its content on disk; 0 or the errno of a failure.
+    int Sync(const struct stat* aOwner, mode_t aMode) const
+    {
+        if (aOwner && ::fchown(FFileFd, aOwner->st_uid, aOwner->st_gid) != 0) {
+            // Not ours to give away: the file stays the writer's.
+        }
+        return ::fchmod(FFileFd, aMode) != 0 || ::fsync(FFileFd) != 0 ? errno : 0;
+    }
+
     int FFileFd = -1;
-    const char* FProgram = "gzip";
     std::FILE* FStream = nullptr;
-    TChildProcess FCompressor;
-    int FMessages = -1; // the read end of the compressor's error messages
+    std::unique_ptr<TCompressingFile> FPacker; // null for a plain export
 };
 
 TExportEnd Failed(std::string& aReason, TExportEnd aEnd, int aError)
@@ -264,24 +211,9 @@ TExportCompression ExportCompressionOf(const std::string& aFile)
     return TExportCompression::ecNone;
 }
 
-TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
+TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
                         TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
 {
-    // A compressor that dies must not end the program: a write to its pipe fails with EPIPE
-    // instead (the signal, sent to this thread alone, goes with it).
-    sigset_t pipeSignal;
-    ::sigemptyset(&pipeSignal);
-    ::sigaddset(&pipeSignal, SIGPIPE);
-    sigset_t before;
-    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-    struct TRestoreMask {
-        sigset_t Mask;
-        ~TRestoreMask() { ::pthread_sigmask(SIG_SETMASK, &Mask, nullptr); }
-    } restore{before};
-
-    // The folder first: nothing at aFile is looked at for a folder that cannot be exported.
-    if (!CanExportFolder(aFolder, aReason))
-        return TExportEnd::eeFolderFailed;
     std::string target;
     if (!ResolveExportTarget(aFile, target, aReason))
         return TExportEnd::eeWriteFailed;
@@ -302,19 +234,14 @@ TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TE
     bool writeFailed = false;
     bool cancelled = false;
     const auto progress = [&](const TExportCounts& aSoFar) {
-        // A full disk ends the walk at once, not after the whole tree was read for nothing.
+        // A full disk ends the export at once, not after the whole tree was written for nothing.
         writeFailed = std::ferror(out) != 0;
         cancelled = !writeFailed && aProgress && !aProgress(aSoFar);
         return !writeFailed && !cancelled;
     };
-    std::string walkError;
-    const bool walked = ExportFolderTree(aFolder, writer, aCounts, walkError, progress);
+    ExportIndex(aIndex, writer, aCounts, progress);
     if (cancelled)
         return Failed(aReason, TExportEnd::eeCancelled, 0);
-    if (!walked && !writeFailed) {
-        aReason = walkError;
-        return TExportEnd::eeFolderFailed;
-    }
     errno = 0;
     if (writeFailed || !writer.Finish()) {
         // The reason: the first failed write's (a later call on the stream may have lost it), or
@@ -323,10 +250,8 @@ TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TE
         errno = 0;
         if (std::fflush(out) != 0 && errno != 0 && error == 0)
             error = errno;
-        // A compressor that died says why better than the pipe it left broken.
-        std::string ended;
-        if (!output.End(ended) && error == EPIPE) {
-            aReason = ended;
+        if (std::string encoder = output.EncoderFailure(); !encoder.empty()) {
+            aReason = std::move(encoder);
             return TExportEnd::eeWriteFailed;
         }
         return Failed(aReason, TExportEnd::eeWriteFailed, error);
@@ -345,4 +270,18 @@ TExportEnd ExportToFile(const std::string& aFolder, const std::string& aFile, TE
         ::close(dirFd);
     }
     return TExportEnd::eeSaved;
+}
+
+TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
+                              TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
+{
+    if (!CanExportFolder(aFolder, aReason))
+        return TExportEnd::eeFolderFailed;
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aFolder, 0, 0);
+    if (!scanner->Wait() || !scanner->Files()) {
+        aReason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
+        return TExportEnd::eeFolderFailed;
+    }
+    return ExportToFile(*scanner->Files(), aFile, aCompression, aCounts, aReason, aProgress);
 }

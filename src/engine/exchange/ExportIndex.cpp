@@ -25,6 +25,8 @@ TNcduItem FileItem(const TWalkEntry& aEntry)
 {
     TNcduItem item;
     item.Name = aEntry.Name;
+    if (aEntry.Kind != TEntryKind::ekUnexamined)
+        item.MTime = aEntry.Modified;
     switch (aEntry.Kind) {
     case TEntryKind::ekFile:
         item.ASize = aEntry.Size;
@@ -107,6 +109,10 @@ private:
 
     bool Enter(std::uint32_t aFolder)
     {
+        // Told as each folder is entered, as well as every so many entries.
+        FSinceProgress = kProgressEvery - 1;
+        if (!Tell())
+            return false;
         const TNcduItem item = FolderItem(FIndex, aFolder);
         ++FCounts.Folders;
         FCounts.Unreadable += item.ReadError ? 1 : 0;

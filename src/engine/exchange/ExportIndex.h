@@ -4,9 +4,24 @@
 // files as listed, then its sub-folders.
 #pragma once
 
-#include "engine/exchange/ExportWalk.h"
 #include "engine/exchange/NcduWriter.h"
 #include "engine/scan/FileIndex.h"
+
+#include <cstdint>
+#include <functional>
+
+struct TExportCounts {
+    std::uint64_t Folders = 0;
+    std::uint64_t Files = 0;
+    std::uint64_t Unreadable = 0; // folders written with "read_error" (wholly or partly unread)
+    std::uint64_t OtherFileSystems = 0;
+};
+
+// Told the counts so far, now and then while an export is written. Returning false stops it.
+using TExportProgress = std::function<bool(const TExportCounts& aCounts)>;
+
+// Why an export that its progress stopped ended.
+inline constexpr const char* kExportStopped = "stopped";
 
 // Writes the start folder of aIndex and everything below it through aWriter, whose Begin has been
 // called and whose Finish is the caller's. What the walk could not open, or read only in part,

@@ -11,9 +11,10 @@
 #include <string>
 
 // Reads the export in aPath ("-": standard input) as ReadNcduExport does. A gzip or zstd
-// compressed file (told by its first bytes) is read through "gzip -dc" or "zstd -dc": gzip is
-// always there on Debian, zstd comes with its package; when it is missing, aError says so. The
-// program must vouch for the data (its checksums, its end): otherwise "the file is damaged".
+// compressed file (told by its first bytes) is unpacked on the way, as "gzip -dc" or "zstd -dc"
+// unpacks it (one or more members or frames), a piece at a time, so that the limits of aLimits
+// hold whatever it unpacks to. Data that is damaged (a failed checksum, bytes that are no such
+// data) or cut short is an error ("the file is damaged (...)"), never a scan.
 // Returns nothing with aError ("FILE: what") when the file cannot be read or is no export. A FIFO,
 // a pipe or a terminal may be slow to give bytes, or give none: every wait looks at
 // aLimits.Stop at least every 100 ms, opening included. Never throws: lack of memory is an error

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A compressed export goes through the decompressing program in a pipe: a first child copies the
-// bytes already read and the rest of the input into it (standard input cannot be rewound), a
-// second child runs the program (both platform/linux/ChildProcess.h). Every wait for bytes is a
-// poll() of at most kPollMs, so that a stop is seen while a pipe or FIFO stays silent.
+// A compressed export is unpacked as the parser asks for bytes (TDecompressedReader). Every wait
+// for bytes is a poll() of at most kPollMs, so that a stop is seen while a pipe or FIFO stays
+// silent.
 #include "engine/exchange/ImportFile.h"
 
-#include "platform/linux/ChildProcess.h"
+#include "engine/exchange/CompressedStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,32 +21,6 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr const char* kNoMemory = "not enough memory to read it";
-
-// A program that decompresses what it reads on standard input ("PROGRAM -dc"), told by the
-// first bytes of a file.
-struct TDecompressor {
-    const char* Program;
-    const unsigned char* Magic;
-    std::size_t MagicSize;
-    int WarningStatus; // an exit status that warns but vouches for the data; -1: none
-};
-
-constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
-constexpr unsigned char kZstdMagic[] = {0x28, 0xb5, 0x2f, 0xfd};
-// gzip exits with 2 for "decompression OK, trailing garbage ignored" (padding after the data).
-constexpr TDecompressor kDecompressors[] = {
-    {"gzip", kGzipMagic, sizeof kGzipMagic, 2},
-    {"zstd", kZstdMagic, sizeof kZstdMagic, -1},
-};
-
-const TDecompressor* DecompressorOf(const std::string& aPrefix)
-{
-    for (const TDecompressor& decompressor : kDecompressors)
-        if (aPrefix.size() >= decompressor.MagicSize &&
-            std::memcmp(aPrefix.data(), decompressor.Magic, decompressor.MagicSize) == 0)
-            return &decompressor;
-    return nullptr;
-}
 
 // aError = "FILE: aText", or empty when there is not even memory for that.
 void SetError(std::string& aError, const std::string& aPath, const char* aText) noexcept
@@ -88,62 +61,21 @@ std::ptrdiff_t ReadSome(int aFd, char* aBuffer, std::size_t aSize, std::string& 
     }
 }
 
-// The bytes of aFd after aPrefix (already read from it), decompressed by aDecompressor. A parse
-// that read the program's output to its end is only as sound as the program's exit status says.
-std::optional<TImportedScan> ReadDecompressed(int aFd, const std::string& aPrefix, const TDecompressor& aDecompressor,
-                                              std::int64_t aFileSizeLimit, std::string& aError,
-                                              const TImportLimits& aLimits)
+// The first kMagicBytes bytes of aFd (fewer in a shorter file) in aPrefix; false with aError.
+bool ReadFirstBytes(int aFd, std::string& aPrefix, std::string& aError, const std::atomic<bool>* aStop)
 {
-    const char* program = aDecompressor.Program;
-    const std::string cannotRun = std::string("cannot run '") + program + "' to decompress it (is it installed?)";
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        return aError = std::strerror(errno), std::nullopt;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        aError = std::strerror(errno);
-        ::close(in[0]);
-        ::close(in[1]);
-        return std::nullopt;
+    aPrefix.assign(kMagicBytes, '\0');
+    std::size_t have = 0;
+    while (have < aPrefix.size()) {
+        const std::ptrdiff_t got = ReadSome(aFd, aPrefix.data() + have, aPrefix.size() - have, aError, aStop);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
     }
-    // Each one that still runs when they are dropped is killed and waited for, the program first.
-    TChildProcess feeder;
-    TChildProcess decompressor;
-    int error = decompressor.Start({program, "-dc"}, {in[0], out[1]});
-    if (error == 0)
-        error = feeder.StartCopy(aPrefix, aFd, in[1]);
-    ::close(in[0]);
-    ::close(in[1]);
-    ::close(out[1]);
-    if (error != 0) {
-        ::close(out[0]);
-        aError = !decompressor.Running() && ProgramCannotRun(error) ? cannotRun : std::string(std::strerror(error));
-        return std::nullopt;
-    }
-    const int from = out[0];
-    bool ended = false; // the program's output was read to its end
-    std::optional<TImportedScan> scan = ReadNcduExport(
-        [&](char* aBuffer, std::size_t aSize, std::string& aReadError) {
-            const std::ptrdiff_t got = ReadSome(from, aBuffer, aSize, aReadError, aLimits.Stop);
-            ended = ended || got == 0;
-            return got;
-        },
-        aFileSizeLimit, aError, aLimits);
-    ::close(from);
-    // A parse that succeeds reads to the end, so here it gave up first (bad bytes, a stop): the
-    // children are killed, and what they make of that is no news about the data.
-    if (!ended)
-        return std::nullopt;
-    // Its output has ended, so the program is at its end too and has judged the data.
-    const int status = decompressor.Wait();
-    if (status == kCannotRunStatus)
-        return aError = cannotRun, std::nullopt;
-    const bool sound = status == 0 || (status > 0 && status == aDecompressor.WarningStatus);
-    if (sound)
-        return scan;
-    const std::string damaged = std::string("the file is damaged ('") + program + " -dc' failed)";
-    aError = scan ? damaged : aError + " (" + damaged + ")";
-    return std::nullopt;
+    aPrefix.resize(have);
+    return true;
 }
 
 std::optional<TImportedScan> Import(const std::string& aPath, const std::string& aShown, std::int64_t aFileSizeLimit,
@@ -165,45 +97,34 @@ std::optional<TImportedScan> Import(const std::string& aPath, const std::string&
                 ::close(Fd);
         }
     } closer{fd, !standardInput};
-    // Reads wait in poll(); the feeder child reads with the usual blocking calls.
-    if (!standardInput) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-            aError = aShown + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-    }
-    // The first bytes tell a compressed file.
-    std::string prefix(4, '\0');
-    std::size_t have = 0;
+    // The first bytes tell a compressed file; standard input cannot be rewound, so they are kept.
+    std::string prefix;
     std::string error;
-    while (have < prefix.size()) {
-        const std::ptrdiff_t got = ReadSome(fd, prefix.data() + have, prefix.size() - have, error, aLimits.Stop);
-        if (got < 0) {
-            aError = aShown + ": " + error;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        have += static_cast<std::size_t>(got);
+    if (!ReadFirstBytes(fd, prefix, error, aLimits.Stop)) {
+        aError = aShown + ": " + error;
+        return std::nullopt;
     }
-    prefix.resize(have);
+    std::size_t prefixLeft = prefix.size();
+    const TReadBytes raw = [&](char* aBuffer, std::size_t aSize, std::string& aReadError) -> std::ptrdiff_t {
+        if (prefixLeft > 0) {
+            const std::size_t take = std::min(aSize, prefixLeft);
+            std::memcpy(aBuffer, prefix.data() + (prefix.size() - prefixLeft), take);
+            prefixLeft -= take;
+            return static_cast<std::ptrdiff_t>(take);
+        }
+        return ReadSome(fd, aBuffer, aSize, aReadError, aLimits.Stop);
+    };
     std::optional<TImportedScan> scan;
-    if (const TDecompressor* decompressor = DecompressorOf(prefix)) {
-        scan = ReadDecompressed(fd, prefix, *decompressor, aFileSizeLimit, error, aLimits);
+    if (std::unique_ptr<TDecoder> decoder = DecoderFor(prefix)) {
+        TDecompressedReader reader(raw, std::move(decoder));
+        scan = ReadNcduExport([&reader](char* aBuffer, std::size_t aSize,
+                                        std::string& aReadError) { return reader.Read(aBuffer, aSize, aReadError); },
+                              aFileSizeLimit, error, aLimits);
+        // Data that cannot be unpacked is told as such, not as a place in what it unpacked to.
+        if (!scan && !reader.Failure().empty())
+            error = reader.Failure();
     } else {
-        std::size_t prefixLeft = prefix.size();
-        scan = ReadNcduExport(
-            [&](char* aBuffer, std::size_t aSize, std::string& aReadError) -> std::ptrdiff_t {
-                if (prefixLeft > 0) {
-                    const std::size_t take = std::min(aSize, prefixLeft);
-                    std::memcpy(aBuffer, prefix.data() + (prefix.size() - prefixLeft), take);
-                    prefixLeft -= take;
-                    return static_cast<std::ptrdiff_t>(take);
-                }
-                return ReadSome(fd, aBuffer, aSize, aReadError, aLimits.Stop);
-            },
-            aFileSizeLimit, error, aLimits);
+        scan = ReadNcduExport(raw, aFileSizeLimit, error, aLimits);
     }
     if (!scan)
         aError = aShown + ": " + error;
@@ -265,7 +186,7 @@ std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t a
             unreadable.push_back({std::move(folder), kUnreadableWhenSaved});
         opened.Scanner =
             TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders), std::move(scan->LargestFiles),
-                                 counts, aFileSizeLimit, made, std::move(unreadable));
+                                 counts, aFileSizeLimit, made, std::move(unreadable), std::move(scan->Index));
         return opened;
     });
 }

@@ -37,6 +37,7 @@ struct TLevel {
     std::size_t PathBytes = 0;        // the length of its path
     bool Counted = false;             // a counted file lies in or below it
     std::set<std::string> SubFolders; // the names of its sub-folders so far, dropped ones too
+    std::uint32_t IndexFolder = 0;    // its number in the record of every file
 };
 
 // The length of the path of aName in a folder whose path has aFolderBytes: one separator between
@@ -243,10 +244,37 @@ struct TItem {
     std::string Name;
     bool HasName = false;
     std::int64_t ASize = 0;
+    std::int64_t DSize = 0;
+    std::int64_t MTime = 0;
+    std::int64_t Ino = 0;
+    std::int64_t NLink = 0;
+    bool HardLink = false;
     bool NotRegular = false;
     bool Excluded = false;
+    bool OtherFileSystem = false; // excluded as "othfs" or "otherfs"
     bool ReadError = false;
 };
+
+// What the record of every file keeps of a file entry.
+TWalkEntry EntryOf(const TItem& aItem)
+{
+    TWalkEntry entry{.Name = aItem.Name, .Size = aItem.ASize, .Allocated = aItem.DSize, .Modified = aItem.MTime};
+    if (aItem.ReadError)
+        entry = {.Name = aItem.Name, .Kind = TEntryKind::ekUnexamined};
+    else if (aItem.NotRegular || aItem.Excluded)
+        // The format does not tell links from other special files: one with a length is a link.
+        entry.Kind = aItem.ASize > 0 && !aItem.Excluded ? TEntryKind::ekLink : TEntryKind::ekOther;
+    else if (aItem.HardLink && aItem.NLink > 1)
+        entry = {.Name = aItem.Name,
+                 .Size = aItem.ASize,
+                 .Allocated = aItem.DSize,
+                 .Modified = aItem.MTime,
+                 .Names = static_cast<std::uint32_t>(std::min<std::int64_t>(aItem.NLink, 0xFFFFFFFF)),
+                 .Inode = static_cast<std::uint64_t>(aItem.Ino)};
+    if (entry.Kind == TEntryKind::ekOther)
+        entry.Size = entry.Allocated = 0;
+    return entry;
+}
 
 class TParser {
 public:
@@ -357,6 +385,7 @@ private:
     bool ReadWholeNumber(std::int64_t& aValue);
     bool SkipValue(std::size_t aDepth);
     bool ReadObject(TItem& aItem, std::size_t aDepth);
+    bool ReadTime(std::int64_t& aValue);
     bool ReadHeader();
     bool ValidName(const std::string& aName);
     bool ReadEntries(std::int64_t aFileSizeLimit);
@@ -367,6 +396,9 @@ private:
         std::vector<TLevel> Open;
         TLargestFiles Largest;
         bool RootCounted = false;
+        // The record of every file, until the file holds more entries than it may keep.
+        std::unique_ptr<TFileIndex::TBuilder> Index;
+        std::uint64_t IndexEntries = 0;
     };
     bool ReadRoot(TTreeRead& aTree, TItem& aItem);
     void OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
@@ -377,6 +409,8 @@ private:
     void CloseFolder(TTreeRead& aTree);
     bool ReadFolder(TTreeRead& aTree, TItem& aItem);
     bool ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLimit);
+    // Keeps aItem (of the folder open last) in the record of every file, while it may.
+    void KeepEntry(TTreeRead& aTree, const TItem& aItem);
     // After the root's ']': the end of the export, then the tree made of what was read.
     bool FinishTree(TTreeRead& aTree);
 
@@ -497,6 +531,35 @@ bool TParser::ReadWholeNumber(std::int64_t& aValue)
     return true;
 }
 
+// A time in seconds: a whole number, which may be negative (before 1970); a fraction is dropped.
+bool TParser::ReadTime(std::int64_t& aValue)
+{
+    const bool negative = PeekNext() == '-';
+    if (negative)
+        Get();
+    std::uint64_t value = 0;
+    int byte = Next();
+    FNumberStart = FLast;
+    if (byte < '0' || byte > '9')
+        return Fail("a number expected");
+    for (;; byte = Get()) {
+        if (value > static_cast<std::uint64_t>(INT64_MAX) / 10)
+            return FailAt(FNumberStart, "a time too far from 1970");
+        value = value * 10 + static_cast<std::uint64_t>(byte - '0');
+        if (const int next = Peek(); next < '0' || next > '9')
+            break;
+    }
+    if (Peek() == '.') { // a fraction of a second
+        Get();
+        while (Peek() >= '0' && Peek() <= '9')
+            Get();
+    }
+    if (Peek() == 'e' || Peek() == 'E')
+        return FailAt(Here(), "an exponent in a time");
+    aValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    return true;
+}
+
 // Skips any JSON value (nested arrays and objects count towards the depth limit).
 bool TParser::SkipValue(std::size_t aDepth)
 {
@@ -575,10 +638,17 @@ bool TParser::ReadObject(TItem& aItem, std::size_t aDepth)
             if (!ReadString(aItem.Name))
                 return false;
             aItem.HasName = true;
-        } else if (key == "asize") {
-            if (!ReadWholeNumber(aItem.ASize))
+        } else if (key == "asize" || key == "dsize" || key == "ino" || key == "nlink") {
+            std::int64_t& number = key == "asize" ? aItem.ASize
+                : key == "dsize"                  ? aItem.DSize
+                : key == "ino"                    ? aItem.Ino
+                                                  : aItem.NLink;
+            if (!ReadWholeNumber(number))
                 return false;
-        } else if (key == "notreg" || key == "read_error") {
+        } else if (key == "mtime") {
+            if (!ReadTime(aItem.MTime))
+                return false;
+        } else if (key == "notreg" || key == "read_error" || key == "hlnkc") {
             const int byte = Next();
             bool value = byte == 't';
             const char* rest = value ? "rue" : byte == 'f' ? "alse" : nullptr;
@@ -587,10 +657,16 @@ bool TParser::ReadObject(TItem& aItem, std::size_t aDepth)
             for (; *rest; ++rest)
                 if (Get() != *rest)
                     return Fail("true or false expected");
-            (key == "notreg" ? aItem.NotRegular : aItem.ReadError) = value;
+            (key == "notreg" ? aItem.NotRegular : key == "hlnkc" ? aItem.HardLink : aItem.ReadError) = value;
         } else if (key == "excluded") {
-            if (!SkipValue(aDepth))
+            if (PeekNext() == '"') {
+                std::string why;
+                if (!Expect('"', "a string") || !ReadString(why))
+                    return false;
+                aItem.OtherFileSystem = why == "othfs" || why == "otherfs";
+            } else if (!SkipValue(aDepth)) {
                 return false;
+            }
             aItem.Excluded = true;
         } else if (!SkipValue(aDepth)) {
             return false;
@@ -672,6 +748,8 @@ bool TParser::ReadRoot(TTreeRead& aTree, TItem& aItem)
         return FailAt(FNameStart, "the root folder's name is no absolute path, or holds '.', '..' or '//'");
     if (FResult.RootPath.size() > FLimits.MaxPath)
         return FailAt(FNameStart, "a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
+    if (FLimits.MaxKeptEntries > 0)
+        aTree.Index = std::make_unique<TFileIndex::TBuilder>(FResult.RootPath);
     OpenFolder(aTree, kNone, std::string(), aItem, FResult.RootPath.size());
     return true;
 }
@@ -707,7 +785,15 @@ void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aN
     if (aFolder.ReadError)
         NoteUnreadable(aTree, aName, aPathBytes);
     FResult.Excluded += aFolder.Excluded ? 1 : 0;
-    aTree.Open.push_back({static_cast<std::uint32_t>(aTree.Entries.size()), aPathBytes, false, {}});
+    std::uint32_t indexFolder = 0;
+    if (aTree.Index) {
+        const TFolderState state = aFolder.OtherFileSystem ? TFolderState::fsOtherMount
+            : aFolder.Excluded                             ? TFolderState::fsNotOpened
+                                                           : TFolderState::fsListed;
+        indexFolder = aTree.Index->AddFolder(aTree.Open.empty() ? TFileIndex::kNoParent : aTree.Open.back().IndexFolder,
+                                             aName, state, aFolder.ASize, aFolder.DSize, aFolder.ReadError);
+    }
+    aTree.Open.push_back({static_cast<std::uint32_t>(aTree.Entries.size()), aPathBytes, false, {}, indexFolder});
     aTree.Entries.push_back(TRecord{aParent, std::move(aName), 0, false});
     aTree.Largest.OpenFolder();
 }
@@ -753,6 +839,7 @@ bool TParser::ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLim
         return false;
     ++FResult.Files;
     FResult.Excluded += aItem.Excluded ? 1 : 0;
+    KeepEntry(aTree, aItem);
     if (aItem.NotRegular || aItem.Excluded || aItem.ASize <= aFileSizeLimit)
         return true;
     ++FResult.Counted;
@@ -766,6 +853,17 @@ bool TParser::ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLim
         aTree.Largest.Take(aItem.ASize, level.Entry, std::move(aItem.Name), pathBytes, aTree.Entries, aTree.Open);
     }
     return true;
+}
+
+void TParser::KeepEntry(TTreeRead& aTree, const TItem& aItem)
+{
+    if (!aTree.Index)
+        return;
+    if (++aTree.IndexEntries > FLimits.MaxKeptEntries) {
+        aTree.Index.reset(); // the totals are read on; files are not listed
+        return;
+    }
+    aTree.Index->AddEntry(aTree.Open.back().IndexFolder, EntryOf(aItem));
 }
 
 bool TParser::FinishTree(TTreeRead& aTree)
@@ -783,6 +881,8 @@ bool TParser::FinishTree(TTreeRead& aTree)
     if (!tree)
         return Fail("the export's folders make no tree");
     FResult.Folders = std::move(*tree);
+    if (aTree.Index)
+        FResult.Index = aTree.Index->Finish();
     return true;
 }
 

@@ -41,6 +41,9 @@ struct TImportLimits {
     // of their paths together: the first ones of the file that keep within both.
     std::size_t UnreadableFolders = TScanner::kUnreadableKept;
     std::size_t MaxUnreadableBytes = 16 * 1024 * 1024;
+    // How many entries (files) the record of every file keeps (TImportedScan::Files); a bigger
+    // export is read without it. 0 keeps none. At some 40 bytes an entry, 20 million take 800 MB.
+    std::uint64_t MaxKeptEntries = 20'000'000;
     // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB of
     // input and every few thousand entries).
     const std::atomic<bool>* Stop = nullptr;
@@ -65,6 +68,9 @@ struct TImportedScan {
     // The paths of those folders in the file's order, as many as TImportLimits allows.
     std::vector<std::string> UnreadableFolders;
     std::uint64_t Excluded = 0; // entries marked "excluded" (other file systems, patterns ...)
+    // Every folder and entry of the export (their sizes, space, times and kinds as it gives
+    // them), unless it holds more than TImportLimits::MaxKeptEntries; null then.
+    std::shared_ptr<const TFileIndex> Index;
     // The biggest counted files, as TScanner::LargestFiles has them: full paths below RootPath,
     // biggest first, equal sizes nearer the root first (fewer folders down), then in the byte
     // order of their paths; as many as TImportLimits::MaxLargestFilesBytes holds.

@@ -96,6 +96,10 @@ void TNcduWriter::AppendItem(const TNcduItem& aItem)
         FBuffer += ",\"hlnkc\":true,\"nlink\":";
         AppendNumber(FBuffer, aItem.NLink);
     }
+    if (aItem.MTime) {
+        FBuffer += ",\"mtime\":";
+        AppendNumber(FBuffer, *aItem.MTime);
+    }
     if (aItem.ReadError)
         FBuffer += ",\"read_error\":true";
     if (!aItem.Excluded.empty()) {

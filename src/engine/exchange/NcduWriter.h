@@ -19,9 +19,10 @@ struct TNcduItem {
     bool HardLink = false;            // written with Ino and NLink ("hlnkc")
     std::uint64_t Ino = 0;
     std::uint64_t NLink = 0;
-    bool NotRegular = false;   // a link, a device, a pipe or a socket ("notreg")
-    bool ReadError = false;    // it (or, for a folder, some of its entries) could not be read
-    std::string_view Excluded; // "othfs", "pattern", ...; empty when not excluded
+    bool NotRegular = false;           // a link, a device, a pipe or a socket ("notreg")
+    bool ReadError = false;            // it (or, for a folder, some of its entries) could not be read
+    std::string_view Excluded;         // "othfs", "pattern", ...; empty when not excluded
+    std::optional<std::int64_t> MTime; // last modification, seconds since 1970 (UTC)
 };
 
 // aName as a JSON string body (without the quotes) the way the other tools escape it: '"' and '\'

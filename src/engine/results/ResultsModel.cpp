@@ -139,7 +139,7 @@ void TResultsModel::ExtractTopValues(const std::string& aPath)
     // have come since is not the scan's.
     std::int64_t shown = 0;
     if (folderSize) {
-        FUnnamedFiles = FFromScanAlone ? UnnamedFileBytes(key, *folderSize) : 0;
+        FUnnamedFiles = FFromScanAlone && !Index() ? UnnamedFileBytes(key, *folderSize) : 0;
         shown = SaturatedAdd(SaturatedAdd(SumOf(candidates), SumOf(FFiles)), FUnnamedFiles);
     }
     FCurrentLevel = TakeTopValues(candidates, shown);
@@ -297,21 +297,13 @@ void TResultsModel::ShowFiles(const std::string& aPath)
     FFiles.clear();
     if (!FScanner)
         return; // no scan, nothing to show
-    if (FFromScanAlone) {
-        // The scan's own record of files: its largest files that lie directly in the folder.
-        const std::string key = ComparableFolderKey(aPath);
-        for (const TLargeFile& file : FScanner->LargestFiles())
-            if (ParentFolderOf(file.Path, "") == key && !IsCollected(file.Path))
-                FFiles.push_back({file.Path, file.Size});
-        SortBiggestFirst(FFiles);
-        return;
-    }
     const std::string listed = AddLongPathPrefix(aPath);
     if (const TFileIndex* index = Index()) {
         // The scan's own record of the folder, so that the rows add up to its total; the disk
-        // only tells whether it has changed since.
+        // only tells whether it has changed since (a saved scan's tree is elsewhere).
         if (const auto folder = index->FindFolder(ComparableFolderKey(aPath))) {
-            const TFolderOnDisk onDisk = CompareWithScan(*index, *folder, listed);
+            const TFolderOnDisk onDisk =
+                FFromScanAlone ? TFolderOnDisk::fdSame : CompareWithScan(*index, *folder, listed);
             FChangedSinceScan = onDisk != TFolderOnDisk::fdSame;
             FFolderListed = onDisk != TFolderOnDisk::fdGone; // a folder gone shows as empty
             if (FFolderListed)
@@ -320,6 +312,16 @@ void TResultsModel::ShowFiles(const std::string& aPath)
             return;
         }
     }
+    if (FFromScanAlone) {
+        // A saved scan without its record of every file: its largest files that lie directly in
+        // the folder.
+        const std::string key = ComparableFolderKey(aPath);
+        for (const TLargeFile& file : FScanner->LargestFiles())
+            if (ParentFolderOf(file.Path, "") == key && !IsCollected(file.Path))
+                FFiles.push_back({file.Path, file.Size});
+        SortBiggestFirst(FFiles);
+        return;
+    }
     const bool listedOk = ListFolder(
         listed, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) { AddFile(listed, aName, aSize); });
     if (!listedOk)
@@ -327,10 +329,7 @@ void TResultsModel::ShowFiles(const std::string& aPath)
     SortBiggestFirst(FFiles);
 }
 
-const TFileIndex* TResultsModel::Index() const
-{
-    return FScanner && !FFromScanAlone ? FScanner->Files().get() : nullptr;
-}
+const TFileIndex* TResultsModel::Index() const { return FScanner ? FScanner->Files().get() : nullptr; }
 
 void TResultsModel::FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath)
 {

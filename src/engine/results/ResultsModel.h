@@ -77,7 +77,8 @@ public:
     void SetScan(std::shared_ptr<const TScanner> aScanner, std::string aRootPath);
     // Whether the folders and files on show come from the scan alone rather than from the disk:
     // for a scan of a tree that is not on this machine (a saved scan opened from a file), whose
-    // folders cannot be listed. Files are then the scan's largest files that lie in the folder.
+    // folders cannot be listed. Files are then those of its record of every file, or, when its
+    // file was too big to keep one, the scan's largest files that lie in the folder.
     void SetFromScanAlone(bool aFromScan) { FFromScanAlone = aFromScan; }
     bool FromScanAlone() const { return FFromScanAlone; }
     // The same scan with new totals (a folder of it scanned again): the root, the folder on show,

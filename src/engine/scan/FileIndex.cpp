@@ -37,6 +37,26 @@ std::shared_ptr<const TFileIndex> TFileIndex::FromWalk(TFolderWalk& aWalk, std::
     return index;
 }
 
+TFileIndex::TBuilder::TBuilder(std::string aStartKey) : FIndex(std::make_shared<TFileIndex>())
+{
+    FIndex->FStartKey = std::move(aStartKey);
+}
+
+std::uint32_t TFileIndex::TBuilder::AddFolder(std::uint32_t aParent, std::string_view aName, TFolderState aState,
+                                              std::int64_t aOwnSize, std::int64_t aOwnAllocated, bool aReadError)
+{
+    const auto folder = static_cast<std::uint32_t>(FIndex->FolderCount());
+    FIndex->AddFolder(aParent, aName, {aOwnSize, aOwnAllocated, aState, aReadError});
+    return folder;
+}
+
+std::shared_ptr<const TFileIndex> TFileIndex::TBuilder::Finish()
+{
+    FIndex->FEntries = TWalkEntries(FBlocks.Take(), FWriter.TakeRuns(), FIndex->FolderCount());
+    FIndex->LinkChildren();
+    return std::move(FIndex);
+}
+
 void TFileIndex::AddFolder(std::uint32_t aParent, std::string_view aName, const TFacts& aFacts)
 {
     FParents.push_back(aParent);

@@ -30,6 +30,24 @@ public:
     static std::shared_ptr<const TFileIndex> Spliced(const TFileIndex& aOld, std::size_t aFolder,
                                                      const TFileIndex& aNew);
 
+    // Built folder by folder, entry by entry, from a record of a tree made elsewhere (a saved
+    // scan read back): each folder after the one that holds it.
+    class TBuilder {
+    public:
+        explicit TBuilder(std::string aStartKey);
+        // A folder below aParent (kNoParent for the start, which comes first); its number.
+        std::uint32_t AddFolder(std::uint32_t aParent, std::string_view aName, TFolderState aState,
+                                std::int64_t aOwnSize, std::int64_t aOwnAllocated, bool aReadError);
+        void AddEntry(std::uint32_t aFolder, const TWalkEntry& aEntry) { FWriter.Add(aFolder, aEntry); }
+        std::size_t FolderCount() const { return FIndex->FolderCount(); }
+        std::shared_ptr<const TFileIndex> Finish();
+
+    private:
+        std::shared_ptr<TFileIndex> FIndex;
+        TEntryBlocks FBlocks;
+        TEntryWriter FWriter{FBlocks};
+    };
+
     const std::string& StartKey() const { return FStartKey; }
     // Folders: [0] is the start; every folder comes after the one that holds it.
     std::size_t FolderCount() const { return FParents.size(); }

@@ -463,9 +463,11 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
 std::shared_ptr<TScanner> TScanner::FromResult(std::string aStartKey, TFolderTree aFolders,
                                                std::vector<TLargeFile> aLargest, const TScanProgress& aCounts,
                                                std::int64_t aFileSizeLimit, std::int64_t aStartedAt,
-                                               std::vector<TUnreadableFolder> aUnreadable)
+                                               std::vector<TUnreadableFolder> aUnreadable,
+                                               std::shared_ptr<const TFileIndex> aFiles)
 {
     std::shared_ptr<TScanner> scan = Create();
+    scan->FFiles = std::move(aFiles);
     scan->FStarted.store(true);
     scan->FFileSizeLimit = aFileSizeLimit;
     scan->FKeepLargest = std::max(aLargest.size(), kLargestFiles);

@@ -200,8 +200,9 @@ public:
     // holds fewer. A file with several names (hard links) is here once per name, as the totals
     // count it.
     const std::vector<TLargeFile>& LargestFiles() const { return FLargest; }
-    // Every folder and entry a finished scan met below its start (nullptr before, and for a
-    // saved scan); a refresh has its scan's with the folder walked again put in.
+    // Every folder and entry a finished scan met below its start (nullptr before); a saved scan
+    // has the one its file gives (if it was not too big to keep); a refresh has its scan's with
+    // the folder walked again put in.
     const std::shared_ptr<const TFileIndex>& Files() const { return FFiles; }
 
     // What the walk has found so far; any thread may ask at any time, without waiting for the
@@ -232,11 +233,12 @@ public:
     // under aStartKey, its biggest files aLargest (in LargestFiles' order) and its counts
     // aCounts, as if a walk had found them; no walk runs. Refresh walks a folder of it here, as
     // it does for a scan. aStartedAt: when that scan was made. aUnreadable: the unread folders
-    // it names (aCounts.FUnreadable counts them all).
+    // it names (aCounts.FUnreadable counts them all). aFiles: its record of every file, if known.
     static std::shared_ptr<TScanner> FromResult(std::string aStartKey, TFolderTree aFolders,
                                                 std::vector<TLargeFile> aLargest, const TScanProgress& aCounts,
                                                 std::int64_t aFileSizeLimit, std::int64_t aStartedAt,
-                                                std::vector<TUnreadableFolder> aUnreadable = {});
+                                                std::vector<TUnreadableFolder> aUnreadable = {},
+                                                std::shared_ptr<const TFileIndex> aFiles = {});
 
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
     // never called), and returns ScanDone(). For callers without an event loop.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/ChildProcess.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -9,7 +8,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,84 +101,7 @@ private:
     bool FAttributesMade = false;
 };
 
-// What follows runs in a forked child of a program that may run threads: only calls that are
-// safe there (no allocation, no lock).
-
-void ResetSignals()
-{
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &standard, nullptr);
-}
-
-// Closes the descriptors aFirst..aLast that are open.
-void CloseRange(unsigned aFirst, unsigned aLast)
-{
-    if (aFirst > aLast || ::close_range(aFirst, aLast, 0) == 0)
-        return;
-    // A kernel without close_range: one at a time, up to the highest descriptor there can be.
-    rlimit limit{};
-    const unsigned top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        ? static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1U << 20))
-        : 1U << 20;
-    for (unsigned fd = aFirst; fd <= aLast && fd < top; ++fd)
-        ::close(static_cast<int>(fd));
-}
-
-// Closes every descriptor from 3 up but aKeep and aAlsoKeep.
-void CloseAllBut(int aKeep, int aAlsoKeep)
-{
-    const auto low = static_cast<unsigned>(std::min(aKeep, aAlsoKeep));
-    const auto high = static_cast<unsigned>(std::max(aKeep, aAlsoKeep));
-    unsigned first = 3;
-    for (const unsigned keep : {low, high}) {
-        if (keep < first)
-            continue;
-        if (keep > first)
-            CloseRange(first, keep - 1);
-        first = keep + 1;
-    }
-    CloseRange(first, ~0U);
-}
-
-bool WriteAll(int aFd, const char* aData, std::size_t aSize)
-{
-    while (aSize > 0) {
-        const ssize_t done = ::write(aFd, aData, aSize);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        aData += done;
-        aSize -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
-[[noreturn]] void Copy(const std::string& aFirst, int aFrom, int aTo)
-{
-    ResetSignals();
-    CloseAllBut(aFrom, aTo);
-    if (!WriteAll(aTo, aFirst.data(), aFirst.size()))
-        ::_exit(1);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(aFrom, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            ::_exit(got == 0 ? 0 : 1);
-        if (!WriteAll(aTo, buffer, static_cast<std::size_t>(got)))
-            ::_exit(1);
-    }
-}
-
 } // namespace
-
-bool ProgramCannotRun(int aStartError) { return aStartError != 0 && aStartError != EAGAIN && aStartError != ENOMEM; }
 
 TChildProcess::~TChildProcess() { Kill(); }
 
@@ -199,18 +120,6 @@ int TChildProcess::Start(const std::vector<std::string>& aArgv, const TChildSetu
     if (error == 0)
         FPid = pid;
     return error;
-}
-
-int TChildProcess::StartCopy(const std::string& aFirst, int aFrom, int aTo)
-{
-    Kill();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        Copy(aFirst, aFrom, aTo);
-    if (pid < 0)
-        return errno;
-    FPid = pid;
-    return 0;
 }
 
 int TChildProcess::Wait()

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes: a program started with the standard descriptors the caller chooses (with an
-// argument vector, never through a shell), or a child that copies bytes from one descriptor to
-// another; then waited for, or killed. Safe in a program that runs threads: a program is started
-// with posix_spawnp, and the copying child does nothing but close, read, write and exit.
+// argument vector, never through a shell), then waited for, or killed. Safe in a program that runs
+// threads: a program is started with posix_spawnp.
 #pragma once
 
 #include <chrono>
@@ -28,14 +27,6 @@ struct TChildSetup {
 inline constexpr int kChildLost = -1;    // there is no child, or it could not be waited for
 inline constexpr int kChildRunning = -2; // it did not end within the time given
 
-// The exit status that a shell gives a program it cannot run: a wrapper script of a program may
-// end with it.
-inline constexpr int kCannotRunStatus = 127;
-
-// Whether a reason that TChildProcess::Start gives means that the program itself cannot be run
-// (it is missing, or is no program), rather than that no process could be made.
-bool ProgramCannotRun(int aStartError);
-
 // One child process, killed and waited for when it is dropped while it runs.
 class TChildProcess {
 public:
@@ -50,12 +41,6 @@ public:
     // that is not there, EAGAIN or ENOMEM when no process could be made. A child that this object
     // still runs is killed first.
     int Start(const std::vector<std::string>& aArgv, const TChildSetup& aSetup = {});
-
-    // Starts a child that writes aFirst to aTo, then all that aFrom gives, and ends with 0 at the
-    // end of aFrom or 1 when a read or a write fails. It holds none of this program's descriptors
-    // from 3 up but those two, so that a pipe it does not write to can reach its end. Returns 0 or
-    // the reason why it did not start.
-    int StartCopy(const std::string& aFirst, int aFrom, int aTo);
 
     bool Running() const { return FPid > 0; }
 

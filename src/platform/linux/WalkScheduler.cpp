@@ -491,8 +491,16 @@ int TWalkScheduler::OpenToList(TTurn& aTurn)
         // Anything else (no permission, an I/O error) leaves the totals short.
         const bool gone = error == ENOENT || error == ENOTDIR || error == ELOOP || error == EXDEV;
         node.FState = gone ? TFolderState::fsGone : TFolderState::fsNotOpened;
-        if (!gone && !FCache.Failed())
+        if (!gone && !FCache.Failed()) {
             NoteUnreadable(node, error);
+            // Its own size and space, as its parent's listing shows them (the parent is open).
+            struct stat st {};
+            if (FKeepEntries && aTurn.FOpening.FAnchor == node.FParent && aTurn.FOpening.FAnchorFd >= 0 &&
+                ::fstatat(aTurn.FOpening.FAnchorFd, node.FName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                node.FOwnSize = static_cast<std::int64_t>(st.st_size);
+                node.FOwnAllocated = SpaceOf(st);
+            }
+        }
         return -1;
     }
     // One check per folder, on the open descriptor: a folder that belongs to another mount is

@@ -149,8 +149,7 @@ void TfrDrivesFrame::FillMissingSources()
             return PickScanFileToSave(aOwner, aName, aFile);
         };
     if (!FSources.SaveScan)
-        FSources.SaveScan = [](QWidget* aOwner, const std::string& aFolder, const std::string& aFile,
-                               std::uint64_t aExpected) { return SaveScanExport(aOwner, aFolder, aFile, aExpected); };
+        FSources.SaveScan = SaveScanExport;
 }
 
 QWidget* TfrDrivesFrame::BuildDriveList(QWidget* aParent)

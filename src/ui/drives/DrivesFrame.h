@@ -59,10 +59,10 @@ struct TDrivesFrameSources {
     std::function<bool(QWidget* aParent, std::string& aFile)> PickSavedScan;
     // Asks where to save a scan, suggesting aName (PickScanFileToSave); false when cancelled.
     std::function<bool(QWidget* aParent, const std::string& aName, std::string& aFile)> PickSaveFile;
-    // Walks aFolder again and writes its export to aFile with progress (SaveScanExport); true
-    // once the file is in place (failures are told by it).
-    std::function<bool(QWidget* aParent, const std::string& aFolder, const std::string& aFile,
-                       std::uint64_t aExpectedFiles)>
+    // Writes the export of aScanner, the scan of aFolder, to aFile with progress (SaveScanExport);
+    // true once the file is in place (failures are told by it).
+    std::function<bool(QWidget* aParent, const std::shared_ptr<const TScanner>& aScanner, const std::string& aFolder,
+                       const std::string& aFile, std::uint64_t aExpectedFiles)>
         SaveScan;
 };
 

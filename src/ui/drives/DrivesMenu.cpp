@@ -92,7 +92,7 @@ void TfrDrivesFrame::miSaveScanClick()
     std::string file;
     if (!FSources.PickSaveFile(this, suggested, file) || file.empty())
         return;
-    if (FSources.SaveScan(this, path, file, files))
+    if (FSources.SaveScan(this, entry->Model->Info.Scanner, path, file, files))
         ShowNotice(ScanSavedNotice(file));
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The walk and the writing run on a worker thread that only touches its job (atomics while it
+// The writing runs on a worker thread that only touches its job (atomics while it
 // runs, the outcome once it ends); the dialog reads the count on a timer and is told the end
 // through a TUiReceiver, then joins the thread. The dialog cannot go before its worker has ended,
 // as the temporary file must be gone by then: a cancel (the button, Escape, the window's close, the
@@ -9,6 +9,8 @@
 #include "engine/core/AppLog.h"
 #include "engine/exchange/ExportFile.h"
 #include "engine/scan/FormatSize.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/Scanner.h"
 #include "platform/PathUtil.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/GradientButton.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,7 @@ enum class TSaveEnd : std::uint8_t {
 // One save, shared by the dialog and its worker.
 struct TSaveJob {
     std::string Folder;
+    std::shared_ptr<const TScanner> Scanner;
     std::string File;
     std::atomic<bool> Cancel{false};
     std::atomic<std::uint64_t> Files{0};
@@ -66,6 +70,32 @@ struct TSaveJob {
 
 #ifndef _WIN32
 
+// A scan kept without its record of every file (one read back from the history): the folder is
+// scanned again for it, with the same size limit. Null when the folder cannot be scanned, or the
+// save was cancelled meanwhile (aJob says which).
+std::shared_ptr<const TFileIndex> ScanAgain(TSaveJob& aJob)
+{
+    std::string reason;
+    if (!CanExportFolder(aJob.Folder, reason)) {
+        aJob.End = TSaveEnd::seFolderFailed;
+        aJob.Reason = reason;
+        return nullptr;
+    }
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(aJob.Folder, aJob.Scanner ? aJob.Scanner->FileSizeLimit() : 0, 0);
+    while (!scanner->Idle()) {
+        if (aJob.Cancel.load(std::memory_order_relaxed))
+            scanner->Stop();
+        aJob.Files.store(scanner->Progress().FFiles, std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (scanner->Wait() && scanner->Files())
+        return scanner->Files();
+    aJob.End = aJob.Cancel.load() ? TSaveEnd::seCancelled : TSaveEnd::seFolderFailed;
+    aJob.Reason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
+    return nullptr;
+}
+
 // The save itself, on the worker thread.
 void RunSave(TSaveJob& aJob)
 {
@@ -75,8 +105,11 @@ void RunSave(TSaveJob& aJob)
             aJob.Hook();
         return !aJob.Cancel.load(std::memory_order_relaxed);
     };
+    std::shared_ptr<const TFileIndex> index = aJob.Scanner ? aJob.Scanner->Files() : nullptr;
+    if (!index && !(index = ScanAgain(aJob)))
+        return;
     const TExportEnd end =
-        ExportToFile(aJob.Folder, aJob.File, ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
+        ExportToFile(*index, aJob.File, ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
     aJob.Files.store(aJob.Counts.Files, std::memory_order_relaxed);
     switch (end) {
     case TExportEnd::eeSaved: aJob.End = TSaveEnd::seSaved; break;
@@ -309,12 +342,13 @@ QString ScanSavedNotice(const std::string& aFile)
     return Tr("The scan was saved to %1.").arg(QString::fromStdString(LastPathComponent(aFile)));
 }
 
-bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::string& aFile,
-                    std::uint64_t aExpectedFiles)
+bool SaveScanExport(QWidget* aParent, const std::shared_ptr<const TScanner>& aScanner, const std::string& aFolder,
+                    const std::string& aFile, std::uint64_t aExpectedFiles)
 {
     const std::string failed = "The scan of " + aFolder + " could not be saved to " + aFile + ": ";
 #ifdef _WIN32
     (void)aParent;
+    (void)aScanner;
     (void)aExpectedFiles;
     LogFailure(failed + "not available on this system");
     ShowError("The scan could not be saved", aFile + "\nnot available on this system");
@@ -322,6 +356,7 @@ bool SaveScanExport(QWidget* aParent, const std::string& aFolder, const std::str
 #else
     TSaveJob job;
     job.Folder = aFolder;
+    job.Scanner = aScanner;
     job.File = aFile;
     job.Hook = ProgressHook();
     bool ran = false;

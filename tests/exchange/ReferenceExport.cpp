@@ -4,7 +4,7 @@
 // level whose descriptor was given up is reopened from its child through "..", and checked to be
 // the same folder, when the walk comes back to it. So neither the depth nor the length of a path
 // meets a limit.
-#include "engine/exchange/ExportWalk.h"
+#include "exchange/ReferenceExport.h"
 
 #include "platform/FolderWalk.h"
 #include "platform/linux/MountIdentity.h"
@@ -24,8 +24,6 @@ namespace {
 
 // How many levels, counted from the deepest, keep their descriptor open.
 constexpr std::size_t kOpenLevels = 64;
-// Entries of one folder between two calls of the progress.
-constexpr unsigned kProgressEvery = 4096;
 
 struct TLevel {
     TFd Fd;
@@ -178,6 +176,7 @@ private:
     void WriteFile(std::string_view aName, const struct stat& aEntry)
     {
         TNcduItem item = ItemOf(aName, aEntry);
+        item.MTime = static_cast<std::int64_t>(aEntry.st_mtim.tv_sec);
         if (!S_ISREG(aEntry.st_mode)) {
             item.NotRegular = true;
             item.DSize = S_ISLNK(aEntry.st_mode) ? item.DSize : 0;
@@ -244,24 +243,12 @@ private:
 
 } // namespace
 
-bool ExportFolderTree(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError,
-                      const TExportProgress& aProgress)
+bool ReferenceExport(const std::string& aPath, TNcduWriter& aWriter, TExportCounts& aCounts, std::string& aError)
 {
     TExportWalk walk(aWriter, aCounts);
     if (!walk.Begin(aPath, aError))
         return false;
-    // Entries since the progress was last told; a folder entered tells it at once.
-    unsigned sinceProgress = kProgressEvery;
-    while (!walk.Done()) {
-        if (aProgress && ++sinceProgress >= kProgressEvery) {
-            sinceProgress = 0;
-            if (!aProgress(aCounts)) {
-                aError = kExportStopped;
-                return false;
-            }
-        }
-        if (walk.Step())
-            sinceProgress = kProgressEvery;
-    }
+    while (!walk.Done())
+        walk.Step();
     return true;
 }
