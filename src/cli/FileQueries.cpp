@@ -127,6 +127,7 @@ int Ages(const TFileIndex& aIndex, const TOptions& aOptions)
         files += row.Files;
     }
     std::vector<TRow> rows;
+    rows.reserve(ages.size());
     for (const TAgeRow& row : ages)
         rows.push_back({row.Bytes, row.Files, bytes > 0 ? static_cast<double>(row.Bytes) / bytes : 0, MonthText(row)});
     PrintTable(rows, bytes, files);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -210,7 +209,7 @@ TEST(ExportIndex, ReadBackGivesTheSameRecord)
     std::size_t at = 0;
     const TReadBytes read = [&](char* aBuffer, std::size_t aSize, std::string&) {
         const std::size_t taken = std::min(aSize, text.size() - at);
-        std::memcpy(aBuffer, text.data() + at, taken);
+        std::copy_n(text.data() + at, taken, aBuffer);
         at += taken;
         return static_cast<std::ptrdiff_t>(taken);
     };
