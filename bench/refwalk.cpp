@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The least a folder-size scan must do, for the benchmark's yardstick: two threads share a stack
+// The least a folder-size scan must do, for the benchmark's yardstick: two threads (or -j N) share a stack
 // of open folders; each folder is listed with getdents64, its files are sized with fstatat and its
 // sub-folders opened with openat relative to it. No totals per folder, no mount checks, no limit
 // on open descriptors (the soft limit is raised to the hard one). Prints the sum of file sizes.
-//   c++ -O2 -std=c++20 -pthread bench/refwalk.cpp -o refwalk && ./refwalk PATH
+//   c++ -O2 -std=c++20 -pthread bench/refwalk.cpp -o refwalk && ./refwalk [-j N] PATH
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -78,8 +81,14 @@ void Work()
 
 int main(int argc, char** argv)
 {
+    int threads = 2;
+    if (argc == 4 && std::string_view(argv[1]) == "-j") {
+        threads = std::max(1, std::atoi(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2) {
-        std::fputs("usage: refwalk PATH\n", stderr);
+        std::fputs("usage: refwalk [-j N] PATH\n", stderr);
         return 2;
     }
     struct rlimit limit {};
@@ -93,9 +102,12 @@ int main(int argc, char** argv)
         return 1;
     }
     gStack.push_back(root);
-    std::thread helper(Work);
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(Work);
     Work();
-    helper.join();
+    for (std::thread& helper : helpers)
+        helper.join();
     std::printf("%lld\n", static_cast<long long>(gBytes.load()));
     return 0;
 }

@@ -24,7 +24,8 @@ What the peers count: du --apparent-size adds the sizes of folders and links as 
 gdu print no exact total here. Their numbers are shown, not checked. refwalk (bench/refwalk.cpp,
 built here) is the least a two-thread scan must do: openat, getdents64 and fstatat, no totals.
 Targets (median of the paired ratios): on the 1m tree at most 0.55 times du's and ncdu's wall time
-and 1.15 times refwalk's, peak memory at most 40 MiB; on flat at most 0.75 times du's; on comb at
+and 1.03 times refwalk's, peak memory at most 75 MiB (the scan keeps every file: about 37 bytes a
+file above the 33.5 MiB of folder totals alone); on flat at most 0.75 times du's; on comb at
 most 2 times du's; on chain peak memory at most 64 MiB. quarvel-scan walks with one thread per
 core (two at least): on a busy machine its wall time says less than on a quiet one, which is why
 the load average is printed with each table.
@@ -53,7 +54,7 @@ SHAPE = "mixed"
 FLAT_FILES = 1_000_000
 DEPTH = 10_000
 # (tree, what, limit): what is "du", "ncdu", "refwalk" (ratio of medians' paired ratios) or "peak".
-TARGETS = [("1m", "du", 0.55), ("1m", "ncdu", 0.55), ("1m", "refwalk", 1.15), ("1m", "peak", 40),
+TARGETS = [("1m", "du", 0.55), ("1m", "ncdu", 0.55), ("1m", "refwalk", 1.03), ("1m", "peak", 75),
            ("flat", "du", 0.75), ("comb", "du", 2.0), ("chain", "peak", 64)]
 
 

@@ -29,9 +29,14 @@ struct TWalkFolder {
     std::string FName;               // its name as listed (raw bytes); empty for the start
     std::int64_t FBytes = 0;         // sizes of its counted files (not below it), saturated
     bool FCounted = false;           // at least one file directly in it was counted
-    TFolderState FState = TFolderState::fsListed;
-    std::int64_t FOwnSize = 0; // the folder's own size and space (not its entries')
-    std::int64_t FOwnAllocated = 0;
+};
+
+// What a walk that keeps its entries knows of a folder itself, beside TFolderWalk::FFolders.
+struct TWalkFolderFacts {
+    std::int64_t Size = 0; // the folder's own size and space (not its entries')
+    std::int64_t Allocated = 0;
+    TFolderState State = TFolderState::fsListed;
+    bool ReadError = false; // listed, but some of it could not be read (set from FUnreadableFolders)
 };
 
 // A folder below the start that the walk could not read, wholly or in part.
@@ -70,9 +75,11 @@ struct TFolderWalk {
     // The walk ran out of file descriptors and could not wait for one: the result is incomplete
     // and must not be shown as a total.
     bool FOutOfDescriptors = false;
-    // Every entry below the start that is not a folder, by folder (TWalkOptions::KeepEntries;
-    // empty otherwise). A file with several names is here once per name.
+    // Every entry below the start that is not a folder, by folder, and each folder's own facts
+    // beside FFolders (TWalkOptions::KeepEntries; empty otherwise). A file with several names is
+    // here once per name.
     TWalkEntries FEntries;
+    std::vector<TWalkFolderFacts> FFolderFacts;
     // The device number of the start's file system (when keeping entries; 0 where not known).
     std::uint64_t FStartDevice = 0;
     // The folders of another mount (FState fsOtherMount) with that mount's device number.

@@ -30,11 +30,20 @@ std::vector<TWalkFolder> TakeWalkFolders(TNodes& aNodes, TParentOf aParentOf)
         folder.FName = std::move(node.FName);
         folder.FBytes = node.FBytes;
         folder.FCounted = node.FCounted;
-        folder.FOwnSize = node.FOwnSize;
-        folder.FOwnAllocated = node.FOwnAllocated;
-        folder.FState = node.FState;
     }
     return folders;
+}
+
+// The own facts of the folders of a finished walk, in the order of aNodes; a node has FOwnSize,
+// FOwnAllocated and FState.
+template <typename TNodes>
+std::vector<TWalkFolderFacts> TakeWalkFolderFacts(const TNodes& aNodes)
+{
+    std::vector<TWalkFolderFacts> facts;
+    facts.reserve(aNodes.size());
+    for (const auto& node : aNodes)
+        facts.push_back({node.FOwnSize, node.FOwnAllocated, node.FState, false});
+    return facts;
 }
 
 // Whether the path that goes on below a folder named aA ("aA/...") comes before the one below its

@@ -29,8 +29,10 @@ TEST(WalkShared, TakeWalkFoldersKeepsTheOrderAndMovesTheNamesOut)
     EXPECT_EQ(folders[1].FBytes, 0);
     EXPECT_FALSE(folders[1].FCounted);
     EXPECT_TRUE(folders[2].FCounted);
-    EXPECT_EQ(folders[1].FState, TFolderState::fsOtherMount);
-    EXPECT_EQ(folders[2].FOwnAllocated, 8192);
+    const std::vector<TWalkFolderFacts> facts = TakeWalkFolderFacts(nodes);
+    ASSERT_EQ(facts.size(), 3u);
+    EXPECT_EQ(facts[1].State, TFolderState::fsOtherMount);
+    EXPECT_EQ(facts[2].Allocated, 8192);
     EXPECT_TRUE(nodes[2].FName.empty()) << "moved out";
 }
 

@@ -14,7 +14,6 @@ std::shared_ptr<const TFileIndex> TFileIndex::FromWalk(TFolderWalk& aWalk, std::
     const std::size_t count = aWalk.FFolders.size();
     index->FParents.reserve(count);
     index->FNameEnds.reserve(count);
-    index->FFacts.reserve(count);
     std::size_t nameBytes = 0;
     for (const TWalkFolder& folder : aWalk.FFolders)
         nameBytes += folder.FName.size();
@@ -24,8 +23,9 @@ std::shared_ptr<const TFileIndex> TFileIndex::FromWalk(TFolderWalk& aWalk, std::
             folder.FParent == TWalkFolder::kNoParent ? kNoParent : static_cast<std::uint32_t>(folder.FParent));
         index->FNames += folder.FName;
         index->FNameEnds.push_back(static_cast<std::uint32_t>(index->FNames.size()));
-        index->FFacts.push_back({folder.FOwnSize, folder.FOwnAllocated, folder.FState});
     }
+    index->FFacts = std::move(aWalk.FFolderFacts);
+    index->FFacts.resize(count); // a walk that kept no facts: listed, sizes not known
     for (const TWalkUnreadable& unreadable : aWalk.FUnreadableFolders)
         if (unreadable.FFolder < count && index->FFacts[unreadable.FFolder].State == TFolderState::fsListed)
             index->FFacts[unreadable.FFolder].ReadError = true;

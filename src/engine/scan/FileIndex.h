@@ -86,12 +86,7 @@ public:
     std::size_t Bytes() const;
 
 private:
-    struct TFacts {
-        std::int64_t Size = 0;
-        std::int64_t Allocated = 0;
-        TFolderState State = TFolderState::fsListed;
-        bool ReadError = false;
-    };
+    using TFacts = TWalkFolderFacts;
     std::string FStartKey;
     std::uint64_t FStartDevice = 0;
     std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts; // by folder

@@ -67,13 +67,16 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     const unsigned threads =
         ThreadsWithinDescriptorLimit(aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     walk.Run(root.Release(), rootId, rootFacts, threads);
-    result.FFolders = walk.TakeFolders();
+    std::vector<TWalkFile> largest = walk.TakeLargest();
     if (aOptions.KeepEntries) {
         result.FStartDevice = DeviceNumberOf(rootId);
         result.FEntries = walk.TakeEntries();
         result.FOtherMounts = walk.TakeOtherMounts();
     }
-    result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
+    result.FFolders = walk.TakeFolders();
+    result.FFolderFacts = walk.TakeFolderFacts();
+    walk.ReleaseFolders();
+    result.FLargest = MergeLargestFiles(std::move(largest), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FUnreadableFolders = walk.TakeUnreadableFolders();
     result.FOutOfDescriptors = walk.OutOfDescriptors();

@@ -184,12 +184,15 @@ TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<b
       FCache(FLock, aBudget, aOptions.MaxOpenFolders, aStopped)
 {}
 
-TWalkScheduler::~TWalkScheduler()
+TWalkScheduler::~TWalkScheduler() { ReleaseFolders(); }
+
+void TWalkScheduler::ReleaseFolders()
 {
     // After a stop some folders may still be held open for sub-folders never reached.
     for (TWalkNode& node : FNodes)
         if (node.FFd >= 0)
             FCache.CloseKept(node);
+    FNodes = {};
 }
 
 void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, const TOwnFacts& aRootFacts, unsigned aThreads)
@@ -223,8 +226,26 @@ TWalkEntries TWalkScheduler::TakeEntries()
 
 std::vector<TWalkFolder> TWalkScheduler::TakeFolders()
 {
-    return TakeWalkFolders(
-        FNodes, [](const TWalkNode& aNode) { return aNode.FParent ? aNode.FParent->FIndex : TWalkFolder::kNoParent; });
+    // The nodes go as their records are made, so that the two never take their full room at
+    // once; what is still open (the start) is closed on the way.
+    std::vector<std::size_t> parents;
+    parents.reserve(FNodes.size());
+    for (const TWalkNode& node : FNodes)
+        parents.push_back(node.FParent ? node.FParent->FIndex : TWalkFolder::kNoParent);
+    std::vector<TWalkFolder> folders;
+    folders.reserve(FNodes.size());
+    if (FKeepEntries)
+        FFolderFacts.reserve(FNodes.size());
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        TWalkNode& node = FNodes.front();
+        folders.push_back({parents[i], std::move(node.FName), node.FBytes, node.FCounted});
+        if (FKeepEntries)
+            FFolderFacts.push_back({node.FOwnSize, node.FOwnAllocated, node.FState, false});
+        if (node.FFd >= 0)
+            FCache.CloseKept(node);
+        FNodes.pop_front();
+    }
+    return folders;
 }
 
 std::vector<TWalkFile> TWalkScheduler::TakeLargest()

@@ -34,6 +34,9 @@ public:
     TWalkScheduler& operator=(const TWalkScheduler&) = delete;
     // Closes what is still open, the start included.
     ~TWalkScheduler();
+    // Closes what is still open and gives back the folders' memory, once everything the walk
+    // found was taken (the records of the biggest files point into it).
+    void ReleaseFolders();
 
     // Walks the tree below the start, open as aRootFd (the walk owns it from here) with identity
     // aRootId, with aThreads threads (fewer if the system refuses some); returns when done or
@@ -44,7 +47,8 @@ public:
     std::uint64_t Unreadable() const { return FUnreadable.load(std::memory_order_relaxed); }
     // Opens of a folder (system calls), for tests of how the walk scales.
     std::uint64_t Opens() const { return FCache.Opens(); }
-    // The folders found, each after its parent; the names are moved out.
+    // The folders found, each after its parent; the walk's own records of them go (take the
+    // biggest files and the entries first), and what is still open is closed.
     std::vector<TWalkFolder> TakeFolders();
     // The biggest files the threads kept (TWalkOptions::LargestFiles each), not merged, with
     // indexes into TakeFolders' result; the names are moved out.
@@ -56,6 +60,8 @@ public:
     TWalkEntries TakeEntries();
     // The folders of another mount met, with that mount's device number (when keeping entries).
     std::vector<std::pair<std::size_t, std::uint64_t>> TakeOtherMounts() { return std::move(FOtherMounts); }
+    // The folders' own facts (when keeping entries), once TakeFolders has made them.
+    std::vector<TWalkFolderFacts> TakeFolderFacts() { return std::move(FFolderFacts); }
 
 private:
     // The files of one very large folder that other threads help to size (guarded by FLock).
@@ -133,6 +139,7 @@ private:
     std::mutex FUnreadableLock; // guards FUnreadableFolders (taken once per unreadable folder)
     std::vector<std::pair<std::size_t, int>> FUnreadableFolders; // (node index, errno value)
     std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts;
+    std::vector<TWalkFolderFacts> FFolderFacts;
     std::atomic<std::int64_t> FSampleDue{0}; // steady clock, milliseconds
     unsigned FThreads = 1;
 

@@ -111,6 +111,8 @@ public:
     }
     std::uint64_t Opens() const { return FOpens.load(std::memory_order_relaxed); }
 
+    std::vector<TWalkFolderFacts> TakeFolderFacts() const { return TakeWalkFolderFacts(FNodes); }
+
     std::vector<TWalkFolder> TakeFolders()
     {
         return TakeWalkFolders(FNodes, [](const TNode& aNode) { return aNode.FParent; });
@@ -388,8 +390,10 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
                aOptions.Progress ? *aOptions.Progress : ownProgress);
     walk.Run(std::move(root), openPath, aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     result.FFolders = walk.TakeFolders();
-    if (aOptions.KeepEntries)
+    if (aOptions.KeepEntries) {
         result.FEntries = walk.TakeEntries();
+        result.FFolderFacts = walk.TakeFolderFacts();
+    }
     result.FLargest = MergeLargestFiles(walk.TakeLargest(), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FUnreadableFolders = walk.TakeUnreadableFolders();
