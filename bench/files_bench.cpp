@@ -8,11 +8,12 @@
 //
 // Prints the median nanoseconds per name of each query and how many names it matched, then the
 // cost per file of the other parts of a query: the filter, the totals by type and by month (and
-// the month table's making), and keeping the 100 biggest. For every
-// regular expression it also times the bare expression (the C library's regexec, which the query
-// runs after its short cuts) and std::regex's POSIX extended grammar on the same names, the
-// choice the platform layer made. Target: a shell pattern at most 100 ns per name (100 ms for the
-// million); the exit status says whether every shell pattern met it.
+// the month table's making), and keeping the 100 biggest. For every regular expression it also
+// times the bare expression (the C library's regexec, which the query leaves the texts and
+// expressions its own automaton does not read to) and std::regex's POSIX extended grammar on the
+// same names, the choice the platform layer made. Targets: a shell pattern at most 100 ns per
+// name (100 ms for the million), a regular expression that the automaton reads at most 150 ns;
+// the exit status says whether every one met its target.
 #include "BenchTiming.h"
 #include "engine/files/AgeTotals.h"
 #include "engine/files/FileExtension.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -80,6 +82,28 @@ double Time(const std::vector<std::string>& aNames, int aRounds, TMatch aMatch, 
 }
 
 double NsPerName(double aSeconds) { return aSeconds * 1e9 / static_cast<double>(kNames); }
+
+// std::regex's nanoseconds per name for aPattern, or "-" when its grammar refuses the expression
+// ("\\w" and back-references are not POSIX).
+std::string StandardRegexNs(const std::vector<std::string>& aNames, int aRounds, const std::string& aPattern,
+                            bool aIgnoreCase)
+{
+    auto flags = std::regex::extended | std::regex::nosubs | std::regex::optimize;
+    if (aIgnoreCase)
+        flags |= std::regex::icase;
+    std::optional<std::regex> standard;
+    try {
+        standard.emplace(aPattern, flags);
+    } catch (const std::regex_error&) {
+        return "-";
+    }
+    std::size_t matched = 0;
+    const double seconds = Time(
+        aNames, aRounds, [&](const std::string& n) { return std::regex_match(n, *standard); }, matched);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", NsPerName(seconds));
+    return text;
+}
 
 // The filter, the totals and the top list over the names, with sizes and times of the last
 // twenty years drawn for them.
@@ -178,6 +202,7 @@ try {
         std::printf("%-34s %-6s %10.1f %9zu\n", pattern.c_str(), ignoreCase ? "-i" : "", ns, matched);
     }
 
+    // The last two are left to regexec: a class escape and a back-reference.
     const std::vector<std::pair<std::string, bool>> regexes = {
         {".*\\.jpg", false},
         {".*\\.jpg", true},
@@ -186,10 +211,25 @@ try {
         {"IMG_[0-9]{4}\\.JPG", false},
         {"IMG_[0-9]{4}\\.JPG", true},
         {"[a-z]+_[0-9]+\\.(jpg|png)", false},
+        {".*\\.(jpg|png)", false},
+        {".*[0-9]{2}\\.(cpp|h)", false},
+        {".*\\.(jpe?g|png|gif)", false},
+        {".*\\.(jpe?g|png|gif)", true},
+        {"IMG_[0-9]+\\.JPG", false},
+        {"IMG_[0-9]+\\.JPG", true},
+        {".*(cache|tmp).*", false},
+        {".*(cache|tmp).*", true},
+        {"[a-z]+_[0-9]+\\.(mp4|mkv)", false},
+        {"[a-z]+_[0-9]+\\.(mp4|mkv)", true},
+        {"[[:alpha:]]+_[0-9]+\\..*", false},
+        {"\\w+_[0-9]+\\.jpg", false},
+        {"(.)\\1.*", false},
     };
+    const std::size_t regexesLeftToRegexec = 2;
     std::printf("\n%-34s %-6s %10s %10s %10s %9s\n", "regular expression", "case", "query", "regexec", "std::regex",
                 "matched");
-    for (const auto& [pattern, ignoreCase] : regexes) {
+    for (std::size_t i = 0; i < regexes.size(); ++i) {
+        const auto& [pattern, ignoreCase] = regexes[i];
         std::string error;
         const std::optional<TNameMatcher> matcher =
             TNameMatcher::Create({pattern, TPatternSyntax::psRegex, ignoreCase, false}, error);
@@ -198,21 +238,16 @@ try {
             std::fprintf(stderr, "files_bench: %s\n", error.c_str());
             return 2;
         }
-        auto flags = std::regex::extended | std::regex::nosubs | std::regex::optimize;
-        if (ignoreCase)
-            flags |= std::regex::icase;
-        const std::regex standard(pattern, flags);
         std::size_t matched = 0;
         std::size_t bareMatched = 0;
-        std::size_t standardMatched = 0;
         const double query = Time(
             names, rounds, [&](const std::string& n) { return matcher->Matches(n); }, matched);
         const double plain = Time(
             names, rounds, [&](const std::string& n) { return bare->MatchesWhole(n); }, bareMatched);
-        const double library = Time(
-            names, rounds, [&](const std::string& n) { return std::regex_match(n, standard); }, standardMatched);
-        std::printf("%-34s %-6s %10.1f %10.1f %10.1f %9zu%s\n", pattern.c_str(), ignoreCase ? "-i" : "",
-                    NsPerName(query), NsPerName(plain), NsPerName(library), matched,
+        if (i + regexesLeftToRegexec < regexes.size())
+            fastEnough = fastEnough && NsPerName(query) <= 150;
+        std::printf("%-34s %-6s %10.1f %10.1f %10s %9zu%s\n", pattern.c_str(), ignoreCase ? "-i" : "", NsPerName(query),
+                    NsPerName(plain), StandardRegexNs(names, rounds, pattern, ignoreCase).c_str(), matched,
                     matched == bareMatched ? "" : "  (the bare expression disagrees)");
     }
     TimeOtherParts(names, rounds);

@@ -28,3 +28,8 @@ private:
     explicit TExtendedRegex(std::unique_ptr<TCompiled> aCompiled);
     std::unique_ptr<TCompiled> FCompiled;
 };
+
+// The form in which the backend compares aChar, a character beyond ASCII, when case is ignored:
+// its upper case (regexec raises the letters of the expression and of the text alike), or aChar
+// itself when it has none.
+char32_t RegexCaseFormOf(char32_t aChar);

@@ -387,13 +387,12 @@ TEST(RegexPattern, findsTheTextEveryMatchContains)
         {"ABc", true, "abc"},
         {"caf\xC3\xA9", true, "caf"},
         {"a)b", false, ""},
+        {"ab+*cd", false, "cd"}, // "(b+)*": 'b' may be absent after all
+        {"xa++?", false, "x"},
+        {"xa+{0,1}", false, "x"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(RequiredLiteral(c.Pattern, c.AsciiOnly), c.Literal) << Shown(c.Pattern);
-    EXPECT_TRUE(CanAnchor("a|b"));
-    EXPECT_TRUE(CanAnchor("[)(]x\\)"));
-    EXPECT_FALSE(CanAnchor("(a)\\1"));
-    EXPECT_FALSE(CanAnchor("a)b"));
 }
 
 TEST(RegexPattern, refusesAnInvalidExpressionWithTheSystemsReason)

@@ -3,6 +3,8 @@
 
 #include "engine/core/TranslationSupport.h"
 #include "engine/files/PatternChars.h"
+#include "engine/files/RegexAutomaton.h"
+#include "engine/files/RegexSyntax.h"
 #include "engine/files/RegexText.h"
 
 #include "platform/StringUtil.h"
@@ -33,14 +35,13 @@ std::optional<TRegexPattern> TRegexPattern::Compile(const std::string& aPattern,
         aError = FillPlaceholders(Translate("The regular expression is not valid: %s"), {reason});
         return std::nullopt;
     }
-    // Anchored, the expression gives up on a name at its first impossible character instead of
-    // trying every start; where anchoring could change its meaning, the whole-match check does it.
-    if (CanAnchor(aPattern)) {
-        if (std::unique_ptr<TExtendedRegex> anchored =
-                TExtendedRegex::Compile("^(" + aPattern + ")$", aIgnoreCase, reason))
-            regex = std::move(anchored);
-    }
     TRegexPattern pattern;
+    if (const std::optional<TRegexTree> tree = ParseRegexTree(aPattern, aIgnoreCase))
+        if (std::optional<TRegexAutomaton> automaton = TRegexAutomaton::Build(*tree))
+            pattern.FAutomaton = std::make_shared<const TRegexAutomaton>(std::move(*automaton));
+    // regexec gets the expression as typed: wrapped in "^(...)$" it would give up on a name
+    // sooner, but where its reading follows rules of its own (case ignored, on a letter whose
+    // upper case is longer) the wrapped one answers otherwise.
     pattern.FRegex = std::move(regex);
     pattern.FRequired = RequiredLiteral(aPattern, aIgnoreCase);
     pattern.FIgnoreCase = aIgnoreCase;
@@ -49,6 +50,11 @@ std::optional<TRegexPattern> TRegexPattern::Compile(const std::string& aPattern,
 
 bool TRegexPattern::Matches(std::string_view aText) const
 {
+    if (FAutomaton) {
+        const TRegexAnswer answer = FAutomaton->Run(aText);
+        if (answer != TRegexAnswer::raUnsure)
+            return answer == TRegexAnswer::raYes;
+    }
     if (!FRequired.empty()) {
         // Without case a letter beyond ASCII may fold onto an ASCII one: only ASCII names are
         // turned away then.

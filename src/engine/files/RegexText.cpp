@@ -61,7 +61,7 @@ private:
         case '.':
         case '^':
         case '$': EndRun(); return aPos + 1;
-        case '+': RepeatLastAtom(); return aPos + 1;
+        case '+': return Repeat(aPos);
         case '*':
         case '?': DropLastAtom(); return aPos + 1;
         case '{': {
@@ -72,6 +72,28 @@ private:
         case '\\': return Escape(aPos);
         default: return Ordinary(aPos);
         }
+    }
+
+    // A '+' repeats the atom before it, unless a '*', '?' or "{...}" among the repetitions that
+    // follow it makes the atom optional after all ("a+*", "a++?").
+    std::size_t Repeat(std::size_t aPos)
+    {
+        std::size_t end = aPos;
+        bool optional = false;
+        while (end < FPattern.size() && std::string_view("+*?{").find(FPattern[end]) != kNone) {
+            optional = optional || FPattern[end] != '+';
+            if (FPattern[end] == '{') {
+                end = FPattern.find('}', end);
+                if (end == kNone)
+                    return kNone;
+            }
+            ++end;
+        }
+        if (optional)
+            DropLastAtom();
+        else
+            RepeatLastAtom();
+        return end;
     }
 
     // "\c": an ordinary character only for the characters an expression gives a meaning to;
@@ -173,27 +195,4 @@ private:
 std::string RequiredLiteral(std::string_view aPattern, bool aAsciiOnly)
 {
     return TLiteralScan(aPattern, aAsciiOnly).Run();
-}
-
-bool CanAnchor(std::string_view aPattern)
-{
-    int depth = 0;
-    for (std::size_t pos = 0; pos < aPattern.size(); ++pos) {
-        const char c = aPattern[pos];
-        if (c == '\\') {
-            if (pos + 1 < aPattern.size() && aPattern[pos + 1] >= '1' && aPattern[pos + 1] <= '9')
-                return false;
-            ++pos;
-        } else if (c == '[') {
-            pos = BracketEnd(aPattern, pos);
-            if (pos == kNone)
-                return false;
-            --pos;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth < 0) {
-            return false;
-        }
-    }
-    return depth == 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/linux/Utf8Locale.h"
 
 #include <regex.h>
+#include <wctype.h>
 
 struct TExtendedRegex::TCompiled {
     regex_t Regex{};
@@ -40,4 +41,9 @@ bool TExtendedRegex::MatchesWhole(std::string_view aText) const
     if (::regexec(&FCompiled->Regex, aText.data(), 1, &match, REG_STARTEND) != 0)
         return false;
     return match.rm_so == 0 && match.rm_eo == static_cast<regoff_t>(aText.size());
+}
+
+char32_t RegexCaseFormOf(char32_t aChar)
+{
+    return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(aChar), Utf8Locale()));
 }

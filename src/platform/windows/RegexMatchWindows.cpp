@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The C runtime of Windows has no regcomp: the standard library's POSIX extended grammar instead.
 #include "platform/RegexMatch.h"
+#include "platform/Utf8.h"
+#include "platform/windows/WinString.h"
 
 #include <regex>
+
+#include <windows.h>
 
 struct TExtendedRegex::TCompiled {
     std::regex Regex;
@@ -30,4 +34,17 @@ std::unique_ptr<TExtendedRegex> TExtendedRegex::Compile(const std::string& aPatt
 bool TExtendedRegex::MatchesWhole(std::string_view aText) const
 {
     return std::regex_match(aText.begin(), aText.end(), FCompiled->Regex);
+}
+
+char32_t RegexCaseFormOf(char32_t aChar)
+{
+    if (aChar > 0x10FFFF || (aChar >= 0xD800 && aChar <= 0xDFFF))
+        return aChar;
+    std::string text;
+    AppendUtf8(text, aChar);
+    std::wstring wide = Widen(text);
+    ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    const std::string raised = Narrow(wide);
+    const TUtf8Char read = DecodeUtf8(raised, 0);
+    return read.Valid && read.Length == raised.size() ? read.CodePoint : aChar;
 }
