@@ -130,12 +130,13 @@ inline bool StatEntry(int aFd, const char* aName, struct stat& aStat, unsigned c
             aError = errno;
         return false;
     }
+    // The kind it has now: it may have been replaced since the listing.
     if (S_ISDIR(aStat.st_mode))
         aType = DT_DIR;
     else if (S_ISREG(aStat.st_mode))
         aType = DT_REG;
-    else if (aType == DT_UNKNOWN || aType == DT_DIR)
-        aType = S_ISLNK(aStat.st_mode) ? DT_LNK : DT_FIFO; // any kind that is neither
+    else
+        aType = S_ISLNK(aStat.st_mode) ? DT_LNK : DT_FIFO; // any other kind counts as empty
     return true;
 }
 
