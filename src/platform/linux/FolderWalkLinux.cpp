@@ -68,14 +68,16 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
         ThreadsWithinDescriptorLimit(aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     walk.Run(root.Release(), rootId, rootFacts, threads);
     std::vector<TWalkFile> largest = walk.TakeLargest();
-    if (aOptions.KeepEntries) {
-        result.FStartDevice = DeviceNumberOf(rootId);
-        result.FEntries = walk.TakeEntries();
-        result.FOtherMounts = walk.TakeOtherMounts();
-    }
+    // Taking the folders closes what the walk still holds open: a walk that ran out of
+    // descriptors gives them back before anything else is done.
     result.FFolders = walk.TakeFolders();
     result.FFolderFacts = walk.TakeFolderFacts();
     walk.ReleaseFolders();
+    if (aOptions.KeepEntries) {
+        result.FStartDevice = DeviceNumberOf(rootId);
+        result.FEntries = walk.TakeEntries(result.FFolders.size());
+        result.FOtherMounts = walk.TakeOtherMounts();
+    }
     result.FLargest = MergeLargestFiles(std::move(largest), result.FFolders, aOptions.LargestFiles);
     result.FUnreadable = walk.Unreadable();
     result.FUnreadableFolders = walk.TakeUnreadableFolders();

@@ -215,14 +215,14 @@ void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, const TOwnF
     });
 }
 
-TWalkEntries TWalkScheduler::TakeEntries()
+TWalkEntries TWalkScheduler::TakeEntries(std::size_t aFolders)
 {
     std::vector<TEntryRun> runs;
     for (TEntryWriter& writer : FWriters) {
         std::vector<TEntryRun> mine = writer.TakeRuns();
         runs.insert(runs.end(), mine.begin(), mine.end());
     }
-    return {FEntryBlocks.Take(), std::move(runs), FNodes.size()};
+    return {FEntryBlocks.Take(), std::move(runs), aFolders};
 }
 
 std::vector<TWalkFolder> TWalkScheduler::TakeFolders()

@@ -56,8 +56,8 @@ public:
     // The folders counted in Unreadable() (indexes into TakeFolders' result), each with the
     // system's text for the first error met in it.
     std::vector<TWalkUnreadable> TakeUnreadableFolders();
-    // Every entry kept (TWalkOptions::KeepEntries), by folder; call after TakeFolders.
-    TWalkEntries TakeEntries();
+    // Every entry kept (TWalkOptions::KeepEntries), by folder, for aFolders folders (TakeFolders').
+    TWalkEntries TakeEntries(std::size_t aFolders);
     // The folders of another mount met, with that mount's device number (when keeping entries).
     std::vector<std::pair<std::size_t, std::uint64_t>> TakeOtherMounts() { return std::move(FOtherMounts); }
     // The folders' own facts (when keeping entries), once TakeFolders has made them.
