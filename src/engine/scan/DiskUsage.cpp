@@ -9,19 +9,6 @@
 #include <queue>
 #include <vector>
 
-std::int64_t TSpaceOnce::SpaceOf(const TEntryBlock& aBlock, std::uint32_t aAt)
-{
-    const TEntryKind kind = aBlock.Kind(aAt);
-    if (kind != TEntryKind::ekFile && kind != TEntryKind::ekLink)
-        return 0;
-    if (kind == TEntryKind::ekFile) {
-        const auto [inode, names] = aBlock.HardLink(aAt);
-        if (names > 1 && !FCounted.insert(inode).second)
-            return 0;
-    }
-    return aBlock.Allocated(aAt);
-}
-
 TFirstNames::TFirstNames(const TFileIndex& aIndex)
 {
     const TWalkEntries& entries = aIndex.Entries();
@@ -49,16 +36,15 @@ std::int64_t TFirstNames::SpaceOf(const TEntryBlock& aBlock, TEntryPlace aPlace)
 
 namespace {
 
-// The space of the aKeep-th biggest file (as TSpaceOnce counts them), or 0 when there are fewer.
-std::int64_t LeastKept(const TFileIndex& aIndex, std::int64_t aLimit, std::size_t aKeep)
+// The space of the aKeep-th biggest file (as TFirstNames counts them), or 0 when there are fewer.
+std::int64_t LeastKept(const TFileIndex& aIndex, const TFirstNames& aSpace, std::int64_t aLimit, std::size_t aKeep)
 {
     std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> kept; // least on top
-    TSpaceOnce space;
     const TWalkEntries& entries = aIndex.Entries();
     for (std::size_t folder = 0; folder < aIndex.FolderCount(); ++folder)
         entries.VisitFolder(folder, [&](TEntryPlace aPlace) {
             const TEntryBlock& block = entries.Block(aPlace.Block);
-            const std::int64_t bytes = space.SpaceOf(block, aPlace.At);
+            const std::int64_t bytes = aSpace.SpaceOf(block, aPlace);
             if (bytes <= aLimit || block.Kind(aPlace.At) != TEntryKind::ekFile)
                 return;
             if (kept.size() < aKeep)
@@ -77,8 +63,8 @@ void MeasureDiskUsage(const TFileIndex& aIndex, TFolderWalk& aWalk, std::int64_t
 {
     // Files that may rank among the biggest: at least as big as the last one kept. Only they go
     // to the walk's ranking, which builds their paths.
-    const std::int64_t least = aKeepLargest > 0 ? LeastKept(aIndex, aLimit, aKeepLargest) : 0;
-    TSpaceOnce space;
+    const TFirstNames space(aIndex);
+    const std::int64_t least = aKeepLargest > 0 ? LeastKept(aIndex, space, aLimit, aKeepLargest) : 0;
     std::vector<TWalkFile> files;
     const TWalkEntries& entries = aIndex.Entries();
     const std::size_t count = std::min(aWalk.FFolders.size(), aIndex.FolderCount());
@@ -89,7 +75,7 @@ void MeasureDiskUsage(const TFileIndex& aIndex, TFolderWalk& aWalk, std::int64_t
         record.FCounted = listed;
         entries.VisitFolder(folder, [&](TEntryPlace aPlace) {
             const TEntryBlock& block = entries.Block(aPlace.Block);
-            const std::int64_t bytes = space.SpaceOf(block, aPlace.At);
+            const std::int64_t bytes = space.SpaceOf(block, aPlace);
             if (bytes <= aLimit)
                 return;
             record.FBytes = SaturatedAdd(record.FBytes, bytes);

@@ -11,20 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
-// The space entries count for, in the index's order.
-class TSpaceOnce {
-public:
-    // The space of the entry at aAt of aBlock; 0 for another name of a file already counted.
-    std::int64_t SpaceOf(const TEntryBlock& aBlock, std::uint32_t aAt);
-
-private:
-    std::unordered_set<std::uint64_t> FCounted; // inodes of files with several names
-};
-
-// The same weights for entries met in any order: each file with several names counts at its
-// first name in the index's order.
+// The space entries count for, met in any order: each file with several names counts at its first
+// name in the index's order, its other names 0; links by their blocks, other kinds 0.
 class TFirstNames {
 public:
     explicit TFirstNames(const TFileIndex& aIndex);

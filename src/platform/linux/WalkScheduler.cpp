@@ -18,6 +18,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace {
+
+// A regular file's or a link's space on the drive (st_blocks counts 512-byte units).
+std::int64_t SpaceOf(const struct stat& aStat)
+{
+    constexpr blkcnt_t kMaxBlocks = std::numeric_limits<blkcnt_t>::max() / 1024;
+    return static_cast<std::int64_t>(std::clamp<blkcnt_t>(aStat.st_blocks, 0, kMaxBlocks)) * 512;
+}
+
+} // namespace
+
 // What a thread found since it last published to its progress slot, in plain counters: the
 // slot's atomics are touched once per read of a listing or share of files, never per file.
 struct TWalkTally {
@@ -31,9 +42,7 @@ struct TWalkTally {
     // name is found.
     void TakeSpace(const struct stat& aStat)
     {
-        constexpr blkcnt_t kMaxBlocks = std::numeric_limits<blkcnt_t>::max() / 1024;
-        const std::uint64_t bytes =
-            static_cast<std::uint64_t>(std::clamp<blkcnt_t>(aStat.st_blocks, 0, kMaxBlocks)) * 512;
+        const auto bytes = static_cast<std::uint64_t>(SpaceOf(aStat));
         if (aStat.st_nlink <= 1) {
             FAllocated += bytes;
             return;
@@ -138,12 +147,6 @@ inline bool StatEntry(int aFd, const char* aName, struct stat& aStat, unsigned c
     else
         aType = S_ISLNK(aStat.st_mode) ? DT_LNK : DT_FIFO; // any other kind counts as empty
     return true;
-}
-
-std::int64_t SpaceOf(const struct stat& aStat)
-{
-    constexpr blkcnt_t kMaxBlocks = std::numeric_limits<blkcnt_t>::max() / 1024;
-    return static_cast<std::int64_t>(std::clamp<blkcnt_t>(aStat.st_blocks, 0, kMaxBlocks)) * 512;
 }
 
 // What the walk keeps of an entry that is not a folder.
