@@ -15,12 +15,16 @@ echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Depends
 
 fail() { echo "package test failed: $*" >&2; exit 1; }
+# Output is taken whole before it is searched: "cmd | grep -q" under pipefail fails whenever grep
+# exits at its match while cmd still writes (cmd then dies of SIGPIPE).
+holds() { local out; out=$("${@:2}") || return 1; grep -q -- "$1" <<< "$out"; }
 id=org.quarvel.Quarvel
 
 # Overrides travel in the package (packaging/lintian-overrides), each with its reason.
 lintian --fail-on error,warning --display-level ">=warning" "$deb" || fail "lintian finds errors or warnings"
 compgen -G "$build/package/quarvel-dbgsym_*.ddeb" > /dev/null || fail "no -dbgsym package with the debug symbols"
-if dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/quarvel | file - | grep -q 'not stripped'; then
+kind=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/quarvel | file -)
+if grep -q 'not stripped' <<< "$kind"; then
   fail "/usr/bin/quarvel is not stripped"
 fi
 desktop-file-validate "resources/$id.desktop" > "$build/package/desktop.txt" 2>&1 || true
@@ -41,10 +45,10 @@ for f in /usr/bin/quarvel /usr/bin/quarvel-scan /usr/share/quarvel/Languages/de.
   [ -e "$f" ] || [ -e "$f.gz" ] || fail "$f is not installed"
 done
 
-/usr/bin/quarvel-scan --help | grep -q '^Usage: quarvel-scan' || fail "quarvel-scan --help"
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/quarvel --version | grep -q '^quarvel ' ||
+holds '^Usage: quarvel-scan' /usr/bin/quarvel-scan --help || fail "quarvel-scan --help"
+holds '^quarvel ' env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/quarvel --version ||
   fail "quarvel --version without a display"
-/usr/bin/quarvel-scan --top 0 /usr/share/quarvel | grep -q 'B' || fail "quarvel-scan on an installed folder"
+holds 'B' /usr/bin/quarvel-scan --top 0 /usr/share/quarvel || fail "quarvel-scan on an installed folder"
 
 # The installed program starts with a folder to scan, as "Open with Quarvel" starts it: it writes
 # its start-up entry and keeps running until stopped.
@@ -55,7 +59,7 @@ pid=$!
 started=no
 for _ in $(seq 1 100); do
   if compgen -G "$home/Quarvel/Logs/qrv*.log" > /dev/null &&
-     iconv -f UTF-16 -t UTF-8 "$home"/Quarvel/Logs/qrv*.log | grep -q 'Application startup'; then
+     holds 'Application startup' iconv -f UTF-16 -t UTF-8 "$home"/Quarvel/Logs/qrv*.log; then
     started=yes
     break
   fi
