@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 namespace {
 
@@ -21,7 +22,12 @@ int ExportToStandardOutput(const TFileIndex& aIndex, TExportCounts& aCounts)
 {
     TNcduWriter writer(stdout);
     writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
-    ExportIndex(aIndex, writer, aCounts);
+    try {
+        ExportIndex(aIndex, writer, aCounts);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "quarvel-scan: the export on standard output is incomplete: %s\n", e.what());
+        return 1;
+    }
     errno = 0;
     if (!writer.Finish() || std::fflush(stdout) != 0) {
         const int code = writer.Error() != 0 ? writer.Error() : errno;
@@ -32,13 +38,20 @@ int ExportToStandardOutput(const TFileIndex& aIndex, TExportCounts& aCounts)
     return 0;
 }
 
-// The scan the export is written from: every entry of the tree, kept by the walk.
-std::shared_ptr<TScanner> ScanToExport(const std::string& aPath)
+// The scan the export is written from: every entry of the tree, kept by the walk (beyond aSpill's
+// budget in a scratch file).
+std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpillRule& aSpill, bool aQuiet)
 {
     std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->SpillFiles(aSpill);
     scanner->Scan(aPath, 0, 0);
-    if (scanner->Wait() && scanner->Files())
+    if (scanner->Wait() && scanner->Files()) {
+        const std::string& failure = scanner->Files()->Entries().SpillFailure();
+        if (!aQuiet && !failure.empty())
+            std::fprintf(stderr, "quarvel-scan: no scratch file could be written (%s); the record stayed in memory\n",
+                         failure.c_str());
         return scanner;
+    }
     const std::string why = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
     std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), why.c_str());
     return nullptr;
@@ -46,7 +59,8 @@ std::shared_ptr<TScanner> ScanToExport(const std::string& aPath)
 
 } // namespace
 
-int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuiet)
+int ExportCommand(const std::string& aPath, const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit,
+                  bool aQuiet)
 {
     TExportCounts counts;
     std::string reason;
@@ -55,7 +69,7 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuie
         std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
         return 1;
     }
-    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath);
+    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath, ExportSpillRule(aFile, aMemoryLimit), aQuiet);
     if (!scanner)
         return 1;
     if (aFile == "-") {

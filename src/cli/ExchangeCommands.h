@@ -2,8 +2,12 @@
 // quarvel-scan's exchange with other disk tools: --export (and --import).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Writes the export of the folder aPath to aFile ('-': standard output); notes on stderr unless
-// aQuiet. Returns the exit status: 0, or 1 when aPath cannot be read or aFile cannot be written.
-int ExportCommand(const std::string& aPath, const std::string& aFile, bool aQuiet);
+// aQuiet. At most aMemoryLimit bytes of the scan's record of every file stay in memory (default:
+// ExportSpillRule's). Returns the exit status: 0, or 1 when aPath cannot be read or aFile cannot be written.
+int ExportCommand(const std::string& aPath, const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit,
+                  bool aQuiet);

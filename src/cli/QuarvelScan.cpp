@@ -207,7 +207,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> refused = CheckStartFolder(path, options))
         return *refused;
     if (options.FExport)
-        return ExportCommand(path, *options.FExport, options.FQuiet);
+        return ExportCommand(path, *options.FExport, options.FMemoryLimit, options.FQuiet);
 
     const TClock::time_point start = TClock::now();
     const std::shared_ptr<TScanner> scanner = ScanStart(path, startKey, options, start);

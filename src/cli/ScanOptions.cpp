@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "       quarvel-scan --ages [--list] PATH\n"
     "       quarvel-scan [--min-size BYTES] --compare [--top N|--list [--null]] [--no-save] PATH\n"
     "       quarvel-scan --history PATH\n"
-    "       quarvel-scan --export FILE [--quiet] PATH\n"
+    "       quarvel-scan --export FILE [--memory-limit SIZE] [--quiet] PATH\n"
     "       quarvel-scan [--min-size BYTES] --import FILE [--top N|--list [--null]|--unreadable [--null]]\n"
     "                    [--quiet]\n"
     "       quarvel-scan --drives | --sysinfo | --version | --help\n"
@@ -108,13 +108,17 @@ constexpr const char* kUsage =
     "                    every folder and file with its apparent size and its disk usage, hard\n"
     "                    links marked; folders that cannot be read are marked read_error, and\n"
     "                    other mounts (other file systems, and other mounts of the same one, as\n"
-    "                    bind mounts) excluded (othfs), as a scan leaves them out. Nothing is\n"
-    "                    kept in memory but the folders being read, so the largest trees can be\n"
-    "                    exported. PATH is checked first (a link is refused); FILE is written\n"
-    "                    anew beside itself and put in place when complete, so a failed export\n"
-    "                    leaves it as it was; only a regular file (or a link to one) is replaced.\n"
-    "                    A FILE whose name ends in .gz is written compressed with gzip, one\n"
-    "                    ending in .zst with zstd\n"
+    "                    bind mounts) excluded (othfs), as a scan leaves them out. The record\n"
+    "                    of every file stays in memory up to half of the memory free (or\n"
+    "                    --memory-limit); the rest goes to a scratch file beside FILE (for '-',\n"
+    "                    in TMPDIR or /var/tmp) that vanishes with the program, so trees larger\n"
+    "                    than memory can be exported. PATH is checked first (a link is\n"
+    "                    refused); FILE is written anew beside itself and put in place when\n"
+    "                    complete, so a failed export leaves it as it was; only a regular file\n"
+    "                    (or a link to one) is replaced. A FILE whose name ends in .gz is\n"
+    "                    written compressed with gzip, one ending in .zst with zstd\n"
+    "  --memory-limit SIZE  with --export: keep at most SIZE of the record of every file in\n"
+    "                    memory (bytes, or with K, M, G, T); the folders always stay there\n"
     "  --import FILE     read a scan from FILE ('-': standard input) instead of scanning: an\n"
     "                    export of quarvel-scan, 'ncdu -o' or 'gdu -o', also compressed with\n"
     "                    gzip or zstd; then print it as a scan (the total and --top N, or\n"
@@ -186,7 +190,7 @@ bool TakesValue(std::string_view aName)
 {
     return aName == "--min-size" || aName == "--top" || aName == "--largest" || aName == "--export" ||
         aName == "--import" || aName == "--find" || aName == "--larger-than" || aName == "--older-than" ||
-        aName == "--newer-than" || aName == "--type";
+        aName == "--newer-than" || aName == "--type" || aName == "--memory-limit";
 }
 
 // A filter of --find given with its value: the exit status to end with when it is no such value.
@@ -234,6 +238,12 @@ std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TO
         aOptions.FLargest = count;
     } else if (aName == "--export") {
         aOptions.FExport = std::string(aValue);
+    } else if (aName == "--memory-limit") {
+        std::string error;
+        const std::optional<std::int64_t> limit = ParseSize(aValue, error);
+        if (!limit)
+            return UsageError("--memory-limit: " + error);
+        aOptions.FMemoryLimit = static_cast<std::uint64_t>(*limit);
     } else {
         aOptions.FImport = std::string(aValue);
     }
@@ -298,11 +308,13 @@ std::optional<int> CheckCombination(TOptions& aOptions)
         (aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList || aOptions.FNull ||
          aOptions.FLargest || aOptions.FUnreadable))
         return UsageError("--history takes no other option but PATH");
+    if (aOptions.FMemoryLimit && !aOptions.FExport)
+        return UsageError("--memory-limit goes with --export");
     if (aOptions.FExport &&
         (aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave || aOptions.FList ||
          aOptions.FNull || aOptions.FLargest || aOptions.FStats || aOptions.FProgress || aOptions.FCountOptions ||
          aOptions.FUnreadable))
-        return UsageError("--export takes no other option but --quiet (it writes every file)");
+        return UsageError("--export takes no other option but --memory-limit and --quiet (it writes every file)");
     if (aOptions.FImport) {
         if (aOptions.FExport || aOptions.FHistory || aOptions.FCompare || aOptions.FSave || aOptions.FNoSave ||
             aOptions.FLargest || aOptions.FStats || aOptions.FProgress)

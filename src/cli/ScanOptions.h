@@ -42,6 +42,7 @@ struct TOptions {
     bool FAges = false;
     bool FDiskUsage = false;
     std::optional<std::string> FExport;
+    std::optional<std::uint64_t> FMemoryLimit; // --memory-limit, for --export
     std::optional<std::string> FImport;
     std::optional<std::string> FPath;
 };

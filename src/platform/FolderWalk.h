@@ -178,6 +178,8 @@ struct TWalkOptions {
     std::size_t LargestFiles = 0;
     // Keep every entry met (TFolderWalk::FEntries), and each folder's own facts.
     bool KeepEntries = false;
+    // How much of those entries may stay in memory; the rest goes to a scratch file.
+    TEntrySpillRule SpillEntries{};
     // Called before every folder below the start is opened (see TWalkHook); empty for none.
     TWalkHook Hook{};
     // When given, receives what the walk finds as it goes; it must outlive the walk.

@@ -1,23 +1,79 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WalkEntries.h"
 
+#include "platform/ScratchFile.h"
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <system_error>
+#include <type_traits>
+
+namespace {
+
+// Plain values as bytes, and back (a block's bytes stay inside this process).
+template <typename T>
+void Put(std::string& aBytes, const T* aValues, std::size_t aCount)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    aBytes.append(reinterpret_cast<const char*>(aValues), aCount * sizeof(T));
+}
+
+template <typename T>
+void PutCount(std::string& aBytes, const T& aVector)
+{
+    const auto count = static_cast<std::uint32_t>(aVector.size());
+    Put(aBytes, &count, 1);
+}
+
+// Reads from a block's bytes; fails (and stays failed) rather than read past their end.
+class TBytesReader {
+public:
+    explicit TBytesReader(std::string_view aBytes) : FBytes(aBytes) {}
+    template <typename T>
+    bool Get(T* aValues, std::size_t aCount)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const std::size_t length = aCount * sizeof(T);
+        if (!FGood || aCount > FBytes.size() / sizeof(T) || length > FBytes.size() - FAt)
+            return FGood = false;
+        std::memcpy(reinterpret_cast<char*>(aValues), FBytes.data() + FAt, length);
+        FAt += length;
+        return true;
+    }
+    template <typename T>
+    bool GetVector(std::vector<T>& aValues, std::uint32_t aCount)
+    {
+        if (aCount > FBytes.size())
+            return FGood = false;
+        aValues.resize(aCount);
+        return Get(aValues.data(), aCount);
+    }
+    bool AtEnd() const { return FGood && FAt == FBytes.size(); }
+
+private:
+    std::string_view FBytes;
+    std::size_t FAt = 0;
+    bool FGood = true;
+};
+
+} // namespace
 
 std::uint32_t TEntryBlock::Narrow(std::int64_t aValue, TAside& aAside, std::uint32_t aAt)
 {
     if (aValue >= 0 && aValue < kAside)
         return static_cast<std::uint32_t>(aValue);
-    aAside.emplace_back(aAt, aValue);
+    aAside.push_back({aAt, aValue});
     return kAside;
 }
 
 std::int64_t TEntryBlock::FindAside(const TAside& aAside, std::uint32_t aAt)
 {
     // Kept in the order of the places, since entries are only ever appended.
-    const auto found = std::lower_bound(aAside.begin(), aAside.end(), aAt,
-                                        [](const auto& aPair, std::uint32_t aPlace) { return aPair.first < aPlace; });
-    return found != aAside.end() && found->first == aAt ? found->second : 0;
+    const auto found =
+        std::lower_bound(aAside.begin(), aAside.end(), aAt,
+                         [](const TAsideValue& aValue, std::uint32_t aPlace) { return aValue.At < aPlace; });
+    return found != aAside.end() && found->At == aAt ? found->Value : 0;
 }
 
 std::uint32_t TEntryBlock::Add(const TWalkEntry& aEntry)
@@ -76,21 +132,147 @@ std::size_t TEntryBlock::Bytes() const
         FHardLinks.capacity() * sizeof(THardLink);
 }
 
-std::pair<std::uint32_t, TEntryBlock*> TEntryBlocks::NewBlock()
+void TEntryBlock::Save(std::string& aBytes) const
+{
+    aBytes.clear();
+    Put(aBytes, &FCount, 1);
+    PutCount(aBytes, FNames);
+    PutCount(aBytes, FWideSizes);
+    PutCount(aBytes, FOddSpace);
+    PutCount(aBytes, FOddTimes);
+    PutCount(aBytes, FHardLinks);
+    aBytes.append(FNames);
+    Put(aBytes, FNameEnd.data(), FCount);
+    Put(aBytes, FSize.data(), FCount);
+    Put(aBytes, FBlocks.data(), FCount);
+    Put(aBytes, FTime.data(), FCount);
+    Put(aBytes, FKind.data(), FCount);
+    Put(aBytes, FWideSizes.data(), FWideSizes.size());
+    Put(aBytes, FOddSpace.data(), FOddSpace.size());
+    Put(aBytes, FOddTimes.data(), FOddTimes.size());
+    Put(aBytes, FHardLinks.data(), FHardLinks.size());
+}
+
+std::unique_ptr<TEntryBlock> TEntryBlock::Load(std::string_view aBytes)
+{
+    auto block = std::make_unique<TEntryBlock>();
+    TBytesReader in(aBytes);
+    std::array<std::uint32_t, 5> counts{};
+    if (!in.Get(&block->FCount, 1) || block->FCount > kCapacity || !in.Get(counts.data(), counts.size()))
+        return nullptr;
+    const std::uint32_t n = block->FCount;
+    std::vector<char> names;
+    const bool read = in.GetVector(names, counts[0]) && in.Get(block->FNameEnd.data(), n) &&
+        in.Get(block->FSize.data(), n) && in.Get(block->FBlocks.data(), n) && in.Get(block->FTime.data(), n) &&
+        in.Get(block->FKind.data(), n) && in.GetVector(block->FWideSizes, counts[1]) &&
+        in.GetVector(block->FOddSpace, counts[2]) && in.GetVector(block->FOddTimes, counts[3]) &&
+        in.GetVector(block->FHardLinks, counts[4]);
+    if (!read || !in.AtEnd() || (n > 0 && block->FNameEnd[n - 1] != names.size()))
+        return nullptr;
+    block->FNames.assign(names.begin(), names.end());
+    return block;
+}
+
+TSpilledBlocks::TSpilledBlocks(std::unique_ptr<TScratchFile> aFile) : FFile(std::move(aFile)) {}
+
+TSpilledBlocks::~TSpilledBlocks() = default;
+
+TFileError TSpilledBlocks::Write(const TEntryBlock& aBlock, std::uint32_t& aNumber)
+{
+    aBlock.Save(FBuffer);
+    std::uint64_t offset = 0;
+    if (TFileError e = FFile->Append(FBuffer, offset))
+        return e;
+    aNumber = static_cast<std::uint32_t>(FPlaces.size());
+    FPlaces.push_back({offset, static_cast<std::uint32_t>(FBuffer.size())});
+    return {};
+}
+
+const TEntryBlock& TSpilledBlocks::Read(std::uint32_t aNumber) const
+{
+    const std::lock_guard lock(FLock);
+    for (const auto& [number, block] : FAtHand)
+        if (number == aNumber)
+            return *block;
+    const TPlace place = FPlaces.at(aNumber);
+    std::string bytes(place.Length, '\0');
+    if (TFileError e = FFile->ReadAt(place.Offset, bytes.data(), bytes.size()))
+        throw std::system_error(e.Code, std::generic_category(), "cannot read back the scan's records");
+    std::shared_ptr<const TEntryBlock> block = TEntryBlock::Load(bytes);
+    if (!block)
+        throw std::system_error(EIO, std::generic_category(), "cannot read back the scan's records");
+    if (FAtHand.size() == kKeptAtHand)
+        FAtHand.erase(FAtHand.begin());
+    FAtHand.emplace_back(aNumber, block);
+    return *block;
+}
+
+std::uint64_t TSpilledBlocks::FileBytes() const { return FFile->Size(); }
+
+std::pair<std::uint32_t, TEntryBlock*> TEntryBlocks::NewBlock(std::optional<std::uint32_t> aFull)
 {
     auto block = std::make_unique<TEntryBlock>();
     TEntryBlock* raw = block.get();
     const std::lock_guard lock(FLock);
+    if (aFull)
+        Retire(*aFull);
     FBlocks.push_back(std::move(block));
     return {static_cast<std::uint32_t>(FBlocks.size() - 1), raw};
+}
+
+void TEntryBlocks::Retire(std::uint32_t aNumber)
+{
+    FRetired.resize(FBlocks.size(), false);
+    FRetired[aNumber] = true;
+    TEntryBlock& block = *FBlocks[aNumber];
+    block.Seal();
+    const std::uint64_t bytes = block.Bytes();
+    if (FRule.MemoryBudget == TEntrySpillRule::kUnbounded || FHeld + bytes <= FRule.MemoryBudget ||
+        !FSpillFailure.empty()) {
+        FHeld += bytes;
+        return;
+    }
+    if (!FSpilled) {
+        TFileError error;
+        std::unique_ptr<TScratchFile> file = TScratchFile::Create(FRule.Folder, error);
+        if (!file) {
+            FSpillFailure = error.Text();
+            FHeld += bytes;
+            return;
+        }
+        FSpilled = std::make_shared<TSpilledBlocks>(std::move(file));
+    }
+    std::uint32_t spilledAs = 0;
+    if (TFileError e = FSpilled->Write(block, spilledAs)) {
+        FSpillFailure = e.Text();
+        FHeld += bytes;
+        return;
+    }
+    FSpilledAs.resize(FBlocks.size(), 0);
+    FSpilledAs[aNumber] = spilledAs;
+    FBlocks[aNumber].reset();
+}
+
+TEntryStore TEntryBlocks::Take()
+{
+    const std::lock_guard lock(FLock);
+    // The blocks the writers were filling at the end, under the same rule.
+    FRetired.resize(FBlocks.size(), false);
+    for (std::uint32_t number = 0; number < FBlocks.size(); ++number)
+        if (!FRetired[number])
+            Retire(number);
+    if (FSpilled)
+        FSpilledAs.resize(FBlocks.size(), 0);
+    return {std::move(FBlocks), std::move(FSpilledAs), std::move(FSpilled), std::move(FSpillFailure)};
 }
 
 void TEntryWriter::Add(std::uint32_t aFolder, const TWalkEntry& aEntry)
 {
     if (!FBlock || FBlock->Full()) {
+        std::optional<std::uint32_t> full;
         if (FBlock)
-            FBlock->Seal();
-        std::tie(FBlockNumber, FBlock) = FBlocks->NewBlock();
+            full = FBlockNumber;
+        std::tie(FBlockNumber, FBlock) = FBlocks->NewBlock(full);
     }
     const std::uint32_t at = FBlock->Add(aEntry);
     if (!FRuns.empty()) {
@@ -103,15 +285,30 @@ void TEntryWriter::Add(std::uint32_t aFolder, const TWalkEntry& aEntry)
     FRuns.push_back({aFolder, FBlockNumber, static_cast<std::uint16_t>(at), 1});
 }
 
-TWalkEntries::TWalkEntries(std::vector<std::unique_ptr<TEntryBlock>> aBlocks, std::vector<TEntryRun> aRuns,
-                           std::size_t aFolders)
+TWalkEntries::TWalkEntries(TEntryStore aStore, std::vector<TEntryRun> aRuns, std::size_t aFolders)
+    : FSpillFailure(std::move(aStore.SpillFailure))
 {
-    FBlocks.reserve(aBlocks.size());
-    for (std::unique_ptr<TEntryBlock>& block : aBlocks) {
-        block->Seal();
+    FBlocks.reserve(aStore.Blocks.size());
+    for (std::unique_ptr<TEntryBlock>& block : aStore.Blocks) {
+        if (block)
+            block->Seal();
         FBlocks.push_back(std::move(block));
     }
+    if (aStore.Spilled)
+        FSpills.push_back({0, std::move(aStore.Spilled), std::move(aStore.SpilledAs)});
     Index(std::move(aRuns), aFolders);
+}
+
+const TEntryBlock& TWalkEntries::ReadSpilled(std::uint32_t aBlock) const
+{
+    // The last walk whose blocks start at or before aBlock holds it.
+    const auto after =
+        std::upper_bound(FSpills.begin(), FSpills.end(), aBlock,
+                         [](std::uint32_t aAt, const TSpill& aSpill) { return aAt < aSpill.FirstBlock; });
+    if (after == FSpills.begin())
+        throw std::system_error(EIO, std::generic_category(), "a record of the scan is missing");
+    const TSpill& spill = *std::prev(after);
+    return spill.Blocks->Read(spill.SpilledAs.at(aBlock - spill.FirstBlock));
 }
 
 void TWalkEntries::Index(std::vector<TEntryRun> aRuns, std::size_t aFolders)
@@ -150,6 +347,7 @@ std::size_t TWalkEntries::Bytes() const
     std::size_t bytes = FRuns.capacity() * sizeof(TEntryRun) + FFolderRuns.capacity() * sizeof(std::uint32_t) +
         FBlocks.capacity() * sizeof(FBlocks[0]);
     for (const auto& block : FBlocks)
-        bytes += block->Bytes();
+        if (block)
+            bytes += block->Bytes();
     return bytes;
 }

@@ -108,14 +108,17 @@ std::string WalkerExport(const std::string& aPath)
     });
 }
 
-std::string IndexExport(const std::string& aPath, TExportCounts& aCounts)
+std::string IndexExport(const std::string& aPath, TExportCounts& aCounts, const TEntrySpillRule& aSpill = {},
+                        bool aSpilled = false)
 {
     const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->SpillFiles(aSpill);
     scanner->Scan(aPath, 0);
     EXPECT_TRUE(scanner->Wait());
     EXPECT_NE(scanner->Files(), nullptr);
     if (!scanner->Files())
         return {};
+    EXPECT_EQ(scanner->Files()->Entries().Spilled(), aSpilled);
     return Written([&](TNcduWriter& aWriter) { return ExportIndex(*scanner->Files(), aWriter, aCounts); });
 }
 
@@ -155,6 +158,36 @@ TEST(ExportIndex, EveryEntryAsTheWalkingExportWritesIt)
         EXPECT_TRUE(fromWalk.contains(item)) << "only in the index's export: " << item;
     EXPECT_EQ(counts.Files, 5000u + 8u);
     EXPECT_EQ(counts.Folders, 1u + 4u + 100u + 1u); // start, a, empty-folder, wide, decoy, deep chain
+}
+
+// A tree whose record does not fit in memory: the walk writes its full blocks to a scratch file
+// that no name leads to, and the export reads them back; the export is the same.
+TEST(ExportIndex, ARecordKeptInAScratchFileGivesTheSameExport)
+{
+    TTempFolder temp;
+    MakeTree(temp);
+    TTempFolder scratch;
+    TExportCounts inMemory;
+    const TItems expected = ItemsOf(IndexExport(temp.Path(), inMemory));
+    TExportCounts spilled;
+    const TItems fromScratch =
+        ItemsOf(IndexExport(temp.Path(), spilled, {.MemoryBudget = 0, .Folder = scratch.Path()}, true));
+    EXPECT_EQ(fromScratch, expected);
+    EXPECT_EQ(spilled.Files, inMemory.Files);
+    EXPECT_EQ(spilled.Folders, inMemory.Folders);
+    EXPECT_EQ(::rmdir(scratch.Path().c_str()), 0) << "the scratch file was left behind";
+    // No room for a scratch file: the record stays in memory, whole, and says why.
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->SpillFiles({.MemoryBudget = 0, .Folder = scratch / "no-such-folder"});
+    scanner->Scan(temp.Path(), 0);
+    ASSERT_TRUE(scanner->Wait());
+    EXPECT_FALSE(scanner->Files()->Entries().Spilled());
+    EXPECT_NE(scanner->Files()->Entries().SpillFailure().find("No such file"), std::string::npos);
+    EXPECT_EQ(ItemsOf(Written([&](TNcduWriter& aWriter) {
+                  TExportCounts counts;
+                  return ExportIndex(*scanner->Files(), aWriter, counts);
+              })),
+              expected);
 }
 
 TEST(ExportIndex, AFolderThatCannotBeOpenedIsMarked)

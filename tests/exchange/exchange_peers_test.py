@@ -150,6 +150,12 @@ class ExportAgainstPeers(unittest.TestCase):
         self.assertEqual(tree_of(ours), tree_of(again))
         # gdu reads ours and finds the same total as in ncdu's.
         self.assertEqual(gdu_total(ours_path), gdu_total(self.out("ncdu.json")))
+        # With no memory for the record of the files, it goes through a scratch file beside the
+        # export (which vanishes), and the export is the same.
+        limited = self.export("--memory-limit", "0")
+        with open(limited, "rb") as f:
+            self.assertEqual(tree_of(parse(f.read())), tree_of(theirs))
+        self.assertEqual(sorted(os.listdir(self.base)), ["again.json", "ncdu.json", "quarvel.json", "tree"])
         if AS_ROOT:
             text = json.dumps(ours)
             self.assertIn('"read_error": true', text)
@@ -172,6 +178,17 @@ class ExportAgainstPeers(unittest.TestCase):
         bad = subprocess.run([SCAN, "--export", "-", "--min-size", "5", self.tree], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         self.assertEqual(bad.returncode, 2)
+        for args in (["--export", "-", "--memory-limit", "5Q"], ["--memory-limit", "1G"]):
+            refused = subprocess.run([SCAN, *args, self.tree], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((refused.returncode, refused.stdout), (2, b""), args)
+            self.assertIn(b"--memory-limit", refused.stderr)
+        # On standard output the scratch file goes to TMPDIR.
+        scratch = self.out("scratch")
+        os.mkdir(scratch)
+        limited = run([SCAN, "--export", "-", "--memory-limit", "0", self.tree],
+                      env=dict(os.environ, TMPDIR=scratch)).stdout
+        self.assertEqual(tree_of(parse(limited)), tree_of(document))
+        self.assertEqual(os.listdir(scratch), [])
 
     def test_export_is_compressed_as_the_file_name_asks(self):
         with open(os.path.join(self.tree, "f"), "wb") as f:

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -218,9 +219,20 @@ TEST(EntryBlock, ValuesThatDoNotFitTheirColumnsComeBackWhole)
     while (!block.Full())
         block.Add({.Name = "x", .Size = 1});
     block.Seal();
-    for (std::uint32_t at = 0; at < std::size(entries); ++at)
-        EXPECT_EQ(block.Entry(at), entries[at]) << at;
-    EXPECT_EQ(block.Entry(TEntryBlock::kCapacity - 1).Name, "x");
+    // As kept, and as read back from the bytes a scratch file holds.
+    std::string bytes;
+    block.Save(bytes);
+    const std::unique_ptr<TEntryBlock> loaded = TEntryBlock::Load(bytes);
+    ASSERT_NE(loaded, nullptr);
+    for (const TEntryBlock* kept : {&block, loaded.get()}) {
+        for (std::uint32_t at = 0; at < std::size(entries); ++at)
+            EXPECT_EQ(kept->Entry(at), entries[at]) << at;
+        EXPECT_EQ(kept->Entry(TEntryBlock::kCapacity - 1).Name, "x");
+    }
+    // Bytes cut short or with more after them are refused, not read past.
+    for (const std::size_t length : {std::size_t{0}, std::size_t{3}, bytes.size() / 2, bytes.size() - 1})
+        EXPECT_EQ(TEntryBlock::Load(std::string_view(bytes).substr(0, length)), nullptr) << length;
+    EXPECT_EQ(TEntryBlock::Load(bytes + "!"), nullptr);
 }
 
 namespace {

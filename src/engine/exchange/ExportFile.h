@@ -8,6 +8,7 @@
 #include "engine/exchange/ExportIndex.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class TExportEnd : std::uint8_t {
@@ -38,12 +39,19 @@ TExportCompression ExportCompressionOf(const std::string& aFile);
 // the tree as the scan met it, without reading the disk again. On any end but eeSaved the file
 // that was at aFile is as it was (the new file beside it is removed) and aReason says why: the
 // system's reason for a failed write ("No space left on device"). A replaced file keeps its
-// permissions. aProgress as for ExportIndex: returning false cancels (eeCancelled).
+// permissions. aProgress as for ExportIndex: returning false cancels (eeCancelled). A record kept
+// in a scratch file that cannot be read back fails the export (eeWriteFailed) with that reason.
 TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
                         TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});
 
+// How much of the record of every file an export's scan keeps in memory: aMemoryLimit when given,
+// else half of what the system has free (at least 64 MiB); the rest goes to a scratch file beside
+// aFile ("-", standard output: the scratch folder, platform/ScratchFile.h).
+TEntrySpillRule ExportSpillRule(const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit = std::nullopt);
+
 // Scans aFolder and writes the export of what the scan met to aFile, as ExportToFile does:
 // eeFolderFailed, with aFile not looked at, when aFolder cannot be exported (CanExportFolder)
-// or its scan cannot finish. aProgress is told while the export is written.
+// or its scan cannot finish. The scan's record stays within ExportSpillRule(aFile). aProgress is
+// told while the export is written.
 TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
                               TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});

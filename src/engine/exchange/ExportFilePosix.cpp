@@ -11,9 +11,11 @@
 #include "platform/FolderWalk.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
+#include "platform/ScratchFile.h"
 #include "platform/SystemName.h"
 #include "platform/linux/PosixPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -239,7 +242,12 @@ TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExp
         cancelled = !writeFailed && aProgress && !aProgress(aSoFar);
         return !writeFailed && !cancelled;
     };
-    ExportIndex(aIndex, writer, aCounts, progress);
+    try {
+        ExportIndex(aIndex, writer, aCounts, progress);
+    } catch (const std::system_error& e) {
+        aReason = e.what();
+        return TExportEnd::eeWriteFailed;
+    }
     if (cancelled)
         return Failed(aReason, TExportEnd::eeCancelled, 0);
     errno = 0;
@@ -272,12 +280,20 @@ TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExp
     return TExportEnd::eeSaved;
 }
 
+TEntrySpillRule ExportSpillRule(const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit)
+{
+    constexpr std::uint64_t kLeast = std::uint64_t{64} << 20;
+    const std::uint64_t budget = aMemoryLimit ? *aMemoryLimit : std::max(AvailableMemory() / 2, kLeast);
+    return {.MemoryBudget = budget, .Folder = aFile == "-" ? ScratchFolder() : ParentFolderOf(aFile, ".")};
+}
+
 TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFile, TExportCompression aCompression,
                               TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
 {
     if (!CanExportFolder(aFolder, aReason))
         return TExportEnd::eeFolderFailed;
     const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->SpillFiles(ExportSpillRule(aFile));
     scanner->Scan(aFolder, 0, 0);
     if (!scanner->Wait() || !scanner->Files()) {
         aReason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";

@@ -632,6 +632,7 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                                            {.FileSizeLimit = FFileSizeLimit,
                                             .LargestFiles = FKeepLargest,
                                             .KeepEntries = true,
+                                            .SpillEntries = FSpill,
                                             .Progress = &FProgress});
                 outOfDescriptors = found.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {

@@ -154,6 +154,10 @@ public:
     // does by default (engine/scan/DiskUsage.h): totals, the size limit and the biggest files.
     void MeasureDiskUsage() { FDiskUsage = true; }
     bool MeasuresDiskUsage() const { return FDiskUsage; }
+    // Before Scan: keep at most aRule.MemoryBudget bytes of the record of every file in memory
+    // and write the rest to a scratch file in aRule.Folder, for a tree whose record would not fit
+    // (an export of a very large tree). Reading such a record back is slower.
+    void SpillFiles(TEntrySpillRule aRule) { FSpill = std::move(aRule); }
     // Requests a stop and returns at once; ScanDone() then never becomes true, also when the stop
     // comes before Scan. A stop that meets the very end of a walk finds it finished.
     void Stop();
@@ -282,6 +286,7 @@ private:
     TFolderTree FFolders;
     std::vector<TLargeFile> FLargest;
     std::shared_ptr<const TFileIndex> FFiles;
+    TEntrySpillRule FSpill;
     std::uint64_t FUnreadable = 0;
     std::vector<TUnreadableFolder> FUnreadableList; // sorted by key
     // What the walk itself found unreadable (sorted), for the log once the walk has ended.

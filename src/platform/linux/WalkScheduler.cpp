@@ -181,6 +181,7 @@ TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<b
     : FLimit(aOptions.FileSizeLimit),
       FKeepLargest(aOptions.LargestFiles),
       FKeepEntries(aOptions.KeepEntries),
+      FEntryBlocks(aOptions.SpillEntries),
       FStopped(aStopped),
       FBeforeOpen(aOptions.Hook),
       FProgress(aProgress),

@@ -56,11 +56,12 @@ bool IsGone(DWORD aError)
 
 class TWalk {
 public:
-    TWalk(std::int64_t aLimit, std::size_t aKeepLargest, bool aKeepEntries, const std::atomic<bool>& aStopped,
-          const TWalkHook& aHook, TWalkProgress& aProgress)
+    TWalk(std::int64_t aLimit, std::size_t aKeepLargest, bool aKeepEntries, const TEntrySpillRule& aSpill,
+          const std::atomic<bool>& aStopped, const TWalkHook& aHook, TWalkProgress& aProgress)
         : FLimit(aLimit),
           FKeepLargest(aKeepLargest),
           FKeepEntries(aKeepEntries),
+          FEntryBlocks(aSpill),
           FStopped(aStopped),
           FBeforeOpen(aHook),
           FProgress(aProgress)
@@ -386,8 +387,8 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     TWalkProgress ownProgress;
     if (aOptions.Progress)
         aOptions.Progress->SetSizeLimit(aOptions.FileSizeLimit);
-    TWalk walk(aOptions.FileSizeLimit, aOptions.LargestFiles, aOptions.KeepEntries, aStopped, aOptions.Hook,
-               aOptions.Progress ? *aOptions.Progress : ownProgress);
+    TWalk walk(aOptions.FileSizeLimit, aOptions.LargestFiles, aOptions.KeepEntries, aOptions.SpillEntries, aStopped,
+               aOptions.Hook, aOptions.Progress ? *aOptions.Progress : ownProgress);
     walk.Run(std::move(root), openPath, aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     result.FFolders = walk.TakeFolders();
     if (aOptions.KeepEntries) {
