@@ -3,7 +3,9 @@
 // of open folders; each folder is listed with getdents64, its files are sized with fstatat and its
 // sub-folders opened with openat relative to it. No totals per folder, no mount checks, no limit
 // on open descriptors (the soft limit is raised to the hard one). Prints the sum of file sizes.
-//   c++ -O2 -std=c++20 -pthread bench/refwalk.cpp -o refwalk && ./refwalk [-j N] PATH
+// --mounts adds what a scan that never leaves its mount needs at least: one statx of each folder
+// it opens, for its mount's identity.
+//   c++ -O2 -std=c++20 -pthread bench/refwalk.cpp -o refwalk && ./refwalk [-j N] [--mounts] PATH
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +31,7 @@ std::condition_variable gWake;
 std::vector<int> gStack;
 int gBusy = 0;
 std::atomic<std::int64_t> gBytes{0};
+bool gMounts = false;
 
 void Work()
 {
@@ -47,6 +50,11 @@ void Work()
         }
         std::int64_t bytes = 0;
         found.clear();
+        if (gMounts) {
+            struct statx id {};
+            if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID | STATX_SIZE, &id) == 0)
+                bytes += static_cast<std::int64_t>(id.stx_mnt_id & 0); // the answer is looked at
+        }
         for (;;) {
             const long got = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
             if (got <= 0)
@@ -82,13 +90,18 @@ void Work()
 int main(int argc, char** argv)
 {
     int threads = 2;
-    if (argc == 4 && std::string_view(argv[1]) == "-j") {
+    if (argc >= 4 && std::string_view(argv[1]) == "-j") {
         threads = std::max(1, std::atoi(argv[2]));
         argv += 2;
         argc -= 2;
     }
+    if (argc == 3 && std::string_view(argv[1]) == "--mounts") {
+        gMounts = true;
+        ++argv;
+        --argc;
+    }
     if (argc != 2) {
-        std::fputs("usage: refwalk [-j N] PATH\n", stderr);
+        std::fputs("usage: refwalk [-j N] [--mounts] PATH\n", stderr);
         return 2;
     }
     struct rlimit limit {};
