@@ -90,8 +90,11 @@ std::string FolderPrefix(const TFileIndex& aIndex, std::size_t aFolder)
 } // namespace
 
 std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder, const TNameMatcher* aMatcher,
-                                  const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh)
+                                  const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh, TFindTally* aTally)
 {
+    TFindTally tally;
+    if (aTally)
+        *aTally = tally;
     TTopFiles top(aTop);
     if (aFolder >= aIndex.FolderCount())
         return top.Take();
@@ -118,14 +121,21 @@ std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder,
                     return;
                 }
             }
-            top.Offer(weight, [&] {
-                std::string path = prefix;
-                path += aPath;
-                path += name;
-                return path;
-            });
+            ++tally.Count;
+            tally.Bytes += weight;
+            top.Offer(
+                weight,
+                [&] {
+                    std::string path = prefix;
+                    path += aPath;
+                    path += name;
+                    return path;
+                },
+                block.Modified(at));
         });
     });
+    if (aTally)
+        *aTally = tally;
     return top.Take();
 }
 

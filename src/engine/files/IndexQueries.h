@@ -24,8 +24,15 @@ enum class TWeigh : std::uint8_t { wLength, wDiskUsage };
 // aMatcher (null: any) and aFilter accept, by weight: the aTop heaviest at most, heaviest first,
 // equal weights in the byte order of their paths. Paths are the folder keys of aIndex followed by
 // the entry's name.
+// Each kept file has its last change time. aTally (when given) gets how many entries matched in
+// all and what they weigh together, the ones beyond aTop included.
+struct TFindTally {
+    std::uint64_t Count = 0;
+    std::int64_t Bytes = 0;
+};
 std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder, const TNameMatcher* aMatcher,
-                                  const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh);
+                                  const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh,
+                                  TFindTally* aTally = nullptr);
 
 // The regular files below aFolder by extension.
 TTypeTotals TypesBelow(const TFileIndex& aIndex, std::size_t aFolder, TWeigh aWeigh);

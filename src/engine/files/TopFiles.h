@@ -14,6 +14,7 @@
 struct TSizedPath {
     std::int64_t Size = 0;
     std::string Path;
+    std::int64_t Modified = 0; // last change, seconds since 1970 UTC, where the query keeps it
 };
 
 class TTopFiles {
@@ -25,19 +26,19 @@ public:
     // when the file may be kept: while fewer than the limit are, or when it is at least as big as
     // the smallest kept one (equal sizes are decided by the paths).
     template <typename TMakePath>
-    void Offer(std::int64_t aSize, TMakePath&& aMakePath)
+    void Offer(std::int64_t aSize, TMakePath&& aMakePath, std::int64_t aModified = 0)
     {
         if (FLimit == 0)
             return;
         if (FKept.size() < FLimit) {
-            FKept.push_back({aSize, std::forward<TMakePath>(aMakePath)()});
+            FKept.push_back({aSize, std::forward<TMakePath>(aMakePath)(), aModified});
             std::push_heap(FKept.begin(), FKept.end(), Before);
             return;
         }
         const TSizedPath& last = FKept.front(); // the one that would be dropped first
         if (aSize < last.Size)
             return;
-        TSizedPath offered{aSize, std::forward<TMakePath>(aMakePath)()};
+        TSizedPath offered{aSize, std::forward<TMakePath>(aMakePath)(), aModified};
         if (!Before(offered, last))
             return;
         std::pop_heap(FKept.begin(), FKept.end(), Before);
