@@ -5,6 +5,7 @@
 //     query_bench PATH [ROUNDS]
 #include "BenchTiming.h"
 #include "engine/files/IndexQueries.h"
+#include "engine/results/FileSearch.h"
 #include "engine/scan/Scanner.h"
 
 #include <cstdio>
@@ -22,6 +23,15 @@ const TNameMatcher& Matcher(const TNameQuery& aQuery)
     std::string error;
     kept.push_back(std::make_unique<TNameMatcher>(*TNameMatcher::Create(aQuery, error)));
     return *kept.back();
+}
+
+// One search of the results screen over the whole scan; the rows it lists.
+std::size_t Search(const TFileIndex& aIndex, const char* aText, bool aRegex, std::int64_t aNow)
+{
+    TSearchRequest request;
+    request.Text = aText;
+    request.Regex = aRegex;
+    return SearchFiles(aIndex, 0, request, aNow, TWeigh::wLength, 2000).Hits.size();
 }
 
 } // namespace
@@ -70,6 +80,13 @@ int main(int argc, char** argv)
         {"--types", [&] { return TypesBelow(index, 0, TWeigh::wLength).Rows().size(); }},
         {"--types --categories", [&] { return TypesBelow(index, 0, TWeigh::wLength).CategoryRows().size(); }},
         {"--ages", [&] { return AgesBelow(index, 0, now, TWeigh::wLength).Rows().size(); }},
+        // The results screen's search as a user types: each keystroke is one search, the 2,000
+        // biggest of the matches listed, all of them counted.
+        {"search 'a' (typed)", [&] { return Search(index, "a", false, now); }},
+        {"search 'ap' (typed)", [&] { return Search(index, "ap", false, now); }},
+        {"search 'app' (typed)", [&] { return Search(index, "app", false, now); }},
+        {"search '*.iso' (typed)", [&] { return Search(index, "*.iso", false, now); }},
+        {"search '.*\\.(jpg|png)' (expression)", [&] { return Search(index, ".*\\.(jpg|png)", true, now); }},
     };
     for (const auto& [name, query] : queries) {
         std::vector<double> times;

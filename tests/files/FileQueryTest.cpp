@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of a file query besides the name: extensions and their categories, the totals by
 // type and by age (in real time zones, across year ends and daylight-saving months), the filters
-// at their edges, the values users write for them, and the top-N list.
+// at their edges (and over a scanned tree with links and pipes), the values users write for them,
+// and the top-N list.
 #include "engine/files/AgeTotals.h"
 #include "engine/files/FileCategory.h"
 #include "engine/files/FileExtension.h"
 #include "engine/files/FileFilter.h"
 #include "engine/files/FilterValues.h"
+#include "engine/files/IndexQueries.h"
 #include "engine/files/TopFiles.h"
 #include "engine/files/TypeTotals.h"
+#include "support/ScanIndex.h"
 #include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 #include "platform/LogFile.h"
 
@@ -18,11 +22,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -381,3 +390,146 @@ TEST(TopFiles, keepsTheBiggestAndBuildsFewPaths)
 }
 
 } // namespace
+
+// ---- Categories, spans of time and entries without a type --------------------------------------
+
+namespace {
+
+TFileFilterRules Span(std::optional<std::int64_t> aFrom, std::optional<std::int64_t> aBefore)
+{
+    TFileFilterRules rules;
+    rules.ChangedFrom = aFrom;
+    rules.ChangedBefore = aBefore;
+    return rules;
+}
+
+TFileFilterRules OfCategory(TFileCategory aCategory, std::vector<std::string> aTypes = {})
+{
+    TFileFilterRules rules;
+    rules.Category = aCategory;
+    rules.Types = std::move(aTypes);
+    return rules;
+}
+
+TFileFilterRules OfTypes(std::vector<std::string> aTypes)
+{
+    TFileFilterRules rules;
+    rules.Types = std::move(aTypes);
+    return rules;
+}
+
+} // namespace
+
+TEST(FileFilter, categoriesAndSpansOfTimeAtTheirEdges)
+{
+    using enum TFileCategory;
+    constexpr std::int64_t kNow = 1700000000;
+    constexpr std::int64_t kFrom = 1690000000;
+    constexpr std::int64_t kBefore = 1695000000;
+    constexpr std::int64_t kDays30 = 30 * 86400;
+    TFileFilterRules olderAndBefore = Span({}, kNow); // older than 30 days is the narrower end
+    olderAndBefore.OlderThan = TDayLimit{kDays30, false};
+    TFileFilterRules beforeAndOlder = Span({}, kNow - 2 * kDays30); // here the end is
+    beforeAndOlder.OlderThan = TDayLimit{kDays30, false};
+    TFileFilterRules newerAndFrom = Span(0, {}); // newer than 30 days is the narrower start
+    newerAndFrom.NewerThan = TDayLimit{kDays30, false};
+    TFileFilterRules regular;
+    regular.RegularFilesOnly = true;
+    struct TCase {
+        const char* What;
+        TFileFilterRules Rules;
+        std::int64_t Modified;
+        std::string Name; // "": a link or a special file
+        bool Accepted;
+    };
+    const std::vector<TCase> cases = {
+        {"the first second of a span", Span(kFrom, kBefore), kFrom, "a", true},
+        {"the second before it", Span(kFrom, kBefore), kFrom - 1, "a", false},
+        {"the last second of a span", Span(kFrom, kBefore), kBefore - 1, "a", true},
+        {"its end is outside", Span(kFrom, kBefore), kBefore, "a", false},
+        {"a span of one second", Span(kFrom, kFrom + 1), kFrom, "a", true},
+        {"an empty span", Span(kFrom, kFrom), kFrom, "a", false},
+        {"open at its end: any later time", Span(kFrom, {}), std::numeric_limits<std::int64_t>::max(), "a", true},
+        {"open at its start: any earlier time", Span({}, kBefore), std::numeric_limits<std::int64_t>::min(), "a", true},
+        {"older than ends it before a later end", olderAndBefore, kNow - kDays30, "a", false},
+        {"and a second earlier is in", olderAndBefore, kNow - kDays30 - 1, "a", true},
+        {"an earlier end ends it before older than", beforeAndOlder, kNow - 2 * kDays30, "a", false},
+        {"newer than starts it after an earlier start", newerAndFrom, kNow - kDays30, "a", false},
+        {"and a second later is in", newerAndFrom, kNow - kDays30 + 1, "a", true},
+        {"a link is in a span of time", Span(kFrom, kBefore), kFrom, "", true},
+        {"pictures in any case", OfCategory(fcPictures), kNow, "a.JPG", true},
+        {"the last extension counts", OfCategory(fcPictures), kNow, "a.jpg.gz", false},
+        {"and is an archive's", OfCategory(fcArchives), kNow, "b.TAR.GZ", true},
+        {"a leading dot is no picture", OfCategory(fcPictures), kNow, ".jpg", false},
+        {"no extension is other", OfCategory(fcOther), kNow, "README", true},
+        {"nor a leading dot", OfCategory(fcOther), kNow, ".bashrc", true},
+        {"nor a trailing one", OfCategory(fcOther), kNow, "name.", true},
+        {"an unknown extension is other", OfCategory(fcOther), kNow, "a.xyz", true},
+        {"longer than any known one", OfCategory(fcOther), kNow, "a.averyverylongextension", true},
+        {"a known one is not", OfCategory(fcOther), kNow, "a.Mp4", false},
+        {"a link is not other", OfCategory(fcOther), kNow, "", false},
+        {"nor a picture", OfCategory(fcPictures), kNow, "", false},
+        {"\"\" is the files without an extension", OfTypes({""}), kNow, "README", true},
+        {"a leading dot is none", OfTypes({""}), kNow, ".bashrc", true},
+        {"a file with one is not", OfTypes({""}), kNow, "a.txt", false},
+        {"nor is a link", OfTypes({""}), kNow, "", false},
+        {"regular files only", regular, kNow, "a.txt", true},
+        {"a link is no regular file", regular, kNow, "", false},
+        {"category and types both", OfCategory(fcPictures, {"png"}), kNow, "a.jpg", false},
+        {"pass together", OfCategory(fcPictures, {"png"}), kNow, "a.PNG", true},
+        {"other without an extension", OfCategory(fcOther, {""}), kNow, "a.xyz", false},
+        {"is the files without one", OfCategory(fcOther, {""}), kNow, "README", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TFileFilter(c.Rules, kNow).Accepts(1, c.Modified, c.Name), c.Accepted) << c.What;
+}
+
+TEST(FileCategory, writtenExtensionsInAnyCaseAndColoursOfTheirOwn)
+{
+    for (const char* written :
+         {"JPG", "jpg", "Jpg", "TAR", "ApPiMaGe", "xyz", "", "averyverylongextension", "J\xC3\x84"})
+        EXPECT_EQ(CategoryOfWritten(written), CategoryOf(ExtensionOf(std::string("a.") + written))) << written;
+    std::vector<std::uint32_t> colours;
+    for (std::size_t i = 0; i < kFileCategoryCount; ++i)
+        colours.push_back(CategoryColor(static_cast<TFileCategory>(i)));
+    std::sort(colours.begin(), colours.end());
+    EXPECT_EQ(std::unique(colours.begin(), colours.end()), colours.end());
+    for (const std::uint32_t colour : colours)
+        EXPECT_EQ(colour >> 24, 0xFFu); // opaque
+}
+
+// The rules over a scanned tree: links and special files, which a query hands over without their
+// names, never pass a rule of types, and what a rule picks is what the totals by type count.
+TEST(FileFilter, linksAndSpecialFilesHaveNoTypeInAScan)
+{
+    testsupport::TTempFolder temp;
+    testsupport::WriteFile(temp / "t/a.jpg", "0123456789");
+    testsupport::WriteFile(temp / "t/README", "01234");
+    testsupport::WriteFile(temp / "t/.bashrc", "012");
+    testsupport::WriteFile(temp / "t/sub/b.xyz", "0123456");
+    ASSERT_EQ(::symlinkat("a.jpg", temp.Fd(), "t/shortcut.jpg"), 0);
+    ASSERT_EQ(::symlinkat("a.jpg", temp.Fd(), "t/shortcut"), 0);
+    ASSERT_EQ(::mkfifoat(temp.Fd(), "t/sub/queue", 0600), 0);
+    ASSERT_EQ(::mkfifoat(temp.Fd(), "t/sub/queue.jpg", 0600), 0);
+    const std::shared_ptr<const TFileIndex> index = testsupport::IndexOfScan(temp / "t");
+    ASSERT_TRUE(index);
+    const auto found = [&](const TFileFilterRules& aRules) {
+        TFindTally tally;
+        FindFiles(*index, 0, nullptr, TFileFilter(aRules, 0), 100, TWeigh::wLength, &tally);
+        return std::pair(tally.Count, tally.Bytes);
+    };
+    using enum TFileCategory;
+    EXPECT_EQ(found(OfCategory(fcPictures)), std::pair(std::uint64_t{1}, std::int64_t{10}));
+    EXPECT_EQ(found(OfCategory(fcOther)), std::pair(std::uint64_t{3}, std::int64_t{15}));
+    EXPECT_EQ(found(OfTypes({""})), std::pair(std::uint64_t{2}, std::int64_t{8}));
+    EXPECT_EQ(found(OfTypes({"jpg"})), std::pair(std::uint64_t{1}, std::int64_t{10}));
+    TFileFilterRules regular;
+    regular.RegularFilesOnly = true;
+    EXPECT_EQ(found(regular), std::pair(std::uint64_t{4}, std::int64_t{25}));
+    EXPECT_EQ(found(TFileFilterRules{}).first, 8u); // the links and pipes are there
+    const TTypeTotals totals = TypesBelow(*index, 0, TWeigh::wLength);
+    for (const TCategoryRow& row : totals.CategoryRows())
+        EXPECT_EQ(found(OfCategory(row.Category)), std::pair(row.Files, row.Bytes)) << CategoryKey(row.Category);
+    for (const TTypeRow& row : totals.Rows())
+        EXPECT_EQ(found(OfTypes({row.Extension})), std::pair(row.Files, row.Bytes)) << row.Extension;
+}

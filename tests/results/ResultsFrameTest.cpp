@@ -18,6 +18,7 @@
 #include "ui/kit/SvgPicture.h"
 #include "ui/results/ResultsListPanel.h"
 #include "ui/results/ResultsWidgets.h"
+#include "ui/results/SearchBar.h"
 
 #include <QAccessible>
 #include <QChart>
@@ -310,7 +311,9 @@ private slots:
             QCoreApplication::processEvents();
             crumbs = FFrame->Crumbs();
             QCOMPARE(crumbs.size(), std::size_t(6));
-            QCOMPARE(crumbs.back()->geometry().right() + 1, FFrame->btnLargestFiles()->x() - 8);
+            // The bar ends at the search field, which lies before "Largest files".
+            QCOMPARE(crumbs.back()->geometry().right() + 1, FFrame->edSearch()->x() - 8);
+            QCOMPARE(FFrame->edSearch()->geometry().right() + 1, FFrame->btnLargestFiles()->x() - 8);
             QVERIFY(crumbs.front()->x() < FFrame->lbRootPath()->geometry().right());
             // The root crumb and the button stay on top of the slid chain.
             QVERIFY(QApplication::widgetAt(FFrame->lbRootPath()->mapToGlobal(QPoint(20, 10))) == FFrame->lbRootPath());

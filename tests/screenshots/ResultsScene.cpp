@@ -14,6 +14,7 @@
 #include "ui/app/MainForm.h"
 #include "ui/results/ResultsFrame.h"
 #include "ui/results/ResultsWidgets.h"
+#include "ui/results/SearchBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -141,8 +143,9 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root",    "deep",    "collected", "full",   "slash", "unreadable", "rest",
-                                         "largest", "crowded", "compare",   "growth", "saved", "changed"};
+    static const char* const kModes[] = {"root",       "deep",  "collected", "full",    "slash",
+                                         "unreadable", "rest",  "largest",   "crowded", "compare",
+                                         "growth",     "saved", "changed",   "search",  "regex"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -286,6 +289,15 @@ int Run(const TShotArgs& aArgs)
         frame->SetByGrowth(true);
     } else if (mode == "crowded") {
         frame->ShowFolder(root.toStdString() + "/Crowded");
+    } else if (mode == "search" || mode == "regex") {
+        // What a user types into the search field; the found files replace the chart.
+        frame->FocusSearch();
+        if (mode == "regex")
+            frame->SearchOptions()->btnRegex()->setChecked(true);
+        frame->edSearch()->setText(mode == "regex" ? QStringLiteral(".*\\.(tar|zip)") : QStringLiteral("a"));
+        frame->SearchNow();
+        for (int i = 0; i < 100 && (frame->Searching() || !frame->Found()); ++i)
+            Wait(20);
     }
     Wait(700);
     return SaveShot(&window, aArgs.Out) ? 0 : 1;
@@ -295,7 +307,8 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kResultsScene{
     "results",
-    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved [de|es|fr|ru] "
+    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex "
+    "[de|es|fr|ru] "
     "[WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
     "    whole-drive scan; deep: a folder six levels down (long path bar); collected: the root with\n"
@@ -306,6 +319,8 @@ const TScene kResultsScene{
     "    files of the scan (the biggest folder collected); crowded: a folder of many thin slices with\n"
     "    long names; compare: the root compared with a scan saved nine days before (what grew,\n"
     "    shrank, came and went); growth: the same with the chart by growth; saved: another machine's\n"
-    "    saved scan, compared with its earlier one. WxH sizes the window (below its usual "
+    "    saved scan, compared with its earlier one; search: the files whose names hold an \"a\", as\n"
+    "    typed into the search field; regex: the files that a regular expression names. WxH sizes\n"
+    "    the window (below its usual "
     "least size), max maximises it.",
     Run};

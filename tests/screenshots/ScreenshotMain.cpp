@@ -19,9 +19,13 @@
 #include <cstring>
 #include <thread>
 
+// The views of a folder's files (ViewsScene.cpp).
+extern const TScene kViewsScene;
+
 namespace {
 
-const TScene* const kScenes[] = {&kWindowScene, &kDrivesScene, &kFoldersScene, &kResultsScene, &kDeleteScene};
+const TScene* const kScenes[] = {&kWindowScene,  &kDrivesScene, &kFoldersScene,
+                                 &kResultsScene, &kDeleteScene, &kViewsScene};
 
 void PrintUsage()
 {

@@ -312,6 +312,13 @@ constexpr bool IsWellFormed()
 }
 static_assert(IsWellFormed(), "every extension once, in lower case");
 
+constexpr std::size_t kLongestExtension = [] {
+    std::size_t longest = 0;
+    for (const TExtensionCategory& entry : kTable)
+        longest = std::max(longest, entry.Extension.size());
+    return longest;
+}();
+
 } // namespace
 
 TFileCategory CategoryOf(std::string_view aExtension)
@@ -320,6 +327,18 @@ TFileCategory CategoryOf(std::string_view aExtension)
         std::lower_bound(kTable.begin(), kTable.end(), aExtension,
                          [](const TExtensionCategory& a, std::string_view b) { return a.Extension < b; });
     return found != kTable.end() && found->Extension == aExtension ? found->Category : fcOther;
+}
+
+TFileCategory CategoryOfWritten(std::string_view aRawExtension)
+{
+    if (aRawExtension.size() > kLongestExtension)
+        return fcOther;
+    std::array<char, kLongestExtension> lower{};
+    for (std::size_t i = 0; i < aRawExtension.size(); ++i) {
+        const char c = aRawExtension[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return CategoryOf(std::string_view(lower.data(), aRawExtension.size()));
 }
 
 std::string_view CategoryKey(TFileCategory aCategory)
@@ -338,3 +357,19 @@ std::string_view CategoryKey(TFileCategory aCategory)
 }
 
 std::string CategoryName(TFileCategory aCategory) { return Translate(std::string(CategoryKey(aCategory))); }
+
+std::uint32_t CategoryColor(TFileCategory aCategory)
+{
+    // Hues of their own, all light enough for text on #292C32 (contrast above 4.5 : 1).
+    static constexpr std::array<std::uint32_t, kFileCategoryCount> kColors = {
+        0xFF5AA9F0, // pictures: blue
+        0xFFF2727A, // videos: coral red
+        0xFFC08CF2, // music: violet
+        0xFFF2C94C, // documents: yellow
+        0xFFF59A4A, // archives: orange
+        0xFF8BD35A, // code: green
+        0xFF3CC8C0, // programs and libraries: teal
+        0xFFA3A8B0, // other: grey
+    };
+    return kColors[static_cast<std::size_t>(aCategory)];
+}

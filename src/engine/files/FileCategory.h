@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,15 @@ inline constexpr std::size_t kFileCategoryCount = 8;
 
 // The category of a lower-case extension (as ExtensionOf gives it; "" for a file without one).
 TFileCategory CategoryOf(std::string_view aExtension);
+// The same for an extension as the name writes it (RawExtension), in any case of its ASCII
+// letters; allocates nothing, for filters that ask it of every file.
+TFileCategory CategoryOfWritten(std::string_view aRawExtension);
 
 // The category's name in English ("Pictures", "Programs and libraries"): the translation key.
 std::string_view CategoryKey(TFileCategory aCategory);
 // The category's name in the interface language.
 std::string CategoryName(TFileCategory aCategory);
+
+// The category's colour (0xAARRGGBB) wherever types are drawn: told apart from each other and
+// readable, as a fill and as text, on the results screen's dark background.
+std::uint32_t CategoryColor(TFileCategory aCategory);

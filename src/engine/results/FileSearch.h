@@ -21,7 +21,6 @@ struct TSearchRequest {
     std::string Text;   // as typed; empty: every file (the filters alone choose)
     bool Regex = false; // Text is a POSIX extended regular expression
     TFileFilterRules Filter;
-    bool operator==(const TSearchRequest&) const = default;
 };
 
 // The name query Text stands for; nothing for an empty text.

@@ -331,6 +331,21 @@ void TResultsModel::ShowFiles(const std::string& aPath)
 
 const TFileIndex* TResultsModel::Index() const { return FScanner ? FScanner->Files().get() : nullptr; }
 
+std::optional<TTreeCount> TResultsModel::CountsOf(std::string_view aPath) const
+{
+    const std::shared_ptr<const TFileIndex> index = FScanner ? FScanner->Files() : nullptr;
+    if (!index)
+        return std::nullopt;
+    if (FCountsOf != index) {
+        FCounts = CountBelowEachFolder(*index);
+        FCountsOf = index;
+    }
+    const std::optional<std::size_t> folder = index->FindFolder(ComparableFolderKey(aPath));
+    if (!folder || index->State(*folder) != TFolderState::fsListed)
+        return std::nullopt;
+    return FCounts[*folder];
+}
+
 void TResultsModel::FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath)
 {
     const bool space = FScanner->MeasuresDiskUsage();
@@ -438,6 +453,17 @@ void TResultsModel::AssignLevelColors()
         FLevelColors[i] = color;
         FColors.try_emplace(FCurrentLevel[i].Key, color);
     }
+}
+
+bool TResultsModel::IsCollectedOrBelow(std::string_view aPath) const
+{
+    if (FCollected.empty())
+        return false;
+    const std::string plain = PlainPath(aPath);
+    return std::any_of(FCollected.begin(), FCollected.end(), [&](const TCollectedItem& aItem) {
+        const std::string collected = PlainPath(aItem.Path);
+        return collected == plain || (aItem.IsFolder && LiesBelow(plain, collected));
+    });
 }
 
 std::vector<TListedItem> TResultsModel::LargestFiles() const

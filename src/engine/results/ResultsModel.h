@@ -6,6 +6,8 @@
 // the platform's folder listing.
 #pragma once
 
+#include "engine/scan/TreeCounts.h"
+
 #include "platform/PathUtil.h"
 
 #include <cstddef>
@@ -102,6 +104,8 @@ public:
 
     // Whether the collected list holds this path (any form of it; letter case counts).
     bool IsCollected(std::string_view aPath) const;
+    // Whether the path is collected or lies in a collected folder (its space is counted there).
+    bool IsCollectedOrBelow(std::string_view aPath) const;
     // What deleting the collected items would free: an item that lies inside a collected folder
     // is already part of that folder's size and is not counted again.
     std::int64_t GetCollectedSize() const;
@@ -114,6 +118,9 @@ public:
 
     // The scan's total of a folder (any form of its path), if the scan counted anything in it.
     std::optional<std::int64_t> FolderSize(std::string_view aPath) const;
+    // The files and folders the scan met below a folder (any form of its path); nothing where
+    // the scan keeps no record of its files or did not list that folder. Counted once per scan.
+    std::optional<TTreeCount> CountsOf(std::string_view aPath) const;
     // The crumbs from the scan root to aPath, root excluded; empty when aPath is the root or lies
     // outside it.
     std::vector<TPathCrumb> Crumbs(const std::string& aPath) const;
@@ -200,4 +207,7 @@ private:
     std::shared_ptr<const TScanComparison> FComparison;
     bool FByGrowth = false;
     bool FFromScanAlone = false;
+    // Every folder's counts, by its number in the record they were counted from.
+    mutable std::shared_ptr<const TFileIndex> FCountsOf;
+    mutable std::vector<TTreeCount> FCounts;
 };

@@ -32,6 +32,11 @@ QString SavedScanDayText(std::int64_t aUtcSeconds)
     return LanguageLocale().toString(moment, moment.date().year() == today.year() ? Tr("d MMM") : Tr("d MMM yyyy"));
 }
 
+QString FileDayText(std::int64_t aUtcSeconds)
+{
+    return LanguageLocale().toString(LocalMoment(aUtcSeconds).date(), Tr("d MMM yyyy"));
+}
+
 QString ChangeText(const TFolderChange& aChange)
 {
     if (aChange.IsNew())

@@ -8,6 +8,7 @@
 
 #include "engine/drives/DriveList.h"
 #include "engine/results/ResultsHeader.h"
+#include "engine/scan/FormatSize.h"
 #include "engine/scan/Scanner.h"
 #include "platform/FolderWalk.h"
 #include "platform/LongPath.h"
@@ -17,6 +18,7 @@
 #include "ui/results/PieLabels.h"
 #include "ui/results/ResultsFrameShared.h"
 #include "ui/results/ResultsWidgets.h"
+#include "ui/results/SearchBar.h"
 
 #include <QChart>
 #include <QChartView>
@@ -62,6 +64,10 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
         label->setToolTip(reserve);
     FModel.SetScan(aItem.Scanner, aItem.Path);
     FModel.SetFromScanAlone(FElsewhere);
+    // A search belongs to its scan.
+    ++FSearchGeneration;
+    FFound.reset();
+    FedSearch->clear();
     LoadComparisons();
     UpdateCollected();
     ShowFolder(aItem.Path);
@@ -116,6 +122,12 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     const bool listed = FModel.FolderListed();
     FtxtUsed->setText(listed ? SizeText(size.value_or(0)) : QString());
     FtxtUsed->setToolTip(Tr("Found by the scan"));
+    const std::optional<TTreeCount> counts = listed ? FModel.CountsOf(aPath) : std::nullopt;
+    const auto count = [](std::uint64_t aCount) { return QString::fromStdString(FormatCount(aCount)); };
+    FtxtItems->setText(!counts ? QString()
+                           : counts->Folders > 0
+                           ? Tr("%1 files in %2 folders").arg(count(counts->Files), count(counts->Folders))
+                           : Tr("%1 files").arg(count(counts->Files)));
     TTotalsFacts facts;
     facts.Found = size.value_or(0);
     facts.AtDriveRoot = aDriveRoot && listed;

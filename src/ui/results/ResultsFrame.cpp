@@ -17,6 +17,7 @@
 #include "ui/results/ResultsFrameShared.h"
 #include "ui/results/ResultsListPanel.h"
 #include "ui/results/ResultsWidgets.h"
+#include "ui/results/SearchBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -149,6 +151,7 @@ void TfrResultsFrame::BuildControls()
 
     BuildStructure();
     BuildContent();
+    BuildSearch();
 
     FrcFade = new TFadeShade(QColor(0x23, 0x20, 0x20), 0, this);
     FrcFade->setObjectName(QStringLiteral("rcFade"));
@@ -182,6 +185,12 @@ void TfrResultsFrame::BuildStructureHeader(QVBoxLayout* aColumn)
     FtxtChange->setContentsMargins(0, 0, 4, 0);
     FtxtChange->hide();
     aColumn->addWidget(FtxtChange);
+    // How many files and folders lie below the folder on show, where the scan kept them.
+    FtxtItems = new QLabel(FltStructure);
+    FtxtItems->setObjectName(QStringLiteral("txtItems"));
+    FtxtItems->setContentsMargins(0, 0, 4, 0);
+    FtxtItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    aColumn->addWidget(FtxtItems);
 
     // Below what the scan found: the drive's used space, and why the two differ.
     FltDriveUsed = new QWidget(FltStructure);
@@ -435,6 +444,7 @@ void TfrResultsFrame::FitFolderList()
         bool Wanted;
     };
     const std::vector<TSpare> spare = {
+        {{FtxtItems}, !FtxtItems->text().isEmpty()},
         {{FtxtGapNote}, !FtxtGapNote->text().isEmpty()},
         {{FtxtChange}, !FtxtChange->text().isEmpty()},
         {{FltDriveUsed}, !FtxtDriveUsed->text().isEmpty()},
@@ -521,7 +531,9 @@ bool TfrResultsFrame::eventFilter(QObject* aWatched, QEvent* aEvent)
     const QEvent::Type type = aEvent->type();
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && isVisible() && aWatched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(aWatched);
-        if (target == this || isAncestorOf(target)) {
+        // Keys typed into the search field are text, not commands.
+        const bool typing = qobject_cast<QLineEdit*>(target) != nullptr;
+        if ((target == this || isAncestorOf(target)) && !typing) {
             const int key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(aEvent)->key() : 0;
             if (key == Qt::Key_Backspace) {
                 GoUp();
@@ -568,7 +580,7 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
             CollectRow(aList, rowOf(aList, key));
         });
     }
-    if (aList == FListPanel->List() && FListView == TListView::lvLargest)
+    if (aList == FListPanel->List() && (FListView == TListView::lvLargest || FListView == TListView::lvSearch))
         FItemMenu->addAction(Tr("Show in its folder"), this,
                              [this, key = aList->Item(aRow).FPath] { ShowFileInFolder(key); });
     QAction* open = FItemMenu->addAction(Tr("Open"), this, [this, path] {
@@ -641,6 +653,8 @@ void TfrResultsFrame::UpdateTranslation()
     FbtnScanAgain->setText(Tr("Scan again"));
     FbtnScanAgain->setToolTip(Tr("Scans this folder again (F5)"));
     FListPanel->UpdateTranslation();
+    FedSearch->UpdateTranslation();
+    FltSearchOptions->UpdateTranslation();
     LayoutNavigation();
     UpdateCollected();
 }

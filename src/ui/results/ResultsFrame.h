@@ -8,6 +8,7 @@
 #include "engine/core/AppTypes.h"
 #include "engine/history/HistoryFormat.h"
 #include "engine/results/DeleteWorker.h"
+#include "engine/results/FileSearch.h"
 #include "engine/results/ResultsModel.h"
 #include "platform/Drives.h"
 #include "ui/kit/Screen.h"
@@ -43,6 +44,8 @@ class TFolderListBox;
 struct TFolderListBoxItem;
 class TCrumbCallout;
 class TSvgPicture;
+class TSearchField;
+class TSearchOptions;
 
 class TfrResultsFrame : public TScreen, public IResultsView {
     Q_OBJECT
@@ -107,7 +110,7 @@ public:
 
     // What takes the chart's place: nothing, the rest of the folder, the largest files, or the
     // folders that could not be read.
-    enum class TListView { lvChart, lvRest, lvLargest, lvUnreadable };
+    enum class TListView { lvChart, lvRest, lvLargest, lvUnreadable, lvSearch };
     void ShowRest();
     void ShowLargestFiles();
     void ShowUnreadable();
@@ -115,6 +118,18 @@ public:
     QString UnreadableReason(const std::string& aKey) const;
     void ShowChart();
     TListView ListView() const { return FListView; }
+
+    // The search (Ctrl+F): the field in the path bar and, while its list is on show, the choices
+    // above the found files. A search runs on a worker thread after the user pauses typing; a
+    // newer one waits for it and replaces its result. Found files are the scan's (its record of
+    // every file): a scan kept without that record cannot be searched.
+    void FocusSearch();
+    void SearchNow();
+    bool Searching() const { return FSearchRunning; }
+    // The last search's result, as found (collected files are still in it).
+    const std::optional<TSearchResult>& Found() const { return FFound; }
+    TSearchField* edSearch() const { return FedSearch; }
+    TSearchOptions* SearchOptions() const { return FltSearchOptions; }
     // A click on a row of the list beside the chart: a folder opens; a file of the largest files
     // list is shown in its folder.
     void PanelItemClick(int aRow);
@@ -164,6 +179,7 @@ public:
     QComboBox* cbCompare() const { return FcbCompare; }
     QPushButton* btnGrowth() const { return FbtnGrowth; }
     QLabel* txtChange() const { return FtxtChange; } // the folder's change since the compared scan
+    QLabel* txtItems() const { return FtxtItems; }   // "1,234 files in 56 folders" below the folder
     TFadeShade* rcFade() const { return FrcFade; }
     // The crumbs after the root crumb, in path order.
     std::vector<TCrumbCallout*> Crumbs() const;
@@ -188,6 +204,10 @@ private:
     void ShowFileRows();
     void FillListPanel();
     void FillUnreadableList();
+    void BuildSearch();
+    void FillSearchList();
+    void SearchDone(std::uint64_t aGeneration, TSearchResult aResult);
+    QString SearchTitle() const;
     void LayoutBody();
     void UpdateNavigation(const std::string& aPath);
     void LayoutNavigation();
@@ -263,10 +283,19 @@ private:
     QComboBox* FcbCompare = nullptr;
     QPushButton* FbtnGrowth = nullptr;
     QLabel* FtxtChange = nullptr;
+    QLabel* FtxtItems = nullptr;
     std::vector<TSavedScanInfo> FSavedScans; // the choice's scans, newest first
     std::shared_ptr<const TSavedScan> FThen; // the compared scan
     std::string FRefreshFolder;
     QTimer* FRefreshTimer = nullptr;
     bool FListsAlone = false;
     bool FElsewhere = false;
+    TSearchField* FedSearch = nullptr;
+    TSearchOptions* FltSearchOptions = nullptr;
+    QTimer* FSearchTimer = nullptr; // the pause after typing
+    bool FSearchRunning = false;
+    bool FSearchAgain = false;           // the request changed while a search ran
+    std::uint64_t FSearchGeneration = 0; // of the newest request
+    std::optional<TSearchResult> FFound;
+    std::string FFoundBelow; // the folder key the result was found below
 };

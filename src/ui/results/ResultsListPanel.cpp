@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace results_frame;
 
@@ -33,18 +35,27 @@ TResultsListPanel::TResultsListPanel(QWidget* aParent) : QWidget(aParent)
     FbtnName->setObjectName(QStringLiteral("btnSortByName"));
     FbtnSize = new QPushButton(this);
     FbtnSize->setObjectName(QStringLiteral("btnSortBySize"));
-    for (QPushButton* button : {FbtnBack, FbtnName, FbtnSize}) {
+    FbtnFolder = new QPushButton(this);
+    FbtnFolder->setObjectName(QStringLiteral("btnSortByFolder"));
+    FbtnDate = new QPushButton(this);
+    FbtnDate->setObjectName(QStringLiteral("btnSortByDate"));
+    for (QPushButton* button : {FbtnBack, FbtnName, FbtnFolder, FbtnSize, FbtnDate}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
     }
-    FbtnName->setCheckable(true);
-    FbtnSize->setCheckable(true);
+    for (QPushButton* button : {FbtnName, FbtnFolder, FbtnSize, FbtnDate})
+        button->setCheckable(true);
+    FbtnFolder->hide();
+    FbtnDate->hide();
     // The title on a line of its own, so that a long one keeps its room in a narrow window.
     column->addWidget(FtxtTitle);
+    FOptionsAt = column->count();
     header->addWidget(FbtnBack, 0);
     header->addStretch(1);
     header->addWidget(FbtnName, 0);
+    header->addWidget(FbtnFolder, 0);
     header->addWidget(FbtnSize, 0);
+    header->addWidget(FbtnDate, 0);
     column->addLayout(header);
     FList = new TFolderListBox(this);
     FList->setObjectName(QStringLiteral("PanelList"));
@@ -62,6 +73,8 @@ TResultsListPanel::TResultsListPanel(QWidget* aParent) : QWidget(aParent)
     });
     connect(FbtnName, &QPushButton::clicked, this, [this] { SortBy(TSortBy::sbName); });
     connect(FbtnSize, &QPushButton::clicked, this, [this] { SortBy(TSortBy::sbSize); });
+    connect(FbtnFolder, &QPushButton::clicked, this, [this] { SortBy(TSortBy::sbFolder); });
+    connect(FbtnDate, &QPushButton::clicked, this, [this] { SortBy(TSortBy::sbDate); });
     UpdateTranslation();
 }
 
@@ -75,6 +88,15 @@ void TResultsListPanel::resizeEvent(QResizeEvent* aEvent)
 {
     QWidget::resizeEvent(aEvent);
     ReElide(FtxtTitle);
+    UpdateOptions();
+}
+
+void TResultsListPanel::UpdateOptions()
+{
+    // A panel too short for the options and two rows keeps the rows: what was chosen stays in force.
+    constexpr int kOptionsLeast = 190;
+    if (FOptions)
+        FOptions->setVisible(FOptionsWanted && height() >= kOptionsLeast);
 }
 
 void TResultsListPanel::SetEmptyText(const QString& aText) { FtxtEmpty->setText(aText); }
@@ -96,21 +118,72 @@ void TResultsListPanel::SetRows(std::vector<std::unique_ptr<TFolderListBoxItem>>
 
 void TResultsListPanel::SortBy(TSortBy aSortBy)
 {
-    FDescending = aSortBy == FSortBy ? !FDescending : aSortBy == TSortBy::sbSize;
+    // Size and date start with the biggest and the newest, names from A.
+    const bool fromTop = aSortBy == TSortBy::sbSize || aSortBy == TSortBy::sbDate;
+    FDescending = aSortBy == FSortBy ? !FDescending : fromTop;
     FSortBy = aSortBy;
     Sort();
 }
 
+void TResultsListPanel::SetFolderAndDateKeys(bool aOn)
+{
+    FbtnFolder->setVisible(aOn);
+    FbtnDate->setVisible(aOn);
+    if (!aOn && (FSortBy == TSortBy::sbFolder || FSortBy == TSortBy::sbDate)) {
+        FSortBy = TSortBy::sbSize;
+        FDescending = true;
+        Sort();
+    }
+}
+
+void TResultsListPanel::SetOptions(QWidget* aOptions)
+{
+    FOptions = aOptions;
+    FOptions->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(FOptionsAt, FOptions);
+    FOptions->hide();
+}
+
+void TResultsListPanel::SetOptionsShown(bool aShown)
+{
+    FOptionsWanted = aShown;
+    UpdateOptions();
+}
+
+namespace {
+
+// A row's text split at its last separator: the folders before it and the name.
+QStringView NamePart(const QString& aText)
+{
+    const qsizetype slash = aText.lastIndexOf(QLatin1Char('/'));
+    return QStringView(aText).mid(slash + 1);
+}
+
+QStringView FolderPart(const QString& aText)
+{
+    const qsizetype slash = aText.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringView() : QStringView(aText).left(slash);
+}
+
+} // namespace
+
 void TResultsListPanel::Sort()
 {
-    const bool bySize = FSortBy == TSortBy::sbSize;
+    const TSortBy by = FSortBy;
     const bool descending = FDescending;
-    FList->Sort([bySize, descending](const TFolderListBoxItem& a, const TFolderListBoxItem& b) {
+    FList->Sort([by, descending](const TFolderListBoxItem& a, const TFolderListBoxItem& b) {
         const TFolderListBoxItem& first = descending ? b : a;
         const TFolderListBoxItem& second = descending ? a : b;
-        if (bySize)
-            return first.FSpaceUsed < second.FSpaceUsed;
-        return QString::localeAwareCompare(first.Text, second.Text) < 0;
+        switch (by) {
+        case TSortBy::sbSize: return first.FSpaceUsed < second.FSpaceUsed;
+        case TSortBy::sbDate: return first.Modified < second.Modified;
+        case TSortBy::sbFolder:
+            if (const int order = QString::localeAwareCompare(FolderPart(first.Text), FolderPart(second.Text)))
+                return order < 0;
+            break;
+        case TSortBy::sbName: break;
+        }
+        return QString::localeAwareCompare(NamePart(first.Text), NamePart(second.Text)) < 0;
     });
     UpdateSortButtons();
 }
@@ -120,10 +193,17 @@ void TResultsListPanel::UpdateSortButtons()
     const QString up = QStringLiteral(" \u25B2");
     const QString down = QStringLiteral(" \u25BC");
     const QString arrow = FDescending ? down : up;
-    FbtnName->setText(Tr("Name") + (FSortBy == TSortBy::sbName ? arrow : QString()));
-    FbtnSize->setText(Tr("Size") + (FSortBy == TSortBy::sbSize ? arrow : QString()));
-    FbtnName->setChecked(FSortBy == TSortBy::sbName);
-    FbtnSize->setChecked(FSortBy == TSortBy::sbSize);
+    const std::pair<QPushButton*, TSortBy> buttons[] = {{FbtnName, TSortBy::sbName},
+                                                        {FbtnFolder, TSortBy::sbFolder},
+                                                        {FbtnSize, TSortBy::sbSize},
+                                                        {FbtnDate, TSortBy::sbDate}};
+    const QString captions[] = {Tr("Name"), Tr("Folder"), Tr("Size"), Tr("Date")};
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        const auto [button, by] = buttons[i];
+        button->setText(captions[i] + (FSortBy == by ? arrow : QString()));
+        button->setChecked(FSortBy == by);
+        button->setAccessibleName(Tr("Sort by %1").arg(captions[i]));
+    }
 }
 
 void TResultsListPanel::UpdateTranslation()

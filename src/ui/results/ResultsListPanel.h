@@ -18,7 +18,9 @@ struct TFolderListBoxItem;
 class TResultsListPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class TSortBy { sbSize, sbName };
+    // By name and folder a row whose text is a path below a folder ("photos/2024/a.jpg") sorts
+    // by its last name and by the folders before it.
+    enum class TSortBy { sbSize, sbName, sbFolder, sbDate };
 
     explicit TResultsListPanel(QWidget* aParent = nullptr);
 
@@ -32,6 +34,13 @@ public:
     // By size: biggest first; by name: A to Z, the way the user's language sorts. Asking again
     // for the order in force turns it around.
     void SortBy(TSortBy aSortBy);
+    // Whether the rows can also be sorted by folder and by date (found files); the order falls
+    // back to size when its key goes.
+    void SetFolderAndDateKeys(bool aOn);
+    // A row of controls between the title and the sort buttons (null: none); the panel shows it
+    // only while SetOptionsShown(true), and when it is tall enough to keep two rows beside it.
+    void SetOptions(QWidget* aOptions);
+    void SetOptionsShown(bool aShown);
     TSortBy SortedBy() const { return FSortBy; }
     bool Descending() const { return FDescending; }
     void UpdateTranslation();
@@ -39,6 +48,8 @@ public:
     TFolderListBox* List() const { return FList; }
     QPushButton* btnSortByName() const { return FbtnName; }
     QPushButton* btnSortBySize() const { return FbtnSize; }
+    QPushButton* btnSortByFolder() const { return FbtnFolder; }
+    QPushButton* btnSortByDate() const { return FbtnDate; }
     QPushButton* btnBack() const { return FbtnBack; }
     QLabel* txtEmpty() const { return FtxtEmpty; }
 
@@ -50,13 +61,19 @@ protected:
 private:
     void Sort();
     void UpdateSortButtons();
+    void UpdateOptions();
 
     QLabel* FtxtTitle = nullptr;
     QLabel* FtxtEmpty = nullptr;
     QPushButton* FbtnName = nullptr;
     QPushButton* FbtnSize = nullptr;
+    QPushButton* FbtnFolder = nullptr;
+    QPushButton* FbtnDate = nullptr;
+    QWidget* FOptions = nullptr;
+    bool FOptionsWanted = false;
     QPushButton* FbtnBack = nullptr;
     TFolderListBox* FList = nullptr;
+    int FOptionsAt = 0; // where the options go in the column
     TSortBy FSortBy = TSortBy::sbSize;
     bool FDescending = true;
 };

@@ -95,8 +95,15 @@ void TfrResultsFrame::FillListPanel()
 {
     FbtnLargest->setChecked(FListView == TListView::lvLargest);
     FbtnUnreadable->setChecked(FListView == TListView::lvUnreadable);
+    const bool search = FListView == TListView::lvSearch;
+    FListPanel->SetOptionsShown(search);
+    FListPanel->SetFolderAndDateKeys(search);
     if (FListView == TListView::lvChart)
         return;
+    if (search) {
+        FillSearchList();
+        return;
+    }
     if (FListView == TListView::lvUnreadable) {
         FillUnreadableList();
         return;
@@ -155,6 +162,8 @@ void TfrResultsFrame::PanelItemClick(int aRow)
     const TFolderListBoxItem& item = list->Item(aRow);
     const std::string path = item.FPath; // the rows are rebuilt below
     // An unreadable folder is shown as a row of the folder that holds it, as a largest file is.
+    if (FListView == TListView::lvSearch)
+        return; // found files are many: a click picks one, Enter shows it in its folder
     const bool inItsFolder = FListView == TListView::lvUnreadable || FListView == TListView::lvLargest;
     if (item.FIsFolder && FListView != TListView::lvUnreadable)
         ShowFolder(path);
@@ -168,6 +177,10 @@ void TfrResultsFrame::PanelItemActivate(int aRow)
     if (aRow < 0 || aRow >= list->Count())
         return;
     const TFolderListBoxItem& item = list->Item(aRow);
+    if (FListView == TListView::lvSearch) {
+        ShowFileInFolder(std::string(item.FPath));
+        return;
+    }
     if (item.FIsFolder) {
         PanelItemClick(aRow);
         FFolderList->setFocus(Qt::OtherFocusReason);

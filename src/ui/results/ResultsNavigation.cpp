@@ -8,6 +8,7 @@
 #include "ui/kit/CrumbCallout.h"
 #include "ui/results/ResultsFrameShared.h"
 #include "ui/results/ResultsWidgets.h"
+#include "ui/results/SearchBar.h"
 
 #include <QPushButton>
 
@@ -69,17 +70,26 @@ void TfrResultsFrame::LayoutNavigation()
     }
     FbtnLargest->setGeometry(FltNavigation->width() - largestWidth, 0, largestWidth, h);
     int barWidth = FltNavigation->width() - largestWidth - 8;
-    // The comparison's choice before it, when there is one and the bar keeps room for the path.
+    // Before it the search field, then the comparison's choice when there is one; the bar keeps
+    // room for the path. In a narrow window the choice goes without its caption (the tool tip
+    // keeps it) first, then the field narrows, then the choice goes.
     constexpr int kPathLeast = 260;
-    // In a narrow window the choice goes without its caption (the tool tip keeps it) first.
+    constexpr int kSearchWidth = 170;
+    constexpr int kSearchLeast = 60;
     const bool compare = !FSavedScans.empty();
     FtxtCompare->setVisible(true);
     int compareWidth = FltCompare->sizeHint().width();
-    if (compare && barWidth - compareWidth - 8 < kPathLeast) {
+    const auto roomLeft = [&](int aSearch) { return barWidth - aSearch - 8 - (compare ? compareWidth + 8 : 0); };
+    if (compare && roomLeft(kSearchWidth) < kPathLeast) {
         FtxtCompare->setVisible(false);
         compareWidth = FltCompare->sizeHint().width();
     }
-    const bool compareFits = compare && barWidth - compareWidth - 8 >= kPathLeast;
+    // Never more than leaves the root crumb its least room.
+    const int searchMost = std::clamp(barWidth - rootLeft - kRootLeast - 8, kSearchLeast, kSearchWidth);
+    const int searchWidth = std::clamp(kSearchWidth - (kPathLeast - roomLeft(kSearchWidth)), kSearchLeast, searchMost);
+    const bool compareFits = compare && roomLeft(searchWidth) >= kPathLeast;
+    FedSearch->setGeometry(barWidth - searchWidth, 0, searchWidth, h);
+    barWidth -= searchWidth + 8;
     FltCompare->setVisible(compareFits);
     if (compareFits) {
         FltCompare->setGeometry(barWidth - compareWidth, 0, compareWidth, h);

@@ -1,1 +1,171 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen: the search of the scan's files by name, size and age, and its list.
+
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/Scanner.h"
+#include "platform/LongPath.h"
+#include "platform/PathUtil.h"
+#include "platform/Platform.h"
+#include "ui/kit/HistoryTexts.h"
+#include "ui/kit/Tr.h"
+#include "ui/kit/UiThread.h"
+#include "ui/results/ResultsFrame.h"
+#include "ui/results/ResultsFrameShared.h"
+#include "ui/results/ResultsListPanel.h"
+#include "ui/results/ResultsWidgets.h"
+#include "ui/results/SearchBar.h"
+
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <ctime>
+#include <new>
+
+using namespace results_frame;
+
+namespace {
+
+// The rows a search lists at most: the biggest matches; the title counts them all.
+constexpr std::size_t kMostFound = 2000;
+constexpr int kTypingPause = 150; // ms
+
+QString CountText(std::uint64_t aCount) { return QString::fromStdString(FormatCount(aCount)); }
+
+} // namespace
+
+void TfrResultsFrame::BuildSearch()
+{
+    FedSearch = new TSearchField(FltNavigation);
+    FedSearch->OnLeave = [this] {
+        if (FListView == TListView::lvSearch)
+            ShowChart();
+        setFocus(Qt::OtherFocusReason);
+    };
+    FltSearchOptions = new TSearchOptions();
+    FListPanel->SetOptions(FltSearchOptions);
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setSingleShot(true);
+    FSearchTimer->setInterval(kTypingPause);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchNow(); });
+    connect(FedSearch, &QLineEdit::textEdited, this, [this] { FSearchTimer->start(); });
+    connect(FedSearch, &QLineEdit::returnPressed, this, [this] {
+        SearchNow();
+        FListPanel->List()->setFocus(Qt::OtherFocusReason);
+        FListPanel->List()->SetCurrentRow(0);
+    });
+    FltSearchOptions->OnChanged = [this] { SearchNow(); };
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { FocusSearch(); });
+}
+
+void TfrResultsFrame::FocusSearch()
+{
+    FedSearch->setFocus(Qt::ShortcutFocusReason);
+    FedSearch->selectAll();
+    if (FListView != TListView::lvSearch)
+        SearchNow();
+}
+
+void TfrResultsFrame::SearchNow()
+{
+    FSearchTimer->stop();
+    if (FModel.CurrentPath().empty())
+        return;
+    ++FSearchGeneration;
+    if (FListView != TListView::lvSearch) {
+        FListView = TListView::lvSearch;
+        LayoutBody();
+    }
+    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
+    const TSearchRequest request = FltSearchOptions->Request(FedSearch->text());
+    const bool nothingAsked = request.Text.empty() && !request.Filter.LargerThan && !request.Filter.OlderThan;
+    if (!index || nothingAsked) {
+        FFound.reset();
+        FillListPanel();
+        return;
+    }
+    if (FSearchRunning) {
+        FSearchAgain = true;
+        return;
+    }
+    const std::string below = FltSearchOptions->WholeScan() ? FModel.RootPath() : FModel.CurrentPath();
+    const std::size_t folder = index->FindFolder(ComparableFolderKey(below)).value_or(0);
+    const TWeigh weigh = FScanInfo.Scanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength;
+    FSearchRunning = true;
+    RunOnWorkerThread(
+        this,
+        [index, folder, request, weigh] {
+            try {
+                return SearchFiles(*index, folder, request, std::time(nullptr), weigh, kMostFound);
+            } catch (const std::bad_alloc&) {
+                TSearchResult failed;
+                failed.Error = "out of memory";
+                return failed;
+            }
+        },
+        [this, generation = FSearchGeneration, below](TSearchResult aResult) {
+            FFoundBelow = below;
+            SearchDone(generation, std::move(aResult));
+        });
+}
+
+void TfrResultsFrame::SearchDone(std::uint64_t aGeneration, TSearchResult aResult)
+{
+    FSearchRunning = false;
+    if (FSearchAgain || aGeneration != FSearchGeneration) {
+        // The user went on typing: only the newest request's answer is shown.
+        FSearchAgain = false;
+        if (FListView == TListView::lvSearch)
+            SearchNow();
+        return;
+    }
+    FFound = std::move(aResult);
+    if (FListView == TListView::lvSearch)
+        FillListPanel();
+}
+
+QString TfrResultsFrame::SearchTitle() const
+{
+    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
+    if (!index)
+        return Tr("This scan keeps no record of its files: scan the folder again to search it.");
+    if (!FFound)
+        return Tr("Type a name or a part of one; * and ? stand for any characters.");
+    if (!FFound->Error.empty()) {
+        const QString why = QString::fromStdString(FFound->Error);
+        return FltSearchOptions->btnRegex()->isChecked() ? Tr("The regular expression cannot be read: %1").arg(why)
+                                                         : Tr("The search failed: %1").arg(why);
+    }
+    const QString where = QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(FFoundBelow)));
+    if (FFound->Count == 0)
+        return Tr("No file matches in %1").arg(where);
+    QString title = Tr("%1 files match in %2").arg(CountText(FFound->Count), where) + QStringLiteral(" \u00B7 ") +
+        SizeText(FFound->Bytes);
+    if (FFound->Hits.size() < FFound->Count)
+        title += QStringLiteral(" \u00B7 ") + Tr("the %1 biggest listed").arg(CountText(FFound->Hits.size()));
+    return title;
+}
+
+void TfrResultsFrame::FillSearchList()
+{
+    std::vector<std::unique_ptr<TFolderListBoxItem>> rows;
+    const std::string below = ComparableFolderKey(FFoundBelow);
+    for (const TSizedPath& hit : FFound ? FFound->Hits : std::vector<TSizedPath>{}) {
+        if (FModel.IsCollectedOrBelow(hit.Path))
+            continue; // collected files leave the list; their space is in the collected total
+        auto row = MakeResultRow(hit.Path, hit.Size, kFileColor, false);
+        std::string shown = hit.Path.size() > below.size() ? hit.Path.substr(below.size()) : hit.Path;
+        if (!shown.empty() && shown.front() == kPathDelim)
+            shown.erase(0, 1);
+        row->Text = QString::fromStdString(shown);
+        row->ElideMiddle = true;
+        row->Modified = hit.Modified;
+        row->Change = FileDayText(hit.Modified);
+        rows.push_back(std::move(row));
+    }
+    FListPanel->SetTitle(SearchTitle());
+    FListPanel->SetEmptyText(FFound && FFound->Count > 0 ? Tr("Every file found is collected.") : QString());
+    FListPanel->SetRows(std::move(rows));
+}

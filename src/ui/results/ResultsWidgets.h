@@ -34,6 +34,7 @@ struct TFolderListBoxItem {
     bool Gone = false;        // a folder of a compared scan that is no more: shown, not acted on
     QString Change;           // its change since a compared scan ("+1.2 GB", "new"), before the size
     QColor ChangeColor;
+    std::int64_t Modified = 0; // a found file's last change (seconds since 1970), for sorting by date
 };
 
 // The row of one folder or file of the scan: its name, its size, its whole path as tool tip.
