@@ -509,12 +509,14 @@ private slots:
         QVERIFY(handedOn[0].Scanner != scanner);
         QCOMPARE(handedOn[0].Scanner->FolderSize(b), fresh->FolderSize(b));
 
-        // The folder's own menu offers the refresh with its key.
+        // The folder's own menu offers its file types and ages, and the refresh with its key.
         FFrame->SliceContextMenu(-1, QPoint(10, 10));
         const auto actions = FFrame->ItemMenu()->actions();
-        QCOMPARE(actions.size(), 1);
-        QCOMPARE(actions[0]->text(), QStringLiteral("Rescan this folder"));
-        QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(actions.size(), 4); // the two views, a separator, the refresh
+        QCOMPARE(actions[0]->text(), QStringLiteral("File types"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("File ages"));
+        QCOMPARE(actions[3]->text(), QStringLiteral("Rescan this folder"));
+        QCOMPARE(actions[3]->shortcut(), QKeySequence(Qt::Key_F5));
         FFrame->ItemMenu()->hide();
     }
 

@@ -2,11 +2,14 @@
 // The results screen's search, offscreen on a generated tree: typing finds what the engine finds
 // (text, patterns, regular expressions, filters, this folder or the whole scan), the list sorts
 // by each of its keys, rows are collected and leave the list, Enter shows a file in its folder,
-// Esc leaves the search, and keys typed into the field never act on the screen.
+// Esc leaves the search, and keys typed into the field never act on the screen. The views of
+// types and ages list the files of what is clicked, as the search lists found files.
 #include "app/UiTestMain.h"
 #include "engine/results/FileSearch.h"
 #include "engine/scan/Scanner.h"
 #include "support/SparseFile.h"
+#include "ui/results/FileAgesView.h"
+#include "ui/results/FileTypesView.h"
 #include "ui/results/ResultsFrame.h"
 #include "ui/results/ResultsListPanel.h"
 #include "ui/results/ResultsWidgets.h"
@@ -203,6 +206,38 @@ private slots:
         QTest::keyClick(FFrame->edSearch(), Qt::Key_Escape);
         QVERIFY(FFrame->edSearch()->text().isEmpty());
         QTest::keyClick(FFrame->edSearch(), Qt::Key_Escape);
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
+    }
+
+    // "File types" over the chart opens the view of the folder on show; a category's files are
+    // listed (exactly those the engine finds), collected rows leave, and back returns to the view.
+    void viewsListTheFilesOfWhatIsClicked()
+    {
+        Show();
+        FFrame->ShowFolder(Path("photos"));
+        QVERIFY(FFrame->btnTypes()->isVisible());
+        FFrame->btnTypes()->click();
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvTypes);
+        QVERIFY(FFrame->TypesView()->isVisible());
+        FFrame->TypesView()->ShowFilesOfCategory(TFileCategory::fcPictures);
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvFiles);
+        QCOMPARE(PathsOf(List()), (std::set<std::string>{Path("photos/2019/beach.jpg"), Path("photos/2024/city.JPG")}));
+        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("2 files")));
+        FFrame->CollectRow(List(), 0);
+        QCOMPARE(List()->Count(), 1);
+        FFrame->ListPanel()->btnBack()->click();
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvTypes);
+
+        // Ages: the files not changed for two years, from the view's own button.
+        FFrame->ShowAges();
+        QVERIFY(FFrame->AgesView()->isVisible());
+        FFrame->AgesView()->btnBigAndOld()->click();
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvFiles);
+        QCOMPARE(List()->Count(), 0); // the old one is collected
+        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("1 file")));
+        FFrame->ListPanel()->btnBack()->click();
+        QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvAges);
+        FFrame->AgesView()->btnBack()->click();
         QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
     }
 

@@ -12,6 +12,7 @@
 #include "engine/scan/Scanner.h"
 #include "platform/Drives.h"
 #include "ui/app/MainForm.h"
+#include "ui/results/FileTypesView.h"
 #include "ui/results/ResultsFrame.h"
 #include "ui/results/ResultsWidgets.h"
 #include "ui/results/SearchBar.h"
@@ -143,9 +144,9 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root",       "deep",  "collected", "full",    "slash",
-                                         "unreadable", "rest",  "largest",   "crowded", "compare",
-                                         "growth",     "saved", "changed",   "search",  "regex"};
+    static const char* const kModes[] = {"root",    "deep",    "collected", "full",    "slash",  "unreadable",
+                                         "rest",    "largest", "crowded",   "compare", "growth", "saved",
+                                         "changed", "search",  "regex",     "types",   "ages",   "typefiles"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -289,6 +290,13 @@ int Run(const TShotArgs& aArgs)
         frame->SetByGrowth(true);
     } else if (mode == "crowded") {
         frame->ShowFolder(root.toStdString() + "/Crowded");
+    } else if (mode == "types") {
+        frame->ShowTypes();
+    } else if (mode == "ages") {
+        frame->ShowAges();
+    } else if (mode == "typefiles") {
+        frame->ShowTypes();
+        frame->TypesView()->ShowFilesOfRow(0);
     } else if (mode == "search" || mode == "regex") {
         // What a user types into the search field; the found files replace the chart.
         frame->FocusSearch();
@@ -307,7 +315,8 @@ int Run(const TShotArgs& aArgs)
 
 const TScene kResultsScene{
     "results",
-    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex "
+    "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex|"
+    "types|ages|typefiles "
     "[de|es|fr|ru] "
     "[WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
@@ -320,7 +329,8 @@ const TScene kResultsScene{
     "    long names; compare: the root compared with a scan saved nine days before (what grew,\n"
     "    shrank, came and went); growth: the same with the chart by growth; saved: another machine's\n"
     "    saved scan, compared with its earlier one; search: the files whose names hold an \"a\", as\n"
-    "    typed into the search field; regex: the files that a regular expression names. WxH sizes\n"
-    "    the window (below its usual "
+    "    typed into the search field; regex: the files that a regular expression names; types and\n"
+    "    ages: the views of the root's file types and ages; typefiles: the files of the biggest type.\n"
+    "    WxH sizes the window (below its usual "
     "least size), max maximises it.",
     Run};

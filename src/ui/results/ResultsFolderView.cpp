@@ -8,7 +8,7 @@
 
 #include "engine/drives/DriveList.h"
 #include "engine/results/ResultsHeader.h"
-#include "engine/scan/FormatSize.h"
+#include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
 #include "platform/FolderWalk.h"
 #include "platform/LongPath.h"
@@ -123,11 +123,13 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     FtxtUsed->setText(listed ? SizeText(size.value_or(0)) : QString());
     FtxtUsed->setToolTip(Tr("Found by the scan"));
     const std::optional<TTreeCount> counts = listed ? FModel.CountsOf(aPath) : std::nullopt;
-    const auto count = [](std::uint64_t aCount) { return QString::fromStdString(FormatCount(aCount)); };
-    FtxtItems->setText(!counts ? QString()
-                           : counts->Folders > 0
-                           ? Tr("%1 files in %2 folders").arg(count(counts->Files), count(counts->Folders))
-                           : Tr("%1 files").arg(count(counts->Files)));
+    QString items;
+    if (counts) {
+        items = QString::fromStdString(FilesText(counts->Files));
+        if (counts->Folders > 0)
+            items += QStringLiteral(" \u00B7 ") + QString::fromStdString(FoldersText(counts->Folders));
+    }
+    FtxtItems->setText(items);
     TTotalsFacts facts;
     facts.Found = size.value_or(0);
     facts.AtDriveRoot = aDriveRoot && listed;

@@ -12,6 +12,8 @@
 #include "ui/kit/SvgPicture.h"
 #include "ui/kit/Tr.h"
 #include "ui/results/DeleteDialog.h"
+#include "ui/results/FileAgesView.h"
+#include "ui/results/FileTypesView.h"
 #include "ui/results/PieLabels.h"
 #include "ui/results/ResultsAccessible.h"
 #include "ui/results/ResultsFrameShared.h"
@@ -152,6 +154,7 @@ void TfrResultsFrame::BuildControls()
     BuildStructure();
     BuildContent();
     BuildSearch();
+    BuildViews();
 
     FrcFade = new TFadeShade(QColor(0x23, 0x20, 0x20), 0, this);
     FrcFade->setObjectName(QStringLiteral("rcFade"));
@@ -372,7 +375,15 @@ void TfrResultsFrame::BuildContent()
 
     FListPanel = new TResultsListPanel(this);
     FListPanel->hide();
-    FListPanel->OnBack = [this] { ShowChart(); };
+    FListPanel->OnBack = [this] {
+        // The files a view asked for go back to that view.
+        if (FListView != TListView::lvFiles)
+            ShowChart();
+        else if (FFilesFrom == TListView::lvAges)
+            ShowAges();
+        else
+            ShowTypes();
+    };
     TFolderListBox* list = FListPanel->List();
     list->OnItemClick = [this](int aRow, const QPoint&) { PanelItemClick(aRow); };
     list->OnBeginDrag = [this, list](int aRow) { BeginAutoDrag(list, aRow); };
@@ -426,8 +437,16 @@ void TfrResultsFrame::LayoutBody()
         FListPanel->setGeometry(4, kBodyTop, chartWidth, std::max(0, h - kBodyTop - binHeight));
         FltStructure->setVisible(true);
     }
+    const bool types = FListView == TListView::lvTypes;
+    const bool ages = FListView == TListView::lvAges;
+    FTypesView->setGeometry(FListPanel->geometry());
+    FAgesView->setGeometry(FListPanel->geometry());
+    FTypesView->setVisible(types);
+    FAgesView->setVisible(ages);
+    if (FListsAlone && (types || ages))
+        FltStructure->setVisible(false);
     FSpaceChart->setVisible(!FListsAlone && !panel);
-    FListPanel->setVisible(panel);
+    FListPanel->setVisible(panel && !types && !ages);
     LayoutBin();
     FitFolderList();
 }
@@ -490,7 +509,13 @@ void TfrResultsFrame::LayoutBin()
     const int h = FltContent->height();
     FltBin->setGeometry(0, h - binHeight, w, binHeight);
     FltBin->setVisible(!FElsewhere);
-    FSpaceChart->setGeometry(0, 0, w, std::max(0, h - binHeight));
+    // The views' buttons over the chart, which starts below them; only where the scan kept its files.
+    const bool views = FScanInfo.Scanner && FScanInfo.Scanner->Files() && FListView == TListView::lvChart &&
+        !FListsAlone && !FModel.CurrentPath().empty();
+    FltViews->setVisible(views);
+    FltViews->setGeometry(8, 0, std::max(0, w - 16), FltViews->sizeHint().height());
+    const int chartTop = views ? FltViews->height() + 4 : 0;
+    FSpaceChart->setGeometry(0, chartTop, w, std::max(0, h - binHeight - chartTop));
     FPieLabels->setGeometry(FSpaceChart->rect());
 
     const int listHeight = std::min(rows, kBinRowsShown) * TFolderListBox::kRowPitch;
@@ -580,7 +605,8 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
             CollectRow(aList, rowOf(aList, key));
         });
     }
-    if (aList == FListPanel->List() && (FListView == TListView::lvLargest || FListView == TListView::lvSearch))
+    if (aList == FListPanel->List() &&
+        (FListView == TListView::lvLargest || FListView == TListView::lvSearch || FListView == TListView::lvFiles))
         FItemMenu->addAction(Tr("Show in its folder"), this,
                              [this, key = aList->Item(aRow).FPath] { ShowFileInFolder(key); });
     QAction* open = FItemMenu->addAction(Tr("Open"), this, [this, path] {
@@ -608,6 +634,11 @@ void TfrResultsFrame::ShowFolderMenu(const QPoint& aGlobalPos)
     if (FModel.CurrentPath().empty())
         return;
     FItemMenu->clear();
+    if (FScanInfo.Scanner && FScanInfo.Scanner->Files()) {
+        FItemMenu->addAction(Tr("File types"), this, [this] { ShowTypes(); });
+        FItemMenu->addAction(Tr("File ages"), this, [this] { ShowAges(); });
+        FItemMenu->addSeparator();
+    }
     AddRefreshAction();
     FItemMenu->popup(aGlobalPos);
 }
@@ -655,6 +686,12 @@ void TfrResultsFrame::UpdateTranslation()
     FListPanel->UpdateTranslation();
     FedSearch->UpdateTranslation();
     FltSearchOptions->UpdateTranslation();
+    FbtnTypes->setText(Tr("File types"));
+    FbtnTypes->setToolTip(Tr("What kinds of files take the space in this folder"));
+    FbtnAges->setText(Tr("File ages"));
+    FbtnAges->setToolTip(Tr("How long ago the files in this folder last changed"));
+    FTypesView->UpdateTranslation();
+    FAgesView->UpdateTranslation();
     LayoutNavigation();
     UpdateCollected();
 }

@@ -46,6 +46,8 @@ class TCrumbCallout;
 class TSvgPicture;
 class TSearchField;
 class TSearchOptions;
+class TFileTypesView;
+class TFileAgesView;
 
 class TfrResultsFrame : public TScreen, public IResultsView {
     Q_OBJECT
@@ -110,7 +112,7 @@ public:
 
     // What takes the chart's place: nothing, the rest of the folder, the largest files, or the
     // folders that could not be read.
-    enum class TListView { lvChart, lvRest, lvLargest, lvUnreadable, lvSearch };
+    enum class TListView { lvChart, lvRest, lvLargest, lvUnreadable, lvSearch, lvTypes, lvAges, lvFiles };
     void ShowRest();
     void ShowLargestFiles();
     void ShowUnreadable();
@@ -130,6 +132,16 @@ public:
     const std::optional<TSearchResult>& Found() const { return FFound; }
     TSearchField* edSearch() const { return FedSearch; }
     TSearchOptions* SearchOptions() const { return FltSearchOptions; }
+
+    // What kinds of files, and how old, lie below the folder on show (views in the chart's
+    // place); a click there lists those files (lvFiles), whose "back" returns to the view.
+    void ShowTypes();
+    void ShowAges();
+    void ShowFilesOf(const TFileFilterRules& aRules, const QString& aTitle);
+    TFileTypesView* TypesView() const { return FTypesView; }
+    TFileAgesView* AgesView() const { return FAgesView; }
+    QPushButton* btnTypes() const { return FbtnTypes; }
+    QPushButton* btnAges() const { return FbtnAges; }
     // A click on a row of the list beside the chart: a folder opens; a file of the largest files
     // list is shown in its folder.
     void PanelItemClick(int aRow);
@@ -205,6 +217,12 @@ private:
     void FillListPanel();
     void FillUnreadableList();
     void BuildSearch();
+    void BuildViews();
+    void FillFilesList();
+    void RefreshView();
+    // The search's and the views' rows of found files, named by their path below aBelow.
+    std::vector<std::unique_ptr<TFolderListBoxItem>> FoundRows(const std::vector<TSizedPath>& aFiles,
+                                                               const std::string& aBelow) const;
     void FillSearchList();
     void SearchDone(std::uint64_t aGeneration, TSearchResult aResult);
     QString SearchTitle() const;
@@ -297,5 +315,13 @@ private:
     bool FSearchAgain = false;           // the request changed while a search ran
     std::uint64_t FSearchGeneration = 0; // of the newest request
     std::optional<TSearchResult> FFound;
-    std::string FFoundBelow; // the folder key the result was found below
+    std::string FFoundBelow;     // the folder key the result was found below
+    QWidget* FltViews = nullptr; // the buttons of the views, over the chart
+    QPushButton* FbtnTypes = nullptr;
+    QPushButton* FbtnAges = nullptr;
+    TFileTypesView* FTypesView = nullptr;
+    TFileAgesView* FAgesView = nullptr;
+    TFileFilterRules FFilesRules; // the files on show in lvFiles, and what they are
+    QString FFilesTitle;
+    TListView FFilesFrom = TListView::lvTypes; // the view they were asked from
 };

@@ -99,6 +99,12 @@ void TResultsListPanel::UpdateOptions()
         FOptions->setVisible(FOptionsWanted && height() >= kOptionsLeast);
 }
 
+void TResultsListPanel::SetBackText(const QString& aWhere)
+{
+    FBackTo = aWhere;
+    UpdateTranslation();
+}
+
 void TResultsListPanel::SetEmptyText(const QString& aText) { FtxtEmpty->setText(aText); }
 
 QString TResultsListPanel::Title() const { return FtxtTitle->property("fullText").toString(); }
@@ -208,9 +214,9 @@ void TResultsListPanel::UpdateSortButtons()
 
 void TResultsListPanel::UpdateTranslation()
 {
-    FbtnBack->setText(QStringLiteral("\u2039 ") + Tr("Chart"));
-    FbtnBack->setToolTip(Tr("Back to the chart"));
-    FbtnBack->setAccessibleName(Tr("Back to the chart"));
+    FbtnBack->setText(QStringLiteral("\u2039 ") + (FBackTo.isEmpty() ? Tr("Chart") : FBackTo));
+    FbtnBack->setToolTip(FBackTo.isEmpty() ? Tr("Back to the chart") : FBackTo);
+    FbtnBack->setAccessibleName(FbtnBack->toolTip());
     FList->setAccessibleName(Tr("Folders and files"));
     UpdateSortButtons();
 }

@@ -25,6 +25,8 @@ public:
     explicit TResultsListPanel(QWidget* aParent = nullptr);
 
     void SetTitle(const QString& aTitle);
+    // Where "back" leads, as its caption says ("Chart" unless set; empty: the chart again).
+    void SetBackText(const QString& aWhere);
     // What the panel says while it has no rows.
     void SetEmptyText(const QString& aText);
     QString Title() const;
@@ -71,6 +73,7 @@ private:
     QPushButton* FbtnDate = nullptr;
     QWidget* FOptions = nullptr;
     bool FOptionsWanted = false;
+    QString FBackTo; // empty: the chart
     QPushButton* FbtnBack = nullptr;
     TFolderListBox* FList = nullptr;
     int FOptionsAt = 0; // where the options go in the column

@@ -97,11 +97,22 @@ void TfrResultsFrame::FillListPanel()
     FbtnUnreadable->setChecked(FListView == TListView::lvUnreadable);
     const bool search = FListView == TListView::lvSearch;
     FListPanel->SetOptionsShown(search);
+    const bool files = FListView == TListView::lvFiles;
+    FListPanel->SetBackText(!files ? QString() : FFilesFrom == TListView::lvAges ? Tr("File ages") : Tr("File types"));
     FListPanel->SetFolderAndDateKeys(search);
     if (FListView == TListView::lvChart)
         return;
     if (search) {
         FillSearchList();
+        return;
+    }
+    if (FListView == TListView::lvTypes || FListView == TListView::lvAges) {
+        RefreshView();
+        return;
+    }
+    if (FListView == TListView::lvFiles) {
+        FListPanel->SetFolderAndDateKeys(true);
+        FillFilesList();
         return;
     }
     if (FListView == TListView::lvUnreadable) {
@@ -162,7 +173,7 @@ void TfrResultsFrame::PanelItemClick(int aRow)
     const TFolderListBoxItem& item = list->Item(aRow);
     const std::string path = item.FPath; // the rows are rebuilt below
     // An unreadable folder is shown as a row of the folder that holds it, as a largest file is.
-    if (FListView == TListView::lvSearch)
+    if (FListView == TListView::lvSearch || FListView == TListView::lvFiles)
         return; // found files are many: a click picks one, Enter shows it in its folder
     const bool inItsFolder = FListView == TListView::lvUnreadable || FListView == TListView::lvLargest;
     if (item.FIsFolder && FListView != TListView::lvUnreadable)
@@ -177,7 +188,7 @@ void TfrResultsFrame::PanelItemActivate(int aRow)
     if (aRow < 0 || aRow >= list->Count())
         return;
     const TFolderListBoxItem& item = list->Item(aRow);
-    if (FListView == TListView::lvSearch) {
+    if (FListView == TListView::lvSearch || FListView == TListView::lvFiles) {
         ShowFileInFolder(std::string(item.FPath));
         return;
     }

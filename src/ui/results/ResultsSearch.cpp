@@ -141,31 +141,38 @@ QString TfrResultsFrame::SearchTitle() const
     const QString where = QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(FFoundBelow)));
     if (FFound->Count == 0)
         return Tr("No file matches in %1").arg(where);
-    QString title = Tr("%1 files match in %2").arg(CountText(FFound->Count), where) + QStringLiteral(" \u00B7 ") +
-        SizeText(FFound->Bytes);
+    QString title = (FFound->Count == 1 ? Tr("1 file matches in %1").arg(where)
+                                        : Tr("%1 files match in %2").arg(CountText(FFound->Count), where)) +
+        QStringLiteral(" \u00B7 ") + SizeText(FFound->Bytes);
     if (FFound->Hits.size() < FFound->Count)
         title += QStringLiteral(" \u00B7 ") + Tr("the %1 biggest listed").arg(CountText(FFound->Hits.size()));
     return title;
 }
 
-void TfrResultsFrame::FillSearchList()
+std::vector<std::unique_ptr<TFolderListBoxItem>> TfrResultsFrame::FoundRows(const std::vector<TSizedPath>& aFiles,
+                                                                            const std::string& aBelow) const
 {
     std::vector<std::unique_ptr<TFolderListBoxItem>> rows;
-    const std::string below = ComparableFolderKey(FFoundBelow);
-    for (const TSizedPath& hit : FFound ? FFound->Hits : std::vector<TSizedPath>{}) {
-        if (FModel.IsCollectedOrBelow(hit.Path))
+    const std::string below = ComparableFolderKey(aBelow);
+    for (const TSizedPath& file : aFiles) {
+        if (FModel.IsCollectedOrBelow(file.Path))
             continue; // collected files leave the list; their space is in the collected total
-        auto row = MakeResultRow(hit.Path, hit.Size, kFileColor, false);
-        std::string shown = hit.Path.size() > below.size() ? hit.Path.substr(below.size()) : hit.Path;
+        auto row = MakeResultRow(file.Path, file.Size, kFileColor, false);
+        std::string shown = file.Path.size() > below.size() ? file.Path.substr(below.size()) : file.Path;
         if (!shown.empty() && shown.front() == kPathDelim)
             shown.erase(0, 1);
         row->Text = QString::fromStdString(shown);
         row->ElideMiddle = true;
-        row->Modified = hit.Modified;
-        row->Change = FileDayText(hit.Modified);
+        row->Modified = file.Modified;
+        row->Change = FileDayText(file.Modified);
         rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+void TfrResultsFrame::FillSearchList()
+{
     FListPanel->SetTitle(SearchTitle());
     FListPanel->SetEmptyText(FFound && FFound->Count > 0 ? Tr("Every file found is collected.") : QString());
-    FListPanel->SetRows(std::move(rows));
+    FListPanel->SetRows(FoundRows(FFound ? FFound->Hits : std::vector<TSizedPath>{}, FFoundBelow));
 }

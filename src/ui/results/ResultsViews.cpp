@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results screen: the views of what kinds of files, and how old, lie below the folder on show,
+// and the list of the files a click there asks for.
+
+#include "engine/files/IndexQueries.h"
+#include "engine/scan/FormatSize.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/Scanner.h"
+#include "platform/LongPath.h"
+#include "platform/PathUtil.h"
+#include "ui/kit/Tr.h"
+#include "ui/results/FileAgesView.h"
+#include "ui/results/FileTypesView.h"
+#include "ui/results/ResultsFrame.h"
+#include "ui/results/ResultsFrameShared.h"
+#include "ui/results/ResultsListPanel.h"
+#include "ui/results/ResultsWidgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include <ctime>
+
+using namespace results_frame;
+
+namespace {
+
+// The files a view asks for that the list shows at most, biggest first; its title counts them all.
+constexpr std::size_t kMostListed = 2000;
+
+} // namespace
+
+void TfrResultsFrame::BuildViews()
+{
+    FltViews = new QWidget(FltContent);
+    FltViews->setObjectName(QStringLiteral("ltViews"));
+    auto* row = new QHBoxLayout(FltViews);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    FbtnTypes = new QPushButton(FltViews);
+    FbtnTypes->setObjectName(QStringLiteral("btnTypes"));
+    FbtnAges = new QPushButton(FltViews);
+    FbtnAges->setObjectName(QStringLiteral("btnAges"));
+    for (QPushButton* button : {FbtnTypes, FbtnAges}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    connect(FbtnTypes, &QPushButton::clicked, this, [this] { ShowTypes(); });
+    connect(FbtnAges, &QPushButton::clicked, this, [this] { ShowAges(); });
+
+    FTypesView = new TFileTypesView(this);
+    FAgesView = new TFileAgesView(this);
+    FTypesView->hide();
+    FAgesView->hide();
+    FTypesView->OnBack = [this] { ShowChart(); };
+    FAgesView->OnBack = [this] { ShowChart(); };
+    FTypesView->OnShowFiles = [this](const TFileFilterRules& aRules, const QString& aTitle) {
+        FFilesFrom = TListView::lvTypes;
+        ShowFilesOf(aRules, aTitle);
+    };
+    FAgesView->OnShowFiles = [this](const TFileFilterRules& aRules, const QString& aTitle) {
+        FFilesFrom = TListView::lvAges;
+        ShowFilesOf(aRules, aTitle);
+    };
+}
+
+void TfrResultsFrame::ShowTypes()
+{
+    if (FModel.CurrentPath().empty())
+        return;
+    FListView = TListView::lvTypes;
+    RefreshView();
+    LayoutBody();
+    FTypesView->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrResultsFrame::ShowAges()
+{
+    if (FModel.CurrentPath().empty())
+        return;
+    FListView = TListView::lvAges;
+    RefreshView();
+    LayoutBody();
+    FAgesView->setFocus(Qt::OtherFocusReason);
+}
+
+// The view on show, for the folder on show.
+void TfrResultsFrame::RefreshView()
+{
+    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
+    if (!index || (FListView != TListView::lvTypes && FListView != TListView::lvAges))
+        return;
+    const std::size_t folder = index->FindFolder(ComparableFolderKey(FModel.CurrentPath())).value_or(0);
+    const TWeigh weigh = FScanInfo.Scanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength;
+    if (FListView == TListView::lvTypes)
+        FTypesView->Show(index, folder, weigh);
+    else
+        FAgesView->Show(index, folder, weigh, std::time(nullptr));
+}
+
+void TfrResultsFrame::ShowFilesOf(const TFileFilterRules& aRules, const QString& aTitle)
+{
+    FFilesRules = aRules;
+    FFilesTitle = aTitle;
+    FListView = TListView::lvFiles;
+    FillListPanel();
+    LayoutBody();
+    FListPanel->List()->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrResultsFrame::FillFilesList()
+{
+    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
+    std::vector<TSizedPath> files;
+    TFindTally tally;
+    if (index) {
+        const std::size_t folder = index->FindFolder(ComparableFolderKey(FModel.CurrentPath())).value_or(0);
+        const TWeigh weigh = FScanInfo.Scanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength;
+        files = FindFiles(*index, folder, nullptr, TFileFilter(FFilesRules, std::time(nullptr)), kMostListed, weigh,
+                          &tally);
+    }
+    QString title = FFilesTitle + QStringLiteral(" \u00B7 ") + QString::fromStdString(FilesText(tally.Count)) +
+        QStringLiteral(" \u00B7 ") + SizeText(tally.Bytes);
+    if (files.size() < tally.Count)
+        title += QStringLiteral(" \u00B7 ") +
+            Tr("the %1 biggest listed").arg(QString::fromStdString(FormatCount(files.size())));
+    FListPanel->SetTitle(title);
+    FListPanel->SetEmptyText(tally.Count > 0 ? Tr("Every file found is collected.") : Tr("No file matches."));
+    FListPanel->SetRows(FoundRows(files, FModel.CurrentPath()));
+}
