@@ -299,29 +299,42 @@ TEST(DiskUsage, TotalsAreDusWithHardLinksOnce)
     // folders above both agree on where it counts.
     ASSERT_EQ(::linkat(temp.Fd(), "a/plain", temp.Fd(), "deep/again", 0), 0);
     WriteFile(temp / "dense", std::string(20000, 'd'));
-    const std::shared_ptr<TScanner> scanner = TScanner::Create();
-    scanner->MeasureDiskUsage();
-    scanner->Scan(temp.Path(), 0);
-    ASSERT_TRUE(scanner->Wait());
+    const std::shared_ptr<TScanner> measuring = TScanner::Create();
+    measuring->MeasureDiskUsage();
+    measuring->Scan(temp.Path(), 0);
+    ASSERT_TRUE(measuring->Wait());
+    // The same scan made by length and weighed again afterwards (the results screen's switch).
+    const std::shared_ptr<TScanner> byLength = TScanner::Create();
+    byLength->Scan(temp.Path(), 0);
+    ASSERT_TRUE(byLength->Wait());
+    const std::shared_ptr<const TScanner> weighed = byLength->ByDiskUsage();
+    ASSERT_NE(weighed, nullptr);
+    EXPECT_TRUE(weighed->MeasuresDiskUsage());
+    EXPECT_EQ(weighed->ByDiskUsage(), weighed);
+    EXPECT_FALSE(byLength->MeasuresDiskUsage());
     const std::map<std::string, std::int64_t> du = DuTotals(temp.Path());
     ASSERT_FALSE(du.empty());
-    std::size_t compared = 0;
-    for (const auto& [key, total] : du) {
-        if (key.starts_with(temp / "deep") || key == temp / "a")
-            continue; // one of the two names of the linked file
-        EXPECT_EQ(scanner->FolderSize(key), total) << key;
-        ++compared;
+    for (const TScanner* scanner : {static_cast<const TScanner*>(measuring.get()), weighed.get()}) {
+        std::size_t compared = 0;
+        for (const auto& [key, total] : du) {
+            if (key.starts_with(temp / "deep") || key == temp / "a")
+                continue; // one of the two names of the linked file
+            EXPECT_EQ(scanner->FolderSize(key), total) << key;
+            ++compared;
+        }
+        EXPECT_GE(compared, 3u);
+        EXPECT_EQ(scanner->FolderSize(temp.Path()), du.at(temp.Path()));
+        // Files rank by the space they take: the written one first, the long sparse one after it.
+        ASSERT_FALSE(scanner->LargestFiles().empty());
+        EXPECT_EQ(scanner->LargestFiles().front().Path, temp / "dense");
+        for (const TLargeFile& file : scanner->LargestFiles()) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(file.Path.c_str(), &st), 0) << file.Path;
+            EXPECT_EQ(file.Size, st.st_blocks * 512) << file.Path;
+        }
     }
-    EXPECT_GE(compared, 3u);
-    EXPECT_EQ(scanner->FolderSize(temp.Path()), du.at(temp.Path()));
-    // Files rank by the space they take: the written one first, the long sparse one after it.
-    ASSERT_FALSE(scanner->LargestFiles().empty());
-    EXPECT_EQ(scanner->LargestFiles().front().Path, temp / "dense");
-    for (const TLargeFile& file : scanner->LargestFiles()) {
-        struct stat st {};
-        ASSERT_EQ(::lstat(file.Path.c_str(), &st), 0) << file.Path;
-        EXPECT_EQ(file.Size, st.st_blocks * 512) << file.Path;
-    }
+    EXPECT_NE(byLength->FolderSize(temp.Path()), du.at(temp.Path())); // the sparse file's length
+    EXPECT_EQ(weighed->Files(), byLength->Files());
 }
 
 TEST(FileIndex, ARefreshPutsTheFolderWalkedAgainIn)

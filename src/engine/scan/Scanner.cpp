@@ -489,6 +489,34 @@ std::shared_ptr<TScanner> TScanner::FromResult(std::string aStartKey, TFolderTre
     return scan;
 }
 
+std::shared_ptr<const TScanner> TScanner::ByDiskUsage() const
+{
+    if (!ScanDone() || !FFiles)
+        return nullptr;
+    if (FDiskUsage)
+        return shared_from_this();
+    // The folder records of a walk, rebuilt from the record of every file, then weighed again.
+    const TFileIndex& index = *FFiles;
+    TFolderWalk walk;
+    walk.FStart = TWalkStart::wsFolder;
+    walk.FFolders.reserve(index.FolderCount());
+    for (std::size_t folder = 0; folder < index.FolderCount(); ++folder) {
+        const std::uint32_t parent = index.Parent(folder);
+        walk.FFolders.push_back({parent == TFileIndex::kNoParent ? TWalkFolder::kNoParent : parent,
+                                 folder == 0 ? std::string() : std::string(index.FolderName(folder)), 0, false});
+    }
+    ::MeasureDiskUsage(index, walk, FFileSizeLimit, FKeepLargest);
+    std::vector<TLargeFile> largest = LargeFilesOf(walk, FStartKey);
+    TScanProgress counts = Progress();
+    std::shared_ptr<TScanner> measured =
+        FromResult(FStartKey, BuildFolderTree(walk, FStartKey, FAbove), std::move(largest), counts, FFileSizeLimit,
+                   FStartedAt, FUnreadableList, FFiles);
+    measured->FDiskUsage = true;
+    measured->FAbove = FAbove;
+    measured->FStartPath = FStartPath;
+    return measured;
+}
+
 void TScanner::Stop() { FStopped.store(true, std::memory_order_relaxed); }
 
 bool TScanner::Wait() const

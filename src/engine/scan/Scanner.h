@@ -244,6 +244,13 @@ public:
                                                 std::vector<TUnreadableFolder> aUnreadable = {},
                                                 std::shared_ptr<const TFileIndex> aFiles = {});
 
+    // This finished scan measured by the space its files take on the drive (as MeasureDiskUsage
+    // asks before a scan): its totals, its biggest files and their limit by allocated space, hard
+    // links once, from its record of every file; no walk runs. It shares that record, its
+    // unreadable folders and its moment. Nullptr when the scan is not done or kept no record;
+    // the scan itself when it measures so already.
+    std::shared_ptr<const TScanner> ByDiskUsage() const;
+
     // Blocks until the scanning thread is done with the walk, stopped or not (at once if Scan was
     // never called), and returns ScanDone(). For callers without an event loop.
     bool Wait() const;
