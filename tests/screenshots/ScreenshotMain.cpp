@@ -19,9 +19,6 @@
 #include <cstring>
 #include <thread>
 
-// The views of a folder's files (ViewsScene.cpp).
-extern const TScene kViewsScene;
-
 namespace {
 
 const TScene* const kScenes[] = {&kWindowScene,  &kDrivesScene, &kFoldersScene,

@@ -34,6 +34,7 @@ extern const TScene kDrivesScene;
 extern const TScene kFoldersScene;
 extern const TScene kResultsScene;
 extern const TScene kDeleteScene;
+extern const TScene kViewsScene;
 
 // Says that aOption is not one of the scene's and returns 2 (the tool then prints its usage).
 int WrongOption(const std::string& aOption);

@@ -143,7 +143,6 @@ int Run(const TShotArgs& aArgs)
 
 } // namespace
 
-extern const TScene kViewsScene; // declared for ScreenshotMain.cpp, which lists it
 const TScene kViewsScene{"views",
                          "<out.png> types|extensions|ages [de|es|fr|ru] [WxH]\n"
                          "    A folder's files by type (the list by category or by extension) or by the age of\n"

@@ -4,6 +4,7 @@
 #include "engine/scan/FileIndex.h"
 #include "engine/scan/FormatSize.h"
 #include "engine/scan/ScanProgressText.h"
+#include "platform/MathUtil.h"
 #include "ui/kit/Tr.h"
 #include "ui/results/FileViewChart.h"
 #include "ui/results/ResultsFrameShared.h"
@@ -193,7 +194,7 @@ void TFileTypesView::FillExtensionRows()
         TTypeRow rest;
         for (std::size_t i = shown; i < FExtensions.size(); ++i) {
             rest.Files += FExtensions[i].Files;
-            rest.Bytes += FExtensions[i].Bytes;
+            rest.Bytes = SaturatedAdd(rest.Bytes, FExtensions[i].Bytes);
             rest.Share += FExtensions[i].Share;
         }
         const QString text =

@@ -188,12 +188,7 @@ void TfrResultsFrame::BuildStructureHeader(QVBoxLayout* aColumn)
     FtxtChange->setContentsMargins(0, 0, 4, 0);
     FtxtChange->hide();
     aColumn->addWidget(FtxtChange);
-    // How many files and folders lie below the folder on show, where the scan kept them.
-    FtxtItems = new QLabel(FltStructure);
-    FtxtItems->setObjectName(QStringLiteral("txtItems"));
-    FtxtItems->setContentsMargins(0, 0, 4, 0);
-    FtxtItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    aColumn->addWidget(FtxtItems);
+    BuildItemsLine(aColumn);
 
     // Below what the scan found: the drive's used space, and why the two differ.
     FltDriveUsed = new QWidget(FltStructure);
@@ -372,7 +367,22 @@ void TfrResultsFrame::BuildContent()
     FbtnDelete->setFont(TahomaFont(16));
     FbtnDelete->hide();
     connect(FbtnDelete, &QAbstractButton::clicked, this, [this] { btnDeleteClick(); });
+    BuildListPanel();
+}
 
+// How many files and folders lie below the folder on show, where the scan kept them.
+void TfrResultsFrame::BuildItemsLine(QVBoxLayout* aColumn)
+{
+    FtxtItems = new QLabel(FltStructure);
+    FtxtItems->setObjectName(QStringLiteral("txtItems"));
+    FtxtItems->setContentsMargins(0, 0, 4, 0);
+    FtxtItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    aColumn->addWidget(FtxtItems);
+}
+
+// The list that takes the chart's place.
+void TfrResultsFrame::BuildListPanel()
+{
     FListPanel = new TResultsListPanel(this);
     FListPanel->hide();
     FListPanel->OnBack = [this] {

@@ -216,6 +216,8 @@ private:
     void ShowFileRows();
     void FillListPanel();
     void FillUnreadableList();
+    void BuildItemsLine(QVBoxLayout* aColumn);
+    void BuildListPanel();
     void BuildSearch();
     void BuildViews();
     void FillFilesList();
