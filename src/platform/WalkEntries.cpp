@@ -16,7 +16,8 @@ template <typename T>
 void Put(std::string& aBytes, const T* aValues, std::size_t aCount)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    aBytes.append(reinterpret_cast<const char*>(aValues), aCount * sizeof(T));
+    if (aCount > 0) // an empty vector's data may be null
+        aBytes.append(reinterpret_cast<const char*>(aValues), aCount * sizeof(T));
 }
 
 template <typename T>
@@ -37,6 +38,8 @@ public:
         const std::size_t length = aCount * sizeof(T);
         if (!FGood || aCount > FBytes.size() / sizeof(T) || length > FBytes.size() - FAt)
             return FGood = false;
+        if (length == 0) // an empty vector's data may be null
+            return true;
         std::memcpy(reinterpret_cast<char*>(aValues), FBytes.data() + FAt, length);
         FAt += length;
         return true;
