@@ -331,6 +331,16 @@ void TResultsModel::ShowFiles(const std::string& aPath)
 
 const TFileIndex* TResultsModel::Index() const { return FScanner ? FScanner->Files().get() : nullptr; }
 
+std::optional<TResultsModel::TRecordFolder> TResultsModel::RecordFolder(std::string_view aPath) const
+{
+    std::shared_ptr<const TFileIndex> index = FScanner ? FScanner->Files() : nullptr;
+    if (!index)
+        return std::nullopt;
+    const std::size_t folder = index->FindFolder(ComparableFolderKey(aPath)).value_or(0);
+    return TRecordFolder{std::move(index), folder,
+                         FScanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength};
+}
+
 std::optional<TTreeCount> TResultsModel::CountsOf(std::string_view aPath) const
 {
     const std::shared_ptr<const TFileIndex> index = FScanner ? FScanner->Files() : nullptr;

@@ -6,6 +6,7 @@
 // the platform's folder listing.
 #pragma once
 
+#include "engine/files/IndexQueries.h"
 #include "engine/scan/TreeCounts.h"
 
 #include "platform/PathUtil.h"
@@ -118,6 +119,15 @@ public:
 
     // The scan's total of a folder (any form of its path), if the scan counted anything in it.
     std::optional<std::int64_t> FolderSize(std::string_view aPath) const;
+    // Where a question to the scan's record of every file starts for a folder (any form of its
+    // path): the record, the folder's number in it (the start for a path the record does not
+    // hold) and how the scan weighs files. Nothing when the scan keeps no record.
+    struct TRecordFolder {
+        std::shared_ptr<const TFileIndex> Index;
+        std::size_t Folder = 0;
+        TWeigh Weigh = TWeigh::wLength;
+    };
+    std::optional<TRecordFolder> RecordFolder(std::string_view aPath) const;
     // The files and folders the scan met below a folder (any form of its path); nothing where
     // the scan keeps no record of its files or did not list that folder. Counted once per scan.
     std::optional<TTreeCount> CountsOf(std::string_view aPath) const;

@@ -222,6 +222,7 @@ private:
     void BuildViews();
     void FillFilesList();
     void RefreshView();
+    void ShowView(TListView aView, QWidget* aWidget);
     // The search's and the views' rows of found files, named by their path below aBelow.
     std::vector<std::unique_ptr<TFolderListBoxItem>> FoundRows(const std::vector<TSizedPath>& aFiles,
                                                                const std::string& aBelow) const;

@@ -78,10 +78,11 @@ void TfrResultsFrame::SearchNow()
         FListView = TListView::lvSearch;
         LayoutBody();
     }
-    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
+    const std::string below = FltSearchOptions->WholeScan() ? FModel.RootPath() : FModel.CurrentPath();
+    const std::optional<TResultsModel::TRecordFolder> record = FModel.RecordFolder(below);
     const TSearchRequest request = FltSearchOptions->Request(FedSearch->text());
     const bool nothingAsked = request.Text.empty() && !request.Filter.LargerThan && !request.Filter.OlderThan;
-    if (!index || nothingAsked) {
+    if (!record || nothingAsked) {
         FFound.reset();
         FillListPanel();
         return;
@@ -90,15 +91,12 @@ void TfrResultsFrame::SearchNow()
         FSearchAgain = true;
         return;
     }
-    const std::string below = FltSearchOptions->WholeScan() ? FModel.RootPath() : FModel.CurrentPath();
-    const std::size_t folder = index->FindFolder(ComparableFolderKey(below)).value_or(0);
-    const TWeigh weigh = FScanInfo.Scanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength;
     FSearchRunning = true;
     RunOnWorkerThread(
         this,
-        [index, folder, request, weigh] {
+        [record = *record, request] {
             try {
-                return SearchFiles(*index, folder, request, std::time(nullptr), weigh, kMostFound);
+                return SearchFiles(*record.Index, record.Folder, request, std::time(nullptr), record.Weigh, kMostFound);
             } catch (const std::bad_alloc&) {
                 TSearchResult failed;
                 failed.Error = "out of memory";
@@ -128,8 +126,7 @@ void TfrResultsFrame::SearchDone(std::uint64_t aGeneration, TSearchResult aResul
 
 QString TfrResultsFrame::SearchTitle() const
 {
-    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
-    if (!index)
+    if (!FModel.RecordFolder(FModel.RootPath()))
         return Tr("This scan keeps no record of its files: scan the folder again to search it.");
     if (!FFound)
         return Tr("Type a name or a part of one; * and ? stand for any characters.");

@@ -66,38 +66,30 @@ void TfrResultsFrame::BuildViews()
     };
 }
 
-void TfrResultsFrame::ShowTypes()
-{
-    if (FModel.CurrentPath().empty())
-        return;
-    FListView = TListView::lvTypes;
-    RefreshView();
-    LayoutBody();
-    FTypesView->setFocus(Qt::OtherFocusReason);
-}
+void TfrResultsFrame::ShowTypes() { ShowView(TListView::lvTypes, FTypesView); }
 
-void TfrResultsFrame::ShowAges()
+void TfrResultsFrame::ShowAges() { ShowView(TListView::lvAges, FAgesView); }
+
+void TfrResultsFrame::ShowView(TListView aView, QWidget* aWidget)
 {
     if (FModel.CurrentPath().empty())
         return;
-    FListView = TListView::lvAges;
+    FListView = aView;
     RefreshView();
     LayoutBody();
-    FAgesView->setFocus(Qt::OtherFocusReason);
+    aWidget->setFocus(Qt::OtherFocusReason);
 }
 
 // The view on show, for the folder on show.
 void TfrResultsFrame::RefreshView()
 {
-    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
-    if (!index || (FListView != TListView::lvTypes && FListView != TListView::lvAges))
+    const std::optional<TResultsModel::TRecordFolder> record = FModel.RecordFolder(FModel.CurrentPath());
+    if (!record || (FListView != TListView::lvTypes && FListView != TListView::lvAges))
         return;
-    const std::size_t folder = index->FindFolder(ComparableFolderKey(FModel.CurrentPath())).value_or(0);
-    const TWeigh weigh = FScanInfo.Scanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength;
     if (FListView == TListView::lvTypes)
-        FTypesView->Show(index, folder, weigh);
+        FTypesView->Show(record->Index, record->Folder, record->Weigh);
     else
-        FAgesView->Show(index, folder, weigh, std::time(nullptr));
+        FAgesView->Show(record->Index, record->Folder, record->Weigh, std::time(nullptr));
 }
 
 void TfrResultsFrame::ShowFilesOf(const TFileFilterRules& aRules, const QString& aTitle)
@@ -112,15 +104,11 @@ void TfrResultsFrame::ShowFilesOf(const TFileFilterRules& aRules, const QString&
 
 void TfrResultsFrame::FillFilesList()
 {
-    const std::shared_ptr<const TFileIndex> index = FScanInfo.Scanner ? FScanInfo.Scanner->Files() : nullptr;
     std::vector<TSizedPath> files;
     TFindTally tally;
-    if (index) {
-        const std::size_t folder = index->FindFolder(ComparableFolderKey(FModel.CurrentPath())).value_or(0);
-        const TWeigh weigh = FScanInfo.Scanner->MeasuresDiskUsage() ? TWeigh::wDiskUsage : TWeigh::wLength;
-        files = FindFiles(*index, folder, nullptr, TFileFilter(FFilesRules, std::time(nullptr)), kMostListed, weigh,
-                          &tally);
-    }
+    if (const std::optional<TResultsModel::TRecordFolder> record = FModel.RecordFolder(FModel.CurrentPath()))
+        files = FindFiles(*record->Index, record->Folder, nullptr, TFileFilter(FFilesRules, std::time(nullptr)),
+                          kMostListed, record->Weigh, &tally);
     QString title = FFilesTitle + QStringLiteral(" \u00B7 ") + QString::fromStdString(FilesText(tally.Count)) +
         QStringLiteral(" \u00B7 ") + SizeText(tally.Bytes);
     if (files.size() < tally.Count)
