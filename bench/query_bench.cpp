@@ -7,6 +7,7 @@
 #include "engine/files/IndexQueries.h"
 #include "engine/results/FileSearch.h"
 #include "engine/scan/Scanner.h"
+#include "engine/scan/TreeCounts.h"
 
 #include <cstdio>
 #include <ctime>
@@ -87,6 +88,9 @@ int main(int argc, char** argv)
         {"search 'app' (typed)", [&] { return Search(index, "app", false, now); }},
         {"search '*.iso' (typed)", [&] { return Search(index, "*.iso", false, now); }},
         {"search '.*\\.(jpg|png)' (expression)", [&] { return Search(index, ".*\\.(jpg|png)", true, now); }},
+        // The results screen's switch to size on disk, and its counts of files below each folder.
+        {"size on disk (ByDiskUsage)", [&] { return scanner->ByDiskUsage()->FolderCount(); }},
+        {"counts below each folder", [&] { return CountBelowEachFolder(index).size(); }},
     };
     for (const auto& [name, query] : queries) {
         std::vector<double> times;

@@ -366,3 +366,31 @@ TEST_F(SettingsTest, KeepHistoryRoundTripsAndSwitchesTheStore)
     EXPECT_FALSE(FSettings.LoadSettings());
     EXPECT_FALSE(FSettings.KeepHistory());
 }
+
+// The results' switches are off unless the file turns them on, and are written only once on.
+TEST_F(SettingsTest, ResultsSwitchesRoundTripOffByDefault)
+{
+    WriteFile(SettingsFile(), "[Preferences]\nLanguage=ru\n");
+    FSettings.SetSizeOnDisk(true);
+    FSettings.SetFileCounts(true);
+    ASSERT_TRUE(FSettings.LoadSettings());
+    EXPECT_FALSE(FSettings.SizeOnDisk());
+    EXPECT_FALSE(FSettings.FileCounts());
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\n\r\n");
+
+    FSettings.SetSizeOnDisk(true);
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\nSizeOnDisk=1\r\n\r\n");
+    FSettings.SetSizeOnDisk(false);
+    ASSERT_TRUE(FSettings.LoadSettings());
+    EXPECT_TRUE(FSettings.SizeOnDisk());
+    EXPECT_FALSE(FSettings.FileCounts());
+
+    WriteFile(SettingsFile(), "[Preferences]\nLanguage=ru\nSizeOnDisk=off\nFileCounts=yes\n");
+    ASSERT_TRUE(FSettings.LoadSettings());
+    EXPECT_FALSE(FSettings.SizeOnDisk());
+    EXPECT_TRUE(FSettings.FileCounts());
+    EXPECT_TRUE(FSettings.ResetToDefaults());
+    EXPECT_FALSE(FSettings.FileCounts());
+}

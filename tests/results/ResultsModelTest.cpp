@@ -494,3 +494,60 @@ TEST(ResultsModel, ASavedScansUnnamedFilesAndUnreadFoldersAreShown)
     EXPECT_EQ(model.RestOfFolder(),
               (std::vector<TListedItem>{{"/saved/big", 500, false}, {"/saved", 200, false, true}}));
 }
+
+// The switch between length and space on the drive: the same model, another weighing of the same
+// scan; the collected items take their new weights (a sparse file almost none, a written one its
+// blocks), stay biggest first, and a file inside a collected folder still counts once.
+TEST(ResultsModel, CollectedItemsTakeTheirWeightInAScanWeighedAgain)
+{
+    TTempFolder tree;
+    MakeFile(tree.Fd(), "sparse/hole", 50'000'000); // 50 MB long, no blocks
+    MakeFile(tree.Fd(), "keep/hole", 1000);
+    const std::string written(300'000, 'w');
+    for (const char* name : {"dense", "keep/dense"}) {
+        const int fd = ::openat(tree.Fd(), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+        ::close(fd);
+    }
+    const auto blocksOf = [&](const std::string& aPath) {
+        struct stat st {};
+        EXPECT_EQ(::stat(aPath.c_str(), &st), 0) << aPath;
+        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    };
+    const std::shared_ptr<const TScanner> byLength = ScanOf(tree.Path());
+    const std::shared_ptr<const TScanner> onDisk = byLength->ByDiskUsage();
+    ASSERT_NE(onDisk, nullptr);
+
+    TResultsModel model;
+    model.SetScan(byLength, tree.Path());
+    ASSERT_TRUE(model.Collect({tree / "sparse/hole", 50'000'000, false}));
+    ASSERT_TRUE(model.Collect({tree / "keep", *model.FolderSize(tree / "keep"), true}));
+    ASSERT_TRUE(model.Collect({tree / "keep/dense", 300'000, false}));
+    ASSERT_TRUE(model.Collect({tree / "dense", 300'000, false}));
+    ASSERT_TRUE(model.Collect({tree / "gone-since", 77, false})); // a path the scan does not know
+    EXPECT_EQ(model.GetCollectedSize(), 50'000'000 + 301'000 + 300'000 + 77);
+
+    model.SetScanner(onDisk);
+    model.ReweighCollected();
+    const std::int64_t dense = blocksOf(tree / "dense");
+    // A folder on the drive counts its own blocks too, as du does.
+    const std::int64_t keep = blocksOf(tree / "keep") + blocksOf(tree / "keep/dense") + blocksOf(tree / "keep/hole");
+    ASSERT_GT(dense, 0);
+    std::map<std::string, std::int64_t> weights;
+    for (const TCollectedItem& item : model.Collected())
+        weights[item.Path] = item.SpaceUsed;
+    EXPECT_EQ(weights[tree / "sparse/hole"], blocksOf(tree / "sparse/hole"));
+    EXPECT_EQ(weights[tree / "dense"], dense);
+    EXPECT_EQ(weights[tree / "keep"], keep);
+    EXPECT_EQ(weights[tree / "gone-since"], 77);
+    EXPECT_TRUE(
+        std::is_sorted(model.Collected().begin(), model.Collected().end(),
+                       [](const TCollectedItem& a, const TCollectedItem& b) { return a.SpaceUsed > b.SpaceUsed; }));
+    EXPECT_EQ(model.GetCollectedSize(), blocksOf(tree / "sparse/hole") + dense + keep + 77);
+
+    // And back: the lengths again.
+    model.SetScanner(byLength);
+    model.ReweighCollected();
+    EXPECT_EQ(model.GetCollectedSize(), 50'000'000 + 301'000 + 300'000 + 77);
+}

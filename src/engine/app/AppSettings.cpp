@@ -26,14 +26,23 @@ namespace {
 constexpr const char* kSection = "Preferences";
 constexpr const char* kLanguageKey = "Language";
 constexpr const char* kKeepHistoryKey = "KeepHistory";
+constexpr const char* kSizeOnDiskKey = "SizeOnDisk";
+constexpr const char* kFileCountsKey = "FileCounts";
 
-// A switch as people write one; only the words for "off" turn it off.
-bool SwitchValue(const std::optional<std::string>& aValue)
+// A switch as people write one; only the words for "off" turn it off. No value: aDefault.
+bool SwitchValue(const std::optional<std::string>& aValue, bool aDefault = true)
 {
     if (!aValue)
-        return true;
+        return aDefault;
     const std::string value = AsciiLower(*aValue);
     return value != "0" && value != "false" && value != "no" && value != "off";
+}
+
+// A switch that is off by default is written only once it has been turned on.
+void WriteSwitch(TIniFile& aIni, const char* aKey, bool aOn)
+{
+    if (aOn || aIni.ReadString(kSection, aKey))
+        aIni.WriteString(kSection, aKey, aOn ? "1" : "0");
 }
 
 // The settings file is a few lines; a file far beyond that is not ours to load.
@@ -108,6 +117,8 @@ bool TAppSettings::ResetToDefaults()
     try {
         SetKeepHistory(true);
         SetCurrentLanguage(DefaultLanguage());
+        FCurrentSettings.FSizeOnDisk = false;
+        FCurrentSettings.FFileCounts = false;
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
         return false;
@@ -140,6 +151,8 @@ bool TAppSettings::LoadFromStream(std::istream& aStream)
         const bool keepHistory = SwitchValue(ini.ReadString(kSection, kKeepHistoryKey));
         SetCurrentLanguage(ini.ReadString(kSection, kLanguageKey).value_or(DefaultLanguage()));
         SetKeepHistory(keepHistory);
+        FCurrentSettings.FSizeOnDisk = SwitchValue(ini.ReadString(kSection, kSizeOnDiskKey), false);
+        FCurrentSettings.FFileCounts = SwitchValue(ini.ReadString(kSection, kFileCountsKey), false);
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
         return false;
@@ -156,6 +169,8 @@ bool TAppSettings::SaveToStream(std::string& aContent)
         // The default needs no line: files written before the switch existed stay as they were.
         if (!KeepHistory() || ini.ReadString(kSection, kKeepHistoryKey))
             ini.WriteString(kSection, kKeepHistoryKey, KeepHistory() ? "1" : "0");
+        WriteSwitch(ini, kSizeOnDiskKey, FCurrentSettings.FSizeOnDisk);
+        WriteSwitch(ini, kFileCountsKey, FCurrentSettings.FFileCounts);
         aContent = ini.Serialize();
         return true;
     } catch (const std::exception& e) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's preferences in Quarvel.appsettings, an INI file (common/IniFile.h) with the section
-// "Preferences" and the keys "Language" and "KeepHistory". The store keeps no settings of its own:
-// loading pushes the language into the translation controller and the history switch into the
-// program's scan history (common/AppHistory.h), saving pulls them from there. Every failure is written to
+// "Preferences" and the keys "Language", "KeepHistory", "SizeOnDisk" and "FileCounts". Loading
+// pushes the language into the translation controller and the history switch into the program's
+// scan history (common/AppHistory.h), saving pulls them from there; how the results weigh and what
+// their rows show are kept here. Every failure is written to
 // the log and otherwise ignored; no call here throws. User-interface thread only.
 #pragma once
 
@@ -30,6 +31,14 @@ public:
     // Whether finished scans are kept in the program's scan history (on by default).
     bool KeepHistory() const;
     void SetKeepHistory(bool aKeep);
+
+    // Whether the results weigh files by the space they take on the drive rather than by their
+    // length (off by default).
+    bool SizeOnDisk() const { return FCurrentSettings.FSizeOnDisk; }
+    void SetSizeOnDisk(bool aOn) { FCurrentSettings.FSizeOnDisk = aOn; }
+    // Whether the results' folder rows show how many files lie below them (off by default).
+    bool FileCounts() const { return FCurrentSettings.FFileCounts; }
+    void SetFileCounts(bool aOn) { FCurrentSettings.FFileCounts = aOn; }
 
     // The settings file: GetUserDataPath("Quarvel") + "Quarvel.appsettings"; empty without a data
     // folder.
@@ -63,6 +72,8 @@ public:
 private:
     struct TSettings {
         std::string FLoadedFileName;
+        bool FSizeOnDisk = false;
+        bool FFileCounts = false;
     };
     TSettings FCurrentSettings;
 };

@@ -31,19 +31,38 @@ void TAgeTotals::AddTo(TTotal& aTotal, std::int64_t aBytes)
     ++aTotal.Files;
 }
 
-void TAgeTotals::Add(std::int64_t aModified, std::int64_t aBytes)
+int TAgeTotals::MonthOf(std::int64_t aModified)
 {
     if (aModified >= FStarts.front()) {
         // The last month whose start is not after aModified (the current one for later times).
         const auto after = std::upper_bound(FStarts.begin(), FStarts.end(), aModified);
-        AddTo(FByMonth[static_cast<std::size_t>(after - FStarts.begin() - 1)], aBytes);
-        return;
+        return FFirstMonth + static_cast<int>(after - FStarts.begin() - 1);
     }
     if (FLastEarlyMonth < 0 || aModified != FLastEarlyTime) {
         FLastEarlyTime = aModified;
         FLastEarlyMonth = std::min(LocalMonthOf(aModified), FFirstMonth - 1);
     }
-    AddTo(FEarlier[FLastEarlyMonth], aBytes);
+    return FLastEarlyMonth;
+}
+
+void TAgeTotals::Add(std::int64_t aModified, std::int64_t aBytes)
+{
+    const int month = MonthOf(aModified);
+    AddTo(month >= FFirstMonth ? FByMonth[static_cast<std::size_t>(month - FFirstMonth)] : FEarlier[month], aBytes);
+}
+
+void TAgeTotals::Remove(std::int64_t aModified, std::int64_t aBytes)
+{
+    const int month = MonthOf(aModified);
+    const auto early = FEarlier.find(month);
+    TTotal* total = month >= FFirstMonth ? &FByMonth[static_cast<std::size_t>(month - FFirstMonth)]
+        : early != FEarlier.end()        ? &early->second
+                                         : nullptr;
+    if (!total || total->Files == 0)
+        return;
+    total->Bytes -= std::clamp<std::int64_t>(aBytes, 0, total->Bytes);
+    if (--total->Files == 0 && early != FEarlier.end())
+        FEarlier.erase(early);
 }
 
 TAgeTotals::TTotal TAgeTotals::TotalOf(int aMonth) const

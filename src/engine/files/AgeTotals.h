@@ -23,6 +23,8 @@ public:
     // One file changed last at aModified (seconds since 1970 UTC). A time after now's month
     // (a clock set wrong, a file from elsewhere) counts in the current month.
     void Add(std::int64_t aModified, std::int64_t aBytes);
+    // Takes back one file that was added (a file set aside after the totals were made).
+    void Remove(std::int64_t aModified, std::int64_t aBytes);
 
     // The current month and the eleven before it, one row each, empty ones included, newest first;
     // then one row per earlier year that has files (only its months before those twelve), newest
@@ -37,6 +39,8 @@ private:
         std::uint64_t Files = 0;
     };
     TTotal TotalOf(int aMonth) const;
+    // The month aModified falls in (months since year 0), as Add counts it.
+    int MonthOf(std::int64_t aModified);
     static void AddTo(TTotal& aTotal, std::int64_t aBytes);
 
     int FCurrentMonth = 0;

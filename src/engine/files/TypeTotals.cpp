@@ -26,6 +26,18 @@ void TTypeTotals::Add(std::string_view aExtension, std::int64_t aBytes)
     FTotalBytes = SaturatedAdd(FTotalBytes, bytes);
 }
 
+void TTypeTotals::Remove(std::string_view aExtension, std::int64_t aBytes)
+{
+    const auto found = FTotals.find(aExtension);
+    if (found == FTotals.end())
+        return;
+    const std::int64_t bytes = std::clamp<std::int64_t>(aBytes, 0, found->second.Bytes);
+    found->second.Bytes -= bytes;
+    FTotalBytes -= bytes;
+    if (--found->second.Files == 0)
+        FTotals.erase(found);
+}
+
 std::vector<TTypeRow> TTypeTotals::Rows() const
 {
     std::vector<TTypeRow> rows;

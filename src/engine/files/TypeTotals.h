@@ -30,6 +30,9 @@ class TTypeTotals {
 public:
     // One file: its extension as ExtensionOf gives it, and its bytes (negative counts as 0).
     void Add(std::string_view aExtension, std::int64_t aBytes);
+    // Takes back one file that was added (a file set aside after the totals were made); an
+    // extension left without files has no row any more.
+    void Remove(std::string_view aExtension, std::int64_t aBytes);
 
     // One row per extension met, the most bytes first; equal bytes in the byte order of the
     // extensions.

@@ -52,6 +52,25 @@ std::int64_t SumOf(const std::vector<TResultEntry>& aEntries)
     return sum;
 }
 
+// The length, or the space on the drive, of the file at aPath as the record holds it; nothing
+// when the record has no such file.
+std::optional<std::int64_t> RecordedFileWeight(const TFileIndex& aIndex, std::string_view aPath, bool aSpace)
+{
+    const std::string plain = PlainPath(aPath);
+    const std::optional<std::size_t> folder = aIndex.FindFolder(ComparableFolderKey(ParentFolderOf(plain, "")));
+    if (!folder)
+        return std::nullopt;
+    const std::string name = LastPathComponent(plain);
+    std::optional<std::int64_t> weight;
+    const TWalkEntries& entries = aIndex.Entries();
+    entries.VisitFolder(*folder, [&](TEntryPlace aPlace) {
+        const TEntryBlock& block = entries.Block(aPlace.Block);
+        if (!weight && block.Name(aPlace.At) == name)
+            weight = aSpace ? block.Allocated(aPlace.At) : block.Size(aPlace.At);
+    });
+    return weight;
+}
+
 } // namespace
 
 std::string ShortenLabel(std::string_view aText)
@@ -246,7 +265,9 @@ std::vector<TListedItem> TResultsModel::OtherChanges() const
                                          [&](const TResultEntry& aEntry) { return aEntry.Key == subKey; });
         if (!change.Now || !change.Changed() || inLevel || IsCollected(subKey))
             continue;
-        changed.push_back({change.Delta(), {std::move(subKey), *change.Now, true}});
+        // The size as the rows weigh it (the change is always by length, as saved scans keep it).
+        const std::int64_t size = FolderSize(subKey).value_or(*change.Now);
+        changed.push_back({change.Delta(), {std::move(subKey), size, true}});
     }
     std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second.Path < b.second.Path;
@@ -426,6 +447,24 @@ bool TResultsModel::Uncollect(std::string_view aPath)
         return false;
     FCollected.erase(it);
     return true;
+}
+
+bool TResultsModel::WeighsBySpace() const { return FScanner && FScanner->MeasuresDiskUsage(); }
+
+void TResultsModel::ReweighCollected()
+{
+    const TFileIndex* index = Index();
+    const bool space = WeighsBySpace();
+    for (TCollectedItem& item : FCollected) {
+        const std::optional<std::int64_t> weight = item.IsFolder ? FolderSize(item.Path)
+            : index                                              ? RecordedFileWeight(*index, item.Path, space)
+                                                                 : std::nullopt;
+        if (weight)
+            item.SpaceUsed = *weight;
+    }
+    std::stable_sort(FCollected.begin(), FCollected.end(), [](const TCollectedItem& a, const TCollectedItem& b) {
+        return a.SpaceUsed != b.SpaceUsed ? a.SpaceUsed > b.SpaceUsed : a.Path < b.Path;
+    });
 }
 
 void TResultsModel::AssignLevelColors()

@@ -87,6 +87,12 @@ public:
     // The same scan with new totals (a folder of it scanned again): the root, the folder on show,
     // the collected list and the colours stay; call ShowFolder to see the new figures.
     void SetScanner(std::shared_ptr<const TScanner> aScanner) { FScanner = std::move(aScanner); }
+    // After SetScanner with a scan weighed otherwise (by length or by space on the drive): each
+    // collected item takes its weight in that scan, and the list is sorted again. An item the scan
+    // does not know keeps the weight it had.
+    void ReweighCollected();
+    // Whether the scan on show weighs files by the space they take on the drive.
+    bool WeighsBySpace() const;
 
     // One display of a folder: stores the path, then ExtractTopValues and the colours of the level.
     void ShowFolder(const std::string& aPath);

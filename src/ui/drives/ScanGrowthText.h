@@ -8,5 +8,6 @@
 
 // "+3.4 GB since 2 Dec", "\u2212300 MB since 2 Dec 2023", "no change since 2 Dec": translated, the
 // change as FormatSignedSize writes it, the day as SavedScanDayText does (the year only when it is
-// not this one, the time when it is today).
+// not this one, the time when it is today); "(by length)" after it while the results weigh files by
+// the space they take on the drive.
 QString ScanGrowthText(const TScanGrowth& aGrowth);

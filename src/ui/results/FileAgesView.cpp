@@ -67,7 +67,7 @@ TFileAgesView::TFileAgesView(QWidget* aParent) : QWidget(aParent)
 }
 
 void TFileAgesView::Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh,
-                         std::int64_t aNow)
+                         std::int64_t aNow, std::span<const TCollectedItem> aCollected)
 {
     FPeriods.clear();
     FTotalBytes = 0;
@@ -75,7 +75,7 @@ void TFileAgesView::Show(const std::shared_ptr<const TFileIndex>& aIndex, std::s
     FFolderName.clear();
     FCurrentMonth = LocalMonthOf(aNow);
     if (aIndex && aFolder < aIndex->FolderCount()) {
-        FPeriods = AgesBelow(*aIndex, aFolder, aNow, aWeigh).Rows();
+        FPeriods = AgesLeftBelow(*aIndex, aFolder, aNow, aWeigh, aCollected).Rows();
         for (const TAgeRow& period : FPeriods) {
             FTotalBytes = SaturatedAdd(FTotalBytes, period.Bytes);
             FTotalFiles += period.Files;

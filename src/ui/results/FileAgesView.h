@@ -9,6 +9,7 @@
 #include "engine/files/AgeTotals.h"
 #include "engine/files/FileFilter.h"
 #include "engine/files/IndexQueries.h"
+#include "engine/results/SetAside.h"
 #include "ui/results/FileViewParts.h"
 
 #include <QColor>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QLabel;
@@ -40,7 +42,8 @@ public:
     // The regular files below aFolder of aIndex by the local month of their last change, weighed
     // by aWeigh, as of aNow (seconds since 1970 UTC). Reads the whole record below the folder once,
     // on the calling thread; keeps only the totals.
-    void Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh, std::int64_t aNow);
+    void Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh, std::int64_t aNow,
+              std::span<const TCollectedItem> aCollected = {});
     void UpdateTranslation();
 
     // Ask for the files of a period through OnShowFiles: the list's row aRow, the chart's column

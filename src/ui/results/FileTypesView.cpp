@@ -90,7 +90,8 @@ TFileTypesView::TFileTypesView(QWidget* aParent) : QWidget(aParent)
     UpdateTranslation();
 }
 
-void TFileTypesView::Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh)
+void TFileTypesView::Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh,
+                          std::span<const TCollectedItem> aCollected)
 {
     FCategories.clear();
     FExtensions.clear();
@@ -98,7 +99,7 @@ void TFileTypesView::Show(const std::shared_ptr<const TFileIndex>& aIndex, std::
     FTotalFiles = 0;
     FFolderName.clear();
     if (aIndex && aFolder < aIndex->FolderCount()) {
-        const TTypeTotals totals = TypesBelow(*aIndex, aFolder, aWeigh);
+        const TTypeTotals totals = TypesLeftBelow(*aIndex, aFolder, aWeigh, aCollected);
         FCategories = totals.CategoryRows();
         FExtensions = totals.Rows();
         FTotalBytes = totals.TotalBytes();

@@ -8,6 +8,7 @@
 #include "engine/files/FileFilter.h"
 #include "engine/files/IndexQueries.h"
 #include "engine/files/TypeTotals.h"
+#include "engine/results/SetAside.h"
 #include "ui/results/FileViewParts.h"
 
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QBoxLayout;
@@ -35,7 +37,8 @@ public:
 
     // The regular files below aFolder of aIndex, weighed by aWeigh. Reads the whole record below
     // the folder once, on the calling thread; keeps only the totals.
-    void Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh);
+    void Show(const std::shared_ptr<const TFileIndex>& aIndex, std::size_t aFolder, TWeigh aWeigh,
+              std::span<const TCollectedItem> aCollected = {});
     // The list by extension (true) or by category.
     void SetByExtension(bool aByExtension);
     bool ByExtension() const { return FByExtension; }

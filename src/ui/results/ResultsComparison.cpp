@@ -139,6 +139,7 @@ void TfrResultsFrame::ShowChangeRows()
         for (const TListedItem& item : FModel.OtherChanges()) {
             auto row = MakeResultRow(item.Path, item.Size, kRemainderColor, true);
             DecorateChange(*row);
+            DecorateCount(*row);
             FFolderList->Append(std::move(row));
         }
     }
@@ -174,6 +175,9 @@ void TfrResultsFrame::ShowFolderChange(const std::string& aPath)
         text = Tr("no change since %1").arg(day);
     else
         text = Tr("%1 since %2").arg(QString::fromStdString(FormatSignedSize(change->Delta())), day);
+    // Saved scans keep lengths alone: the change is by length whatever the rows weigh.
+    if (FModel.WeighsBySpace())
+        text += QStringLiteral(" \u00B7 ") + Tr("by length");
     FtxtChange->setText(text);
     FtxtChange->setStyleSheet(
         QStringLiteral("color: %1;").arg(change->Changed() ? ChangeColour(*change).name() : QStringLiteral("#A8A8A8")));

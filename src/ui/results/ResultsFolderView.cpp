@@ -62,7 +62,8 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
         : QString();
     for (QLabel* label : {FtxtFreeSpace, FtxtFree, FtxtTotalSpace, FtxtTotal})
         label->setToolTip(reserve);
-    FModel.SetScan(aItem.Scanner, aItem.Path);
+    FModel.SetScan(Weighed(aItem.Scanner), aItem.Path);
+    UpdateWeighingTexts();
     FModel.SetFromScanAlone(FElsewhere);
     // A search belongs to its scan.
     ++FSearchGeneration;
@@ -121,7 +122,8 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     const auto size = FModel.FolderSize(aPath);
     const bool listed = FModel.FolderListed();
     FtxtUsed->setText(listed ? SizeText(size.value_or(0)) : QString());
-    FtxtUsed->setToolTip(Tr("Found by the scan"));
+    FtxtUsed->setToolTip(FModel.WeighsBySpace() ? Tr("Found by the scan: the space the files take on the drive")
+                                                : Tr("Found by the scan"));
     const std::optional<TTreeCount> counts = listed ? FModel.CountsOf(aPath) : std::nullopt;
     QString items;
     if (counts) {
@@ -129,6 +131,8 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
         if (counts->Folders > 0)
             items += QStringLiteral(" \u00B7 ") + QString::fromStdString(FoldersText(counts->Folders));
     }
+    if (FModel.WeighsBySpace() && listed)
+        items += (items.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + Tr("size on disk");
     FtxtItems->setText(items);
     TTotalsFacts facts;
     facts.Found = size.value_or(0);
@@ -177,6 +181,7 @@ void TfrResultsFrame::ShowTopValues()
             continue;
         auto row = MakeResultRow(entry.Key, entry.Value, colours[i], true);
         DecorateChange(*row);
+        DecorateCount(*row);
         if (FModel.ByGrowth()) {
             // By growth the slice is the growth; the row still gives the folder's size.
             row->FSpaceUsed = FModel.FolderSize(entry.Key).value_or(0);

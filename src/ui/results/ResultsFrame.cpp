@@ -648,6 +648,13 @@ void TfrResultsFrame::ShowFolderMenu(const QPoint& aGlobalPos)
         FItemMenu->addAction(Tr("File types"), this, [this] { ShowTypes(); });
         FItemMenu->addAction(Tr("File ages"), this, [this] { ShowAges(); });
         FItemMenu->addSeparator();
+        QAction* counts = FItemMenu->addAction(Tr("File counts"), this, [this](bool aOn) { SetFileCounts(aOn); });
+        counts->setCheckable(true);
+        counts->setChecked(FbtnFileCounts->isChecked());
+        QAction* onDisk = FItemMenu->addAction(Tr("Size on disk"), this, [this](bool aOn) { SetSizeOnDisk(aOn); });
+        onDisk->setCheckable(true);
+        onDisk->setChecked(SizeOnDisk());
+        FItemMenu->addSeparator();
     }
     AddRefreshAction();
     FItemMenu->popup(aGlobalPos);
@@ -702,6 +709,7 @@ void TfrResultsFrame::UpdateTranslation()
     FbtnAges->setToolTip(Tr("How long ago the files in this folder last changed"));
     FTypesView->UpdateTranslation();
     FAgesView->UpdateTranslation();
+    UpdateWeighingTexts();
     LayoutNavigation();
     UpdateCollected();
 }

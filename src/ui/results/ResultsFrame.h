@@ -27,6 +27,7 @@
 class QChartView;
 class QDrag;
 class QLabel;
+class QHBoxLayout;
 class QVBoxLayout;
 class QMenu;
 class QMimeData;
@@ -142,6 +143,16 @@ public:
     TFileAgesView* AgesView() const { return FAgesView; }
     QPushButton* btnTypes() const { return FbtnTypes; }
     QPushButton* btnAges() const { return FbtnAges; }
+
+    // How files are weighed everywhere on the screen: by their length (the default) or by the
+    // space they take on the drive, a file with several names once; remembered in the settings.
+    // Needs the scan's record of every file. Comparisons with saved scans stay by length, and say so.
+    void SetSizeOnDisk(bool aOn);
+    bool SizeOnDisk() const { return FModel.WeighsBySpace(); }
+    // Whether folder rows say how many files lie below them; remembered in the settings.
+    void SetFileCounts(bool aOn);
+    QPushButton* btnSizeOnDisk() const { return FbtnSizeOnDisk; }
+    QPushButton* btnFileCounts() const { return FbtnFileCounts; }
     // A click on a row of the list beside the chart: a folder opens; a file of the largest files
     // list is shown in its folder.
     void PanelItemClick(int aRow);
@@ -247,6 +258,12 @@ private:
     void ShowChangeRows();
     void ShowFolderChange(const std::string& aPath);
     void DecorateChange(TFolderListBoxItem& aRow) const;
+    void DecorateCount(TFolderListBoxItem& aRow) const;
+    void BuildWeighing(QHBoxLayout* aRow);
+    // aScanner as the screen weighs it (itself, or weighed again by space on the drive).
+    std::shared_ptr<const TScanner> Weighed(const std::shared_ptr<TScanner>& aScanner);
+    void ApplyWeighing();
+    void UpdateWeighingTexts();
     QString RootCaption() const;
 
     TScanItemInfo FScanInfo;
@@ -322,6 +339,11 @@ private:
     QWidget* FltViews = nullptr; // the buttons of the views, over the chart
     QPushButton* FbtnTypes = nullptr;
     QPushButton* FbtnAges = nullptr;
+    QPushButton* FbtnFileCounts = nullptr;
+    QPushButton* FbtnSizeOnDisk = nullptr;
+    // The last scan weighed again by space on the drive, and the scan it was weighed from.
+    std::shared_ptr<const TScanner> FOnDiskOf;
+    std::shared_ptr<const TScanner> FOnDisk;
     TFileTypesView* FTypesView = nullptr;
     TFileAgesView* FAgesView = nullptr;
     TFileFilterRules FFilesRules; // the files on show in lvFiles, and what they are

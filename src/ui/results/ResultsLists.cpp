@@ -125,6 +125,7 @@ void TfrResultsFrame::FillListPanel()
         for (const TListedItem& item : FModel.RestOfFolder()) {
             rows.push_back(
                 MakeResultRow(item.Path, item.Size, item.IsFolder ? kRemainderColor : kFileColor, item.IsFolder));
+            DecorateCount(*rows.back());
             if (item.Unnamed)
                 rows.back()->Text = Tr("Files the saved scan does not name");
             total += item.Size;

@@ -72,7 +72,7 @@ void TfrResultsFrame::RefreshTick()
     for (const std::string& path : giveBack)
         FModel.Uncollect(path);
     FScanInfo.Scanner = refreshed;
-    FModel.SetScanner(refreshed);
+    FModel.SetScanner(Weighed(refreshed));
     RebuildComparison();
     SendAppMessage<TScanRefreshedMessage>(this, FScanInfo);
     UpdateCollected(); // shows the folder on show again, or its nearest ancestor with a total

@@ -3,6 +3,7 @@
 // and the list of the files a click there asks for.
 
 #include "engine/files/IndexQueries.h"
+#include "engine/results/SetAside.h"
 #include "engine/scan/FormatSize.h"
 #include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace results_frame;
@@ -47,6 +49,7 @@ void TfrResultsFrame::BuildViews()
         row->addWidget(button);
     }
     row->addStretch(1);
+    BuildWeighing(row);
     connect(FbtnTypes, &QPushButton::clicked, this, [this] { ShowTypes(); });
     connect(FbtnAges, &QPushButton::clicked, this, [this] { ShowAges(); });
 
@@ -87,9 +90,9 @@ void TfrResultsFrame::RefreshView()
     if (!record || (FListView != TListView::lvTypes && FListView != TListView::lvAges))
         return;
     if (FListView == TListView::lvTypes)
-        FTypesView->Show(record->Index, record->Folder, record->Weigh);
+        FTypesView->Show(record->Index, record->Folder, record->Weigh, FModel.Collected());
     else
-        FAgesView->Show(record->Index, record->Folder, record->Weigh, std::time(nullptr));
+        FAgesView->Show(record->Index, record->Folder, record->Weigh, std::time(nullptr), FModel.Collected());
 }
 
 void TfrResultsFrame::ShowFilesOf(const TFileFilterRules& aRules, const QString& aTitle)
@@ -106,9 +109,15 @@ void TfrResultsFrame::FillFilesList()
 {
     std::vector<TSizedPath> files;
     TFindTally tally;
-    if (const std::optional<TResultsModel::TRecordFolder> record = FModel.RecordFolder(FModel.CurrentPath()))
-        files = FindFiles(*record->Index, record->Folder, nullptr, TFileFilter(FFilesRules, std::time(nullptr)),
-                          kMostListed, record->Weigh, &tally);
+    if (const std::optional<TResultsModel::TRecordFolder> record = FModel.RecordFolder(FModel.CurrentPath())) {
+        const TFileFilter filter(FFilesRules, std::time(nullptr));
+        files = FindFiles(*record->Index, record->Folder, nullptr, filter, kMostListed, record->Weigh, &tally);
+        // The collected files count in the collected total alone.
+        const TFindTally aside =
+            SetAsideTally(*record->Index, record->Folder, record->Weigh, FModel.Collected(), filter);
+        tally.Count -= std::min(aside.Count, tally.Count);
+        tally.Bytes -= std::min(aside.Bytes, tally.Bytes);
+    }
     QString title = FFilesTitle + QStringLiteral(" \u00B7 ") + QString::fromStdString(FilesText(tally.Count)) +
         QStringLiteral(" \u00B7 ") + SizeText(tally.Bytes);
     if (files.size() < tally.Count)

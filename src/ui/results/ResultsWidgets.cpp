@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -104,8 +105,9 @@ QString TFolderListBox::AccessibleText(int aRow) const
         return {};
     const TFolderListBoxItem& item = Item(aRow);
     QString text = item.Text + QStringLiteral(", ") + item.Detail;
-    if (!item.Change.isEmpty())
-        text += QStringLiteral(", ") + item.Change;
+    for (const QString& more : {item.Count, item.Change})
+        if (!more.isEmpty())
+            text += QStringLiteral(", ") + more;
     if (const QString warning = WarningOf ? WarningOf(item) : QString(); !warning.isEmpty())
         text += QStringLiteral(", ") + warning;
     return text;
@@ -366,19 +368,26 @@ void TFolderListBox::paintEvent(QPaintEvent*)
             DrawWarningMark(p, mark);
             textRight = mark.left() - kDetailGap;
         }
-        if (!item.Change.isEmpty()) {
-            // The change in a smaller type before the size.
+        // The change, then the count, in a smaller type before the size; the count only where the
+        // name keeps a third of the row.
+        const std::pair<const QString*, QColor> notes[] = {{&item.Change, item.ChangeColor}, {&item.Count, QColor()}};
+        for (const auto& [notePointer, noteColour] : notes) {
+            const QString& note = *notePointer;
+            if (note.isEmpty())
+                continue;
             QFont small = font();
             small.setPixelSize(std::max(9, font().pixelSize() - 3));
             const QFontMetrics smallMetrics(small);
-            const int changeWidth = smallMetrics.horizontalAdvance(item.Change);
-            const QRect changeRect(textRight - changeWidth, r.top(), changeWidth + 1, r.height());
+            const int noteWidth = smallMetrics.horizontalAdvance(note);
+            if (notePointer == &item.Count && textRight - noteWidth - kDetailGap < r.left() + kTextLeft + r.width() / 3)
+                continue;
+            const QRect noteRect(textRight - noteWidth, r.top(), noteWidth + 1, r.height());
             p.save();
             p.setFont(small);
-            p.setPen(item.ChangeColor.isValid() ? item.ChangeColor : QColor(0xA9, 0xA9, 0xA9));
-            p.drawText(changeRect, Qt::AlignVCenter | Qt::AlignRight, item.Change);
+            p.setPen(noteColour.isValid() ? noteColour : QColor(0xA9, 0xA9, 0xA9));
+            p.drawText(noteRect, Qt::AlignVCenter | Qt::AlignRight, note);
             p.restore();
-            textRight = changeRect.left() - kDetailGap;
+            textRight = noteRect.left() - kDetailGap;
         }
         const QRect textRect(r.left() + kTextLeft, r.top(), textRight - kTextLeft, r.height());
         p.setPen(item.Gone ? QColor(0x8A, 0x8A, 0x8A) : item.FIsFolder ? QColor(Qt::white) : colour);

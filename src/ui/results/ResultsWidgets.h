@@ -33,6 +33,7 @@ struct TFolderListBoxItem {
     bool ElideMiddle = false; // a path keeps its start and its end
     bool Gone = false;        // a folder of a compared scan that is no more: shown, not acted on
     QString Change;           // its change since a compared scan ("+1.2 GB", "new"), before the size
+    QString Count;            // how many files lie below a folder ("1,234 files"), before the change
     QColor ChangeColor;
     std::int64_t Modified = 0; // a found file's last change (seconds since 1970), for sorting by date
 };
