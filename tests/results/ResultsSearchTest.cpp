@@ -6,8 +6,10 @@
 // types and ages list the files of what is clicked, as the search lists found files.
 #include "app/UiTestMain.h"
 #include "engine/results/FileSearch.h"
+#include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
 #include "support/SparseFile.h"
+#include "ui/kit/Tr.h"
 #include "ui/results/FileAgesView.h"
 #include "ui/results/FileTypesView.h"
 #include "ui/results/ResultsFrame.h"
@@ -16,6 +18,7 @@
 #include "ui/results/SearchBar.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -233,8 +236,9 @@ private slots:
         QVERIFY(FFrame->AgesView()->isVisible());
         FFrame->AgesView()->btnBigAndOld()->click();
         QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvFiles);
-        QCOMPARE(List()->Count(), 0); // the old one is collected
-        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("1 file")));
+        QCOMPARE(List()->Count(), 0); // the old one is collected, and counts in the collected total alone
+        QVERIFY(FFrame->ListPanel()->Title().contains(QString::fromStdString(FilesText(0))));
+        QCOMPARE(FFrame->ListPanel()->txtEmpty()->text(), Tr("Every file found is collected."));
         FFrame->ListPanel()->btnBack()->click();
         QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvAges);
         FFrame->AgesView()->btnBack()->click();

@@ -42,6 +42,23 @@ void MakeFile(const QString& aPath, qint64 aSize)
         f.resize(aSize);
 }
 
+// Files whose bytes are written, so that they take space on the drive (the tree's big files are
+// sparse and take almost none): mail of many small messages and documents.
+void MakeWrittenFiles(const QString& aRoot)
+{
+    const auto write = [](const QString& aPath, qint64 aSize) {
+        QDir().mkpath(QFileInfo(aPath).path());
+        QFile f(aPath);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(aSize, 'x'));
+    };
+    for (int i = 0; i < 600; ++i)
+        write(aRoot + QStringLiteral("/Mail/Inbox/message-%1.eml").arg(i), 900 + i % 7 * 300);
+    write(aRoot + "/Documents/thesis.pdf", 4 * 1024 * 1024);
+    write(aRoot + "/Documents/notes.txt", 12'000);
+    write(aRoot + "/Projects/quarvel/src/main.cpp", 30'000);
+}
+
 // The tree under aRoot: sparse files of a few gigabytes, and a folder six levels down (returned).
 QString MakeTree(const QString& aRoot)
 {
@@ -144,9 +161,9 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root",    "deep",    "collected", "full",    "slash",  "unreadable",
-                                         "rest",    "largest", "crowded",   "compare", "growth", "saved",
-                                         "changed", "search",  "regex",     "types",   "ages",   "typefiles"};
+    static const char* const kModes[] = {
+        "root",   "deep",  "collected", "full",   "slash", "unreadable", "rest", "largest",   "crowded", "compare",
+        "growth", "saved", "changed",   "search", "regex", "types",      "ages", "typefiles", "ondisk"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -175,10 +192,12 @@ int Run(const TShotArgs& aArgs)
     const QString deep = MakeTree(root);
     if (mode == "crowded")
         MakeCrowdedTree(root + QStringLiteral("/Crowded"));
+    if (mode == "ondisk")
+        MakeWrittenFiles(root);
 
     const bool slash = mode == "slash";
     const std::string scanned = slash ? std::string("/") : root.toStdString();
-    if (mode == "compare" || mode == "growth") {
+    if (mode == "compare" || mode == "growth" || mode == "ondisk") {
         // An earlier scan nine days ago, then the tree changes: what grew, shrank, came and went.
         std::shared_ptr<TScanner> earlier = TScanner::Create();
         if (!Scan(*earlier, scanned, temp.path(), false))
@@ -290,6 +309,9 @@ int Run(const TShotArgs& aArgs)
         frame->SetByGrowth(true);
     } else if (mode == "crowded") {
         frame->ShowFolder(root.toStdString() + "/Crowded");
+    } else if (mode == "ondisk") {
+        frame->SetSizeOnDisk(true);
+        frame->SetFileCounts(true);
     } else if (mode == "types") {
         frame->ShowTypes();
     } else if (mode == "ages") {
@@ -316,7 +338,7 @@ int Run(const TShotArgs& aArgs)
 const TScene kResultsScene{
     "results",
     "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex|"
-    "types|ages|typefiles "
+    "types|ages|typefiles|ondisk "
     "[de|es|fr|ru] "
     "[WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
@@ -330,7 +352,9 @@ const TScene kResultsScene{
     "    shrank, came and went); growth: the same with the chart by growth; saved: another machine's\n"
     "    saved scan, compared with its earlier one; search: the files whose names hold an \"a\", as\n"
     "    typed into the search field; regex: the files that a regular expression names; types and\n"
-    "    ages: the views of the root's file types and ages; typefiles: the files of the biggest type.\n"
+    "    ages: the views of the root's file types and ages; typefiles: the files of the biggest type;\n"
+    "    ondisk: as compare, with mail and documents written to the drive, weighed by space on the\n"
+    "    drive, and the file counts on the folder rows.\n"
     "    WxH sizes the window (below its usual "
     "least size), max maximises it.",
     Run};

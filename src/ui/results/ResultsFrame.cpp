@@ -523,7 +523,7 @@ void TfrResultsFrame::LayoutBin()
     const bool views = FScanInfo.Scanner && FScanInfo.Scanner->Files() && FListView == TListView::lvChart &&
         !FListsAlone && !FModel.CurrentPath().empty();
     FltViews->setVisible(views);
-    FltViews->setGeometry(8, 0, std::max(0, w - 16), FltViews->sizeHint().height());
+    FltViews->setGeometry(8, 0, std::max(0, w - 16), LayoutViews(std::max(0, w - 16)));
     const int chartTop = views ? FltViews->height() + 4 : 0;
     FSpaceChart->setGeometry(0, chartTop, w, std::max(0, h - binHeight - chartTop));
     FPieLabels->setGeometry(FSpaceChart->rect());

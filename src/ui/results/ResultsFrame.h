@@ -27,7 +27,6 @@
 class QChartView;
 class QDrag;
 class QLabel;
-class QHBoxLayout;
 class QVBoxLayout;
 class QMenu;
 class QMimeData;
@@ -259,7 +258,8 @@ private:
     void ShowFolderChange(const std::string& aPath);
     void DecorateChange(TFolderListBoxItem& aRow) const;
     void DecorateCount(TFolderListBoxItem& aRow) const;
-    void BuildWeighing(QHBoxLayout* aRow);
+    void BuildWeighing();
+    int LayoutViews(int aWidth);
     // aScanner as the screen weighs it (itself, or weighed again by space on the drive).
     std::shared_ptr<const TScanner> Weighed(const std::shared_ptr<TScanner>& aScanner);
     void ApplyWeighing();

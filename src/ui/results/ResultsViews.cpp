@@ -17,7 +17,6 @@
 #include "ui/results/ResultsListPanel.h"
 #include "ui/results/ResultsWidgets.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 
 #include <algorithm>
@@ -36,9 +35,6 @@ void TfrResultsFrame::BuildViews()
 {
     FltViews = new QWidget(FltContent);
     FltViews->setObjectName(QStringLiteral("ltViews"));
-    auto* row = new QHBoxLayout(FltViews);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
     FbtnTypes = new QPushButton(FltViews);
     FbtnTypes->setObjectName(QStringLiteral("btnTypes"));
     FbtnAges = new QPushButton(FltViews);
@@ -46,10 +42,8 @@ void TfrResultsFrame::BuildViews()
     for (QPushButton* button : {FbtnTypes, FbtnAges}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
-        row->addWidget(button);
     }
-    row->addStretch(1);
-    BuildWeighing(row);
+    BuildWeighing();
     connect(FbtnTypes, &QPushButton::clicked, this, [this] { ShowTypes(); });
     connect(FbtnAges, &QPushButton::clicked, this, [this] { ShowAges(); });
 
@@ -67,6 +61,28 @@ void TfrResultsFrame::BuildViews()
         FFilesFrom = TListView::lvAges;
         ShowFilesOf(aRules, aTitle);
     };
+}
+
+// The views' buttons at the left, the switches at the right, or below them where one line is too
+// narrow for both. Answers the height they take.
+int TfrResultsFrame::LayoutViews(int aWidth)
+{
+    constexpr int kGap = 6;
+    const int height = FbtnTypes->sizeHint().height();
+    const auto place = [&](QPushButton* aButton, int aX, int aY) {
+        aButton->setGeometry(aX, aY, aButton->sizeHint().width(), height);
+        return aButton->sizeHint().width() + kGap;
+    };
+    int x = place(FbtnTypes, 0, 0);
+    x += place(FbtnAges, x, 0);
+    const int switches = FbtnFileCounts->sizeHint().width() + kGap + FbtnSizeOnDisk->sizeHint().width();
+    if (x + switches <= aWidth) {
+        const int counts = aWidth - switches;
+        place(FbtnSizeOnDisk, counts + place(FbtnFileCounts, counts, 0), 0);
+        return height;
+    }
+    place(FbtnSizeOnDisk, place(FbtnFileCounts, 0, height + 4), height + 4);
+    return 2 * height + 4;
 }
 
 void TfrResultsFrame::ShowTypes() { ShowView(TListView::lvTypes, FTypesView); }
@@ -109,9 +125,11 @@ void TfrResultsFrame::FillFilesList()
 {
     std::vector<TSizedPath> files;
     TFindTally tally;
+    bool anyFound = false; // collected ones too
     if (const std::optional<TResultsModel::TRecordFolder> record = FModel.RecordFolder(FModel.CurrentPath())) {
         const TFileFilter filter(FFilesRules, std::time(nullptr));
         files = FindFiles(*record->Index, record->Folder, nullptr, filter, kMostListed, record->Weigh, &tally);
+        anyFound = tally.Count > 0;
         // The collected files count in the collected total alone.
         const TFindTally aside =
             SetAsideTally(*record->Index, record->Folder, record->Weigh, FModel.Collected(), filter);
@@ -124,6 +142,6 @@ void TfrResultsFrame::FillFilesList()
         title += QStringLiteral(" \u00B7 ") +
             Tr("the %1 biggest listed").arg(QString::fromStdString(FormatCount(files.size())));
     FListPanel->SetTitle(title);
-    FListPanel->SetEmptyText(tally.Count > 0 ? Tr("Every file found is collected.") : Tr("No file matches."));
+    FListPanel->SetEmptyText(anyFound ? Tr("Every file found is collected.") : Tr("No file matches."));
     FListPanel->SetRows(FoundRows(files, FModel.CurrentPath()));
 }

@@ -12,11 +12,10 @@
 #include "ui/results/ResultsWidgets.h"
 #include "ui/results/SearchBar.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 
-void TfrResultsFrame::BuildWeighing(QHBoxLayout* aRow)
+void TfrResultsFrame::BuildWeighing()
 {
     FbtnFileCounts = new QPushButton(FltViews);
     FbtnFileCounts->setObjectName(QStringLiteral("btnFileCounts"));
@@ -26,7 +25,6 @@ void TfrResultsFrame::BuildWeighing(QHBoxLayout* aRow)
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
-        aRow->addWidget(button);
     }
     FbtnFileCounts->setChecked(AppSettings().FileCounts());
     FbtnSizeOnDisk->setChecked(AppSettings().SizeOnDisk());
