@@ -89,6 +89,21 @@ void TResultsListPanel::resizeEvent(QResizeEvent* aEvent)
     QWidget::resizeEvent(aEvent);
     ReElide(FtxtTitle);
     UpdateOptions();
+    FitBackButton();
+}
+
+// A panel too narrow for the back button's words and the sort keys shows the button's arrow alone;
+// its tool tip and accessible name keep the words.
+void TResultsListPanel::FitBackButton()
+{
+    FbtnBack->setText(QStringLiteral("\u2039 ") + (FBackTo.isEmpty() ? Tr("Chart") : FBackTo));
+    const QMargins margins = layout()->contentsMargins();
+    int needed = margins.left() + margins.right();
+    for (QPushButton* button : {FbtnBack, FbtnName, FbtnFolder, FbtnSize, FbtnDate})
+        if (!button->isHidden())
+            needed += button->sizeHint().width() + 4;
+    if (needed > width())
+        FbtnBack->setText(QStringLiteral("\u2039"));
 }
 
 void TResultsListPanel::UpdateOptions()
@@ -140,6 +155,7 @@ void TResultsListPanel::SetFolderAndDateKeys(bool aOn)
         FDescending = true;
         Sort();
     }
+    FitBackButton();
 }
 
 void TResultsListPanel::SetOptions(QWidget* aOptions)
@@ -210,11 +226,12 @@ void TResultsListPanel::UpdateSortButtons()
         button->setChecked(FSortBy == by);
         button->setAccessibleName(Tr("Sort by %1").arg(captions[i]));
     }
+    FitBackButton();
 }
 
 void TResultsListPanel::UpdateTranslation()
 {
-    FbtnBack->setText(QStringLiteral("\u2039 ") + (FBackTo.isEmpty() ? Tr("Chart") : FBackTo));
+    FitBackButton();
     FbtnBack->setToolTip(FBackTo.isEmpty() ? Tr("Back to the chart") : FBackTo);
     FbtnBack->setAccessibleName(FbtnBack->toolTip());
     FList->setAccessibleName(Tr("Folders and files"));

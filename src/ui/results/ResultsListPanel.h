@@ -64,6 +64,7 @@ private:
     void Sort();
     void UpdateSortButtons();
     void UpdateOptions();
+    void FitBackButton();
 
     QLabel* FtxtTitle = nullptr;
     QLabel* FtxtEmpty = nullptr;
