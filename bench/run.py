@@ -3,7 +3,7 @@
 
     python3 bench/run.py [--trees 1m,flat,comb,chain] [--rounds 7] [--base /tmp/quarvel-bench]
                          [--binary build/bin/quarvel-scan] [--mktree PATH]
-                         [--previous OTHER/quarvel-scan] [--peers du,ncdu,gdu,refwalk | --peers none]
+                         [--previous OTHER/quarvel-scan] [--peers du,ncdu,gdu,refwalk,rules | --peers none]
 
 Trees (made once and kept under --base): 200k and 1m (mixed shape, below); flat (one folder of
 1,000,000 files); comb (10,000 levels, each with a file, a leaf folder holding a file and the
@@ -31,6 +31,12 @@ core (two at least): on a busy machine its wall time says less than on a quiet o
 the load average is printed with each table.
 Missing peers are installed with apt-get when run as root.
 
+"rules" (a peer of the 1m tree) is quarvel-scan with 21 scan rules: the 20 patterns of
+bench/scan_rules.txt (-X; of the usual shapes: node_modules, *.obj, build/tmp, .cache, *.pyc, ...,
+none of which matches in the generated tree, so that nothing is spared and the figure is what the
+rules cost) and --exclude-caches. Its cost is the median of the paired per-round ratios
+rules / quarvel-scan; target at most 1.03.
+
 --previous runs a second quarvel-scan (built from an earlier commit) in the same paired rounds, as
 the tool "previous", and prints the median of the per-round ratios new / previous: the cost of a
 change to the walk, measured on the same machine at the same moment. --peers limits the other
@@ -54,7 +60,7 @@ SHAPE = "mixed"
 FLAT_FILES = 1_000_000
 DEPTH = 10_000
 # (tree, what, limit): what is "du", "ncdu", "refwalk" (ratio of medians' paired ratios) or "peak".
-TARGETS = [("1m", "du", 0.55), ("1m", "ncdu", 0.55), ("1m", "refwalk", 1.03), ("1m", "peak", 75),
+TARGETS = [("1m", "du", 0.55), ("1m", "ncdu", 0.55), ("1m", "refwalk", 1.03), ("1m", "peak", 75), ("1m", "rules-cost", 1.03),
            ("flat", "du", 0.75), ("comb", "du", 2.0), ("chain", "peak", 64)]
 
 
@@ -281,6 +287,8 @@ def measure(tools, rounds, scratch):
             ratio, pair = f"{q / med:.2f}", f"{paired[n]:.2f}"
         print(f"{n:<14}{med:>10.3f}{min(walls[n]):>9.3f}{statistics.median(cpu[n]):>8.2f}"
               f"{max(rss[n]) / 1024:>10.1f}{ratio:>9}{pair:>9}")
+    if "rules" in names:
+        paired["rules-cost"] = statistics.median(x / y for x, y in zip(walls["rules"], walls["quarvel-scan"]))
     if "previous" in names:
         # CPU time (all threads) moves less than wall time when other work shares the machine.
         paired["previous-cpu"] = statistics.median(x / y for x, y in zip(cpu["quarvel-scan"], cpu["previous"]))
@@ -297,7 +305,7 @@ def main():
     ap.add_argument("--binary", default=os.path.join(REPO, "build", "bin", "quarvel-scan"))
     ap.add_argument("--mktree", default=default_mktree())
     ap.add_argument("--previous", help="another quarvel-scan to compare with, run in the same rounds")
-    ap.add_argument("--peers", default="du,ncdu,gdu,refwalk", help="peers to run, or 'none'")
+    ap.add_argument("--peers", default="du,ncdu,gdu,refwalk,rules", help="peers to run, or 'none'")
     a = ap.parse_args()
     peers = set() if a.peers == "none" else set(a.peers.split(","))
     if a.previous and not os.access(a.previous, os.X_OK):
@@ -345,6 +353,7 @@ def main():
             "ncdu": ["ncdu", "-0", "-x", "-o", "/dev/null", tree],
             "gdu": ["gdu", "-n", "-x", "-p", "-s", "-a", tree],
             "refwalk": [refwalk, tree],
+            "rules": [a.binary, "-X", os.path.join(HERE, "scan_rules.txt"), "--exclude-caches", tree],
         }
         if a.previous:
             tools["previous"] = [a.previous, tree]

@@ -40,10 +40,12 @@ int ExportToStandardOutput(const TFileIndex& aIndex, TExportCounts& aCounts)
 
 // The scan the export is written from: every entry of the tree, kept by the walk (beyond aSpill's
 // budget in a scratch file).
-std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpillRule& aSpill, bool aQuiet)
+std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpillRule& aSpill, bool aQuiet,
+                                       const TScanRules& aRules)
 {
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     scanner->SpillFiles(aSpill);
+    scanner->SetRules(aRules);
     scanner->Scan(aPath, 0, 0);
     if (scanner->Wait() && scanner->Files()) {
         const std::string& failure = scanner->Files()->Entries().SpillFailure();
@@ -60,7 +62,7 @@ std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpi
 } // namespace
 
 int ExportCommand(const std::string& aPath, const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit,
-                  bool aQuiet)
+                  bool aQuiet, const TScanRules& aRules)
 {
     TExportCounts counts;
     std::string reason;
@@ -69,7 +71,7 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, std::optio
         std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
         return 1;
     }
-    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath, ExportSpillRule(aFile, aMemoryLimit), aQuiet);
+    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath, ExportSpillRule(aFile, aMemoryLimit), aQuiet, aRules);
     if (!scanner)
         return 1;
     if (aFile == "-") {

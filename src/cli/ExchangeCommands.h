@@ -2,12 +2,15 @@
 // quarvel-scan's exchange with other disk tools: --export (and --import).
 #pragma once
 
+#include "engine/scan/ScanRules.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 // Writes the export of the folder aPath to aFile ('-': standard output); notes on stderr unless
 // aQuiet. At most aMemoryLimit bytes of the scan's record of every file stay in memory (default:
-// ExportSpillRule's). Returns the exit status: 0, or 1 when aPath cannot be read or aFile cannot be written.
+// ExportSpillRule's). aRules: what the scan leaves out (marked excluded in the export). Returns the
+// exit status: 0, or 1 when aPath cannot be read or aFile cannot be written.
 int ExportCommand(const std::string& aPath, const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit,
-                  bool aQuiet);
+                  bool aQuiet, const TScanRules& aRules = {});

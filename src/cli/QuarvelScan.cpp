@@ -110,7 +110,7 @@ std::optional<int> CheckStartFolder(const std::string& aPath, const TOptions& aO
 // Scans PATH, with live progress on a terminal (or with --progress); null, with the reason told,
 // when the scan could not finish.
 std::shared_ptr<TScanner> ScanStart(const std::string& aPath, const std::string& aStartKey, const TOptions& aOptions,
-                                    TClock::time_point aStart)
+                                    const TScanRules& aRules, TClock::time_point aStart)
 {
     const bool live = aOptions.FProgress || (!aOptions.FQuiet && ::isatty(STDERR_FILENO) == 1);
     // A share of the drive means something only when PATH is a whole drive; it follows every file
@@ -124,6 +124,7 @@ std::shared_ptr<TScanner> ScanStart(const std::string& aPath, const std::string&
     std::shared_ptr<TScanner> scanner = TScanner::Create();
     if (aOptions.FDiskUsage)
         scanner->MeasureDiskUsage();
+    scanner->SetRules(aRules);
     scanner->Scan(aPath, aOptions.FMinSize, aOptions.FLargest.value_or(TScanner::kLargestFiles));
     if (live)
         WaitShowingProgress(*scanner, aStart, drive);
@@ -148,9 +149,12 @@ int ReportScan(const TScanner& aScanner, const std::shared_ptr<TScanner>& aShare
     TScanHistory history;
     std::shared_ptr<const TSavedScan> saved;
     if (aOptions.FCompare) {
-        saved = LatestSaved(history, aScanner.StartKey(), aOptions.FMinSize, aOptions.FQuiet);
+        saved =
+            LatestSaved(history, aScanner.StartKey(), aOptions.FMinSize, aScanner.RulesFingerprint(), aOptions.FQuiet);
         if (!saved && !aOptions.FQuiet)
-            std::fprintf(stderr, "quarvel-scan: no earlier scan of '%s' with this size limit to compare with%s\n",
+            std::fprintf(stderr,
+                         "quarvel-scan: no earlier scan of '%s' with this size limit and these scan rules to compare "
+                         "with%s\n",
                          Printable(aPath).c_str(), aOptions.FNoSave ? "" : "; this one is saved for the next time");
     }
     if (saved) {
@@ -206,11 +210,16 @@ int main(int argc, char** argv)
         return PrintHistory(TScanHistory(), startKey, path, options.FQuiet);
     if (const std::optional<int> refused = CheckStartFolder(path, options))
         return *refused;
+    const TScanRules rules = ScanRulesOf(options);
+    if (const std::optional<TScanRule> excluding = rules.ExcludingStart(startKey)) {
+        std::fprintf(stderr, "quarvel-scan: %s\n", StartExcludedText(Printable(path), *excluding).c_str());
+        return 1;
+    }
     if (options.FExport)
-        return ExportCommand(path, *options.FExport, options.FMemoryLimit, options.FQuiet);
+        return ExportCommand(path, *options.FExport, options.FMemoryLimit, options.FQuiet, rules);
 
     const TClock::time_point start = TClock::now();
-    const std::shared_ptr<TScanner> scanner = ScanStart(path, startKey, options, start);
+    const std::shared_ptr<TScanner> scanner = ScanStart(path, startKey, options, rules, start);
     if (!scanner)
         return 1;
     const bool query = options.FFind || options.FTypes || options.FAges;

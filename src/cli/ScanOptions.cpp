@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScanOptions.h"
 
+#include "engine/app/AppSettings.h"
 #include "engine/files/FilterValues.h"
+#include "platform/FileUtil.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -30,10 +32,14 @@ constexpr const char* kUsage =
     "                    [--quiet]\n"
     "       quarvel-scan --drives | --sysinfo | --version | --help\n"
     "\n"
+    "Every command that scans PATH (also --export, --find, --types and --ages) takes the scan\n"
+    "rules: [--exclude PATTERN]... [-X FILE] [--exclude-caches] [--exclude-hidden]\n"
+    "[-x | --cross-file-systems] [--rules | --no-rules]\n"
+    "\n"
     "Scans the folder PATH and prints its total size, then its N biggest direct subfolders\n"
     "(default 10), biggest first. Sizes count the files' apparent length. Symbolic links are not\n"
-    "followed and other mounted file systems are not entered; hidden files count. Nothing is\n"
-    "kept unless --save or --compare is given.\n"
+    "followed and other mounted file systems are not entered; hidden files count (the scan rules\n"
+    "below change that). Nothing is kept unless --save or --compare is given.\n"
     "\n"
     "Options:\n"
     "  --min-size BYTES  count only files bigger than BYTES (default 0: empty files do not count)\n"
@@ -126,7 +132,31 @@ constexpr const char* kUsage =
     "                    links and special files empty, --min-size applied. The folders are\n"
     "                    those of the export, under its start; the disk is not read\n"
     "  --history         list the saved scans of PATH, newest first: when (UTC), the size limit\n"
-    "                    and the total; PATH is not scanned (it may be gone)\n"
+    "                    and the total, and the fingerprint of the scan rules it was made with\n"
+    "                    if any; PATH is not scanned (it may be gone)\n"
+    "\n"
+    "Scan rules (what the scan leaves out: it is not counted, not in the totals, the biggest\n"
+    "files, --find, --types or --ages; an export marks it excluded, as ncdu does):\n"
+    "  --exclude PATTERN   leave out every file and folder whose path, or any part of its path\n"
+    "                    after a '/', matches the shell PATTERN, as ncdu's --exclude does: '*'\n"
+    "                    and '?' match '/' too, so 'node_modules' and '*.o' leave out such names\n"
+    "                    anywhere, 'build/tmp' a folder tmp in a folder build, '/srv/cache' that\n"
+    "                    path alone. A folder left out is not entered. May be given many times\n"
+    "  -X, --exclude-from FILE  --exclude for every line of FILE (a CR at the end of a line and\n"
+    "                    empty lines are passed over)\n"
+    "  --exclude-caches  leave out folders that hold a file CACHEDIR.TAG starting with the\n"
+    "                    signature of the Cache Directory Tagging specification\n"
+    "  --exclude-hidden  leave out files and folders whose names start with '.'\n"
+    "  -x, --one-file-system  stay on the file system of PATH: other mounts are not entered\n"
+    "                    (the default)\n"
+    "  --cross-file-systems  enter other file systems mounted below PATH; the kernel's pseudo\n"
+    "                    file systems (proc, sysfs, ...) are never entered. The last of -x and\n"
+    "                    this option wins\n"
+    "  --rules           apply the program's saved scan rules too (those turned on)\n"
+    "  --no-rules        apply only the rules given here (the default, so that a script gives\n"
+    "                    the same result whatever the program's settings)\n"
+    "A scan is compared (--compare) only with saved scans made with the same rules. A PATH that\n"
+    "the rules leave out itself is refused.\n"
     "  --drives          print the drives that this computer has, as the program lists them\n"
     "  --sysinfo         print the system information that the program shows\n"
     "  --                end of options (for a PATH that begins with a dash)\n"
@@ -184,13 +214,53 @@ constexpr std::pair<std::string_view, bool TOptions::*> kSwitches[] = {
     {"--categories", &TOptions::FCategories},
     {"--ages", &TOptions::FAges},
     {"--disk-usage", &TOptions::FDiskUsage},
+    {"--exclude-caches", &TOptions::FExcludeCaches},
+    {"--exclude-hidden", &TOptions::FExcludeHidden},
 };
+
+// The scan-rule switches of which the last given wins; false for another name.
+bool TakeRuleSwitch(std::string_view aName, TOptions& aOptions)
+{
+    if (aName == "-x" || aName == "--one-file-system")
+        aOptions.FCrossFileSystems = false;
+    else if (aName == "--cross-file-systems" || aName == "--cross-file-system")
+        aOptions.FCrossFileSystems = true;
+    else if (aName == "--rules" || aName == "--no-rules")
+        aOptions.FSavedRules = aName == "--rules";
+    else
+        return false;
+    aOptions.FRuleOptions = true;
+    return true;
+}
+
+// -X FILE: a pattern a line; the exit status to end with when FILE cannot be read.
+std::optional<int> TakeExcludeFile(std::string_view aFile, TOptions& aOptions)
+{
+    constexpr std::size_t kMaxBytes = 16u << 20;
+    std::string text;
+    if (const TFileError error = ReadSmallFile(std::string(aFile), text, kMaxBytes))
+        return UsageError("--exclude-from: cannot read " + error.Text());
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            aOptions.FExcludes.push_back(std::move(line));
+        from = end + 1;
+    }
+    return std::nullopt;
+}
 
 bool TakesValue(std::string_view aName)
 {
     return aName == "--min-size" || aName == "--top" || aName == "--largest" || aName == "--export" ||
         aName == "--import" || aName == "--find" || aName == "--larger-than" || aName == "--older-than" ||
-        aName == "--newer-than" || aName == "--type" || aName == "--memory-limit";
+        aName == "--newer-than" || aName == "--type" || aName == "--memory-limit" || aName == "--exclude" ||
+        aName == "-X" || aName == "--exclude-from";
 }
 
 // A filter of --find given with its value: the exit status to end with when it is no such value.
@@ -222,7 +292,12 @@ std::optional<int> TakeValue(std::string_view aName, std::string_view aValue, TO
     aOptions.FTopGiven = aOptions.FTopGiven || aName == "--top";
     if (aName == "--larger-than" || aName == "--older-than" || aName == "--newer-than" || aName == "--type")
         return TakeFilter(aName, aValue, aOptions);
-    if (aName == "--find") {
+    if (aName == "--exclude" || aName == "-X" || aName == "--exclude-from") {
+        aOptions.FRuleOptions = true;
+        if (aName != "--exclude")
+            return TakeExcludeFile(aValue, aOptions);
+        aOptions.FExcludes.emplace_back(aValue);
+    } else if (aName == "--find") {
         aOptions.FFind = TNameQuery{.Pattern = std::string(aValue)};
     } else if (aName == "--min-size") {
         if (!ParseNumber(aValue, aOptions.FMinSize))
@@ -292,6 +367,10 @@ std::optional<int> CheckFileQuery(TOptions& aOptions)
 // Whether the options given go together, once all are read; the last word on --null and --list.
 std::optional<int> CheckCombination(TOptions& aOptions)
 {
+    if (aOptions.FRuleOptions && (aOptions.FImport || aOptions.FHistory || aOptions.FDrives || aOptions.FSysInfo))
+        return UsageError("the scan rules (--exclude, -X, --exclude-caches, --exclude-hidden, -x, "
+                          "--cross-file-systems, --rules, --no-rules) go with a scan of PATH, not with --import, "
+                          "--history, --drives or --sysinfo");
     if (const std::optional<int> refused = CheckFileQuery(aOptions))
         return refused;
     if (aOptions.FFind || aOptions.FTypes || aOptions.FAges) {
@@ -348,6 +427,22 @@ std::optional<int> CheckCombination(TOptions& aOptions)
 
 } // namespace
 
+TScanRules ScanRulesOf(const TOptions& aOptions)
+{
+    TScanRules rules;
+    for (const std::string& pattern : aOptions.FExcludes)
+        rules.Add({TScanRuleKind::rkPattern, pattern, true});
+    if (aOptions.FExcludeCaches)
+        rules.Add({TScanRuleKind::rkCacheTag, {}, true});
+    if (aOptions.FExcludeHidden)
+        rules.Add({TScanRuleKind::rkHidden, {}, true});
+    if (aOptions.FCrossFileSystems)
+        rules.Add({TScanRuleKind::rkOtherMounts, {}, true});
+    if (aOptions.FSavedRules)
+        rules.Append(TAppSettings::LoadScanRules(TAppSettings::SettingsFileName()));
+    return rules;
+}
+
 int UsageError(const std::string& aMessage)
 {
     std::fprintf(stderr, "quarvel-scan: %s\n", aMessage.c_str());
@@ -386,11 +481,14 @@ std::optional<int> ParseArguments(int aArgc, char** aArgv, TOptions& aOptions)
         }
         if (value)
             return UsageError("option '" + std::string(name) + "' takes no value");
+        if (TakeRuleSwitch(name, aOptions))
+            continue;
         const auto* known = std::find_if(std::begin(kSwitches), std::end(kSwitches),
                                          [name](const auto& aSwitch) { return aSwitch.first == name; });
         if (known == std::end(kSwitches))
             return UsageError("unknown option '" + std::string(arg) + "'");
         aOptions.*(known->second) = true;
+        aOptions.FRuleOptions = aOptions.FRuleOptions || name == "--exclude-caches" || name == "--exclude-hidden";
     }
     if (aOptions.FHelp) {
         std::fputs(kUsage, stdout);

@@ -4,6 +4,7 @@
 
 #include "engine/files/FileFilter.h"
 #include "engine/files/NameMatcher.h"
+#include "engine/scan/ScanRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,18 @@ struct TOptions {
     std::optional<std::uint64_t> FMemoryLimit; // --memory-limit, for --export
     std::optional<std::string> FImport;
     std::optional<std::string> FPath;
+    // What the scan leaves out: --exclude, -X, --exclude-caches, --exclude-hidden and
+    // --cross-file-systems; with --rules the program's saved rules are added (ScanRulesOf).
+    std::vector<std::string> FExcludes;
+    bool FExcludeCaches = false;
+    bool FExcludeHidden = false;
+    bool FCrossFileSystems = false;
+    bool FSavedRules = false;
+    bool FRuleOptions = false; // one of those options was given
 };
+
+// The scan rules the options ask for, the program's saved ones included with --rules.
+TScanRules ScanRulesOf(const TOptions& aOptions);
 
 // Says what is wrong with the arguments on stderr; returns 2, the exit status for bad arguments.
 int UsageError(const std::string& aMessage);

@@ -297,21 +297,27 @@ int PrintHistory(const TScanHistory& aHistory, const std::string& aKey, const st
     for (std::size_t i = 0; i < scans.size(); ++i) {
         std::string limit = limits[i];
         limit.resize(std::max(limitWidth, limit.size()), ' ');
-        std::fprintf(stdout, "%s  %s  %s%s\n", UtcText(scans[i].Time).c_str(), limit.c_str(),
-                     PadLeft(totals[i], totalWidth).c_str(), scans[i].FutureDated ? "  (dated in the future)" : "");
+        char rules[40] = "";
+        if (scans[i].Rules != 0)
+            std::snprintf(rules, sizeof rules, "  rules %016llx", static_cast<unsigned long long>(scans[i].Rules));
+        std::fprintf(stdout, "%s  %s  %s%s%s\n", UtcText(scans[i].Time).c_str(), limit.c_str(),
+                     PadLeft(totals[i], totalWidth).c_str(), rules,
+                     scans[i].FutureDated ? "  (dated in the future)" : "");
     }
     return 0;
 }
 
-// The newest saved scan of aKey with aSizeLimit, not dated in the future, that can be read; a
+// The newest saved scan of aKey with aSizeLimit and the scan rules of fingerprint aRules, not dated in the future, that can be read; a
 // damaged one is passed over (with a note) for the one before it.
 std::shared_ptr<const TSavedScan> LatestSaved(const TScanHistory& aHistory, const std::string& aKey,
-                                              std::int64_t aSizeLimit, bool aQuiet)
+                                              std::int64_t aSizeLimit, std::uint64_t aRules, bool aQuiet)
 {
     std::vector<THistorySkipped> skipped;
     std::shared_ptr<const TSavedScan> found;
     for (const TSavedScanInfo& info : aHistory.List(aKey, &skipped)) {
-        if (info.SizeLimit != aSizeLimit || info.FutureDated) // never later than a scan made now
+        // Another size limit or other rules count other files; one dated ahead is never later than
+        // a scan made now.
+        if (info.SizeLimit != aSizeLimit || info.Rules != aRules || info.FutureDated)
             continue;
         std::string error;
         found = aHistory.Load(info, error);

@@ -50,10 +50,10 @@ void PrintStats(const TScanner& aScanner, double aSeconds);
 
 int PrintHistory(const TScanHistory& aHistory, const std::string& aKey, const std::string& aShownPath, bool aQuiet);
 
-// The newest saved scan of aKey with aSizeLimit, not dated in the future, that can be read; a
+// The newest saved scan of aKey with aSizeLimit and the scan rules of fingerprint aRules, not dated in the future, that can be read; a
 // damaged one is passed over (with a note) for the one before it.
 std::shared_ptr<const TSavedScan> LatestSaved(const TScanHistory& aHistory, const std::string& aKey,
-                                              std::int64_t aSizeLimit, bool aQuiet);
+                                              std::int64_t aSizeLimit, std::uint64_t aRules, bool aQuiet);
 
 // The change of the total, then the aTop biggest changes among the direct subfolders (by size of
 // the change), biggest growth first.

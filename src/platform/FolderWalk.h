@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/WalkEntries.h"
+#include "platform/WalkRules.h"
 
 // What became of a folder the walk met.
 enum class TFolderState : std::uint8_t {
@@ -20,6 +21,7 @@ enum class TFolderState : std::uint8_t {
     fsNotOpened,  // it could not be opened (no permission, an I/O error): nothing in it is known
     fsOtherMount, // another mounted file system (or another mount of this one): not entered
     fsGone,       // gone, or no folder any more, when the walk came to open it
+    fsExcluded,   // left out by the walk's rules (TWalkOptions::Rules): not entered, nothing counted
 };
 
 // One folder that the walk met.
@@ -37,6 +39,7 @@ struct TWalkFolderFacts {
     std::int64_t Allocated = 0;
     TFolderState State = TFolderState::fsListed;
     bool ReadError = false; // listed, but some of it could not be read (set from FUnreadableFolders)
+    bool LeftOut = false;   // some entry directly in it (not a folder) was left out by the rules
 };
 
 // A folder below the start that the walk could not read, wholly or in part.
@@ -184,12 +187,17 @@ struct TWalkOptions {
     TWalkHook Hook{};
     // When given, receives what the walk finds as it goes; it must outlive the walk.
     TWalkProgress* Progress = nullptr;
+    // What the walk leaves out below the start (the start itself is always walked): a folder left
+    // out is kept with the state fsExcluded and is not entered, any other entry is kept as
+    // ekExcluded (with its name alone, when entries are kept); neither counts.
+    TWalkRules Rules{};
 };
 
 // Walks the tree below aPath. A file (any entry that is not a folder; links and special files have
 // size 0) counts if its size is greater than aOptions.FileSizeLimit. Symbolic links are never
 // followed (except a start path that ends in a separator, which the system resolves through a link)
-// and folders on another mounted file system are never entered, whenever that mount was made.
+// and folders on another mounted file system are never entered, whenever that mount was made
+// (unless aOptions.Rules.OtherMounts lets them be).
 // Folders that vanish or cannot be read contribute nothing and are counted in FUnreadable.
 // aStopped is polled for every entry; once it is set the walk returns soon with a partial result.
 TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aStopped,
@@ -202,6 +210,10 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
 // (a folder on the way may not be searched, an I/O error), so whether it exists is not known.
 enum class TStartKind { skFolder, skLink, skMissing, skNotFolder, skUnreadable, skNoSearch, skUnexamined };
 TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason);
+
+// Whether the folder aFolder holds a regular file CACHEDIR.TAG that starts with the signature of a
+// cache folder (WalkRules.h); false when it does not or cannot be read.
+bool FolderHoldsCacheDirTag(const std::string& aFolder);
 
 // The folder key of aPath, resolved as the system resolves the path: absolute (a relative path is
 // taken from the current folder), without empty or "." components, no trailing separator; "/" for

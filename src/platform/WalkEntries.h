@@ -25,6 +25,7 @@ enum class TEntryKind : std::uint8_t {
     ekLink,       // a symbolic link (never followed)
     ekOther,      // a device, a pipe, a socket
     ekUnexamined, // listed, but its facts could not be read (it counts nothing)
+    ekExcluded,   // left out by the walk's rules: its name alone is known (it counts nothing)
 };
 
 // What a walk knows of one entry. Sizes and times are as the system gives them for the entry

@@ -35,14 +35,14 @@ std::vector<TWalkFolder> TakeWalkFolders(TNodes& aNodes, TParentOf aParentOf)
 }
 
 // The own facts of the folders of a finished walk, in the order of aNodes; a node has FOwnSize,
-// FOwnAllocated and FState.
+// FOwnAllocated, FState and FLeftOut.
 template <typename TNodes>
 std::vector<TWalkFolderFacts> TakeWalkFolderFacts(const TNodes& aNodes)
 {
     std::vector<TWalkFolderFacts> facts;
     facts.reserve(aNodes.size());
     for (const auto& node : aNodes)
-        facts.push_back({node.FOwnSize, node.FOwnAllocated, node.FState, false});
+        facts.push_back({node.FOwnSize, node.FOwnAllocated, node.FState, false, node.FLeftOut});
     return facts;
 }
 

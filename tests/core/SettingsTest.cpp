@@ -394,3 +394,39 @@ TEST_F(SettingsTest, ResultsSwitchesRoundTripOffByDefault)
     EXPECT_TRUE(FSettings.ResetToDefaults());
     EXPECT_FALSE(FSettings.FileCounts());
 }
+
+TEST_F(SettingsTest, ScanRulesRoundTripAndLoadOnTheirOwn)
+{
+    WriteFile(SettingsFile(), "[Preferences]\nLanguage=ru\n");
+    ASSERT_TRUE(FSettings.LoadSettings());
+    EXPECT_TRUE(FSettings.ScanRules().Rules().empty());
+    FSettings.SaveSettings();
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string(kBom) + "[Preferences]\r\nLanguage=ru\r\n\r\n"); // none: no section
+
+    const TScanRules rules({{TScanRuleKind::rkPattern, "node_modules", true},
+                            {TScanRuleKind::rkPattern, "50% off ", false},
+                            {TScanRuleKind::rkCacheTag, {}, true},
+                            {TScanRuleKind::rkOtherMounts, {}, false}});
+    FSettings.SetScanRules(rules);
+    FSettings.SaveSettings();
+    FSettings.SetScanRules({});
+    ASSERT_TRUE(FSettings.LoadSettings());
+    EXPECT_EQ(FSettings.ScanRules(), rules);
+    EXPECT_EQ(TAppSettings::LoadScanRules(SettingsFile()), rules);
+    EXPECT_EQ(FSettings.CurrentLanguage(), "ru");
+
+    // Fewer rules than before: the count says which lines are rules.
+    FSettings.SetScanRules(TScanRules({{TScanRuleKind::rkHidden, {}, true}}));
+    FSettings.SaveSettings();
+    EXPECT_EQ(TAppSettings::LoadScanRules(SettingsFile()), TScanRules({{TScanRuleKind::rkHidden, {}, true}}));
+    FSettings.SetScanRules({});
+    FSettings.SaveSettings();
+    EXPECT_TRUE(TAppSettings::LoadScanRules(SettingsFile()).Rules().empty());
+    EXPECT_TRUE(FSettings.ResetToDefaults());
+    EXPECT_TRUE(FSettings.ScanRules().Rules().empty());
+
+    // A damaged count reads what is there; a missing file gives none.
+    WriteFile(SettingsFile(), "[ScanRules]\nCount=99999999999999999999\nRule1=hidden:1\nRule2=junk\n");
+    EXPECT_EQ(TAppSettings::LoadScanRules(SettingsFile()), TScanRules({{TScanRuleKind::rkHidden, {}, true}}));
+    EXPECT_TRUE(TAppSettings::LoadScanRules(FDir / "missing").Rules().empty());
+}

@@ -284,3 +284,53 @@ TEST(ExportIndex, ReadBackGivesTheSameRecord)
     EXPECT_EQ(bounded->Index, nullptr);
     EXPECT_EQ(bounded->Folders.FolderSize(temp.Path()), scan->Folders.FolderSize(temp.Path()));
 }
+
+// What a scan's rules left out is written as ncdu writes what its --exclude and --exclude-caches
+// leave out, and read back into the same marks: folders not entered, files that count nothing.
+TEST(ExportIndex, WhatTheRulesLeftOutReadsBackLeftOut)
+{
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "src/a.c", 100);
+    MakeFile(temp.Fd(), "src/a.o", 200);
+    MakeFile(temp.Fd(), "web/node_modules/x/y", 300);
+    MakeFile(temp.Fd(), "cache/blob", 400);
+    WriteFile(temp / "cache/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55");
+    MakeFile(temp.Fd(), ".hidden/z", 500);
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->SetRules(TScanRules({{TScanRuleKind::rkPattern, "*.o", true},
+                                  {TScanRuleKind::rkPattern, "node_modules", true},
+                                  {TScanRuleKind::rkCacheTag, {}, true},
+                                  {TScanRuleKind::rkHidden, {}, true}}));
+    scanner->Scan(temp.Path(), 0);
+    ASSERT_TRUE(scanner->Wait());
+    TExportCounts counts;
+    const std::string text =
+        Written([&](TNcduWriter& aWriter) { return ExportIndex(*scanner->Files(), aWriter, counts); });
+    EXPECT_EQ(counts.Excluded, 4u);
+    EXPECT_NE(text.find(R"({"name":"a.o","excluded":"pattern"})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"([{"name":"cache","excluded":"pattern"}])"), std::string::npos) << text;
+
+    std::size_t at = 0;
+    const TReadBytes read = [&](char* aBuffer, std::size_t aSize, std::string&) {
+        const std::size_t taken = std::min(aSize, text.size() - at);
+        std::copy_n(text.data() + at, taken, aBuffer);
+        at += taken;
+        return static_cast<std::ptrdiff_t>(taken);
+    };
+    std::string error;
+    const std::optional<TImportedScan> scan = ReadNcduExport(read, 0, error);
+    ASSERT_TRUE(scan && scan->Index) << error;
+    EXPECT_EQ(scan->Folders.FolderSize(temp.Path()), 100);
+    EXPECT_EQ(scan->Excluded, 4u);
+    const TFileIndex& back = *scan->Index;
+    for (const char* folder : {"web/node_modules", "cache", ".hidden"})
+        EXPECT_EQ(back.State(*back.FindFolder(temp / folder)), TFolderState::fsExcluded) << folder;
+    const std::size_t src = *back.FindFolder(temp / "src");
+    EXPECT_TRUE(back.LeavesOut(src));
+    std::map<std::string, TEntryKind> kinds;
+    back.Entries().VisitFolder(src, [&](TEntryPlace aPlace) {
+        const TWalkEntry entry = back.Entries().Entry(aPlace);
+        kinds[std::string(entry.Name)] = entry.Kind;
+    });
+    EXPECT_EQ(kinds, (std::map<std::string, TEntryKind>{{"a.c", TEntryKind::ekFile}, {"a.o", TEntryKind::ekExcluded}}));
+}

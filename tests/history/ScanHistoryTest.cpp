@@ -317,6 +317,50 @@ TEST_F(ScanHistoryStore, RetentionKeepsTheLastTenAndOnePerMonthForAYear)
     EXPECT_GE(kept.size(), 10u + 11u); // eleven earlier months of the year each keep one
 }
 
+// A scan is compared only with scans made with the same rules; files of scans without rules are
+// those written before there were rules, byte for byte.
+TEST_F(ScanHistoryStore, ScansAreKeptAndFoundByTheirRules)
+{
+    TScanHistory history(FFolder, TScanHistory::kMaxBytes, [] { return kT0 + 100 * kDay; });
+    const std::uint64_t rulesA = 0x1234567890abcdefULL;
+    const std::uint64_t rulesB = 7;
+    std::string error;
+    for (int i = 0; i < 12; ++i)
+        for (const std::uint64_t rules : {TScanRules::kNoRules, rulesA, rulesB}) {
+            TSavedScanInfo info;
+            info.Path = "/data";
+            info.Time = kT0 + i * kDay + static_cast<std::int64_t>(rules % 1000);
+            info.Rules = rules;
+            ASSERT_TRUE(history.Save(info, SyntheticTree("/data", 20), error)) << error;
+        }
+    for (const std::uint64_t rules : {TScanRules::kNoRules, rulesA, rulesB}) {
+        const std::optional<TSavedScanInfo> latest = history.Latest("/data", 0, nullptr, rules);
+        ASSERT_TRUE(latest) << rules;
+        EXPECT_EQ(latest->Rules, rules);
+        EXPECT_EQ(latest->Time, kT0 + 11 * kDay + static_cast<std::int64_t>(rules % 1000));
+        // Retention keeps the last ten of each set of rules (all of them lie in a few months).
+        const std::vector<TSavedScanInfo> all = history.List("/data");
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [rules](const TSavedScanInfo& aInfo) { return aInfo.Rules == rules; }),
+                  10);
+    }
+    EXPECT_FALSE(history.Latest("/data", 0, nullptr, 99));
+
+    // A file written before there were rules reads as a scan without rules, and one without rules
+    // is written as such a file.
+    for (const char* name : {"scan1", "scan2"}) {
+        const std::string old = ReadFile(std::string(QUARVEL_SOURCE_DIR) + "/fuzz/corpus/history_file/" + name);
+        TSavedScan scan;
+        ASSERT_TRUE(historyformat::Decode(old, scan, error)) << error;
+        EXPECT_EQ(scan.Info.Rules, TScanRules::kNoRules);
+        EXPECT_EQ(historyformat::Encode(scan.Info, scan.Folders), old);
+        scan.Info.Rules = rulesA;
+        TSavedScan again;
+        ASSERT_TRUE(historyformat::Decode(historyformat::Encode(scan.Info, scan.Folders), again, error)) << error;
+        EXPECT_EQ(again.Info.Rules, rulesA);
+    }
+}
+
 TEST_F(ScanHistoryStore, TheSizeCapDropsTheOldestScansFirst)
 {
     TScanHistory probe(FHome / "probe");

@@ -16,9 +16,11 @@ TEST(WalkShared, TakeWalkFoldersKeepsTheOrderAndMovesTheNamesOut)
         std::int64_t FOwnSize = 4096;
         std::int64_t FOwnAllocated = 8192;
         TFolderState FState = TFolderState::fsListed;
+        bool FLeftOut = false;
     };
     std::deque<TNode> nodes{{-1, "", 5, true}, {0, "sub", 0, false}, {1, "deeper", 7, true}};
     nodes[1].FState = TFolderState::fsOtherMount;
+    nodes[2].FLeftOut = true;
     const std::vector<TWalkFolder> folders = TakeWalkFolders(nodes, [](const TNode& aNode) {
         return aNode.FParent < 0 ? TWalkFolder::kNoParent : static_cast<std::size_t>(aNode.FParent);
     });
@@ -33,6 +35,8 @@ TEST(WalkShared, TakeWalkFoldersKeepsTheOrderAndMovesTheNamesOut)
     ASSERT_EQ(facts.size(), 3u);
     EXPECT_EQ(facts[1].State, TFolderState::fsOtherMount);
     EXPECT_EQ(facts[2].Allocated, 8192);
+    EXPECT_TRUE(facts[2].LeftOut);
+    EXPECT_FALSE(facts[1].LeftOut);
     EXPECT_TRUE(nodes[2].FName.empty()) << "moved out";
 }
 

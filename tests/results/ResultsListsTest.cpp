@@ -509,19 +509,21 @@ private slots:
         QVERIFY(handedOn[0].Scanner != scanner);
         QCOMPARE(handedOn[0].Scanner->FolderSize(b), fresh->FolderSize(b));
 
-        // The folder's own menu offers its file types and ages, the two switches of the rows (where
-        // a small window has no room for their buttons), and the refresh with its key.
+        // The folder's own menu offers its file types, ages and treemap, the two switches of the
+        // rows (where a small window has no room for their buttons), and the refresh with its key.
         FFrame->SliceContextMenu(-1, QPoint(10, 10));
         const auto actions = FFrame->ItemMenu()->actions();
-        QCOMPARE(actions.size(), 7); // the two views, a separator, the switches, a separator, the refresh
+        QCOMPARE(actions.size(), 8); // the three views, a separator, the switches, a separator, the refresh
         QCOMPARE(actions[0]->text(), QStringLiteral("File types"));
         QCOMPARE(actions[1]->text(), QStringLiteral("File ages"));
-        QCOMPARE(actions[3]->text(), QStringLiteral("File counts"));
-        QVERIFY(actions[3]->isCheckable() && !actions[3]->isChecked());
-        QCOMPARE(actions[4]->text(), QStringLiteral("Size on disk"));
-        QCOMPARE(actions[6]->text(), QStringLiteral("Rescan this folder"));
-        QCOMPARE(actions[6]->shortcut(), QKeySequence(Qt::Key_F5));
-        actions[3]->trigger();
+        QCOMPARE(actions[2]->text(), QStringLiteral("Treemap"));
+        QVERIFY(actions[2]->isCheckable() && !actions[2]->isChecked());
+        QCOMPARE(actions[4]->text(), QStringLiteral("File counts"));
+        QVERIFY(actions[4]->isCheckable() && !actions[4]->isChecked());
+        QCOMPARE(actions[5]->text(), QStringLiteral("Size on disk"));
+        QCOMPARE(actions[7]->text(), QStringLiteral("Rescan this folder"));
+        QCOMPARE(actions[7]->shortcut(), QKeySequence(Qt::Key_F5));
+        actions[4]->trigger();
         QVERIFY(FFrame->btnFileCounts()->isChecked());
         FFrame->SetFileCounts(false);
         FFrame->ItemMenu()->hide();

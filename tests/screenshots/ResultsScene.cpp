@@ -16,6 +16,7 @@
 #include "ui/results/ResultsFrame.h"
 #include "ui/results/ResultsWidgets.h"
 #include "ui/results/SearchBar.h"
+#include "ui/results/TreemapView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -161,9 +162,10 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {
-        "root",   "deep",  "collected", "full",   "slash", "unreadable", "rest", "largest",   "crowded", "compare",
-        "growth", "saved", "changed",   "search", "regex", "types",      "ages", "typefiles", "ondisk"};
+    static const char* const kModes[] = {"root",    "deep",    "collected", "full",    "slash",  "unreadable",
+                                         "rest",    "largest", "crowded",   "compare", "growth", "saved",
+                                         "changed", "search",  "regex",     "types",   "ages",   "typefiles",
+                                         "ondisk",  "treemap", "rules"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -194,6 +196,14 @@ int Run(const TShotArgs& aArgs)
         MakeCrowdedTree(root + QStringLiteral("/Crowded"));
     if (mode == "ondisk")
         MakeWrittenFiles(root);
+    if (mode == "rules") {
+        // A project with its dependencies and object files, which the rules leave out.
+        const QString project = root + QStringLiteral("/Projects/quarvel");
+        MakeFile(project + "/node_modules/react/index.js", 300 * 1024 * 1024);
+        MakeFile(project + "/src/main.cpp", 2 * 1024 * 1024);
+        for (const char* object : {"main.o", "scan.o", "walk.o"})
+            MakeFile(project + "/" + object, 40 * 1024 * 1024);
+    }
 
     const bool slash = mode == "slash";
     const std::string scanned = slash ? std::string("/") : root.toStdString();
@@ -215,6 +225,13 @@ int Run(const TShotArgs& aArgs)
         MakeFile(root + "/Downloads/new-release.iso", 900 * MB);
     }
     std::shared_ptr<TScanner> scanner = TScanner::Create();
+    if (mode == "rules") {
+        TScanRules rules;
+        for (const char* pattern : {"node_modules", "*.o"})
+            rules.Add({TScanRuleKind::rkPattern, pattern, true});
+        rules.Add({TScanRuleKind::rkCacheTag, {}, true});
+        scanner->SetRules(rules);
+    }
     if (mode == "saved") {
         // A server's tree saved twice, nine days apart, both opened here: the later one is shown,
         // compared with the earlier, and the tree is not on this machine.
@@ -309,6 +326,14 @@ int Run(const TShotArgs& aArgs)
         frame->SetByGrowth(true);
     } else if (mode == "crowded") {
         frame->ShowFolder(root.toStdString() + "/Crowded");
+    } else if (mode == "rules") {
+        frame->ShowFolder(root.toStdString() + "/Projects/quarvel");
+    } else if (mode == "treemap") {
+        // The treemap in the pie's place, the second folder collected (hatched).
+        frame->SetTreemap(true);
+        DropRow(frame, 1);
+        for (int i = 0; i < 100 && frame->Treemap()->Busy(); ++i)
+            Wait(20);
     } else if (mode == "ondisk") {
         frame->SetSizeOnDisk(true);
         frame->SetFileCounts(true);
@@ -338,7 +363,7 @@ int Run(const TShotArgs& aArgs)
 const TScene kResultsScene{
     "results",
     "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex|"
-    "types|ages|typefiles|ondisk "
+    "types|ages|typefiles|ondisk|treemap|rules "
     "[de|es|fr|ru] "
     "[WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
@@ -354,7 +379,9 @@ const TScene kResultsScene{
     "    typed into the search field; regex: the files that a regular expression names; types and\n"
     "    ages: the views of the root's file types and ages; typefiles: the files of the biggest type;\n"
     "    ondisk: as compare, with mail and documents written to the drive, weighed by space on the\n"
-    "    drive, and the file counts on the folder rows.\n"
+    "    drive, and the file counts on the folder rows; treemap: the root as a treemap with its\n"
+    "    second folder collected; rules: a project scanned with three rules (node_modules, *.o,\n"
+    "    cache tags), what they left out greyed at the end of its rows.\n"
     "    WxH sizes the window (below its usual "
     "least size), max maximises it.",
     Run};

@@ -21,8 +21,8 @@
 
 namespace {
 
-const TScene* const kScenes[] = {&kWindowScene,  &kDrivesScene, &kFoldersScene,
-                                 &kResultsScene, &kDeleteScene, &kViewsScene};
+const TScene* const kScenes[] = {&kWindowScene, &kDrivesScene, &kFoldersScene, &kResultsScene,
+                                 &kDeleteScene, &kViewsScene,  &kTreemapScene, &kRulesScene};
 
 void PrintUsage()
 {

@@ -35,6 +35,8 @@ extern const TScene kFoldersScene;
 extern const TScene kResultsScene;
 extern const TScene kDeleteScene;
 extern const TScene kViewsScene;
+extern const TScene kTreemapScene;
+extern const TScene kRulesScene;
 
 // Says that aOption is not one of the scene's and returns 2 (the tool then prints its usage).
 int WrongOption(const std::string& aOption);

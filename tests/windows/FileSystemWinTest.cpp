@@ -26,6 +26,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -645,4 +646,68 @@ TEST(WinFileUtil, ErrorsCarryErrnoNumbersAndTheSystemText)
     // A read-only target is not silently made writable.
     WriteBytes(tree / "ro.ini", 3, FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(WriteFileAtomic(tree / "ro.ini", "new").Code, EACCES);
+}
+
+namespace {
+
+// Leaves out the names it is given, and a folder "tmp" in a folder "build" (by path).
+class TNamesAndBuildTmp final : public IWalkNameRule {
+public:
+    explicit TNamesAndBuildTmp(std::set<std::string> aNames) : FNames(std::move(aNames)) {}
+    bool NeedsPath() const override { return true; }
+    bool Excludes(std::string_view aFolderPath, std::string_view aName) const override
+    {
+        FPaths.insert(std::string(aFolderPath));
+        return FNames.count(std::string(aName)) > 0 || (aName == "tmp" && aFolderPath.ends_with("/build"));
+    }
+    mutable std::set<std::string> FPaths; // the folder paths asked with (one thread in the test)
+
+private:
+    std::set<std::string> FNames;
+};
+
+} // namespace
+
+TEST(WinFolderWalk, RulesLeaveOutNamesPathsHiddenEntriesAndTaggedCaches)
+{
+    TTestTree tree("walk-rules");
+    for (const char* folder : {"keep", "node_modules", "build", "build\\tmp", ".hidden", "cache", "badcache"})
+        MakeFolder(tree / folder);
+    WriteBytes(tree / "keep\\a.bin", 100);
+    WriteBytes(tree / "keep\\b.o", 200);
+    WriteBytes(tree / "node_modules\\x.js", 300);
+    WriteBytes(tree / "build\\tmp\\t.bin", 400);
+    WriteBytes(tree / "build\\out.bin", 5);
+    WriteBytes(tree / ".hidden\\h.bin", 600);
+    WriteBytes(tree / ".dot", 7);
+    WriteBytes(tree / "cache\\blob", 800);
+    PutFile(tree / "cache\\CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55");
+    WriteBytes(tree / "badcache\\blob", 9);
+    PutFile(tree / "badcache\\CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc5X");
+
+    const auto names = std::make_shared<TNamesAndBuildTmp>(std::set<std::string>{"node_modules", "b.o"});
+    TWalkRules rules{.Names = names, .StartPath = "T:/walk-rules", .Hidden = true, .CacheTags = true};
+    const std::atomic<bool> stopped{false};
+    const TFolderWalk walk = WalkFolderTree(tree.Root(), stopped, {.Threads = 1, .KeepEntries = true, .Rules = rules});
+    ASSERT_EQ(walk.FStart, TWalkStart::wsFolder);
+    EXPECT_EQ(TotalsOf(walk),
+              (std::map<std::string, std::int64_t>{
+                  {"", 100 + 5 + 9 + 43}, {"keep", 100}, {"build", 5}, {"badcache", 9 + 43}}));
+    std::map<std::string, TFolderState> states;
+    for (std::size_t i = 1; i < walk.FFolders.size(); ++i)
+        states[walk.FFolders[i].FName] = walk.FFolderFacts[i].State;
+    for (const char* gone : {"node_modules", "tmp", ".hidden", "cache"})
+        EXPECT_EQ(states[gone], TFolderState::fsExcluded) << gone;
+    EXPECT_EQ(states["badcache"], TFolderState::fsListed);
+    std::set<std::string> excluded;
+    for (std::size_t folder = 0; folder < walk.FFolders.size(); ++folder)
+        walk.FEntries.VisitFolder(folder, [&](TEntryPlace aPlace) {
+            const TWalkEntry entry = walk.FEntries.Entry(aPlace);
+            if (entry.Kind == TEntryKind::ekExcluded)
+                excluded.insert(std::string(entry.Name));
+        });
+    EXPECT_EQ(excluded, (std::set<std::string>{".dot", "b.o"}));
+    EXPECT_TRUE(names->FPaths.count("T:/walk-rules/build")) << *names->FPaths.begin();
+    EXPECT_TRUE(FolderHoldsCacheDirTag(tree / "cache"));
+    EXPECT_FALSE(FolderHoldsCacheDirTag(tree / "badcache"));
 }

@@ -11,13 +11,16 @@
 #include "platform/PathUtil.h"
 #include "platform/UserLocale.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,37 @@ constexpr const char* kLanguageKey = "Language";
 constexpr const char* kKeepHistoryKey = "KeepHistory";
 constexpr const char* kSizeOnDiskKey = "SizeOnDisk";
 constexpr const char* kFileCountsKey = "FileCounts";
+constexpr const char* kTreemapKey = "Treemap";
+
+constexpr const char* kScanRulesSection = "ScanRules";
+constexpr const char* kScanRulesCountKey = "Count";
+// More rules than anyone writes by hand: a damaged count reads no further than this.
+constexpr std::size_t kMaxScanRules = 10000;
+
+TScanRules ReadScanRules(const TIniFile& aIni)
+{
+    std::size_t count = 0;
+    if (const std::optional<std::string> text = aIni.ReadString(kScanRulesSection, kScanRulesCountKey))
+        count = static_cast<std::size_t>(
+            std::min<unsigned long long>(std::strtoull(text->c_str(), nullptr, 10), kMaxScanRules));
+    std::vector<std::string> lines;
+    for (std::size_t i = 1; i <= count; ++i)
+        if (std::optional<std::string> line = aIni.ReadString(kScanRulesSection, "Rule" + std::to_string(i)))
+            lines.push_back(std::move(*line));
+    return TScanRules::FromLines(lines);
+}
+
+// Written only once there are rules, or the file has them already (so that removing the last
+// one sticks).
+void WriteScanRules(TIniFile& aIni, const TScanRules& aRules)
+{
+    const std::vector<std::string> lines = aRules.ToLines();
+    if (lines.empty() && !aIni.ReadString(kScanRulesSection, kScanRulesCountKey))
+        return;
+    aIni.WriteString(kScanRulesSection, kScanRulesCountKey, std::to_string(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        aIni.WriteString(kScanRulesSection, "Rule" + std::to_string(i + 1), lines[i]);
+}
 
 // A switch as people write one; only the words for "off" turn it off. No value: aDefault.
 bool SwitchValue(const std::optional<std::string>& aValue, bool aDefault = true)
@@ -119,6 +153,8 @@ bool TAppSettings::ResetToDefaults()
         SetCurrentLanguage(DefaultLanguage());
         FCurrentSettings.FSizeOnDisk = false;
         FCurrentSettings.FFileCounts = false;
+        FCurrentSettings.FTreemap = false;
+        FCurrentSettings.FScanRules = {};
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
         return false;
@@ -153,6 +189,8 @@ bool TAppSettings::LoadFromStream(std::istream& aStream)
         SetKeepHistory(keepHistory);
         FCurrentSettings.FSizeOnDisk = SwitchValue(ini.ReadString(kSection, kSizeOnDiskKey), false);
         FCurrentSettings.FFileCounts = SwitchValue(ini.ReadString(kSection, kFileCountsKey), false);
+        FCurrentSettings.FTreemap = SwitchValue(ini.ReadString(kSection, kTreemapKey), false);
+        FCurrentSettings.FScanRules = ReadScanRules(ini);
     } catch (const std::exception& e) {
         LogFailure("Failed to load settings", e);
         return false;
@@ -171,11 +209,28 @@ bool TAppSettings::SaveToStream(std::string& aContent)
             ini.WriteString(kSection, kKeepHistoryKey, KeepHistory() ? "1" : "0");
         WriteSwitch(ini, kSizeOnDiskKey, FCurrentSettings.FSizeOnDisk);
         WriteSwitch(ini, kFileCountsKey, FCurrentSettings.FFileCounts);
+        WriteSwitch(ini, kTreemapKey, FCurrentSettings.FTreemap);
+        WriteScanRules(ini, FCurrentSettings.FScanRules);
         aContent = ini.Serialize();
         return true;
     } catch (const std::exception& e) {
         LogFailure("Failed to save settings", e);
         return false;
+    }
+}
+
+TScanRules TAppSettings::LoadScanRules(const std::string& aFileName)
+{
+    std::string bytes;
+    if (aFileName.empty() || ReadSmallFile(aFileName, bytes, kSettingsFileLimit))
+        return {};
+    try {
+        TIniFile ini;
+        ini.Parse(bytes);
+        return ReadScanRules(ini);
+    } catch (const std::exception& e) {
+        LogFailure("Failed to load the scan rules", e);
+        return {};
     }
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's preferences in Quarvel.appsettings, an INI file (common/IniFile.h) with the section
-// "Preferences" and the keys "Language", "KeepHistory", "SizeOnDisk" and "FileCounts". Loading
-// pushes the language into the translation controller and the history switch into the program's
-// scan history (common/AppHistory.h), saving pulls them from there; how the results weigh and what
-// their rows show are kept here. Every failure is written to
-// the log and otherwise ignored; no call here throws. User-interface thread only.
+// "Preferences" and the keys "Language", "KeepHistory", "SizeOnDisk", "FileCounts" and "Treemap",
+// and the section "ScanRules". Loading pushes the language into the translation controller and the
+// history switch into the program's scan history (common/AppHistory.h), saving pulls them from
+// there; how the results weigh and show a folder, and the scan rules, are kept here. Every failure
+// is written to the log and otherwise ignored; no call here throws. User-interface thread only.
 #pragma once
+
+#include "engine/scan/ScanRules.h"
 
 #include <istream>
 #include <string>
@@ -39,6 +41,9 @@ public:
     // Whether the results' folder rows show how many files lie below them (off by default).
     bool FileCounts() const { return FCurrentSettings.FFileCounts; }
     void SetFileCounts(bool aOn) { FCurrentSettings.FFileCounts = aOn; }
+    // Whether the results show a folder as a treemap rather than as a pie (off by default).
+    bool Treemap() const { return FCurrentSettings.FTreemap; }
+    void SetTreemap(bool aOn) { FCurrentSettings.FTreemap = aOn; }
 
     // The settings file: GetUserDataPath("Quarvel") + "Quarvel.appsettings"; empty without a data
     // folder.
@@ -69,11 +74,21 @@ public:
     // The file the settings were last loaded from; empty if none was.
     const std::string& LoadedFileName() const { return FCurrentSettings.FLoadedFileName; }
 
+    // The scan rules (engine/scan/ScanRules.h), kept in the section "ScanRules" as "Count" and
+    // "Rule1" ... "RuleN", one rule a key (TScanRules::ToLines); none by default.
+    const TScanRules& ScanRules() const { return FCurrentSettings.FScanRules; }
+    void SetScanRules(TScanRules aRules) { FCurrentSettings.FScanRules = std::move(aRules); }
+    // The scan rules of the settings file aFileName alone, nothing else loaded or changed (for
+    // quarvel-scan --rules); none when it cannot be read.
+    static TScanRules LoadScanRules(const std::string& aFileName);
+
 private:
     struct TSettings {
         std::string FLoadedFileName;
         bool FSizeOnDisk = false;
         bool FFileCounts = false;
+        bool FTreemap = false;
+        TScanRules FScanRules;
     };
     TSettings FCurrentSettings;
 };

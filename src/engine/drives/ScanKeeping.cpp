@@ -40,7 +40,7 @@ TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan) noexcept
         const std::string& key = aScan.StartKey();
         bool there = false;
         for (const TSavedScanInfo& then : aHistory.List(key)) { // newest first
-            if (then.SizeLimit != aScan.FileSizeLimit())
+            if (then.SizeLimit != aScan.FileSizeLimit() || then.Rules != aScan.RulesFingerprint())
                 continue;
             there = there || then.Time == aScan.StartedAt();
             if (then.Time < aScan.StartedAt() && !aKept.Growth)
@@ -56,7 +56,8 @@ TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::i
     return KeepLogged(aScan, [&](TKeptScan& aKept) {
         const std::string& key = aScan.StartKey();
         // Before saving: the latest kept scan is then the one before this.
-        if (const std::optional<TSavedScanInfo> then = aHistory.Latest(key, aScan.FileSizeLimit()))
+        if (const std::optional<TSavedScanInfo> then =
+                aHistory.Latest(key, aScan.FileSizeLimit(), nullptr, aScan.RulesFingerprint()))
             aKept.Growth = TScanGrowth{TFolderChange{aScan.FolderSize(key), then->Total}.Delta(), then->Time};
         if (aKeep && !aHistory.Save(aScan, aTime, aKept.SaveError) && aKept.SaveError.empty())
             aKept.SaveError = "unknown error";

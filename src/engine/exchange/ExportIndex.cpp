@@ -25,7 +25,7 @@ TNcduItem FileItem(const TWalkEntry& aEntry)
 {
     TNcduItem item;
     item.Name = aEntry.Name;
-    if (aEntry.Kind != TEntryKind::ekUnexamined)
+    if (aEntry.Kind != TEntryKind::ekUnexamined && aEntry.Kind != TEntryKind::ekExcluded)
         item.MTime = aEntry.Modified;
     switch (aEntry.Kind) {
     case TEntryKind::ekFile:
@@ -42,6 +42,7 @@ TNcduItem FileItem(const TWalkEntry& aEntry)
         break;
     case TEntryKind::ekOther: item.NotRegular = true; break;
     case TEntryKind::ekUnexamined: item.ReadError = true; break;
+    case TEntryKind::ekExcluded: item.Excluded = kNcduExcludedByPattern; break;
     }
     return item;
 }
@@ -92,9 +93,17 @@ private:
             TNcduItem item;
             item.Name = FIndex.FolderName(aFolder);
             item.Dev = FIndex.OtherMountDevice(aFolder);
-            item.Excluded = "othfs";
+            item.Excluded = kNcduExcludedOtherFs;
             FWriter.EmptyFolder(item);
             ++FCounts.OtherFileSystems;
+            return true;
+        }
+        case TFolderState::fsExcluded: {
+            TNcduItem item;
+            item.Name = FIndex.FolderName(aFolder);
+            item.Excluded = kNcduExcludedByPattern;
+            FWriter.EmptyFolder(item);
+            ++FCounts.Excluded;
             return true;
         }
         case TFolderState::fsNotOpened:
@@ -122,8 +131,9 @@ private:
         FIndex.Entries().VisitFolder(aFolder, [&](TEntryPlace aPlace) {
             if (!going)
                 return;
-            FWriter.File(FileItem(FIndex.Entries().Entry(aPlace)));
-            ++FCounts.Files;
+            const TNcduItem file = FileItem(FIndex.Entries().Entry(aPlace));
+            FWriter.File(file);
+            ++(file.Excluded.empty() ? FCounts.Files : FCounts.Excluded);
             going = Tell();
         });
         return going;

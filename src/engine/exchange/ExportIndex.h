@@ -15,6 +15,7 @@ struct TExportCounts {
     std::uint64_t Files = 0;
     std::uint64_t Unreadable = 0; // folders written with "read_error" (wholly or partly unread)
     std::uint64_t OtherFileSystems = 0;
+    std::uint64_t Excluded = 0; // files and folders the scan's rules left out ("pattern")
 };
 
 // Told the counts so far, now and then while an export is written. Returning false stops it.
@@ -25,7 +26,9 @@ inline constexpr const char* kExportStopped = "stopped";
 
 // Writes the start folder of aIndex and everything below it through aWriter, whose Begin has been
 // called and whose Finish is the caller's. What the walk could not open, or read only in part,
-// carries "read_error"; a folder of another mount is written as excluded "othfs". aProgress is
+// carries "read_error"; a folder of another mount is written as excluded "othfs", and what the
+// scan's rules left out (by pattern, hidden name or cache tag) as excluded "pattern", as ncdu
+// writes what its --exclude and --exclude-caches leave out (a folder as an empty one). aProgress is
 // told the counts now and then (every few thousand entries); when it returns false, writing ends
 // and the result is false (what was written is cut short, for the caller to throw away).
 bool ExportIndex(const TFileIndex& aIndex, TNcduWriter& aWriter, TExportCounts& aCounts,

@@ -261,6 +261,8 @@ TWalkEntry EntryOf(const TItem& aItem)
     TWalkEntry entry{.Name = aItem.Name, .Size = aItem.ASize, .Allocated = aItem.DSize, .Modified = aItem.MTime};
     if (aItem.ReadError)
         entry = {.Name = aItem.Name, .Kind = TEntryKind::ekUnexamined};
+    else if (aItem.Excluded && !aItem.OtherFileSystem)
+        entry = {.Name = aItem.Name, .Kind = TEntryKind::ekExcluded}; // left out by a pattern or a cache tag
     else if (aItem.NotRegular || aItem.Excluded)
         // The format does not tell links from other special files: one with a length is a link.
         entry.Kind = aItem.ASize > 0 && !aItem.Excluded ? TEntryKind::ekLink : TEntryKind::ekOther;
@@ -788,7 +790,7 @@ void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aN
     std::uint32_t indexFolder = 0;
     if (aTree.Index) {
         const TFolderState state = aFolder.OtherFileSystem ? TFolderState::fsOtherMount
-            : aFolder.Excluded                             ? TFolderState::fsNotOpened
+            : aFolder.Excluded                             ? TFolderState::fsExcluded
                                                            : TFolderState::fsListed;
         indexFolder = aTree.Index->AddFolder(aTree.Open.empty() ? TFileIndex::kNoParent : aTree.Open.back().IndexFolder,
                                              aName, state, aFolder.ASize, aFolder.DSize, aFolder.ReadError);

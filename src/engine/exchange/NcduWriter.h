@@ -25,6 +25,11 @@ struct TNcduItem {
     std::optional<std::int64_t> MTime; // last modification, seconds since 1970 (UTC)
 };
 
+// The "excluded" marks the format knows: another file system, and what exclude patterns (or a
+// cache tag) left out; ncdu writes also "kernfs" and "frmlink".
+inline constexpr std::string_view kNcduExcludedOtherFs = "othfs";
+inline constexpr std::string_view kNcduExcludedByPattern = "pattern";
+
 // aName as a JSON string body (without the quotes) the way the other tools escape it: '"' and '\'
 // with a backslash, control characters as \b \f \n \r \t or \u00XX (DEL too), every other byte,
 // bytes that are not UTF-8 included, as it is. Appended to aOut.

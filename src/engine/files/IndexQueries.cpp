@@ -106,6 +106,8 @@ std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder,
         entries.VisitFolder(aListed, [&](TEntryPlace aPlace) {
             const TEntryBlock& block = entries.Block(aPlace.Block);
             const std::uint32_t at = aPlace.At;
+            if (block.Kind(at) == TEntryKind::ekExcluded)
+                return; // left out by the scan's rules: it is no file of the scan
             const std::int64_t weight = weigh(block, aPlace);
             const std::string_view name = block.Name(at);
             const bool regular = block.Kind(at) == TEntryKind::ekFile;

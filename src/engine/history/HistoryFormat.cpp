@@ -145,6 +145,9 @@ std::string EncodeInfo(const TSavedScanInfo& aInfo, const std::vector<std::strin
             out += key;
         }
     }
+    // Written only when there are rules: a scan without them is the same file as before rules.
+    if (aInfo.Rules != 0)
+        PutVarint(out, aInfo.Rules);
     return out;
 }
 
@@ -202,6 +205,7 @@ bool DecodeInfoBody(std::string_view aInfo, std::uint64_t aFileSize, TSavedScanI
         if (aKeysAbove)
             aKeysAbove->emplace_back(key);
     }
+    aOut.Rules = in.Ok() && !in.AtEnd() ? in.Varint() : 0;
     if (!in.Ok() || !in.AtEnd() || aOut.Path.empty() || (aOut.Total && *aOut.Total < 0) || aOut.Bytes < 0)
         return damaged("header");
     return true;

@@ -5,7 +5,8 @@
 //   header CRC-32 (u32, of the 28 bytes before it and the info) | info | body
 //
 // little-endian; the info holds the scan's path, size limit, time and counts (what a list of saved
-// scans shows, readable without the body), the body every folder's name and total in the folder
+// scans shows, readable without the body) and, last and only when it has some, the fingerprint of
+// its scan rules, the body every folder's name and total in the folder
 // tree's own order (each after the folder it lies in), numbers as LEB128 varints. A file whose
 // length, lengths or checksums disagree is rejected, so a torn or damaged file is never taken for
 // a scan. The decoder bounds every count by the bytes that are left, and the keys above the
@@ -35,9 +36,12 @@ struct TSavedScanInfo {
     std::uint64_t Unreadable = 0;      // folders that could not be read
     std::optional<std::int64_t> Total; // the scanned folder's total; nothing when nothing counted
     std::uint64_t FolderCount = 0;     // folders with a total, those above the scanned one included
-    std::string FileName;              // the file in the history folder (the store sets it)
-    std::uint64_t FileSize = 0;        // its length in bytes (the store sets it)
-    bool FutureDated = false;          // dated more than a day ahead of the store's clock (the store sets it)
+    // The fingerprint of the scan rules it was made with (TScanRules::Fingerprint); 0, as in files
+    // written before scans had rules, for none.
+    std::uint64_t Rules = 0;
+    std::string FileName;       // the file in the history folder (the store sets it)
+    std::uint64_t FileSize = 0; // its length in bytes (the store sets it)
+    bool FutureDated = false;   // dated more than a day ahead of the store's clock (the store sets it)
 };
 
 // A saved scan read back: its info and its folder totals.

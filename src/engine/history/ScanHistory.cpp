@@ -334,6 +334,7 @@ bool TScanHistory::Save(const TScanner& aScan, std::int64_t aTime, std::string& 
     TSavedScanInfo info;
     info.Path = aScan.StartKey();
     info.SizeLimit = aScan.FileSizeLimit();
+    info.Rules = aScan.RulesFingerprint();
     info.Time = aTime;
     info.Files = counts.FFiles;
     info.Counted = counts.FCounted;
@@ -430,10 +431,10 @@ std::vector<TSavedScanInfo> TScanHistory::ListAll(std::vector<THistorySkipped>* 
 }
 
 std::optional<TSavedScanInfo> TScanHistory::Latest(std::string_view aPath, std::int64_t aSizeLimit,
-                                                   std::vector<THistorySkipped>* aSkipped) const
+                                                   std::vector<THistorySkipped>* aSkipped, std::uint64_t aRules) const
 {
     for (TSavedScanInfo& info : List(aPath, aSkipped))
-        if (info.SizeLimit == aSizeLimit && !info.FutureDated)
+        if (info.SizeLimit == aSizeLimit && info.Rules == aRules && !info.FutureDated)
             return std::move(info);
     return std::nullopt;
 }
@@ -552,8 +553,8 @@ void TScanHistory::ApplyRetention(std::int64_t aNow, const std::string& aKeep)
         // Newest first within each (path, size limit); the names order equal times.
         std::sort(stored.begin(), stored.end(),
                   [](const TStored& a, const TStored& b) { return NewerFirst(a.Info, b.Info); });
-        std::map<std::pair<std::string_view, std::int64_t>, std::size_t> seen;
-        std::set<std::tuple<std::string_view, std::int64_t, std::int64_t>> months;
+        std::map<std::tuple<std::string_view, std::int64_t, std::uint64_t>, std::size_t> seen;
+        std::set<std::tuple<std::string_view, std::int64_t, std::uint64_t, std::int64_t>> months;
         const std::int64_t yearAgo = aNow - 365 * 86400;
         for (TStored& file : stored) {
             const TSavedScanInfo& info = file.Info;
@@ -565,10 +566,11 @@ void TScanHistory::ApplyRetention(std::int64_t aNow, const std::string& aKeep)
                                   TLogLevel::Warnings);
                 continue;
             }
-            const auto group = std::make_pair(std::string_view(info.Path), info.SizeLimit);
+            const auto group = std::make_tuple(std::string_view(info.Path), info.SizeLimit, info.Rules);
             const std::size_t rank = seen[group]++;
             file.Keep = info.FileName == aKeep || rank < kKeepLatest;
-            if (info.Time > yearAgo && months.emplace(group.first, group.second, MonthOf(info.Time)).second)
+            if (info.Time > yearAgo &&
+                months.emplace(std::get<0>(group), std::get<1>(group), std::get<2>(group), MonthOf(info.Time)).second)
                 file.Keep = true;
         }
         // The size cap: the oldest go first.

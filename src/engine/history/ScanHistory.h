@@ -7,7 +7,7 @@
 // the folder is never followed, read or removed, whatever its name.
 //
 // Retention, applied after every save as of the store's clock: the last kKeepLatest scans of each
-// (path, size limit), and of older ones the newest of each calendar month (UTC) of the last year;
+// (path, size limit, scan rules), and of older ones the newest of each calendar month (UTC) of the last year;
 // then, over all, the oldest scans go first until the files take at most kMaxBytes (200 MB). A
 // scan dated more than kFutureSlack ahead of the clock (a saved scan made where the clock was
 // wrong, then opened here) is kept and logged, but takes no place among the latest, no month and
@@ -81,10 +81,13 @@ public:
     // files, links and files that cannot be read for want of memory are left out, logged and
     // added to aSkipped.
     std::vector<TSavedScanInfo> List(std::string_view aPath, std::vector<THistorySkipped>* aSkipped = nullptr) const;
-    // The newest saved scan of aPath with the size limit aSizeLimit that is not dated in the
-    // future: a scan dated ahead of the clock never counts as later than one made now.
+    // The newest saved scan of aPath with the size limit aSizeLimit and the scan rules of
+    // fingerprint aRules (TScanner::RulesFingerprint; 0: none) that is not dated in the future: a
+    // scan dated ahead of the clock never counts as later than one made now. A scan is compared
+    // only with scans made with the same rules.
     std::optional<TSavedScanInfo> Latest(std::string_view aPath, std::int64_t aSizeLimit,
-                                         std::vector<THistorySkipped>* aSkipped = nullptr) const;
+                                         std::vector<THistorySkipped>* aSkipped = nullptr,
+                                         std::uint64_t aRules = 0) const;
     // Every saved scan, newest first.
     std::vector<TSavedScanInfo> ListAll(std::vector<THistorySkipped>* aSkipped = nullptr) const;
     // Reads the saved scan that a list gave; nullptr with the reason in aError when it has gone,

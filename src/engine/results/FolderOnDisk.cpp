@@ -15,7 +15,8 @@ namespace {
 using TListing = std::vector<std::pair<std::string, std::int64_t>>;
 
 constexpr std::int64_t kFolder = -1;
-// The length of an entry whose facts the scan could not read: any length on the disk matches.
+// The length of an entry whose facts the scan could not read or did not keep: any length on the
+// disk matches.
 constexpr std::int64_t kUnknown = -2;
 
 TListing ScanListing(const TFileIndex& aIndex, std::size_t aFolder)
@@ -28,9 +29,10 @@ TListing ScanListing(const TFileIndex& aIndex, std::size_t aFolder)
     entries.VisitFolder(aFolder, [&](TEntryPlace aPlace) {
         const TEntryBlock& block = entries.Block(aPlace.Block);
         const TEntryKind kind = block.Kind(aPlace.At);
-        const std::int64_t length = kind == TEntryKind::ekFile ? block.Size(aPlace.At)
-            : kind == TEntryKind::ekUnexamined                 ? kUnknown
-                                                               : 0;
+        // An entry the scan could not examine, or that its rules left out (kept by name alone),
+        // matches any length.
+        const bool known = kind != TEntryKind::ekUnexamined && kind != TEntryKind::ekExcluded;
+        const std::int64_t length = kind == TEntryKind::ekFile ? block.Size(aPlace.At) : known ? 0 : kUnknown;
         listing.emplace_back(block.Name(aPlace.At), length);
     });
     std::sort(listing.begin(), listing.end());

@@ -449,6 +449,33 @@ bool TResultsModel::Uncollect(std::string_view aPath)
     return true;
 }
 
+std::vector<TListedItem> TResultsModel::LeftOutHere() const
+{
+    std::vector<TListedItem> leftOut;
+    const TFileIndex* index = Index();
+    const std::optional<std::size_t> folder =
+        index && !FCurrentPath.empty() ? index->FindFolder(ComparableFolderKey(FCurrentPath)) : std::nullopt;
+    if (!folder)
+        return leftOut;
+    const std::string key = ComparableFolderKey(FCurrentPath);
+    for (const std::uint32_t sub : index->SubFolders(*folder))
+        if (index->State(sub) == TFolderState::fsExcluded)
+            leftOut.push_back({ChildPath(key, index->FolderName(sub)), 0, true});
+    const auto folders = static_cast<std::ptrdiff_t>(leftOut.size());
+    if (index->LeavesOut(*folder)) {
+        const TWalkEntries& entries = index->Entries();
+        entries.VisitFolder(*folder, [&](TEntryPlace aPlace) {
+            const TEntryBlock& block = entries.Block(aPlace.Block);
+            if (block.Kind(aPlace.At) == TEntryKind::ekExcluded)
+                leftOut.push_back({ChildPath(key, block.Name(aPlace.At)), 0, false});
+        });
+    }
+    const auto byPath = [](const TListedItem& a, const TListedItem& b) { return a.Path < b.Path; };
+    std::sort(leftOut.begin(), leftOut.begin() + folders, byPath);
+    std::sort(leftOut.begin() + folders, leftOut.end(), byPath);
+    return leftOut;
+}
+
 bool TResultsModel::WeighsBySpace() const { return FScanner && FScanner->MeasuresDiskUsage(); }
 
 void TResultsModel::ReweighCollected()

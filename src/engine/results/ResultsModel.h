@@ -183,6 +183,9 @@ public:
     // Whether RestOfFolder holds something that has no row among the level's folders and the
     // first kMaxFileRows files.
     bool RestHasMoreThanRows() const;
+    // The folders and files directly in the folder on show that the scan's rules left out (Size
+    // 0: nothing of them was counted), folders first, each by name.
+    std::vector<TListedItem> LeftOutHere() const;
     // The biggest files the scan met in the whole tree, biggest first, without those collected or
     // lying in a collected folder.
     std::vector<TListedItem> LargestFiles() const;

@@ -50,6 +50,13 @@ std::uint32_t TFileIndex::TBuilder::AddFolder(std::uint32_t aParent, std::string
     return folder;
 }
 
+void TFileIndex::TBuilder::AddEntry(std::uint32_t aFolder, const TWalkEntry& aEntry)
+{
+    if (aEntry.Kind == TEntryKind::ekExcluded && aFolder < FIndex->FFacts.size())
+        FIndex->FFacts[aFolder].LeftOut = true;
+    FWriter.Add(aFolder, aEntry);
+}
+
 std::shared_ptr<const TFileIndex> TFileIndex::TBuilder::Finish()
 {
     FIndex->FEntries = TWalkEntries(FBlocks.Take(), FWriter.TakeRuns(), FIndex->FolderCount());

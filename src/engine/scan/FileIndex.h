@@ -38,7 +38,7 @@ public:
         // A folder below aParent (kNoParent for the start, which comes first); its number.
         std::uint32_t AddFolder(std::uint32_t aParent, std::string_view aName, TFolderState aState,
                                 std::int64_t aOwnSize, std::int64_t aOwnAllocated, bool aReadError);
-        void AddEntry(std::uint32_t aFolder, const TWalkEntry& aEntry) { FWriter.Add(aFolder, aEntry); }
+        void AddEntry(std::uint32_t aFolder, const TWalkEntry& aEntry);
         std::size_t FolderCount() const { return FIndex->FolderCount(); }
         std::shared_ptr<const TFileIndex> Finish();
 
@@ -61,6 +61,8 @@ public:
     // Listed, but some of its entries could not be read (the listing broke off, or an entry could
     // not be examined).
     bool ReadError(std::size_t aFolder) const { return FFacts[aFolder].ReadError; }
+    // Whether the scan's rules left out some entry directly in it (kept as ekExcluded).
+    bool LeavesOut(std::size_t aFolder) const { return FFacts[aFolder].LeftOut; }
     // The device number of the start's file system, and of the mount a folder of state
     // fsOtherMount belongs to (0 when not known).
     std::uint64_t StartDevice() const { return FStartDevice; }

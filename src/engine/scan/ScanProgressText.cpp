@@ -43,6 +43,8 @@ std::string ScanFailedText(TScanner::TFailure aFailure)
     case TScanner::TFailure::sfNoDescriptors: return Translate("Scan failed: no file handles left");
     case TScanner::TFailure::sfNoMemory: return Translate("Scan failed: not enough memory");
     case TScanner::TFailure::sfNoThread: return Translate("Scan failed: no thread could be started");
+    case TScanner::TFailure::sfStartExcluded:
+        return Translate("Scan refused: a scan rule leaves out the folder itself");
     }
     return {};
 }

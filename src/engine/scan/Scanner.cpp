@@ -37,7 +37,7 @@ std::uint64_t ChildHash(std::uint64_t aParentHash, std::string_view aName)
 }
 
 // How a scan ended, for the log.
-enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory, seNoThread };
+enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory, seNoThread, seRefused };
 
 std::atomic<TScanner::TInjectedFault> gInjectedFault{TScanner::TInjectedFault::ifNone};
 
@@ -59,6 +59,7 @@ void LogScanEnd(const char* aWhat, const std::string& aKey, TScanEnd aEnd, const
     case TScanEnd::seFailed: outcome = "failed: out of file descriptors, no total"; break;
     case TScanEnd::seNoMemory: outcome = "failed: not enough memory or threads, no total"; break;
     case TScanEnd::seNoThread: outcome = "failed: no thread could be started for it, no total"; break;
+    case TScanEnd::seRefused: outcome = "refused: a scan rule leaves out the folder itself"; break;
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", aSeconds);
@@ -442,6 +443,7 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
     fresh->FFileSizeLimit = FFileSizeLimit;
     fresh->FKeepLargest = FKeepLargest;
     fresh->FDiskUsage = FDiskUsage;
+    fresh->FRules = FRules;
     fresh->FStartedAt = FStartedAt; // still the scan of that moment, a folder of it refreshed
     fresh->FStartKey = FStartKey;
     fresh->FStartPath = FStartPath;
@@ -631,7 +633,10 @@ bool TScanner::WalkTarget(const std::string& aPath, bool aRefresh, std::string& 
     }
     aWalkPath = aKey;
     // A folder below the start is walked only while it lies on the start's file system (a full
-    // scan would not enter it otherwise, nor a link that replaced it).
+    // scan would not enter it otherwise, nor a link that replaced it); with rules that enter other
+    // file systems, while no link leads to it.
+    if (FRules.EntersOtherMounts())
+        return ResolveLeadingFolders(aWalkPath) == aWalkPath;
     const std::vector<std::string> above = FolderKeysAboveUpToMount(aWalkPath);
     return std::find(above.begin(), above.end(), FStartKey) != above.end();
 }
@@ -651,6 +656,11 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
             std::string walkPath;
             const bool walk = WalkTarget(aPath, aBase != nullptr, key, walkPath);
             LogScanStart(what, key, FFileSizeLimit);
+            if (FRules.ExcludingStart(key)) {
+                LogScanEnd(what, key, TScanEnd::seRefused, FProgress.Counts(), 0);
+                Fail(TFailure::sfStartExcluded);
+                return;
+            }
             if (!FStopped.load(std::memory_order_relaxed)) {
                 if (FWalkThrows)
                     throw std::bad_alloc();
@@ -661,7 +671,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                                             .LargestFiles = FKeepLargest,
                                             .KeepEntries = true,
                                             .SpillEntries = FSpill,
-                                            .Progress = &FProgress});
+                                            .Progress = &FProgress,
+                                            .Rules = FRules.ForWalk(key)});
                 outOfDescriptors = found.FOutOfDescriptors;
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
                     if (aBase)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/scan/FileIndex.h"
+#include "engine/scan/ScanRules.h"
 #include "platform/FolderWalk.h"
 
 #include <atomic>
@@ -158,6 +159,12 @@ public:
     // and write the rest to a scratch file in aRule.Folder, for a tree whose record would not fit
     // (an export of a very large tree). Reading such a record back is slower.
     void SpillFiles(TEntrySpillRule aRule) { FSpill = std::move(aRule); }
+    // Before Scan: leave out what aRules in force leave out (engine/scan/ScanRules.h). A scan whose
+    // rules leave out its start itself is refused: it fails with sfStartExcluded.
+    void SetRules(TScanRules aRules) { FRules = std::move(aRules); }
+    // The rules the scan applies (a refresh: its scan's), and their fingerprint.
+    const TScanRules& Rules() const { return FRules; }
+    std::uint64_t RulesFingerprint() const { return FRules.Fingerprint(); }
     // Requests a stop and returns at once; ScanDone() then never becomes true, also when the stop
     // comes before Scan. A stop that meets the very end of a walk finds it finished.
     void Stop();
@@ -165,9 +172,9 @@ public:
     bool ScanDone() const { return FScanDone.load(std::memory_order_acquire); }
     // True once a walk ended without its result: the process ran out of file descriptors, of
     // memory or of threads, or no thread could be started for it. ScanDone() then never becomes
-    // true; Failure() says why.
+    // true; Failure() says why (sfStartExcluded: the rules leave out the start itself, see SetRules).
     bool Failed() const { return FFailed.load(std::memory_order_acquire); }
-    enum class TFailure : std::uint8_t { sfNone, sfNoDescriptors, sfNoMemory, sfNoThread };
+    enum class TFailure : std::uint8_t { sfNone, sfNoDescriptors, sfNoMemory, sfNoThread, sfStartExcluded };
     // Why a scan failed, once Failed() is true (sfNone before).
     TFailure Failure() const { return Failed() ? FFailure : TFailure::sfNone; }
 
@@ -294,6 +301,7 @@ private:
     std::vector<TLargeFile> FLargest;
     std::shared_ptr<const TFileIndex> FFiles;
     TEntrySpillRule FSpill;
+    TScanRules FRules;
     std::uint64_t FUnreadable = 0;
     std::vector<TUnreadableFolder> FUnreadableList; // sorted by key
     // What the walk itself found unreadable (sorted), for the log once the walk has ended.

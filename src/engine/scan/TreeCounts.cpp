@@ -5,8 +5,16 @@ std::vector<TTreeCount> CountBelowEachFolder(const TFileIndex& aIndex)
 {
     const std::size_t folders = aIndex.FolderCount();
     std::vector<TTreeCount> counts(folders);
-    for (std::size_t folder = 0; folder < folders; ++folder)
-        counts[folder].Files = aIndex.Entries().CountIn(folder);
+    const TWalkEntries& entries = aIndex.Entries();
+    for (std::size_t folder = 0; folder < folders; ++folder) {
+        counts[folder].Files = entries.CountIn(folder);
+        // Entries the scan's rules left out are no files of it.
+        if (aIndex.LeavesOut(folder))
+            entries.VisitFolder(folder, [&](TEntryPlace aPlace) {
+                if (entries.Block(aPlace.Block).Kind(aPlace.At) == TEntryKind::ekExcluded)
+                    --counts[folder].Files;
+            });
+    }
     // Every folder comes after the one that holds it: from the last one up, each adds itself and
     // what lies below it to its parent.
     for (std::size_t folder = folders; folder-- > 1;) {

@@ -121,6 +121,12 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
     return TStartKind::skFolder;
 }
 
+bool FolderHoldsCacheDirTag(const std::string& aFolder)
+{
+    const TFd dir = OpenDirectory(aFolder, FollowsLast(aFolder) ? 0 : O_NOFOLLOW);
+    return dir.Valid() && HoldsCacheDirTag(dir.Get());
+}
+
 std::string FolderKeyOf(const std::string& aPath)
 {
     if (aPath.empty())

@@ -27,9 +27,21 @@ TWalkFolderCache::TWalkFolderCache(std::mutex& aLock, TDescriptorBudget& aBudget
 void TWalkFolderCache::Start(TWalkNode& aRoot, int aFd, const TMountIdentity& aRootId)
 {
     FRoot = &aRoot;
-    FRootId = aRootId;
+    FMounts[0] = aRootId;
     aRoot.FFd = aFd;
     aRoot.FInode = aRootId.FInode;
+}
+
+std::optional<std::uint16_t> TWalkFolderCache::AddMount(const TMountIdentity& aId)
+{
+    std::lock_guard lock(FMountLock);
+    for (std::size_t i = 0; i < FMountCount; ++i)
+        if (FMounts[i].SameAs(aId))
+            return static_cast<std::uint16_t>(i);
+    if (FMountCount == kMaxMounts)
+        return std::nullopt;
+    FMounts[FMountCount] = aId;
+    return static_cast<std::uint16_t>(FMountCount++);
 }
 
 void TWalkFolderCache::BeginThread() { tOpens = 0; }
@@ -138,11 +150,11 @@ bool TWalkFolderCache::TakeKeptPlace()
     return false;
 }
 
-// Whether aFd is the folder with inode aInode that the walk found, on the start's mount.
-bool TWalkFolderCache::IsFolderOf(int aFd, std::uint64_t aInode) const
+// Whether aFd is the folder with inode aInode on aMount that the walk found.
+bool TWalkFolderCache::IsFolderOf(int aFd, std::uint64_t aInode, const TMountIdentity& aMount) const
 {
     const TMountIdentity id = IdentityOf(aFd);
-    return id.FValid && aInode != 0 && id.FInode == aInode && id.SameAs(FRootId);
+    return id.FValid && aInode != 0 && id.FInode == aInode && id.SameAs(aMount);
 }
 
 void TWalkFolderCache::KeepListed(TWalkNode& aNode, int aFd)
@@ -177,7 +189,7 @@ void TWalkFolderCache::CloseLeaving(TWalkNode& aNode, int aFd)
         current = up;
         if (current < 0)
             break;
-        if (!IsFolderOf(current, node->FInode))
+        if (!IsFolderOf(current, node->FInode, MountOf(*node)))
             break;
         if (node == wanted) {
             if (TakeKeptPlace()) {
@@ -305,7 +317,7 @@ int TWalkFolderCache::ClimbTo(int aFrom, const std::vector<TWalkNode*>& aPath)
             std::lock_guard lock(FLock);
             inode = node->FInode;
         }
-        if (!IsFolderOf(current, inode)) {
+        if (!IsFolderOf(current, inode, MountOf(*node))) {
             CloseFd(current);
             return -1;
         }
@@ -338,8 +350,11 @@ int TWalkFolderCache::DescendTo(TWalkNode* aFrom, TWalkNode& aTarget, int& aErro
             CloseFd(current);
         current = next;
         own = true;
-        // Something mounted on an ancestor since it was listed must not lead the walk away.
-        if (current >= 0 && !IdentityOf(current).SameAs(FRootId)) {
+        // Something mounted on an ancestor since it was listed must not lead the walk away. The
+        // target itself may be another mount's root when the walk enters them: it is checked
+        // when it is listed.
+        const bool mayCross = i == 0 && FEnterOtherMounts;
+        if (current >= 0 && !mayCross && !IdentityOf(current).SameAs(MountOf(*chain[i]))) {
             CloseFd(current);
             current = -1;
             aError = EXDEV;

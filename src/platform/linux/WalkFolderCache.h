@@ -11,10 +11,12 @@
 #include "platform/linux/MountIdentity.h"
 #include "platform/linux/WalkDescriptorBudget.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct TWalkNode {
     std::int64_t FOwnAllocated = 0;
     bool FCounted = false;
     TFolderState FState = TFolderState::fsListed;
+    std::uint16_t FMount = 0; // the mount it lies on, as TWalkFolderCache::MountOf numbers it
+    bool FLeftOut = false;    // the rules left out an entry of it (written by its lister)
     // The rest is guarded by the walk's lock.
     std::uint64_t FInode = 0;    // set when opened: tells whether ".." of a sub-folder leads back here
     int FFd = -1;                // open for sub-folders still to be opened; may be dropped and reopened
@@ -68,7 +72,15 @@ public:
     // CloseKept): every other folder can be reached from it. Its identity tells every folder the
     // walk enters from one on another mount.
     void Start(TWalkNode& aRoot, int aFd, const TMountIdentity& aRootId);
-    const TMountIdentity& RootIdentity() const { return FRootId; }
+    const TMountIdentity& RootIdentity() const { return FMounts[0]; }
+    // The mount a folder lies on (the start's, or one the walk entered through AddMount).
+    const TMountIdentity& MountOf(const TWalkNode& aNode) const { return FMounts[aNode.FMount]; }
+    // Numbers a mount the walk enters (for TWalkNode::FMount); nothing when too many were
+    // entered already. Any thread, lock not held.
+    std::optional<std::uint16_t> AddMount(const TMountIdentity& aId);
+    // Lets a folder that is opened again by names be another mount's root (the walk checks every
+    // folder it lists itself); by default such a folder is taken for one that has gone.
+    void EnterOtherMounts() { FEnterOtherMounts = true; }
     TDescriptorBudget& Budget() { return FBudget; }
 
     // The walk ran out of descriptors and could not wait for one: its result is incomplete.
@@ -123,7 +135,7 @@ private:
     void Append(TWalkNode& aNode);
     bool TakeKeptPlace();
     void CloseIfDone(TWalkNode& aNode);
-    bool IsFolderOf(int aFd, std::uint64_t aInode) const;
+    bool IsFolderOf(int aFd, std::uint64_t aInode, const TMountIdentity& aMount) const;
     int ClimbTo(int aFrom, const std::vector<TWalkNode*>& aPath);
     int DescendTo(TWalkNode* aFrom, TWalkNode& aTarget, int& aError);
     void KeepOnTheWay(TWalkNode& aNode, int aFd);
@@ -133,7 +145,13 @@ private:
     const int FMaxOpen;
     const std::atomic<bool>& FStopped;
     TWalkNode* FRoot = nullptr;
-    TMountIdentity FRootId;
+    // The start's mount first, then those entered; a slot is written once, before the number
+    // that leads to it is handed out.
+    static constexpr std::size_t kMaxMounts = 1024;
+    std::array<TMountIdentity, kMaxMounts> FMounts{};
+    std::size_t FMountCount = 1; // guarded by FMountLock
+    std::mutex FMountLock;
+    bool FEnterOtherMounts = false;
     std::atomic<bool> FFailed{false};
     std::atomic<std::uint64_t> FOpens{0};
     int FKept = 0; // folders this walk keeps open for later

@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -174,11 +177,73 @@ TWalkEntry EntryOf(const char* aName, const struct stat& aStat)
 
 TWalkEntry UnexaminedEntry(const char* aName) { return {.Name = aName, .Kind = TEntryKind::ekUnexamined}; }
 
+// The kernel's pseudo file systems: what they hold is no data on a drive, and some of it (proc,
+// sysfs) would take a walk that enters other mounts a long way for nothing.
+bool IsKernelPseudoFileSystem(int aFd)
+{
+    struct statfs fs {};
+    if (::fstatfs(aFd, &fs) != 0)
+        return true; // not known: not entered
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9FA0UL:     // proc
+    case 0x62656572UL: // sysfs
+    case 0x1CD1UL:     // devpts
+    case 0x27E0EBUL:   // cgroup
+    case 0x63677270UL: // cgroup2
+    case 0x64626720UL: // debugfs
+    case 0x74726163UL: // tracefs
+    case 0x73636673UL: // securityfs
+    case 0xF97CFF8CUL: // selinuxfs
+    case 0x43415D53UL: // smackfs
+    case 0x6165676CUL: // pstore
+    case 0xCAFE4A11UL: // bpf
+    case 0x42494E4DUL: // binfmt_misc
+    case 0x62656570UL: // configfs
+    case 0x65735543UL: // fusectl
+    case 0xDE5E81E4UL: // efivarfs
+    case 0x19800202UL: // mqueue
+    case 0x6E736673UL: // nsfs
+    case 0x07655821UL: // resctrl
+        return true;
+    default: return false;
+    }
+}
+
+// A file's number as the walk tells hard links apart: its inode, mixed with its device's number
+// when it lies on another mount than the start (inodes repeat between file systems).
+std::uint64_t InodeWithin(std::uint64_t aInode, std::uint64_t aDevice, std::uint64_t aStartDevice)
+{
+    return aDevice == aStartDevice ? aInode : aInode ^ ((aDevice + 1) * 0x9E3779B97F4A7C15ULL);
+}
+
 } // namespace
+
+bool HoldsCacheDirTag(int aDir)
+{
+    const int fd = ::openat(aDir, kCacheDirTagName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    char head[kCacheDirTagSignature.size()];
+    std::size_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (got < sizeof head) {
+            const ssize_t n = ::read(fd, head + got, sizeof head - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return IsCacheDirTagSignature(std::string_view(head, got));
+}
 
 TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped,
                                TDescriptorBudget& aBudget, TWalkProgress& aProgress, const std::string& aStartPath)
-    : FLimit(aOptions.FileSizeLimit),
+    : FRules(aOptions.Rules),
+      FRulesByName(FRules.ByName()),
+      FPathsNeeded(FRules.Names && FRules.Names->NeedsPath()),
+      FLimit(aOptions.FileSizeLimit),
       FKeepLargest(aOptions.LargestFiles),
       FKeepEntries(aOptions.KeepEntries),
       FEntryBlocks(aOptions.SpillEntries),
@@ -187,7 +252,10 @@ TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<b
       FProgress(aProgress),
       FStartPath(aStartPath),
       FCache(FLock, aBudget, aOptions.MaxOpenFolders, aStopped)
-{}
+{
+    if (FRules.OtherMounts)
+        FCache.EnterOtherMounts();
+}
 
 TWalkScheduler::~TWalkScheduler() { ReleaseFolders(); }
 
@@ -208,6 +276,7 @@ void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, const TOwnF
     root.FOwnAllocated = aRootFacts.FAllocated;
     // The start stays open to the end: every other folder can be reached from it.
     FCache.Start(root, aRootFd, aRootId);
+    FStartDevice = DeviceNumberOf(aRootId);
     FStack.push_back(&root);
 
     // Set before the helpers start; if fewer start, a lister sizes its shares itself.
@@ -245,7 +314,7 @@ std::vector<TWalkFolder> TWalkScheduler::TakeFolders()
         TWalkNode& node = FNodes.front();
         folders.push_back({parents[i], std::move(node.FName), node.FBytes, node.FCounted});
         if (FKeepEntries)
-            FFolderFacts.push_back({node.FOwnSize, node.FOwnAllocated, node.FState, false});
+            FFolderFacts.push_back({node.FOwnSize, node.FOwnAllocated, node.FState, false, node.FLeftOut});
         if (node.FFd >= 0)
             FCache.CloseKept(node);
         FNodes.pop_front();
@@ -369,7 +438,7 @@ void TWalkScheduler::SizeBatch(TFileBatch& aBatch, TMine aMine)
             continue;
         }
         if (aMine.FEntries && !S_ISDIR(st.st_mode))
-            aMine.FEntries->Add(folder, EntryOf(name, st));
+            aMine.FEntries->Add(folder, KeptEntry(name, st));
         if (!S_ISREG(st.st_mode))
             continue; // replaced by a folder or a link since the listing: counts as empty
         tally.TakeSpace(st);
@@ -481,23 +550,35 @@ void TWalkScheduler::HandOver(TTurn& aTurn)
 {
     TWalkNode& node = *aTurn.FListed;
     aTurn.FListed = nullptr;
-    if (aTurn.FSubFolders.empty() || Stopped()) {
+    const auto toList = static_cast<int>(std::count_if(aTurn.FSubFolders.begin(), aTurn.FSubFolders.end(),
+                                                       [](const TSubFolder& aSub) { return !aSub.FExcluded; }));
+    if (Stopped()) {
         if (node.FParent)
             FCache.CloseLeaving(node, aTurn.FFd);
         return;
     }
-    node.FUsers = static_cast<int>(aTurn.FSubFolders.size());
-    if (node.FParent)
+    node.FUsers = toList;
+    if (node.FParent && toList > 0)
         FCache.KeepListed(node, aTurn.FFd);
-    // Pushed in reverse, so that they are listed in the order of the listing.
+    else if (node.FParent)
+        FCache.CloseLeaving(node, aTurn.FFd);
+    // Pushed in reverse, so that they are listed in the order of the listing. Those left out are
+    // kept, never listed.
     for (std::size_t i = aTurn.FSubFolders.size(); i-- > 0;) {
+        const TSubFolder& sub = aTurn.FSubFolders[i];
         TWalkNode& child = FNodes.emplace_back();
         child.FParent = &node;
         child.FDepth = node.FDepth + 1;
         child.FIndex = FNodes.size() - 1;
-        child.FName.assign(aTurn.FNames, aTurn.FSubFolders[i].first, aTurn.FSubFolders[i].second);
-        FStack.push_back(&child);
+        child.FMount = node.FMount;
+        child.FName.assign(aTurn.FNames, sub.FAt, sub.FLength);
+        if (sub.FExcluded)
+            child.FState = TFolderState::fsExcluded;
+        else
+            FStack.push_back(&child);
     }
+    if (toList == 0)
+        return;
     Published();
     if (FWaiters > 0)
         FIdle.notify_all();
@@ -535,15 +616,106 @@ int TWalkScheduler::OpenToList(TTurn& aTurn)
     const TMountIdentity id = IdentityOf(fd, facts);
     node.FOwnSize = facts.FSize;
     node.FOwnAllocated = facts.FAllocated;
-    if (!id.FValid || !id.SameAs(FCache.RootIdentity())) {
+    if (!ListedByRules(node, fd, id)) {
         FCache.CloseFd(fd);
-        node.FState = id.FValid ? TFolderState::fsOtherMount : TFolderState::fsNotOpened;
-        if (id.FValid && FKeepEntries)
-            NoteOtherMount(node, id);
         return -1;
     }
     node.FInode = id.FInode; // read by others only under FLock, after it is handed over
     return fd;
+}
+
+bool TWalkScheduler::ListedByRules(TWalkNode& aNode, int aFd, const TMountIdentity& aId)
+{
+    if (!aId.FValid) {
+        aNode.FState = TFolderState::fsNotOpened;
+        return false;
+    }
+    if (!aId.SameAs(FCache.MountOf(aNode))) {
+        std::optional<std::uint16_t> mount;
+        if (FRules.OtherMounts && !IsKernelPseudoFileSystem(aFd))
+            mount = FCache.AddMount(aId);
+        if (!mount) {
+            aNode.FState = TFolderState::fsOtherMount;
+            if (FKeepEntries)
+                NoteOtherMount(aNode, aId);
+            return false;
+        }
+        aNode.FMount = *mount;
+    }
+    return true;
+}
+
+bool TWalkScheduler::TaggedCache(int aFd, const std::vector<char>& aBuffer, long aGot) const
+{
+    bool named = false;
+    for (long pos = 0; pos < aGot && !named;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(aBuffer.data() + pos);
+        pos += entry->d_reclen;
+        named = std::strcmp(entry->d_name, kCacheDirTagName) == 0;
+    }
+    const bool whole = FWholeListings && static_cast<long>(aBuffer.size()) - aGot >= kMaxEntrySize;
+    return (named || !whole) && HoldsCacheDirTag(aFd);
+}
+
+bool TWalkScheduler::LeftOutAsCache(TTurn& aTurn, TWalkNode& aNode, int aFd, const std::vector<char>& aBuffer,
+                                    long aGot, TWalkProgress::TSlot& aSlot)
+{
+    if (!FRules.CacheTags || !aNode.FParent || !TaggedCache(aFd, aBuffer, aGot))
+        return false;
+    aNode.FState = TFolderState::fsExcluded;
+    aNode.FOwnSize = aNode.FOwnAllocated = 0;
+    aSlot.FFolders.fetch_sub(1, std::memory_order_relaxed); // counted as listed when it was opened
+    aTurn.FNames.clear();
+    aTurn.FSubFolders.clear();
+    aTurn.FListed = &aNode; // handed over with nothing in it, which closes it
+    aTurn.FFd = aFd;
+    return true;
+}
+
+TWalkEntry TWalkScheduler::KeptEntry(const char* aName, const struct stat& aStat) const
+{
+    TWalkEntry entry = EntryOf(aName, aStat);
+    if (entry.Inode != 0 && FRules.OtherMounts)
+        entry.Inode = InodeWithin(entry.Inode, static_cast<std::uint64_t>(aStat.st_dev), FStartDevice);
+    return entry;
+}
+
+void TWalkScheduler::BuildPath(const TWalkNode& aNode, std::string& aPath) const
+{
+    // Filled from its end, names climbing up, into the thread's buffer: nothing is allocated once
+    // the buffer has grown to the deepest path.
+    const std::string& start = FRules.StartPath;
+    const bool separate = start.empty() || start.back() != '/';
+    std::size_t length = start.size();
+    for (const TWalkNode* node = &aNode; node->FParent; node = node->FParent)
+        length += node->FName.size() + 1;
+    if (aNode.FParent && !separate)
+        --length;
+    aPath.resize(length);
+    std::size_t end = length;
+    for (const TWalkNode* node = &aNode; node->FParent; node = node->FParent) {
+        end -= node->FName.size();
+        aPath.replace(end, node->FName.size(), node->FName);
+        if (end > start.size())
+            aPath[--end] = '/';
+    }
+    aPath.replace(0, start.size(), start);
+}
+
+void TWalkScheduler::Exclude(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TMine aMine,
+                             TTurn& aTurn)
+{
+    if (aType == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(aFd, aName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            aType = DT_DIR;
+    }
+    if (aType == DT_DIR)
+        AddSubFolder(aTurn, aName, true);
+    else if (aMine.FEntries) {
+        aNode.FLeftOut = true;
+        aMine.FEntries->Add(static_cast<std::uint32_t>(aNode.FIndex), {.Name = aName, .Kind = TEntryKind::ekExcluded});
+    }
 }
 
 void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, int& aError, TMine aMine)
@@ -557,10 +729,10 @@ void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, int& aError
         aError = aSet.FError;
 }
 
-void TWalkScheduler::AddSubFolder(TTurn& aTurn, const char* aName)
+void TWalkScheduler::AddSubFolder(TTurn& aTurn, const char* aName, bool aExcluded)
 {
     const std::size_t length = std::strlen(aName);
-    aTurn.FSubFolders.emplace_back(aTurn.FNames.size(), length);
+    aTurn.FSubFolders.push_back({aTurn.FNames.size(), length, aExcluded});
     aTurn.FNames.append(aName, length);
 }
 
@@ -591,7 +763,7 @@ void TWalkScheduler::Examine(TWalkNode& aNode, int aFd, const char* aName, unsig
     if (regular && size > FLimit)
         OfferLargest(aMine.FLargest, size, aNode, aName);
     if (aMine.FEntries)
-        aMine.FEntries->Add(static_cast<std::uint32_t>(aNode.FIndex), EntryOf(aName, st));
+        aMine.FEntries->Add(static_cast<std::uint32_t>(aNode.FIndex), KeptEntry(aName, st));
 }
 
 void TWalkScheduler::NoteOtherMount(const TWalkNode& aNode, const TMountIdentity& aId)
@@ -612,9 +784,10 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
         SampleFolder(node);
 
     std::string& names = aTurn.FNames;
-    std::vector<std::pair<std::size_t, std::size_t>>& subFolders = aTurn.FSubFolders;
     names.clear();
-    subFolders.clear();
+    aTurn.FSubFolders.clear();
+    if (FPathsNeeded)
+        BuildPath(node, aTurn.FPath);
     int error = 0; // the first that left part of the folder unread
     // From its second read on, a folder's files are sized in shares by all threads.
     TBatchSet batches;
@@ -632,6 +805,8 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
         if (got <= 0)
             break;
         const bool share = ++reads > 1 && FThreads > 1;
+        if (reads == 1 && LeftOutAsCache(aTurn, node, fd, aBuffer, got, slot))
+            return;
         for (long pos = 0; pos < got;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(aBuffer.data() + pos);
             pos += entry->d_reclen;
@@ -641,6 +816,10 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
             if (++seen % 64 == 0 && Stopped())
                 break;
             unsigned char type = entry->d_type;
+            if (FRulesByName && FRules.ExcludesName(aTurn.FPath, name)) {
+                Exclude(node, fd, name, type, aMine, aTurn);
+                continue;
+            }
             if (type != DT_DIR && type != DT_UNKNOWN)
                 ++tally.FFiles; // a file, whether sized here or in a share
             if (type == DT_REG && share) {

@@ -20,7 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 struct TWalkTally;
+
+// Whether the open folder aDir holds a regular file CACHEDIR.TAG that starts with the signature of
+// a cache folder (platform/WalkRules.h).
+bool HoldsCacheDirTag(int aDir);
 
 class TWalkScheduler {
 public:
@@ -80,6 +86,13 @@ private:
         std::string FNames; // NUL-separated
     };
 
+    // A sub-folder a listing found: its name in TTurn::FNames, and whether the rules leave it out.
+    struct TSubFolder {
+        std::size_t FAt = 0;
+        std::size_t FLength = 0;
+        bool FExcluded = false;
+    };
+
     // One thread's share of the walk between two turns at the lock: the folder it took, and what
     // it brings back from listing it. Everything that needs the lock is done in one turn, at the
     // start of the next, so that a folder costs the threads one hand-off of the lock, not six.
@@ -89,7 +102,8 @@ private:
         TWalkNode* FListed = nullptr; // listed and not yet handed over
         int FFd = -1;                 // its descriptor (the start's stays with the start)
         std::string FNames;           // its sub-folders' names, one after another
-        std::vector<std::pair<std::size_t, std::size_t>> FSubFolders;
+        std::vector<TSubFolder> FSubFolders;
+        std::string FPath; // its path, when the rules look at paths (IWalkNameRule::NeedsPath)
     };
 
     bool Stopped() const { return FStopped.load(std::memory_order_relaxed) || FCache.Failed(); }
@@ -109,7 +123,24 @@ private:
     void FinishBatches(TBatchSet& aSet, TMine aMine);
     void HandOver(TTurn& aTurn);
     void List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine);
-    static void AddSubFolder(TTurn& aTurn, const char* aName);
+    static void AddSubFolder(TTurn& aTurn, const char* aName, bool aExcluded = false);
+    // An entry the rules leave out: a folder is kept as such (not entered), anything else as an
+    // excluded entry.
+    void Exclude(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TMine aMine, TTurn& aTurn);
+    void BuildPath(const TWalkNode& aNode, std::string& aPath) const;
+    // Whether the folder just opened as aFd is to be listed: another mount's root only when the
+    // rules enter other mounts (and never the kernel's pseudo file systems); sets its state, or its
+    // mount when it is another mount's root that is entered.
+    bool ListedByRules(TWalkNode& aNode, int aFd, const TMountIdentity& aId);
+    // Whether the folder being listed as aFd is a cache with its tag. The first read of its listing
+    // (aGot bytes of aBuffer) tells whether it holds a CACHEDIR.TAG at all when that read holds the
+    // whole listing, so that most folders cost no look-up.
+    bool TaggedCache(int aFd, const std::vector<char>& aBuffer, long aGot) const;
+    // When the rules leave out tagged caches and aNode (not the start), opened as aFd, is one (see
+    // TaggedCache): it is kept as left out, not listed, and true is returned.
+    bool LeftOutAsCache(TTurn& aTurn, TWalkNode& aNode, int aFd, const std::vector<char>& aBuffer, long aGot,
+                        TWalkProgress::TSlot& aSlot);
+    TWalkEntry KeptEntry(const char* aName, const struct stat& aStat) const;
     void Examine(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TWalkTally& aTally, int& aError,
                  TMine aMine, TTurn& aTurn);
     void NoteOtherMount(const TWalkNode& aNode, const TMountIdentity& aId);
@@ -124,6 +155,10 @@ private:
     bool SampleDue();
     void SampleFolder(const TWalkNode& aNode);
 
+    const TWalkRules FRules;
+    const bool FRulesByName;
+    const bool FPathsNeeded;
+    std::uint64_t FStartDevice = 0;
     const std::int64_t FLimit;
     const std::size_t FKeepLargest;
     const bool FKeepEntries;

@@ -38,6 +38,7 @@ struct TNode {
     std::int64_t FOwnAllocated = 0;
     bool FCounted = false;
     TFolderState FState = TFolderState::fsListed;
+    bool FLeftOut = false; // the rules left out an entry of it
 };
 
 // A folder still to be listed, with the long path it is opened by.
@@ -54,16 +55,42 @@ bool IsGone(DWORD aError)
         aError == ERROR_INVALID_NAME;
 }
 
+// Whether the folder at aFolder (a long path) holds a plain file CACHEDIR.TAG that starts with the
+// signature of a cache folder.
+bool HoldsCacheDirTag(const std::wstring& aFolder)
+{
+    const std::wstring path = JoinWide(aFolder, Widen(kCacheDirTagName));
+    TWinHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid())
+        return false;
+    const TWinFileId id = FileIdOf(file.Get());
+    if (!id.FValid || (id.FAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return false;
+    std::string head(kCacheDirTagSignature.size(), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), head.data() + got, static_cast<DWORD>(head.size() - got), &read, nullptr) ||
+            read == 0)
+            break;
+        got += read;
+    }
+    head.resize(got);
+    return IsCacheDirTagSignature(head);
+}
+
 class TWalk {
 public:
-    TWalk(std::int64_t aLimit, std::size_t aKeepLargest, bool aKeepEntries, const TEntrySpillRule& aSpill,
-          const std::atomic<bool>& aStopped, const TWalkHook& aHook, TWalkProgress& aProgress)
-        : FLimit(aLimit),
-          FKeepLargest(aKeepLargest),
-          FKeepEntries(aKeepEntries),
-          FEntryBlocks(aSpill),
+    TWalk(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped, TWalkProgress& aProgress)
+        : FRules(aOptions.Rules),
+          FPathsNeeded(FRules.Names && FRules.Names->NeedsPath()),
+          FLimit(aOptions.FileSizeLimit),
+          FKeepLargest(aOptions.LargestFiles),
+          FKeepEntries(aOptions.KeepEntries),
+          FEntryBlocks(aOptions.SpillEntries),
           FStopped(aStopped),
-          FBeforeOpen(aHook),
+          FBeforeOpen(aOptions.Hook),
           FProgress(aProgress)
     {}
 
@@ -195,6 +222,94 @@ private:
                 .Kind = link ? TEntryKind::ekLink : TEntryKind::ekFile};
     }
 
+    // The path of aNode as the rules read it (TWalkRules::StartPath, then its names).
+    std::string PathOf(const TNode& aNode) const
+    {
+        std::vector<const std::string*> names;
+        for (const TNode* node = &aNode; node->FUp; node = node->FUp)
+            names.push_back(&node->FName);
+        std::string path = FRules.StartPath;
+        for (std::size_t i = names.size(); i-- > 0;) {
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += *names[i];
+        }
+        return path;
+    }
+
+    // Whether the entry aName of aNode's listing is left out by the rules; a folder left out joins
+    // aExcluded, anything else is kept as an excluded entry.
+    bool Excluded(TNode& aNode, const std::string& aPath, std::wstring_view aName, DWORD aAttributes,
+                  std::vector<std::wstring>& aExcluded, TEntryWriter* aEntries, std::string& aNameBytes)
+    {
+        aNameBytes = Narrow(aName);
+        if (!FRules.ExcludesName(aPath, aNameBytes))
+            return false;
+        if (IsPlainFolder(aAttributes))
+            aExcluded.emplace_back(aName);
+        else if (aEntries) {
+            aNode.FLeftOut = true;
+            aEntries->Add(static_cast<std::uint32_t>(aNode.FIndex),
+                          {.Name = aNameBytes, .Kind = TEntryKind::ekExcluded});
+        }
+        return true;
+    }
+
+    // FLock held. The sub-folders that aNode's listing found: those to list join the stack, those
+    // left out are kept as such.
+    void AddSubFolders(const TPending& aPending, TNode& aNode, const std::vector<std::wstring>& aSubFolders,
+                       const std::vector<std::wstring>& aExcluded)
+    {
+        for (const std::wstring& name : aExcluded) {
+            TNode& child = NewChild(aPending.FNode, aNode, name);
+            child.FState = TFolderState::fsExcluded;
+        }
+        // Pushed in reverse, so that they are listed in the order of the listing.
+        for (std::size_t i = aSubFolders.size(); i-- > 0;) {
+            NewChild(aPending.FNode, aNode, aSubFolders[i]);
+            FStack.push_back({FNodes.size() - 1, JoinWide(aPending.FPath, aSubFolders[i])});
+        }
+    }
+
+    TNode& NewChild(std::size_t aParent, const TNode& aNode, const std::wstring& aName)
+    {
+        TNode& child = FNodes.emplace_back();
+        child.FParent = aParent;
+        child.FUp = &aNode;
+        child.FDepth = aNode.FDepth + 1;
+        child.FIndex = FNodes.size() - 1;
+        child.FName = Narrow(aName);
+        return child;
+    }
+
+    // Opens the folder of aPending (not the start) into aOwn; false when it is not to be listed.
+    bool OpenToList(TPending& aPending, TNode& aNode, TWinHandle& aOwn)
+    {
+        if (FBeforeOpen)
+            FBeforeOpen(aNode.FName);
+        DWORD error = 0;
+        aOwn = OpenFolderHandle(aPending.FPath, error);
+        FOpens.fetch_add(1, std::memory_order_relaxed);
+        if (!aOwn.Valid()) {
+            aNode.FState = IsGone(error) ? TFolderState::fsGone : TFolderState::fsNotOpened;
+            if (!IsGone(error))
+                NoteUnreadable(aPending.FNode, error);
+            return false;
+        }
+        // It was a plain folder when its parent was listed; one that has become a reparse
+        // point since is not entered.
+        const TWinFileId id = FileIdOf(aOwn.Get());
+        if (!id.FValid || !IsPlainFolder(id.FAttributes)) {
+            aNode.FState = TFolderState::fsGone;
+            return false;
+        }
+        if (FRules.CacheTags && HoldsCacheDirTag(aPending.FPath)) {
+            aNode.FState = TFolderState::fsExcluded;
+            return false;
+        }
+        return true;
+    }
+
     void List(TPending& aPending, std::vector<std::wstring>& aSubFolders, TWalkProgress::TSlot& aSlot,
               TLargest& aLargest, TEntryWriter* aEntries)
     {
@@ -203,24 +318,8 @@ private:
         TWinHandle own;
         HANDLE folder = FRoot.Get();
         if (!isStart) {
-            if (FBeforeOpen)
-                FBeforeOpen(node.FName);
-            DWORD error = 0;
-            own = OpenFolderHandle(aPending.FPath, error);
-            FOpens.fetch_add(1, std::memory_order_relaxed);
-            if (!own.Valid()) {
-                node.FState = IsGone(error) ? TFolderState::fsGone : TFolderState::fsNotOpened;
-                if (!IsGone(error))
-                    NoteUnreadable(aPending.FNode, error);
+            if (!OpenToList(aPending, node, own))
                 return;
-            }
-            // It was a plain folder when its parent was listed; one that has become a reparse
-            // point since is not entered.
-            const TWinFileId id = FileIdOf(own.Get());
-            if (!id.FValid || !IsPlainFolder(id.FAttributes)) {
-                node.FState = TFolderState::fsGone;
-                return;
-            }
             folder = own.Get();
         }
         constexpr std::uint64_t kSampleEvery = 32;
@@ -228,6 +327,8 @@ private:
             FProgress.SetFolderNow(Narrow(aPending.FPath));
 
         aSubFolders.clear();
+        std::vector<std::wstring> excluded;
+        const std::string path = FPathsNeeded ? PathOf(node) : std::string();
         TWalkProgress::TSlot::TFound found;
         std::int64_t bytes = 0;
         bool counted = false;
@@ -239,6 +340,8 @@ private:
                     return;
                 const DWORD attributes = aFacts.Attributes;
                 const std::int64_t listedSize = aFacts.Size;
+                if (FRules.ByName() && Excluded(node, path, aName, attributes, excluded, aEntries, nameBytes))
+                    return;
                 if (IsPlainFolder(attributes)) {
                     aSubFolders.emplace_back(aName);
                     return;
@@ -268,23 +371,16 @@ private:
         aSlot.Add(found);
         if (error != 0 && !IsGone(error) && !isStart)
             NoteUnreadable(aPending.FNode, error); // the rest of the folder is not counted
-        if (aSubFolders.empty() || Stopped())
+        if ((aSubFolders.empty() && excluded.empty()) || Stopped())
             return;
 
         std::lock_guard lock(FLock);
-        // Pushed in reverse, so that they are listed in the order of the listing.
-        for (std::size_t i = aSubFolders.size(); i-- > 0;) {
-            TNode& child = FNodes.emplace_back();
-            child.FParent = aPending.FNode;
-            child.FUp = &node;
-            child.FDepth = node.FDepth + 1;
-            child.FIndex = FNodes.size() - 1;
-            child.FName = Narrow(aSubFolders[i]);
-            FStack.push_back({FNodes.size() - 1, JoinWide(aPending.FPath, aSubFolders[i])});
-        }
+        AddSubFolders(aPending, node, aSubFolders, excluded);
         FIdle.notify_all();
     }
 
+    const TWalkRules FRules;
+    const bool FPathsNeeded;
     const std::int64_t FLimit;
     const std::size_t FKeepLargest;
     std::vector<TLargest> FLargest; // one per thread
@@ -387,8 +483,7 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     TWalkProgress ownProgress;
     if (aOptions.Progress)
         aOptions.Progress->SetSizeLimit(aOptions.FileSizeLimit);
-    TWalk walk(aOptions.FileSizeLimit, aOptions.LargestFiles, aOptions.KeepEntries, aOptions.SpillEntries, aStopped,
-               aOptions.Hook, aOptions.Progress ? *aOptions.Progress : ownProgress);
+    TWalk walk(aOptions, aStopped, aOptions.Progress ? *aOptions.Progress : ownProgress);
     walk.Run(std::move(root), openPath, aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);
     result.FFolders = walk.TakeFolders();
     if (aOptions.KeepEntries) {
@@ -446,6 +541,11 @@ TStartKind ExamineStartFolder(const std::string& aPath, std::string& aReason)
         return TStartKind::skUnreadable;
     }
     return TStartKind::skFolder;
+}
+
+bool FolderHoldsCacheDirTag(const std::string& aFolder)
+{
+    return !aFolder.empty() && HoldsCacheDirTag(Widen(KeyForm(AddLongPathPrefix(aFolder))));
 }
 
 std::string FolderKeyOf(const std::string& aPath)

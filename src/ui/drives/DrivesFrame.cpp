@@ -270,6 +270,8 @@ void TfrDrivesFrame::BuildMenus()
     FmiKeepHistory->setCheckable(true);
     FmiClearHistory = FPopupMenu->addAction(QStringLiteral("Clear history..."));
     FmiClearHistory->setObjectName(QStringLiteral("miClearHistory"));
+    FmiScanRules = FPopupMenu->addAction(QStringLiteral("Scan rules..."));
+    FmiScanRules->setObjectName(QStringLiteral("miScanRules"));
 
     FScanFolderMenu = new QMenu(this);
     FScanFolderMenu->setObjectName(QStringLiteral("ScanFolderMenu"));
@@ -277,6 +279,10 @@ void TfrDrivesFrame::BuildMenus()
     scanFolder->setObjectName(QStringLiteral("miScanFolder"));
     QAction* openSaved = FScanFolderMenu->addAction(QStringLiteral("Open Saved Scan..."));
     openSaved->setObjectName(QStringLiteral("miOpenSavedScan"));
+    FScanFolderMenu->addSeparator();
+    QAction* rules = FScanFolderMenu->addAction(QStringLiteral("Scan rules..."));
+    rules->setObjectName(QStringLiteral("miScanFolderRules"));
+    connect(rules, &QAction::triggered, this, &TfrDrivesFrame::miScanRulesClick);
     connect(FScanFolderMenu, &QMenu::aboutToShow, this, [this] { TranslateMenuItems(FScanFolderMenu); });
     connect(scanFolder, &QAction::triggered, this, &TfrDrivesFrame::btnScanFolderClick);
     connect(openSaved, &QAction::triggered, this, &TfrDrivesFrame::miOpenSavedScanClick);
@@ -297,6 +303,7 @@ void TfrDrivesFrame::ConnectControls()
     connect(FmiSaveScan, &QAction::triggered, this, &TfrDrivesFrame::miSaveScanClick);
     connect(FmiKeepHistory, &QAction::triggered, this, &TfrDrivesFrame::miKeepHistoryClick);
     connect(FmiClearHistory, &QAction::triggered, this, &TfrDrivesFrame::miClearHistoryClick);
+    connect(FmiScanRules, &QAction::triggered, this, &TfrDrivesFrame::miScanRulesClick);
     connect(FProgressTimer, &QTimer::timeout, this, &TfrDrivesFrame::ProgressTimerTimer);
 }
 

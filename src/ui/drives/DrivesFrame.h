@@ -128,6 +128,8 @@ public slots:
     void miKeepHistoryClick(bool aChecked);
     // Asks first; says how it went only when some saved scan could not be removed.
     void miClearHistoryClick();
+    // "Scan rules...": edits what scans leave out and keeps it in the settings.
+    void miScanRulesClick();
 
 protected:
     void hideEvent(QHideEvent* aEvent) override;
@@ -226,6 +228,7 @@ private:
     QAction* FmiSaveScan;
     QAction* FmiKeepHistory;
     QAction* FmiClearHistory;
+    QAction* FmiScanRules;
     QTimer* FProgressTimer;
     QLabel* FlbNotice;
     QTimer* FNoticeTimer;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drop-down menu of a drives-list entry: rescan, scan a saved scan's folder here, remove,
-// open, info, save the scan, and the scan history's switch and clearing.
+// open, info, save the scan, the scan history's switch and clearing, and the scan rules.
 #include "ui/drives/DrivesFrame.h"
 
 #include "engine/app/AppSettings.h"
@@ -9,6 +9,7 @@
 #include "engine/history/AppHistory.h"
 #include "ui/drives/DrivesWidgets.h"
 #include "ui/drives/ScanExport.h"
+#include "ui/drives/ScanRulesDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UiTranslation.h"
@@ -16,6 +17,9 @@
 #include <QAction>
 #include <QDate>
 #include <QMenu>
+
+#include <optional>
+#include <utility>
 
 void TfrDrivesFrame::PopupButtonClick(TDriveListItem* aItem)
 {
@@ -94,6 +98,14 @@ void TfrDrivesFrame::miSaveScanClick()
         return;
     if (FSources.SaveScan(this, entry->Model->Info.Scanner, path, file, files))
         ShowNotice(ScanSavedNotice(file));
+}
+
+void TfrDrivesFrame::miScanRulesClick()
+{
+    if (std::optional<TScanRules> rules = TfmScanRulesDialog::Edit(AppSettings().ScanRules(), this)) {
+        AppSettings().SetScanRules(std::move(*rules));
+        AppSettings().SaveSettings();
+    }
 }
 
 void TfrDrivesFrame::miKeepHistoryClick(bool aChecked)

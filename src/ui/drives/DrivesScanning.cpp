@@ -3,6 +3,7 @@
 // history when they finish; and how an entry looks in each state (its button, bar and detail line).
 #include "ui/drives/DrivesFrame.h"
 
+#include "engine/app/AppSettings.h"
 #include "engine/core/AppMessages.h"
 #include "engine/core/SavedScanPlace.h"
 #include "engine/drives/DriveEntries.h"
@@ -10,10 +11,13 @@
 #include "engine/drives/ScanKeeping.h"
 #include "engine/history/AppHistory.h"
 #include "engine/scan/FormatSize.h"
+#include "engine/scan/ScanProgressText.h"
+#include "engine/scan/ScanRules.h"
 #include "ui/drives/DrivesFrameLayout.h"
 #include "ui/drives/DrivesWidgets.h"
 #include "ui/drives/ScanGrowthText.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/ScanRulesText.h"
 #include "ui/kit/Tr.h"
 #include "ui/kit/UiThread.h"
 
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 
 using namespace drivesframe;
@@ -28,6 +33,7 @@ using namespace drivesframe;
 void TfrDrivesFrame::StartScan(TEntry& aEntry)
 {
     std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->SetRules(AppSettings().ScanRules());
     FModel.StartScan(*aEntry.Model, scanner);
     ApplyItemStyle(aEntry);
     FSources.StartScanner(*scanner, aEntry.Model->Info.Path, GetFileSizeLimit());
@@ -70,6 +76,7 @@ void TfrDrivesFrame::CancelButtonClick(TDriveListItem* aItem)
 void TfrDrivesFrame::ProgressTimerTimer()
 {
     std::optional<TScanner::TFailure> failed;
+    std::string refusedText; // a scan refused because its rules leave out its start: why
     std::optional<TScanItemInfo> backToResults;
     for (const auto& e : FEntries) {
         TDriveEntry& model = *e->Model;
@@ -91,12 +98,18 @@ void TfrDrivesFrame::ProgressTimerTimer()
             ApplyItemStyle(*e);
             UpdateFileSizeLock();
             failed = model.Info.Scanner->Failure();
+            if (*failed == TScanner::TFailure::sfStartExcluded)
+                if (const auto rule = model.Info.Scanner->Rules().ExcludingStart(model.Info.Scanner->StartKey()))
+                    refusedText = StartExcludedText(model.Info.Path, *rule);
             break;
         case TTickResult::trNothing: break;
         }
     }
     // Said once the list is up to date; the dialog's own event loop lets the other scans go on.
-    if (failed)
+    if (failed && *failed == TScanner::TFailure::sfStartExcluded)
+        TAppDialog::ShowMsgDialog(TMsgDlgType::mtWarning, refusedText.empty() ? ScanFailedText(*failed) : refusedText,
+                                  {"OK"}, 1, false);
+    else if (failed)
         TAppDialog::ShowMsgDialog(TMsgDlgType::mtError,
                                   *failed == TScanner::TFailure::sfNoDescriptors
                                       ? "A scan could not be finished because the system had no file handles left. "
@@ -188,6 +201,12 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
     // The change belongs to the counts: it keeps its place while the path gives way.
     if (detail.Growth)
         counts += QStringLiteral(", ") + ScanGrowthText(*detail.Growth);
+    // A scan that left things out says by how many rules; the tool tip lists them.
+    const TScanRules* rules =
+        aEntry.Model->Info.Scanner && detail.Counts ? &aEntry.Model->Info.Scanner->Rules() : nullptr;
+    const QString rulesText = rules ? ScanRulesCountText(*rules) : QString();
+    if (!rulesText.isEmpty())
+        counts += QStringLiteral(", ") + rulesText;
     // A saved scan says which file it came from (the whole path is the entry's tool tip).
     const TScanItemInfo& info = aEntry.Model->Info;
     if (ScanIsSaved(info) && !aEntry.Model->OpenStop && detail.Counts)
@@ -199,6 +218,7 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
     if (counts != line->Counts() || warning != line->Warning() || path != line->Path())
         aEntry.Widget->SetTexts(aEntry.Caption, counts, warning, path, QString::fromStdString(detail.WarningShort));
     line->SetWarningDetails(UnreadableDetails(info));
+    line->SetCountsDetails(rulesText.isEmpty() ? QString() : QString::fromStdString(rules->Describe()));
 }
 
 QString TfrDrivesFrame::UnreadableDetails(const TScanItemInfo& aInfo)

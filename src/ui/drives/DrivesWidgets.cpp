@@ -220,6 +220,8 @@ bool TDriveDetailLine::event(QEvent* aEvent)
         tip = FWarningDetails.isEmpty() ? FWarning : FWarning + QLatin1Char('\n') + FWarningDetails;
     else if (look.PathRect.contains(help->pos()) && look.PathCut)
         tip = FPath;
+    else if (!FCountsDetails.isEmpty() && look.CountsRect.contains(help->pos()))
+        tip = FCounts + QLatin1Char('\n') + FCountsDetails;
     else if (look.Counts != FCounts || (look.PathCut && look.Path.isEmpty()))
         tip = FCounts + (FPath.isEmpty() ? QString() : QLatin1Char('\n') + FPath);
     if (tip.isEmpty())

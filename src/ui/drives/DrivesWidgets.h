@@ -76,6 +76,8 @@ public:
     const QString& WarningShort() const { return FWarningShort; }
     // Said under the warning in its tool tip: which folders, with why.
     void SetWarningDetails(const QString& aDetails) { FWarningDetails = aDetails; }
+    // Said under the counts in their tool tip: the scan rules the scan applied, one a line.
+    void SetCountsDetails(const QString& aDetails) { FCountsDetails = aDetails; }
 
     // What is drawn at the current width.
     struct TLook {
@@ -96,7 +98,7 @@ protected:
     bool event(QEvent* aEvent) override;
 
 private:
-    QString FCounts, FWarning, FPath, FWarningShort, FWarningDetails;
+    QString FCounts, FWarning, FPath, FWarningShort, FWarningDetails, FCountsDetails;
     QColor FTextColour{0x93, 0x93, 0x93};
     QColor FWarningColour{0xFF, 0xB0, 0x30};
 };

@@ -82,6 +82,8 @@ std::shared_ptr<const TFileIndex> ScanAgain(TSaveJob& aJob)
         return nullptr;
     }
     const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    if (aJob.Scanner)
+        scanner->SetRules(aJob.Scanner->Rules()); // the file holds what the scan on show counted
     scanner->Scan(aJob.Folder, aJob.Scanner ? aJob.Scanner->FileSizeLimit() : 0, 0);
     while (!scanner->Idle()) {
         if (aJob.Cancel.load(std::memory_order_relaxed))

@@ -56,7 +56,8 @@ void TfrResultsFrame::LoadComparisons()
         try {
             std::vector<THistorySkipped> skipped;
             for (TSavedScanInfo& info : ScanHistoryOf(FScanInfo)->List(ComparableFolderKey(FScanInfo.Path), &skipped))
-                if (info.Time < scanner->StartedAt() && info.SizeLimit == scanner->FileSizeLimit())
+                if (info.Time < scanner->StartedAt() && info.SizeLimit == scanner->FileSizeLimit() &&
+                    info.Rules == scanner->RulesFingerprint())
                     FSavedScans.push_back(std::move(info));
             for (const THistorySkipped& file : skipped)
                 AppLog().WriteLog("Scan history: passed over " + file.FileName + ": " + file.Reason, TLogLevel::Errors);

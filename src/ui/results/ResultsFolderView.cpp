@@ -14,6 +14,7 @@
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
 #include "ui/kit/CrumbCallout.h"
+#include "ui/kit/ScanRulesText.h"
 #include "ui/kit/Tr.h"
 #include "ui/results/PieLabels.h"
 #include "ui/results/ResultsFrameShared.h"
@@ -113,6 +114,7 @@ void TfrResultsFrame::DisplayFolder(const std::string& aPath)
     ShowFileRows();
     FillListPanel();
     LayoutBody();
+    ShowTreemap();
 }
 
 // What the scan found (the sum the slices and rows are made of); at a drive's root also the
@@ -133,6 +135,11 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     }
     if (FModel.WeighsBySpace() && listed)
         items += (items.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + Tr("size on disk");
+    // What the scan's rules left out is not in these figures: the line says by how many rules.
+    const QString rules = FScanInfo.Scanner ? ScanRulesCountText(FScanInfo.Scanner->Rules()) : QString();
+    if (!rules.isEmpty())
+        items += (items.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + rules;
+    FtxtItems->setToolTip(rules.isEmpty() ? QString() : QString::fromStdString(FScanInfo.Scanner->Rules().Describe()));
     FtxtItems->setText(items);
     TTotalsFacts facts;
     facts.Found = size.value_or(0);
@@ -227,6 +234,7 @@ void TfrResultsFrame::ShowFileRows()
 {
     if (FModel.ByGrowth()) {
         ShowChangeRows(); // by growth the rows are the folders that changed
+        ShowLeftOutRows();
         return;
     }
     const auto& files = FModel.Files();
@@ -234,13 +242,46 @@ void TfrResultsFrame::ShowFileRows()
     for (std::size_t i = 0; i < shown; ++i)
         FFolderList->Append(MakeResultRow(files[i].Key, files[i].Value, kFileColor, false));
     ShowChangeRows();
-    if (!FModel.RestHasMoreThanRows())
-        return;
-    auto row = std::make_unique<TFolderListBoxItem>();
-    row->FIsFolder = true;
-    row->FColor = kRemainderColor;
-    row->FSpaceUsed = FModel.RestSize();
-    row->Text = Tr("Smaller objects...");
-    row->Detail = SizeText(row->FSpaceUsed);
-    FFolderList->Append(std::move(row));
+    if (FModel.RestHasMoreThanRows()) {
+        auto row = std::make_unique<TFolderListBoxItem>();
+        row->FIsFolder = true;
+        row->FColor = kRemainderColor;
+        row->FSpaceUsed = FModel.RestSize();
+        row->Text = Tr("Smaller objects...");
+        row->Detail = SizeText(row->FSpaceUsed);
+        FFolderList->Append(std::move(row));
+    }
+    ShowLeftOutRows();
+}
+
+// Last, greyed and without a size, what the scan's rules left out here: each folder, and the files
+// one by one when they are few, else in one row that counts them. Shown, never acted on.
+void TfrResultsFrame::ShowLeftOutRows()
+{
+    constexpr std::size_t kFilesOneByOne = 5;
+    const std::vector<TListedItem> leftOut = FModel.LeftOutHere();
+    const auto files = static_cast<std::size_t>(
+        std::count_if(leftOut.begin(), leftOut.end(), [](const TListedItem& aItem) { return !aItem.IsFolder; }));
+    const QString why = Tr("Left out by a scan rule: nothing in it was counted");
+    for (const TListedItem& item : leftOut) {
+        if (!item.IsFolder && files > kFilesOneByOne)
+            break;
+        auto row = std::make_unique<TFolderListBoxItem>();
+        row->FIsFolder = item.IsFolder;
+        row->Gone = true;
+        row->FColor = 0xFF4A4D52;
+        row->Text = QString::fromStdString(LastPathComponent(item.Path));
+        row->Detail = Tr("excluded");
+        row->ToolTip = QString::fromStdString(RemoveLongPathPrefix(item.Path)) + QLatin1Char('\n') + why;
+        FFolderList->Append(std::move(row));
+    }
+    if (files > kFilesOneByOne) {
+        auto row = std::make_unique<TFolderListBoxItem>();
+        row->Gone = true;
+        row->FColor = 0xFF4A4D52;
+        row->Text = Tr("Files left out by the scan rules");
+        row->Detail = QString::fromStdString(FilesText(files));
+        row->ToolTip = why;
+        FFolderList->Append(std::move(row));
+    }
 }

@@ -20,6 +20,7 @@
 #include "ui/results/ResultsListPanel.h"
 #include "ui/results/ResultsWidgets.h"
 #include "ui/results/SearchBar.h"
+#include "ui/results/TreemapView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -455,7 +456,9 @@ void TfrResultsFrame::LayoutBody()
     FAgesView->setVisible(ages);
     if (FListsAlone && (types || ages))
         FltStructure->setVisible(false);
-    FSpaceChart->setVisible(!FListsAlone && !panel);
+    const bool treemap = TreemapOnShow() && !panel;
+    FSpaceChart->setVisible(!FListsAlone && !panel && !treemap);
+    FTreemap->setVisible(treemap);
     FListPanel->setVisible(panel && !types && !ages);
     LayoutBin();
     FitFolderList();
@@ -527,6 +530,7 @@ void TfrResultsFrame::LayoutBin()
     const int chartTop = views ? FltViews->height() + 4 : 0;
     FSpaceChart->setGeometry(0, chartTop, w, std::max(0, h - binHeight - chartTop));
     FPieLabels->setGeometry(FSpaceChart->rect());
+    FTreemap->setGeometry(8, chartTop, std::max(0, w - 16), std::max(0, h - binHeight - chartTop - 8));
 
     const int listHeight = std::min(rows, kBinRowsShown) * TFolderListBox::kRowPitch;
     FCollectedListBox->setGeometry(22, 14, w - 44, listHeight);
@@ -647,6 +651,9 @@ void TfrResultsFrame::ShowFolderMenu(const QPoint& aGlobalPos)
     if (FScanInfo.Scanner && FScanInfo.Scanner->Files()) {
         FItemMenu->addAction(Tr("File types"), this, [this] { ShowTypes(); });
         FItemMenu->addAction(Tr("File ages"), this, [this] { ShowAges(); });
+        QAction* treemap = FItemMenu->addAction(Tr("Treemap"), this, [this](bool aOn) { SetTreemap(aOn); });
+        treemap->setCheckable(true);
+        treemap->setChecked(FbtnTreemap->isChecked());
         FItemMenu->addSeparator();
         QAction* counts = FItemMenu->addAction(Tr("File counts"), this, [this](bool aOn) { SetFileCounts(aOn); });
         counts->setCheckable(true);
@@ -707,6 +714,10 @@ void TfrResultsFrame::UpdateTranslation()
     FbtnTypes->setToolTip(Tr("What kinds of files take the space in this folder"));
     FbtnAges->setText(Tr("File ages"));
     FbtnAges->setToolTip(Tr("How long ago the files in this folder last changed"));
+    FbtnTreemap->setText(Tr("Treemap"));
+    FbtnTreemap->setToolTip(Tr("Every file of the folder as a tile whose area is its size"));
+    FbtnTreemap->setAccessibleName(FbtnTreemap->text());
+    FTreemap->UpdateTranslation();
     FTypesView->UpdateTranslation();
     FAgesView->UpdateTranslation();
     UpdateWeighingTexts();

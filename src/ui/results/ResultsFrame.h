@@ -36,6 +36,8 @@ class QComboBox;
 class QPushButton;
 class QTimer;
 class TBinArea;
+class TTreemapView;
+struct TIndexItem;
 class TPieLabels;
 class TResultsListPanel;
 class TGradientButton;
@@ -151,6 +153,13 @@ public:
     // Whether folder rows say how many files lie below them; remembered in the settings.
     void SetFileCounts(bool aOn);
     QPushButton* btnSizeOnDisk() const { return FbtnSizeOnDisk; }
+
+    // The folder as a treemap in the pie's place (remembered in the settings); in a window too
+    // small for a chart the lists stand alone, as with the pie.
+    void SetTreemap(bool aOn);
+    bool TreemapOnShow() const;
+    QPushButton* btnTreemap() const { return FbtnTreemap; }
+    TTreemapView* Treemap() const { return FTreemap; }
     QPushButton* btnFileCounts() const { return FbtnFileCounts; }
     // A click on a row of the list beside the chart: a folder opens; a file of the largest files
     // list is shown in its folder.
@@ -255,10 +264,15 @@ private:
     void LoadComparisons();
     void RebuildComparison();
     void ShowChangeRows();
+    void ShowLeftOutRows();
     void ShowFolderChange(const std::string& aPath);
     void DecorateChange(TFolderListBoxItem& aRow) const;
     void DecorateCount(TFolderListBoxItem& aRow) const;
     void BuildWeighing();
+    void BuildTreemap();
+    void ShowTreemap();
+    void TileSelected(const TIndexItem& aItem);
+    void ShowTileMenu(const TIndexItem& aItem, const QPoint& aGlobalPos);
     int LayoutViews(int aWidth);
     // aScanner as the screen weighs it (itself, or weighed again by space on the drive).
     std::shared_ptr<const TScanner> Weighed(const std::shared_ptr<TScanner>& aScanner);
@@ -339,6 +353,8 @@ private:
     QWidget* FltViews = nullptr; // the buttons of the views, over the chart
     QPushButton* FbtnTypes = nullptr;
     QPushButton* FbtnAges = nullptr;
+    QPushButton* FbtnTreemap = nullptr;
+    TTreemapView* FTreemap = nullptr;
     QPushButton* FbtnFileCounts = nullptr;
     QPushButton* FbtnSizeOnDisk = nullptr;
     // The last scan weighed again by space on the drive, and the scan it was weighed from.

@@ -44,6 +44,7 @@ void TfrResultsFrame::BuildViews()
         button->setFocusPolicy(Qt::TabFocus);
     }
     BuildWeighing();
+    BuildTreemap();
     connect(FbtnTypes, &QPushButton::clicked, this, [this] { ShowTypes(); });
     connect(FbtnAges, &QPushButton::clicked, this, [this] { ShowAges(); });
 
@@ -75,6 +76,7 @@ int TfrResultsFrame::LayoutViews(int aWidth)
     };
     int x = place(FbtnTypes, 0, 0);
     x += place(FbtnAges, x, 0);
+    x += place(FbtnTreemap, x, 0);
     const int switches = FbtnFileCounts->sizeHint().width() + kGap + FbtnSizeOnDisk->sizeHint().width();
     if (x + switches <= aWidth) {
         const int counts = aWidth - switches;

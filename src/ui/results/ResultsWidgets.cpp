@@ -176,10 +176,21 @@ void TFolderListBox::SelectRun(int aFrom, int aTo)
     viewport()->update();
 }
 
+void TFolderListBox::SetMarkedRow(int aRow)
+{
+    FMarked = aRow >= 0 && aRow < Count() ? aRow : -1;
+    if (FMarked >= 0)
+        SetCurrentRow(FMarked);
+    viewport()->update();
+}
+
 void TFolderListBox::MoveCurrent(int aRow, bool aExtend)
 {
     const int from = FAnchor >= 0 ? FAnchor : CurrentRow();
     SetCurrentRow(aRow);
+    FMarked = -1;
+    if (OnCurrentMoved)
+        OnCurrentMoved(CurrentRow());
     if (aExtend) {
         FAnchor = from;
         SelectRun(from, CurrentRow());
@@ -228,6 +239,7 @@ void TFolderListBox::Clear()
 {
     FItems.clear();
     FSelected.clear();
+    FMarked = -1;
     FAnchor = -1;
     FHover = -1;
     FPressRow = -1;
@@ -343,6 +355,8 @@ void TFolderListBox::paintEvent(QPaintEvent*)
         const TFolderListBoxItem& item = Item(i);
         if (IsSelected(i))
             p.fillRect(r, QColor(0x56, 0x7F, 0xD1, 90));
+        else if (i == FMarked)
+            p.fillRect(r, QColor(0x56, 0x7F, 0xD1, 55));
         else if (i == FHover)
             p.fillRect(r, QColor(255, 255, 255, 22));
         if (i == CurrentRow() && hasFocus())

@@ -81,6 +81,10 @@ public:
     // stays where it is when the rows are rebuilt, within the new count.
     int CurrentRow() const;
     void SetCurrentRow(int aRow);
+    // A row that stands out as the one chosen elsewhere (the treemap's tile), also without the
+    // focus; -1: none. Rebuilding the rows ends it.
+    void SetMarkedRow(int aRow);
+    int MarkedRow() const { return FMarked; }
     // What a screen reader says of a row: "name, size".
     QString AccessibleText(int aRow) const;
 
@@ -97,8 +101,9 @@ public:
     std::function<void(int aRow, const QPoint& aPos)> OnItemClick; // aPos in viewport coordinates
     std::function<void(int aRow)> OnBeginDrag;
     std::function<void(int aRow, const QPoint& aGlobalPos)> OnContextMenu;
-    std::function<void(int aRow)> OnActivate; // Enter on the current row
-    std::function<void(int aRow)> OnCollect;  // Space or Insert on the current row
+    std::function<void(int aRow)> OnActivate;     // Enter on the current row
+    std::function<void(int aRow)> OnCurrentMoved; // the user moved the current row (keys)
+    std::function<void(int aRow)> OnCollect;      // Space or Insert on the current row
     // Why a row's folder could not be read (wholly or in part), or empty: such a row shows a
     // warning mark before its size, and the reason in its tool tip.
     std::function<QString(const TFolderListBoxItem& aItem)> WarningOf;
@@ -128,6 +133,7 @@ private:
     std::vector<std::unique_ptr<TFolderListBoxItem>> FItems;
     int FHover = -1;
     int FCurrent = -1;
+    int FMarked = -1;
     int FAnchor = -1;                // where a Shift selection starts
     std::set<std::string> FSelected; // paths
     int FPressRow = -1;
