@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 constexpr TTreemapRect kView{0, 0, 640, 400};
 constexpr double kEpsilon = 1e-3;
 
-TWalkEntry File(const std::string& aName, std::int64_t aSize)
+TWalkEntry File(std::string_view aName, std::int64_t aSize)
 {
     TWalkEntry entry;
     entry.Name = aName;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/files/IndexQueries.h"
 
+#include "engine/files/EntryWeigher.h"
 #include "engine/files/FileExtension.h"
-#include "engine/scan/DiskUsage.h"
 #include "platform/Platform.h"
 
 #include <optional>
@@ -11,26 +11,6 @@
 #include <string_view>
 
 namespace {
-
-// Weighs entries as a query asks; by space, a file with several names counts at its first name
-// in the whole scan's order, wherever the query begins.
-class TWeigher {
-public:
-    TWeigher(const TFileIndex& aIndex, TWeigh aWeigh)
-    {
-        if (aWeigh == TWeigh::wDiskUsage)
-            FSpace.emplace(aIndex);
-    }
-    std::int64_t operator()(const TEntryBlock& aBlock, TEntryPlace aPlace) const
-    {
-        if (FSpace)
-            return FSpace->SpaceOf(aBlock, aPlace);
-        return aBlock.Kind(aPlace.At) == TEntryKind::ekFile ? aBlock.Size(aPlace.At) : 0;
-    }
-
-private:
-    std::optional<TFirstNames> FSpace;
-};
 
 // Calls aVisit(folder, path below aFolder with a trailing separator, or "" for aFolder) for aFolder
 // and every folder below it that was listed, depth first.
@@ -67,7 +47,7 @@ void VisitFoldersBelow(const TFileIndex& aIndex, std::size_t aFolder, TVisit&& a
 template <typename TVisit>
 void VisitRegularFiles(const TFileIndex& aIndex, std::size_t aFolder, TWeigh aWeigh, TVisit&& aVisit)
 {
-    const TWeigher weigh(aIndex, aWeigh);
+    const TEntryWeigher weigh(aIndex, aWeigh);
     const TWalkEntries& entries = aIndex.Entries();
     VisitFoldersBelow(aIndex, aFolder, [&](std::size_t aListed, std::string_view) {
         entries.VisitFolder(aListed, [&](TEntryPlace aPlace) {
@@ -100,7 +80,7 @@ std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder,
         return top.Take();
     const std::string prefix = FolderPrefix(aIndex, aFolder);
     const TWalkEntries& entries = aIndex.Entries();
-    const TWeigher weigh(aIndex, aWeigh);
+    const TEntryWeigher weigh(aIndex, aWeigh);
     std::string below;
     VisitFoldersBelow(aIndex, aFolder, [&](std::size_t aListed, std::string_view aPath) {
         entries.VisitFolder(aListed, [&](TEntryPlace aPlace) {

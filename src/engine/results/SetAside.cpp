@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/results/SetAside.h"
 
+#include "engine/files/EntryWeigher.h"
 #include "engine/files/FileExtension.h"
-#include "engine/scan/DiskUsage.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
 
@@ -56,14 +56,11 @@ std::optional<std::pair<std::size_t, TEntryPlace>> EntryOf(const TFileIndex& aIn
 template <typename TTake>
 void VisitSetAside(const TFileIndex& aIndex, TWeigh aWeigh, const TSetAside& aAside, TTake&& aTake)
 {
-    std::optional<TFirstNames> space;
-    if (aWeigh == TWeigh::wDiskUsage)
-        space.emplace(aIndex);
+    const TEntryWeigher weigh(aIndex, aWeigh);
     const TWalkEntries& entries = aIndex.Entries();
     const auto take = [&](TEntryPlace aPlace) {
         const TEntryBlock& block = entries.Block(aPlace.Block);
-        const bool regular = block.Kind(aPlace.At) == TEntryKind::ekFile;
-        aTake(block, aPlace.At, space ? space->SpaceOf(block, aPlace) : regular ? block.Size(aPlace.At) : 0);
+        aTake(block, aPlace.At, weigh(block, aPlace));
     };
     std::vector<std::size_t> pending(aAside.Folders.begin(), aAside.Folders.end());
     while (!pending.empty()) {

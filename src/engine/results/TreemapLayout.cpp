@@ -3,8 +3,8 @@
 // folder by folder, depth first.
 #include "engine/results/TreemapLayout.h"
 
+#include "engine/files/EntryWeigher.h"
 #include "engine/files/FileExtension.h"
-#include "engine/scan/DiskUsage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,25 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Weighs an entry as the queries do: by length (regular files only) or by space on the drive.
-class TEntryWeigher {
-public:
-    TEntryWeigher(const TFileIndex& aIndex, TWeigh aWeigh)
-    {
-        if (aWeigh == TWeigh::wDiskUsage)
-            FSpace.emplace(aIndex);
-    }
-    std::int64_t operator()(const TEntryBlock& aBlock, TEntryPlace aPlace) const
-    {
-        if (FSpace)
-            return FSpace->SpaceOf(aBlock, aPlace);
-        return aBlock.Kind(aPlace.At) == TEntryKind::ekFile ? aBlock.Size(aPlace.At) : 0;
-    }
-
-private:
-    std::optional<TFirstNames> FSpace;
-};
 
 // Frames nest no deeper than this, whatever the border: the layout recurses once a frame.
 constexpr std::uint16_t kDeepestFrame = 1024;
