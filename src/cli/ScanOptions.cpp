@@ -145,7 +145,7 @@ constexpr const char* kUsage =
     "  -X, --exclude-from FILE  --exclude for every line of FILE (a CR at the end of a line and\n"
     "                    empty lines are passed over)\n"
     "  --exclude-caches  leave out folders that hold a file CACHEDIR.TAG starting with the\n"
-    "                    signature of the Cache Directory Tagging specification\n"
+    "                    signature that marks a cache folder\n"
     "  --exclude-hidden  leave out files and folders whose names start with '.'\n"
     "  -x, --one-file-system  stay on the file system of PATH: other mounts are not entered\n"
     "                    (the default)\n"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-// The first bytes of a CACHEDIR.TAG file that mark its folder as a cache (the Cache Directory
-// Tagging specification); a file that does not start with them marks nothing.
+// The first bytes of a CACHEDIR.TAG file that mark its folder as a cache, as backup and disk tools
+// agree on them; a file that does not start with them marks nothing.
 inline constexpr char kCacheDirTagName[] = "CACHEDIR.TAG";
 inline constexpr std::string_view kCacheDirTagSignature = "Signature: 8a477f597d28d172789f06886806bc55";
 

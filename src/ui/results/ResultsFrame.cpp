@@ -623,23 +623,30 @@ void TfrResultsFrame::ShowItemMenu(const TFolderListBox* aList, int aRow, const 
         (FListView == TListView::lvLargest || FListView == TListView::lvSearch || FListView == TListView::lvFiles))
         FItemMenu->addAction(Tr("Show in its folder"), this,
                              [this, key = aList->Item(aRow).FPath] { ShowFileInFolder(key); });
-    QAction* open = FItemMenu->addAction(Tr("Open"), this, [this, path] {
+    AddPathActions(path);
+    FItemMenu->addSeparator();
+    AddRefreshAction();
+    FItemMenu->popup(aGlobalPos);
+}
+
+// The end of a row's or a tile's menu: open the item, show it in the file manager (neither for a
+// saved scan), copy its path.
+void TfrResultsFrame::AddPathActions(const std::string& aPath)
+{
+    QAction* open = FItemMenu->addAction(Tr("Open"), this, [this, aPath] {
         if (OpenPath)
-            OpenPath(path);
+            OpenPath(aPath);
     });
-    QAction* show = FItemMenu->addAction(Tr("Show in file manager"), this, [this, path] {
+    QAction* show = FItemMenu->addAction(Tr("Show in file manager"), this, [this, aPath] {
         if (ShowInFileManager)
-            ShowInFileManager(path);
+            ShowInFileManager(aPath);
     });
     for (QAction* action : {open, show}) {
         action->setEnabled(!FElsewhere);
         action->setToolTip(FElsewhere ? ElsewhereText() : QString());
     }
     FItemMenu->addAction(Tr("Copy path"), this,
-                         [path] { QGuiApplication::clipboard()->setText(QString::fromStdString(path)); });
-    FItemMenu->addSeparator();
-    AddRefreshAction();
-    FItemMenu->popup(aGlobalPos);
+                         [aPath] { QGuiApplication::clipboard()->setText(QString::fromStdString(aPath)); });
 }
 
 // The menu of the folder on show itself (a click beside the rows and slices).

@@ -259,6 +259,7 @@ private:
     void ShowItemMenu(const TFolderListBox* aList, int aRow, const QPoint& aGlobalPos);
     void ShowFolderMenu(const QPoint& aGlobalPos);
     void AddRefreshAction();
+    void AddPathActions(const std::string& aPath);
     static QString ElsewhereText();
     void RefreshTick();
     void LoadComparisons();

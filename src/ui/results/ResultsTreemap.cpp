@@ -13,8 +13,6 @@
 #include "ui/results/ResultsWidgets.h"
 #include "ui/results/TreemapView.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -133,19 +131,6 @@ void TfrResultsFrame::ShowTileMenu(const TIndexItem& aItem, const QPoint& aGloba
         FItemMenu->addAction(Tr("Open this folder"), this, [this, path] { ShowFolder(path); });
     else
         FItemMenu->addAction(Tr("Show in its folder"), this, [this, path] { ShowFileInFolder(path); });
-    QAction* open = FItemMenu->addAction(Tr("Open"), this, [this, path] {
-        if (OpenPath)
-            OpenPath(path);
-    });
-    QAction* show = FItemMenu->addAction(Tr("Show in file manager"), this, [this, path] {
-        if (ShowInFileManager)
-            ShowInFileManager(path);
-    });
-    for (QAction* action : {open, show}) {
-        action->setEnabled(!FElsewhere);
-        action->setToolTip(FElsewhere ? ElsewhereText() : QString());
-    }
-    FItemMenu->addAction(Tr("Copy path"), this,
-                         [path] { QGuiApplication::clipboard()->setText(QString::fromStdString(path)); });
+    AddPathActions(path);
     FItemMenu->popup(aGlobalPos);
 }
