@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExchangeCommands.h"
+#include "ScanPrinting.h"
 
 #include "engine/exchange/ExportFile.h"
 #include "engine/exchange/ExportIndex.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -40,7 +42,7 @@ int ExportToStandardOutput(const TFileIndex& aIndex, TExportCounts& aCounts)
 
 // The scan the export is written from: every entry of the tree, kept by the walk (beyond aSpill's
 // budget in a scratch file).
-std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpillRule& aSpill, bool aQuiet,
+std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpillRule& aSpill,
                                        const TScanRules& aRules)
 {
     std::shared_ptr<TScanner> scanner = TScanner::Create();
@@ -48,14 +50,17 @@ std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpi
     scanner->SetRules(aRules);
     scanner->Scan(aPath, 0, 0);
     if (scanner->Wait() && scanner->Files()) {
+        // Told even with --quiet: the memory bound asked for was not kept.
         const std::string& failure = scanner->Files()->Entries().SpillFailure();
-        if (!aQuiet && !failure.empty())
-            std::fprintf(stderr, "quarvel-scan: no scratch file could be written (%s); the record stayed in memory\n",
-                         failure.c_str());
+        if (!failure.empty())
+            std::fprintf(stderr,
+                         "quarvel-scan: no scratch file could be written (%s); the record stayed in memory, beyond "
+                         "the memory limit\n",
+                         Printable(failure).c_str());
         return scanner;
     }
     const std::string why = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
-    std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), why.c_str());
+    std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", Printable(aPath).c_str(), why.c_str());
     return nullptr;
 }
 
@@ -66,27 +71,31 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, std::optio
 {
     TExportCounts counts;
     std::string reason;
-    // The folder is checked before anything is written, to a file or to standard output.
+    // The folder and FILE are checked, and FILE's new file made, before anything is scanned or
+    // written: a target that cannot be written costs no walk.
     if (!CanExportFolder(aPath, reason)) {
-        std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
+        std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", Printable(aPath).c_str(), reason.c_str());
         return 1;
     }
-    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath, ExportSpillRule(aFile, aMemoryLimit), aQuiet, aRules);
+    std::unique_ptr<TExportTarget> target;
+    if (aFile != "-" && !(target = TExportTarget::Open(aFile, reason))) {
+        std::fprintf(stderr, "quarvel-scan: cannot write '%s': %s\n", Printable(aFile).c_str(), reason.c_str());
+        return 1;
+    }
+    const std::shared_ptr<TScanner> scanner = ScanToExport(aPath, ExportSpillRule(aFile, aMemoryLimit), aRules);
     if (!scanner)
         return 1;
-    if (aFile == "-") {
+    if (!target) {
         if (const int status = ExportToStandardOutput(*scanner->Files(), counts); status != 0)
             return status;
     } else {
-        switch (ExportToFile(*scanner->Files(), aFile, ExportCompressionOf(aFile), counts, reason)) {
+        switch (target->Write(*scanner->Files(), ExportCompressionOf(aFile), counts, reason)) {
         case TExportEnd::eeSaved: break;
         case TExportEnd::eeFolderFailed:
-            std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", aPath.c_str(), reason.c_str());
-            return 1;
         case TExportEnd::eeCancelled:
         case TExportEnd::eeWriteFailed:
-            std::fprintf(stderr, "quarvel-scan: cannot write '%s': %s; it is left as it was\n", aFile.c_str(),
-                         reason.c_str());
+            std::fprintf(stderr, "quarvel-scan: cannot write '%s': %s; it is left as it was\n",
+                         Printable(aFile).c_str(), reason.c_str());
             return 1;
         }
     }

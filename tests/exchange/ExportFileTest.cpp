@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An export written to a file harms nothing: a folder that cannot be exported leaves every kind of
-// target as it was, only a regular file (or a link to one) is replaced, a cancelled or failed
-// export leaves the old file and no new one; bind mounts are left out as the scan leaves them out.
+// target as it was, a target that cannot be written is refused before the walk, only a regular
+// file (or a link to one) is replaced, a cancelled or failed export leaves the old file and no new
+// one; bind mounts are left out as the scan leaves them out.
 #include "engine/exchange/ExportFile.h"
 
 #include "engine/exchange/ImportFile.h"
 #include "engine/scan/Scanner.h"
 #include "support/ChildProcess.h"
+#include "support/FolderOpens.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -55,14 +59,27 @@ std::string Describe(const std::string& aPath)
     return "other";
 }
 
-// Names in aFolder that the export would have left behind ("*.part-*").
+// Names in aFolder that the export would have left behind (a new file's short hidden name, or
+// "*.part-*" as exports were once made).
 std::vector<std::string> Leftovers(const TTempFolder& aFolder)
 {
     std::vector<std::string> left;
     for (const std::string& name : testsupport::ListNames(aFolder.Fd()))
-        if (name.find(".part-") != std::string::npos)
+        if (name.find(".part-") != std::string::npos || name.starts_with(".quarvel-"))
             left.push_back(name);
     return left;
+}
+
+// Every name in aFolder with what it is, to compare before and after (listed afresh each time).
+std::vector<std::string> Contents(const TTempFolder& aFolder)
+{
+    std::vector<std::string> all;
+    const int folder = ::open(aFolder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& name : testsupport::ListNames(folder))
+        all.push_back(name + ": " + Describe(aFolder / name));
+    ::close(folder);
+    std::sort(all.begin(), all.end());
+    return all;
 }
 
 class ExportFile : public ::testing::Test {
@@ -116,6 +133,74 @@ TEST_F(ExportFile, AFolderThatCannotBeExportedLeavesEveryTargetAsItWas)
         }
     }
     EXPECT_EQ(Describe(FTemp / "decoy/precious"), "file: keep me");
+    EXPECT_TRUE(Leftovers(FTemp).empty());
+}
+
+// A FILE that cannot be written is refused with its reason before the walk (no folder below the
+// start is opened) and touches nothing; the same export to a file that can be written walks.
+TEST_F(ExportFile, ATargetThatCannotBeWrittenIsRefusedBeforeTheWalk)
+{
+    testsupport::TFolderOpens walked(FTemp / "tree/a");
+    ASSERT_TRUE(walked.Watching());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {FTemp / "folder.json", "it is a folder"},
+        {FTemp / "folder.json/", "it is a folder"},
+        {FTemp / "pipe.json", "it is not a regular file (a device, a pipe or a socket)"},
+        {"/dev/full", "it is not a regular file (a device, a pipe or a socket)"},
+        {FTemp / "dangling.json", "it is a symbolic link that leads nowhere"},
+        {FTemp / "no-folder/scan.json", "its folder does not exist"},
+        {FTemp / "old.json/scan.json", "a name in its path is not a folder"},
+        {FTemp / std::string(256, 'n'), "its name is longer than its file system takes (at most 255 bytes)"},
+    };
+    const std::vector<std::string> before = Contents(FTemp);
+    for (const auto& [target, reason] : cases) {
+        SCOPED_TRACE(target);
+        TExportCounts counts;
+        std::string told;
+        EXPECT_EQ(ExportFolderToFile(FTemp / "tree", target, TExportCompression::ecNone, counts, told),
+                  TExportEnd::eeWriteFailed);
+        EXPECT_TRUE(told.starts_with(reason)) << told;
+        EXPECT_EQ(walked.Take(), 0);
+    }
+    EXPECT_EQ(Contents(FTemp), before);
+    std::string reason;
+    ASSERT_EQ(Export(FTemp / "tree", "new.json", reason), TExportEnd::eeSaved) << reason;
+    EXPECT_GT(walked.Take(), 0);
+}
+
+// A folder that takes no new file (for an ordinary user) is found before the walk as well.
+TEST_F(ExportFile, AFolderThatTakesNoFileIsRefusedBeforeTheWalk)
+{
+    ASSERT_EQ(::mkdir((FTemp / "locked").c_str(), 0555), 0);
+    ASSERT_TRUE(testsupport::RunUnprivileged(FTemp, [this] {
+        testsupport::TFolderOpens walked(FTemp / "tree/a");
+        ASSERT_TRUE(walked.Watching());
+        std::string reason;
+        EXPECT_EQ(Export(FTemp / "tree", "locked/scan.json", reason), TExportEnd::eeWriteFailed);
+        EXPECT_EQ(reason, "no file can be made in its folder: " + std::string(std::strerror(EACCES)));
+        EXPECT_EQ(walked.Take(), 0);
+        const int locked = ::open((FTemp / "locked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_TRUE(testsupport::ListNames(locked).empty());
+        ::close(locked);
+    }));
+}
+
+// A name as long as the file system takes is written, new or replaced, with nothing left beside
+// it: the new file needs no longer name of its own.
+TEST_F(ExportFile, NamesAsLongAsTheFileSystemTakesAreWritten)
+{
+    for (const std::size_t length : {245, 250, 255}) {
+        const std::string name = std::string(length - 5, 'n') + ".json";
+        for (const char* round : {"new", "replaced"}) {
+            SCOPED_TRACE(std::to_string(length) + " " + round);
+            std::string reason;
+            ASSERT_EQ(Export(FTemp / "tree", name, reason), TExportEnd::eeSaved) << reason;
+            std::string error;
+            const auto imported = ImportScanFile(FTemp / name, 0, error);
+            ASSERT_TRUE(imported) << error;
+            EXPECT_EQ(imported->Folders.FolderSize(FTemp / "tree"), 5);
+        }
+    }
     EXPECT_TRUE(Leftovers(FTemp).empty());
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The new file is made with mkostemp beside its target (so the rename stays on one file system)
-// and removed by its owner unless it was put in place. A compressed export is packed on its way
-// to the file (TCompressingFile).
+// The new file is made in its target's folder (so that putting it in place stays on one file
+// system) by TNewFileBeside, which removes it unless it was put in place. The stream writes
+// through a copy of its descriptor, as the file must stay open until it has its name. A
+// compressed export is packed on its way to the file (TCompressingFile).
 #include "engine/exchange/ExportFile.h"
 
 #include "engine/exchange/CompressingFile.h"
@@ -9,6 +10,7 @@
 #include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
 #include "platform/FolderWalk.h"
+#include "platform/NewFileBeside.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
 #include "platform/ScratchFile.h"
@@ -31,24 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The new file, removed unless it was put in place.
-class TNewFile {
-public:
-    explicit TNewFile(std::string aPath) : FPath(std::move(aPath)) {}
-    ~TNewFile()
-    {
-        if (!FPath.empty())
-            ::unlink(FPath.c_str());
-    }
-    TNewFile(const TNewFile&) = delete;
-    TNewFile& operator=(const TNewFile&) = delete;
-    const std::string& Path() const { return FPath; }
-    void Release() { FPath.clear(); }
-
-private:
-    std::string FPath;
-};
 
 // Where the export's bytes go: the new file, straight or packed on the way.
 class TExportOutput {
@@ -148,6 +132,33 @@ TExportEnd Failed(std::string& aReason, TExportEnd aEnd, int aError)
     return aEnd;
 }
 
+// Whether the examined aTarget may be written (a regular file, a link to one, or nothing there);
+// aReason in the program's words when not.
+bool WritableTarget(const TWriteTarget& aTarget, std::string& aReason)
+{
+    switch (aTarget.Kind) {
+    case TTargetKind::tkNew:
+    case TTargetKind::tkFile: return true;
+    case TTargetKind::tkFolder: aReason = "it is a folder"; return false;
+    case TTargetKind::tkSpecial:
+        aReason = "it is not a regular file (a device, a pipe or a socket), so it is not written over";
+        return false;
+    case TTargetKind::tkDanglingLink:
+        aReason = std::string("it is a symbolic link that leads nowhere (") + std::strerror(aTarget.Error) + ")";
+        return false;
+    case TTargetKind::tkNoFolder:
+        aReason = aTarget.Error == ENOTDIR ? "a name in its path is not a folder" : "its folder does not exist";
+        return false;
+    case TTargetKind::tkNameTooLong:
+        aReason =
+            "its name is longer than its file system takes (at most " + std::to_string(aTarget.NameMax) + " bytes)";
+        return false;
+    case TTargetKind::tkUnexamined: break;
+    }
+    aReason = std::strerror(aTarget.Error != 0 ? aTarget.Error : EIO);
+    return false;
+}
+
 } // namespace
 
 bool CanExportFolder(const std::string& aPath, std::string& aError)
@@ -169,65 +180,41 @@ bool CanExportFolder(const std::string& aPath, std::string& aError)
     return false;
 }
 
-bool ResolveExportTarget(const std::string& aFile, std::string& aTarget, std::string& aError)
+TExportTarget::TExportTarget(std::string aPath, std::unique_ptr<TNewFileBeside> aFile)
+    : FPath(std::move(aPath)),
+      FFile(std::move(aFile))
+{}
+
+TExportTarget::~TExportTarget() = default;
+
+std::unique_ptr<TExportTarget> TExportTarget::Open(const std::string& aFile, std::string& aReason)
 {
-    aTarget = aFile;
-    struct stat st {};
-    if (::lstat(aFile.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return true; // a new file
-        aError = std::strerror(errno);
-        return false;
+    const TWriteTarget target = ExamineWriteTarget(aFile);
+    if (!WritableTarget(target, aReason))
+        return nullptr;
+    TFileError error;
+    std::unique_ptr<TNewFileBeside> file = TNewFileBeside::Create(target.Path, error);
+    if (!file) {
+        aReason = error.Code == ENOENT ? "its folder does not exist"
+                                       : std::string("no file can be made in its folder: ") + std::strerror(error.Code);
+        return nullptr;
     }
-    if (S_ISLNK(st.st_mode)) {
-        // The link's target is written and the link stays a link; a link to nothing is left be.
-        char* real = ::realpath(aFile.c_str(), nullptr);
-        if (!real) {
-            aError = std::string("it is a symbolic link that leads nowhere (") + std::strerror(errno) + ")";
-            return false;
-        }
-        aTarget = real;
-        std::free(real); // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
-        if (::stat(aTarget.c_str(), &st) != 0) {
-            aError = std::strerror(errno);
-            return false;
-        }
-    }
-    if (S_ISDIR(st.st_mode)) {
-        aError = std::strerror(EISDIR);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        aError = "it is not a regular file (a device, a pipe or a socket), so it is not written over";
-        return false;
-    }
-    return true;
+    return std::unique_ptr<TExportTarget>(new TExportTarget(target.Path, std::move(file)));
 }
 
-TExportCompression ExportCompressionOf(const std::string& aFile)
+TExportEnd TExportTarget::Write(const TFileIndex& aIndex, TExportCompression aCompression, TExportCounts& aCounts,
+                                std::string& aReason, const TExportProgress& aProgress)
 {
-    const std::string_view name(aFile);
-    if (name.ends_with(".gz"))
-        return TExportCompression::ecGzip;
-    if (name.ends_with(".zst"))
-        return TExportCompression::ecZstd;
-    return TExportCompression::ecNone;
-}
-
-TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
-                        TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
-{
-    std::string target;
-    if (!ResolveExportTarget(aFile, target, aReason))
-        return TExportEnd::eeWriteFailed;
+    if (!FFile)
+        return Failed(aReason, TExportEnd::eeWriteFailed, EBADF);
+    // The new file goes when this ends, unless it was put in place.
+    const std::unique_ptr<TNewFileBeside> created = std::move(FFile);
     struct stat st {};
-    const bool replaces = ::stat(target.c_str(), &st) == 0;
+    const bool replaces = ::stat(FPath.c_str(), &st) == 0;
     const mode_t mode = replaces ? (st.st_mode & 07777) : 0644; // a replaced file keeps its permissions
-    std::string newPath = target + ".part-XXXXXX";
-    const int fd = ::mkostemp(newPath.data(), O_CLOEXEC);
+    const int fd = ::fcntl(static_cast<int>(created->Handle()), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return Failed(aReason, TExportEnd::eeWriteFailed, errno);
-    TNewFile created(newPath);
     TExportOutput output;
     if (!output.Open(fd, aCompression, aReason))
         return TExportEnd::eeWriteFailed;
@@ -269,15 +256,28 @@ TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExp
     // A cancel that came while the end was written still counts: the user asked for no file.
     if (aProgress && !aProgress(aCounts))
         return Failed(aReason, TExportEnd::eeCancelled, 0);
-    if (::rename(created.Path().c_str(), target.c_str()) != 0)
-        return Failed(aReason, TExportEnd::eeWriteFailed, errno);
-    created.Release();
-    // The rename lasts once the folder's entry is on disk.
-    if (const int dirFd = ::open(ParentFolderOf(target, ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (const TFileError placed = created->PutInPlace())
+        return Failed(aReason, TExportEnd::eeWriteFailed, placed.Code);
     return TExportEnd::eeSaved;
+}
+
+TExportCompression ExportCompressionOf(const std::string& aFile)
+{
+    const std::string_view name(aFile);
+    if (name.ends_with(".gz"))
+        return TExportCompression::ecGzip;
+    if (name.ends_with(".zst"))
+        return TExportCompression::ecZstd;
+    return TExportCompression::ecNone;
+}
+
+TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
+                        TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
+{
+    const std::unique_ptr<TExportTarget> target = TExportTarget::Open(aFile, aReason);
+    if (!target)
+        return TExportEnd::eeWriteFailed;
+    return target->Write(aIndex, aCompression, aCounts, aReason, aProgress);
 }
 
 TEntrySpillRule ExportSpillRule(const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit)
@@ -292,6 +292,11 @@ TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFi
 {
     if (!CanExportFolder(aFolder, aReason))
         return TExportEnd::eeFolderFailed;
+    // FILE is checked, and its new file made, before the walk: a target that cannot be written
+    // costs no scan.
+    const std::unique_ptr<TExportTarget> target = TExportTarget::Open(aFile, aReason);
+    if (!target)
+        return TExportEnd::eeWriteFailed;
     const std::shared_ptr<TScanner> scanner = TScanner::Create();
     scanner->SpillFiles(ExportSpillRule(aFile));
     scanner->Scan(aFolder, 0, 0);
@@ -299,5 +304,5 @@ TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFi
         aReason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
         return TExportEnd::eeFolderFailed;
     }
-    return ExportToFile(*scanner->Files(), aFile, aCompression, aCounts, aReason, aProgress);
+    return target->Write(*scanner->Files(), aCompression, aCounts, aReason, aProgress);
 }

@@ -71,8 +71,9 @@ struct TSaveJob {
 #ifndef _WIN32
 
 // A scan kept without its record of every file (one read back from the history): the folder is
-// scanned again for it, with the same size limit. Null when the folder cannot be scanned, or the
-// save was cancelled meanwhile (aJob says which).
+// scanned again for it, with the same size limit, its record beyond half the free memory kept in
+// a scratch file beside aFile. Null when the folder cannot be scanned, or the save was cancelled
+// meanwhile (aJob says which).
 std::shared_ptr<const TFileIndex> ScanAgain(TSaveJob& aJob)
 {
     std::string reason;
@@ -84,6 +85,7 @@ std::shared_ptr<const TFileIndex> ScanAgain(TSaveJob& aJob)
     const std::shared_ptr<TScanner> scanner = TScanner::Create();
     if (aJob.Scanner)
         scanner->SetRules(aJob.Scanner->Rules()); // the file holds what the scan on show counted
+    scanner->SpillFiles(ExportSpillRule(aJob.File));
     scanner->Scan(aJob.Folder, aJob.Scanner ? aJob.Scanner->FileSizeLimit() : 0, 0);
     while (!scanner->Idle()) {
         if (aJob.Cancel.load(std::memory_order_relaxed))
@@ -91,14 +93,19 @@ std::shared_ptr<const TFileIndex> ScanAgain(TSaveJob& aJob)
         aJob.Files.store(scanner->Progress().FFiles, std::memory_order_relaxed);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (scanner->Wait() && scanner->Files())
+    if (scanner->Wait() && scanner->Files()) {
+        if (const std::string& failure = scanner->Files()->Entries().SpillFailure(); !failure.empty())
+            LogFailure("No scratch file could be written for the scan of " + aJob.Folder + " (" + failure +
+                       "); its record stayed in memory");
         return scanner->Files();
+    }
     aJob.End = aJob.Cancel.load() ? TSaveEnd::seCancelled : TSaveEnd::seFolderFailed;
     aJob.Reason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
     return nullptr;
 }
 
-// The save itself, on the worker thread.
+// The save itself, on the worker thread. The file is checked, and its new file made, before a
+// scan runs for it: a file that cannot be written costs no scan.
 void RunSave(TSaveJob& aJob)
 {
     const auto progress = [&aJob](const TExportCounts& aCounts) {
@@ -107,11 +114,15 @@ void RunSave(TSaveJob& aJob)
             aJob.Hook();
         return !aJob.Cancel.load(std::memory_order_relaxed);
     };
+    const std::unique_ptr<TExportTarget> target = TExportTarget::Open(aJob.File, aJob.Reason);
+    if (!target) {
+        aJob.End = TSaveEnd::seWriteFailed;
+        return;
+    }
     std::shared_ptr<const TFileIndex> index = aJob.Scanner ? aJob.Scanner->Files() : nullptr;
     if (!index && !(index = ScanAgain(aJob)))
         return;
-    const TExportEnd end =
-        ExportToFile(*index, aJob.File, ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
+    const TExportEnd end = target->Write(*index, ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
     aJob.Files.store(aJob.Counts.Files, std::memory_order_relaxed);
     switch (end) {
     case TExportEnd::eeSaved: aJob.End = TSaveEnd::seSaved; break;
