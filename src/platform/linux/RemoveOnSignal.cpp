@@ -49,8 +49,12 @@ void RemoveHeldAndEnd(int aSignal)
     ::raise(aSignal);
 }
 
+// Sets the handler for each signal found at its default; at every hold, as a program may have
+// put a default back since the last (a child process after a fork, say).
 void SetHandlers()
 {
+    static std::mutex setting;
+    const std::lock_guard lock(setting);
     for (const int signal : kSignals) {
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)
@@ -67,8 +71,7 @@ void SetHandlers()
 
 int HoldForRemovalOnSignal(int aFolderFd, std::string_view aName, dev_t aDevice, ino_t aInode)
 {
-    static std::once_flag handlersSet;
-    std::call_once(handlersSet, SetHandlers);
+    SetHandlers();
     if (aName.empty() || aName.size() >= kNameBytes)
         return -1;
     for (std::size_t i = 0; i < kSlots; ++i) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files the program made and has not put in place yet are removed when SIGINT, SIGTERM or SIGHUP
 // end the process, so that Ctrl+C, a kill or a closed terminal leave nothing half-made behind.
-// The handlers are set on first use and only for signals left at their default: a signal the
-// program ignores (as under nohup) stays ignored, one it handles itself stays its own. After the
-// removal the process ends as the signal would have ended it.
+// The handlers are set whenever a name is held, and only for signals left at their default: a
+// signal the program ignores (as under nohup) stays ignored, one it handles itself stays its own.
+// After the removal the process ends as the signal would have ended it.
 #pragma once
 
 #include <string_view>
