@@ -22,7 +22,7 @@
 #include "engine/files/TopFiles.h"
 #include "engine/files/TypeTotals.h"
 
-#include "platform/RegexMatch.h"
+#include "support/ReferenceRegex.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -202,7 +202,7 @@ try {
         std::printf("%-34s %-6s %10.1f %9zu\n", pattern.c_str(), ignoreCase ? "-i" : "", ns, matched);
     }
 
-    // The last two are left to regexec: a class escape and a back-reference.
+    // The last two are too big for an automaton made in advance: their states are followed as sets.
     const std::vector<std::pair<std::string, bool>> regexes = {
         {".*\\.jpg", false},
         {".*\\.jpg", true},
@@ -223,9 +223,10 @@ try {
         {"[a-z]+_[0-9]+\\.(mp4|mkv)", true},
         {"[[:alpha:]]+_[0-9]+\\..*", false},
         {"\\w+_[0-9]+\\.jpg", false},
-        {"(.)\\1.*", false},
+        {".*(a|b)*a(a|b){12}", false},
+        {"(.*x){40}", false},
     };
-    const std::size_t regexesLeftToRegexec = 2;
+    const std::size_t regexesFollowedAsSets = 2;
     std::printf("\n%-34s %-6s %10s %10s %10s %9s\n", "regular expression", "case", "query", "regexec", "std::regex",
                 "matched");
     for (std::size_t i = 0; i < regexes.size(); ++i) {
@@ -233,7 +234,7 @@ try {
         std::string error;
         const std::optional<TNameMatcher> matcher =
             TNameMatcher::Create({pattern, TPatternSyntax::psRegex, ignoreCase, false}, error);
-        const std::unique_ptr<TExtendedRegex> bare = TExtendedRegex::Compile(pattern, ignoreCase, error);
+        const std::unique_ptr<TReferenceRegex> bare = TReferenceRegex::Compile(pattern, ignoreCase, error);
         if (!matcher || !bare) {
             std::fprintf(stderr, "files_bench: %s\n", error.c_str());
             return 2;
@@ -244,7 +245,7 @@ try {
             names, rounds, [&](const std::string& n) { return matcher->Matches(n); }, matched);
         const double plain = Time(
             names, rounds, [&](const std::string& n) { return bare->MatchesWhole(n); }, bareMatched);
-        if (i + regexesLeftToRegexec < regexes.size())
+        if (i + regexesFollowedAsSets < regexes.size())
             fastEnough = fastEnough && NsPerName(query) <= 150;
         std::printf("%-34s %-6s %10.1f %10.1f %10s %9zu%s\n", pattern.c_str(), ignoreCase ? "-i" : "", NsPerName(query),
                     NsPerName(plain), StandardRegexNs(names, rounds, pattern, ignoreCase).c_str(), matched,

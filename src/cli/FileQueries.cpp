@@ -21,10 +21,9 @@ TWeigh WeighOf(const TOptions& aOptions) { return aOptions.FDiskUsage ? TWeigh::
 
 int Find(const TFileIndex& aIndex, const TOptions& aOptions)
 {
-    std::string error;
-    const std::optional<TNameMatcher> matcher = TNameMatcher::Create(*aOptions.FFind, error);
+    const std::optional<TNameMatcher>& matcher = aOptions.FFindMatcher; // compiled when the options were checked
     if (!matcher) {
-        std::fprintf(stderr, "quarvel-scan: --find: %s\n", error.c_str());
+        std::fprintf(stderr, "quarvel-scan: --find: the pattern was not compiled\n");
         return 2;
     }
     const TFileFilter filter(aOptions.FFilter, TScanHistory::NowUtcSeconds());

@@ -356,7 +356,8 @@ std::optional<int> CheckFileQuery(TOptions& aOptions)
         aOptions.FFind->IgnoreCase = aOptions.FIgnoreCase;
         aOptions.FFind->WholePath = aOptions.FWholePath;
         std::string error;
-        if (!TNameMatcher::Create(*aOptions.FFind, error))
+        aOptions.FFindMatcher = TNameMatcher::Create(*aOptions.FFind, error);
+        if (!aOptions.FFindMatcher)
             return UsageError("--find: " + error);
     }
     if (!aOptions.FPath)

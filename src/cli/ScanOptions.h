@@ -33,6 +33,7 @@ struct TOptions {
     bool FTopGiven = false;
     // Questions about the files: --find (with its pattern's syntax and filters), --types, --ages.
     std::optional<TNameQuery> FFind;
+    std::optional<TNameMatcher> FFindMatcher; // FFind compiled, once the options are checked
     bool FRegex = false;
     bool FWholePath = false;
     bool FIgnoreCase = false;

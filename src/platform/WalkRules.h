@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,23 +21,31 @@ inline bool IsCacheDirTagSignature(std::string_view aFirstBytes)
     return aFirstBytes.starts_with(kCacheDirTagSignature);
 }
 
-// Decides which entries go by their names (and, when it asks for them, their paths). It is
-// shared by the walking threads, so it must answer from any thread at once without a lock.
+// Decides which entries go by their names and, when it reads paths, by where they lie. A path is
+// never put together: each folder carries a state, a number the rule hands out for what the path
+// from the start down to the folder has decided, and the walk passes it down to the sub-folders,
+// so that an entry costs the rule its own name alone however deep it lies. The rule is shared by
+// the walking threads, so it must answer from any thread at once.
 class IWalkNameRule {
 public:
+    using TFolderState = std::uint32_t;
+
     virtual ~IWalkNameRule() = default;
-    // Whether it looks at paths as well as names; when not, the walk never builds a path.
-    virtual bool NeedsPath() const = 0;
-    // Whether the entry aName of the folder whose path is aFolderPath goes. The path is
-    // TWalkRules::StartPath followed by the names below it, joined by '/', without a trailing
-    // '/' (only "/" itself ends in one); it is empty when NeedsPath is false.
-    virtual bool Excludes(std::string_view aFolderPath, std::string_view aName) const = 0;
+    // Whether it reads paths as well as names; when not, every folder's state is 0.
+    virtual bool ReadsPaths() const = 0;
+    // The state of the walk's start, whose path is aStartPath (TWalkRules::StartPath: names joined
+    // by '/', without a trailing '/' but for "/" itself).
+    virtual TFolderState StartState(std::string_view aStartPath) const = 0;
+    // The state of the sub-folder aName of a folder in state aFolder.
+    virtual TFolderState Enter(TFolderState aFolder, std::string_view aName) const = 0;
+    // Whether the entry aName of a folder in state aFolder goes.
+    virtual bool Excludes(TFolderState aFolder, std::string_view aName) const = 0;
 };
 
 struct TWalkRules {
     // The names that go; nullptr when none do.
     std::shared_ptr<const IWalkNameRule> Names;
-    // The start's path as Names reads it, '/' between the names (see IWalkNameRule::Excludes).
+    // The start's path as Names reads it, '/' between the names (see IWalkNameRule::StartState).
     std::string StartPath;
     // Entries whose names start with '.' go.
     bool Hidden = false;
@@ -48,9 +57,13 @@ struct TWalkRules {
 
     // Whether anything is left out by name.
     bool ByName() const { return Names || Hidden; }
-    // Whether the name aName is left out, in the folder of path aFolderPath.
-    bool ExcludesName(std::string_view aFolderPath, std::string_view aName) const
+    // Whether Names reads paths: then each folder carries its state.
+    bool ReadsPaths() const { return Names && Names->ReadsPaths(); }
+    // The state of the start (0 when no rule reads paths).
+    IWalkNameRule::TFolderState StartState() const { return ReadsPaths() ? Names->StartState(StartPath) : 0; }
+    // Whether the name aName is left out, in a folder in state aFolder.
+    bool ExcludesName(IWalkNameRule::TFolderState aFolder, std::string_view aName) const
     {
-        return (Hidden && !aName.empty() && aName.front() == '.') || (Names && Names->Excludes(aFolderPath, aName));
+        return (Hidden && !aName.empty() && aName.front() == '.') || (Names && Names->Excludes(aFolder, aName));
     }
 };

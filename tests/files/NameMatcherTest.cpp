@@ -6,7 +6,7 @@
 #include "engine/files/RegexText.h"
 #include "support/TempFolder.h"
 
-#include "platform/RegexMatch.h"
+#include "support/ReferenceRegex.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +300,7 @@ TEST(ShellPattern, refusesPatternsThatCanNeverMatchWithTheReason)
 bool PlainRegexMatch(const std::string& aPattern, const std::string& aText, bool aIgnoreCase)
 {
     std::string error;
-    const std::unique_ptr<TExtendedRegex> regex = TExtendedRegex::Compile(aPattern, aIgnoreCase, error);
+    const std::unique_ptr<TReferenceRegex> regex = TReferenceRegex::Compile(aPattern, aIgnoreCase, error);
     return regex && regex->MatchesWhole(aText);
 }
 
@@ -323,12 +323,14 @@ TEST(RegexPattern, matchesTheWholeNameOnly)
         {"a|b.*", "bcd", false, true}, // the alternatives are anchored together
         {"a|b.*", "abc", false, false},
         {"^a.*$", "abc", false, true},
-        {"(a+)\\1", "aaaa", false, true}, // a back-reference: matched without the added anchors
-        {"(a+)\\1", "aaa", false, false},
         {"caf.", "caf\xC3\xA9", false, true}, // '.' is one UTF-8 character
         {"caf..", "caf\xC3\xA9", false, false},
-        {"a.b", "a\377b", false, false}, // and not a byte that is not UTF-8 (as find -regex)
-        {"a\377b", "a\377b", false, true},
+        {"a.b", "a\377b", false, true}, // and a byte that is not UTF-8 (which find -regex leaves out)
+        {"a[^x]b", "a\377b", false, true},
+        {"a[b]b", "a\377b", false, false},
+        {"^a$", "a", false, true},
+        {"(^a|b)+", "aa", false, false}, // '^' is the start of the name, in a group too
+        {"a$", "a\n", false, false},
         {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true, true},
         {".*cache.*", "MyCACHE.db", true, true},
         {".*cache.*", "MyCACHE.db", false, false},
@@ -345,7 +347,7 @@ TEST(RegexPattern, shortCutsNeverChangeTheAnswer)
 {
     const std::vector<std::string> patterns = {
         ".*\\.jpg",     "ab*c",     "a+bc",   "x{2}yz",   "(abc)+xyz", "[]x]yz.*",
-        "caf\xC3\xA9*", "\\.\\*.*", "a)b",    "(a)\\1b",  "a|bc",      "[[:digit:]]+cache",
+        "caf\xC3\xA9*", "\\.\\*.*", "a)b",    "(a)*b",    "a|bc",      "[[:digit:]]+cache",
         "ABc",          "\\(x\\)",  "a{0}bc", ".*[.]jpg", "x(y|z)w",
     };
     const std::vector<std::string> names = {
@@ -395,14 +397,47 @@ TEST(RegexPattern, findsTheTextEveryMatchContains)
         EXPECT_EQ(RequiredLiteral(c.Pattern, c.AsciiOnly), c.Literal) << Shown(c.Pattern);
 }
 
-TEST(RegexPattern, refusesAnInvalidExpressionWithTheSystemsReason)
+// Invalid expressions are refused as regcomp refuses them, with a reason of our own; what cannot be
+// matched in linear time, or is not read here, is refused as such.
+TEST(RegexPattern, refusesWhatItCannotMatchWithTheReason)
 {
-    for (const char* pattern : {"a(", "[abc", "*a", "a{2,1}"}) {
+    struct TCase {
+        std::string Pattern;
+        std::string Reason;
+        bool Valid; // regcomp accepts it
+    };
+    const std::vector<TCase> cases = {
+        {"a(", "'(' is not closed", false},
+        {"[abc", "'[' is not closed", false},
+        {"*a", "nothing before it to repeat", false},
+        {"a|+b", "nothing before it to repeat", false},
+        {"^*", "nothing before it to repeat", false},
+        {"a{2,1}", "counts between", false},
+        {"a{1", "'{' is not closed", false},
+        {"a\\", "backslash", false},
+        {"[[:foo:]]", "no character class [:foo:]", false},
+        {"[z-a]", "range z-a ends before it starts", false},
+        {"a{1,32768}", "more than 32767 repetitions", false},
+        {"()(\\1\\1)*", "back-references such as \\1", true},
+        {"(.*)(.*)(.*)(.*)\\4\\3\\2\\1[xy]", "back-references such as \\4", true},
+        {"\\<word", "word boundaries such as \\<", true},
+        {"a\\b", "word boundaries such as \\b", true},
+        {"[[.space.]]", "[.space.]", false},
+        {"a\xFF", "not UTF-8", true},
+        {"a{1,10000}", "more than 10000 steps", true},
+        {"((a{1,100}){1,100}){1,100}", "more than 10000 steps", true},
+        {std::string(200, '(') + std::string(200, ')'), "nested more than 100 deep", true},
+        {std::string("a\0b", 3), "NUL", false},
+    };
+    for (const TCase& c : cases) {
         std::string error;
-        EXPECT_FALSE(TNameMatcher::Create({pattern, TPatternSyntax::psRegex, false, false}, error)) << pattern;
+        EXPECT_FALSE(TNameMatcher::Create({c.Pattern, TPatternSyntax::psRegex, false, false}, error))
+            << Shown(c.Pattern);
+        EXPECT_NE(error.find(c.Reason), std::string::npos) << Shown(c.Pattern) << ": " << error;
         std::string reason;
-        EXPECT_EQ(TExtendedRegex::Compile(pattern, false, reason), nullptr) << pattern;
-        EXPECT_NE(error.find(reason), std::string::npos) << pattern << ": " << error;
+        if (c.Pattern.find('\0') == std::string::npos) {
+            EXPECT_EQ(TReferenceRegex::Compile(c.Pattern, false, reason) != nullptr, c.Valid) << Shown(c.Pattern);
+        }
     }
 }
 
@@ -522,6 +557,14 @@ TEST_F(FindComparison, wholePathPatternsPickWhatFindPathPicks)
                 << Shown(pattern) << " ignore case " << ignoreCase;
 }
 
+// aPaths without those that are not UTF-8, where find -regex takes a byte only by itself and '.'
+// of ours takes any byte that is not UTF-8 as well.
+std::set<std::string> Utf8Only(std::set<std::string> aPaths)
+{
+    std::erase_if(aPaths, [](const std::string& aPath) { return !IsValidUtf8(aPath); });
+    return aPaths;
+}
+
 TEST_F(FindComparison, regexPicksWhatFindRegexPicks)
 {
     // find -regex matches the whole path: a path pattern R is "\./(R)" there. A name pattern is
@@ -536,14 +579,18 @@ TEST_F(FindComparison, regexPicksWhatFindRegexPicks)
     for (const bool ignoreCase : {false, true}) {
         const std::string option = ignoreCase ? "-iregex" : "-regex";
         for (const std::string& pattern : namePatterns)
-            EXPECT_EQ(Picked(MakeMatcher(pattern, TPatternSyntax::psRegex, ignoreCase)),
-                      RunFind(FTree.Path(), {"-regextype", "posix-extended", option, ".*/(" + pattern + ")"}))
+            EXPECT_EQ(Utf8Only(Picked(MakeMatcher(pattern, TPatternSyntax::psRegex, ignoreCase))),
+                      Utf8Only(RunFind(FTree.Path(), {"-regextype", "posix-extended", option, ".*/(" + pattern + ")"})))
                 << Shown(pattern) << " ignore case " << ignoreCase;
         for (const std::string& pattern : pathPatterns)
-            EXPECT_EQ(Picked(MakeMatcher(pattern, TPatternSyntax::psRegex, ignoreCase, true)),
-                      RunFind(FTree.Path(), {"-regextype", "posix-extended", option, "\\./(" + pattern + ")"}))
+            EXPECT_EQ(
+                Utf8Only(Picked(MakeMatcher(pattern, TPatternSyntax::psRegex, ignoreCase, true))),
+                Utf8Only(RunFind(FTree.Path(), {"-regextype", "posix-extended", option, "\\./(" + pattern + ")"})))
                 << Shown(pattern) << " as a path, ignore case " << ignoreCase;
     }
+    // A name that is not UTF-8 is still a name: '.' takes its stray byte.
+    EXPECT_EQ(Picked(MakeMatcher("bad.\\.bin", TPatternSyntax::psRegex, false)),
+              std::set<std::string>{"./bad\xFF.bin"});
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Our own automaton for regular expressions against the C library's regexec under C.UTF-8, which
-// it must never contradict: expressions of every construct it reads, on names with what trips a
-// reader up (letters whose case forms differ in length, bytes that are not UTF-8, NUL, '\n'),
-// with and without case.
+// Our own reader and automata for regular expressions against the C library's regexec under
+// C.UTF-8: they must accept what it accepts (or refuse it as unsupported, with the reason) and
+// answer as it answers, on expressions of every construct, with and without case. Where regexec
+// follows rules of its own, ours follow the plain ones and the comparison leaves them out: bytes
+// that are not UTF-8, '^' and '$' beside a '\n' or inside a group, and (case ignored) characters
+// whose case forms are written with another number of bytes.
 #include "engine/files/RegexAutomaton.h"
 #include "engine/files/NameMatcher.h"
 #include "engine/files/PatternChars.h"
 #include "engine/files/RegexSyntax.h"
 
-#include "platform/RegexMatch.h"
+#include "engine/files/RegexNfa.h"
+#include "support/ReferenceRegex.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +37,17 @@ std::vector<std::string> Words(std::string_view aList)
     return words;
 }
 
+std::optional<TRegexNfa> MakeNfa(const std::string& aPattern, bool aIgnoreCase)
+{
+    std::string error;
+    const std::optional<TRegexTree> tree = ParseRegexTree(aPattern, aIgnoreCase, error);
+    return tree ? BuildRegexNfa(*tree, kMaxRegexStates) : std::nullopt;
+}
+
 std::optional<TRegexAutomaton> MakeAutomaton(const std::string& aPattern, bool aIgnoreCase)
 {
-    const std::optional<TRegexTree> tree = ParseRegexTree(aPattern, aIgnoreCase);
-    return tree ? TRegexAutomaton::Build(*tree) : std::nullopt;
+    const std::optional<TRegexNfa> nfa = MakeNfa(aPattern, aIgnoreCase);
+    return nfa ? TRegexAutomaton::Build(*nfa) : std::nullopt;
 }
 
 // A readable pattern or name: bytes outside printable ASCII as \xNN.
@@ -57,45 +67,82 @@ std::string Shown(const std::string& aText)
     return shown;
 }
 
-// Whether aText holds a character whose case form is written with another number of bytes. Case
-// ignored, regexec's answer on such a text depends on the texts the same compiled expression read
-// before ("[[=a=]]|(.*)" on "\xC9\x90\xC9\x90"), so two of them may disagree; the automaton leaves
-// these texts to regexec.
-bool HoldsCaseFormOfOtherLength(const std::string& aText)
+// Whether aText holds what regexec reads by rules of its own: a byte that is not UTF-8, a '\n',
+// or (case ignored) a character whose case form is written with another number of bytes, where
+// regexec's answer depends on the texts the same compiled expression read before.
+bool ReadByRulesOfItsOwn(const std::string& aText, bool aIgnoreCase)
 {
     for (std::size_t pos = 0; pos < aText.size();) {
         const TPatternChar read = DecodePatternChar(aText, pos);
-        if (read.Valid && !RegexCaseForm(read.Char))
+        if (!read.Valid || read.Char == '\n')
+            return true;
+        std::string form;
+        AppendPatternChar(form, RegexCaseForm(read.Char));
+        if (aIgnoreCase && form.size() != read.Length)
             return true;
         pos += read.Length;
     }
     return false;
 }
 
-// Compares the automaton (where it answers) and the whole matcher with regexec for aPattern on
-// every name; returns whether the automaton was made.
+// Whether an anchor stands inside a group of aPattern, where regexec's anchors match more.
+bool AnchorInsideGroup(const std::string& aPattern)
+{
+    int depth = 0;
+    for (std::size_t pos = 0; pos < aPattern.size(); ++pos) {
+        const char c = aPattern[pos];
+        if (c == '\\')
+            ++pos;
+        else if (c == '[')
+            pos = std::min(aPattern.find(']', pos + 2), aPattern.size());
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        else if ((c == '^' || c == '$') && depth > 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether aError says the expression was refused as one that cannot be used here (a back-reference,
+// a word boundary, a long collating element) rather than as an invalid one.
+bool RefusedAsUnsupported(const std::string& aError) { return aError.find("cannot be used") != std::string::npos; }
+
+// Compares our matcher (and the automaton, where one is made) with regexec for aPattern on every
+// name; returns whether the automaton was made. Both must refuse an invalid expression.
 bool ExpectAgreement(const std::string& aPattern, const std::vector<std::string>& aNames, bool aIgnoreCase,
                      std::size_t& aMatched)
 {
+    std::string reason;
+    const std::unique_ptr<TReferenceRegex> plain = TReferenceRegex::Compile(aPattern, aIgnoreCase, reason);
     std::string error;
-    const std::unique_ptr<TExtendedRegex> plain = TExtendedRegex::Compile(aPattern, aIgnoreCase, error);
-    if (!plain)
-        return false; // refused by the system: never reaches the automaton
-    const std::optional<TRegexAutomaton> automaton = MakeAutomaton(aPattern, aIgnoreCase);
     const std::optional<TNameMatcher> matcher =
         TNameMatcher::Create({aPattern, TPatternSyntax::psRegex, aIgnoreCase, false}, error);
-    EXPECT_TRUE(matcher) << Shown(aPattern) << ": " << error;
+    if (!plain) {
+        EXPECT_FALSE(matcher) << Shown(aPattern) << " is refused by regcomp: " << reason;
+        return false;
+    }
+    if (!matcher) {
+        EXPECT_TRUE(RefusedAsUnsupported(error)) << Shown(aPattern) << ": " << error;
+        return false;
+    }
+    if (AnchorInsideGroup(aPattern))
+        return false;
+    const std::optional<TRegexAutomaton> automaton = MakeAutomaton(aPattern, aIgnoreCase);
+    const std::optional<TRegexNfa> nfa = MakeNfa(aPattern, aIgnoreCase);
     for (const std::string& name : aNames) {
+        if (ReadByRulesOfItsOwn(name, aIgnoreCase))
+            continue;
         const bool expected = plain->MatchesWhole(name);
         aMatched += expected ? 1 : 0;
         const std::string shown =
             "'" + Shown(aPattern) + "' on '" + Shown(name) + "' ignore case " + (aIgnoreCase ? "yes" : "no");
-        if (automaton && automaton->Run(name) != TRegexAnswer::raUnsure) {
-            EXPECT_EQ(automaton->Run(name) == TRegexAnswer::raYes, expected) << "automaton: " << shown;
+        if (automaton) {
+            EXPECT_EQ(automaton->Run(name), expected) << "automaton: " << shown;
         }
-        if (matcher && !(aIgnoreCase && HoldsCaseFormOfOtherLength(name))) {
-            EXPECT_EQ(matcher->Matches(name), expected) << "matcher: " << shown;
-        }
+        EXPECT_EQ(RunRegexNfa(*nfa, name), expected) << "state sets: " << shown;
+        EXPECT_EQ(matcher->Matches(name), expected) << "matcher: " << shown;
     }
     return automaton.has_value();
 }
@@ -228,23 +275,26 @@ TEST(RegexAutomaton, readsEveryCharacterAsRegexecDoes)
     }
 }
 
-// The expressions people type take the fast way; what it cannot read is left to regexec.
-TEST(RegexAutomaton, readsEverydayExpressionsAndLeavesTheRest)
+// The expressions people type take the fast way; bigger ones are followed as state sets, and what
+// no automaton answers in linear time is refused with the reason.
+TEST(RegexAutomaton, readsEverydayExpressionsAndFollowsTheRestAsSets)
 {
     for (const bool ignoreCase : {false, true}) {
-        for (const char* pattern : {".*\\.(jpe?g|png|gif)", "IMG_[0-9]+\\.JPG", ".*(cache|tmp).*",
-                                    "[a-z]+_[0-9]+\\.(mp4|mkv)", ".*[0-9]{2}\\.(cpp|h)", "[^/]*/[^/]*\\.txt",
-                                    "[[:upper:]][[:alpha:]]*", "(photo|IMG)_[0-9]{4}\\.(jpg|png)", "caf\xC3\xA9.*"})
+        for (const char* pattern :
+             {".*\\.(jpe?g|png|gif)", "IMG_[0-9]+\\.JPG", ".*(cache|tmp).*", "[a-z]+_[0-9]+\\.(mp4|mkv)",
+              ".*[0-9]{2}\\.(cpp|h)", "[^/]*/[^/]*\\.txt", "[[:upper:]][[:alpha:]]*",
+              "(photo|IMG)_[0-9]{4}\\.(jpg|png)", "caf\xC3\xA9.*", "\\w+", "[[=a=]]", "[[.a.]]", "\xC4\xB1"})
             EXPECT_TRUE(MakeAutomaton(pattern, ignoreCase)) << pattern << " ignore case " << ignoreCase;
-        for (const char* pattern : {"(a+)\\1", "\\w+", "\\<x", "[[=a=]]", "[[.a.]]", "a\xFF", "(a|b)*a(a|b){12}",
-                                    "[[:alpha:]][[:digit:]][[:upper:]][[:space:]][[:punct:]][[:alnum:]][[:cntrl:]]"})
+        for (const char* pattern :
+             {"(a|b)*a(a|b){12}", "[[:alpha:]][[:digit:]][[:upper:]][[:space:]][[:punct:]][[:alnum:]][[:cntrl:]]"}) {
             EXPECT_FALSE(MakeAutomaton(pattern, ignoreCase)) << Shown(pattern) << " ignore case " << ignoreCase;
+            EXPECT_TRUE(MakeNfa(pattern, ignoreCase)) << Shown(pattern);
+        }
     }
-    // Stacks deeper than the reading recurses into.
-    EXPECT_FALSE(MakeAutomaton("a" + std::string(1000, '*'), false));
-    EXPECT_FALSE(MakeAutomaton(std::string(100, '(') + "a" + std::string(100, ')'), false));
-    EXPECT_FALSE(MakeAutomaton("\xC4\xB1", true)); // the dotless i, raised to 'I'
-    EXPECT_TRUE(MakeAutomaton("\xC4\xB1", false));
+    // Stacks of repetitions fold into one; groups nest up to the bound.
+    EXPECT_TRUE(MakeAutomaton("a" + std::string(1000, '*'), false));
+    EXPECT_TRUE(MakeAutomaton(std::string(kMaxRegexNesting, '(') + "a" + std::string(kMaxRegexNesting, ')'), false));
+    EXPECT_FALSE(MakeNfa(std::string(kMaxRegexNesting + 1, '(') + "a" + std::string(kMaxRegexNesting + 1, ')'), false));
 }
 
 } // namespace

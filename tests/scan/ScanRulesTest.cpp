@@ -12,28 +12,43 @@
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
+#include <locale.h>
 
 using namespace scantest;
 
 namespace {
 
-// What the walk asks: the folder's path and the entry's name.
+// What the walk asks: the state of the start "/" carried down the folders of aPath, then its name.
 bool Excludes(const std::string& aPattern, const std::string& aPath)
 {
-    const std::size_t slash = aPath.rfind('/');
-    const std::string folder = slash == 0 ? "/" : aPath.substr(0, slash);
-    return TExcludePatterns({aPattern}).Excludes(folder, aPath.substr(slash + 1));
+    const TExcludePatterns patterns({aPattern});
+    IWalkNameRule::TFolderState state = patterns.StartState("/");
+    std::size_t at = 1;
+    for (std::size_t slash = aPath.find('/', at); slash != std::string::npos; slash = aPath.find('/', at)) {
+        state = patterns.Enter(state, std::string_view(aPath).substr(at, slash - at));
+        at = slash + 1;
+    }
+    const bool walked = patterns.Excludes(state, std::string_view(aPath).substr(at));
+    EXPECT_EQ(walked, patterns.ExcludesPath(aPath)) << aPattern << " on " << aPath; // from the path at once
+    return walked;
 }
 
-// The definition: fnmatch without flags on the path and on every part of it after a '/'.
+// The definition: fnmatch without flags on the path and on every part of it after a '/', under
+// C.UTF-8 (as ncdu runs in a UTF-8 locale).
 bool ExcludesByDefinition(const std::string& aPattern, const std::string& aPath)
 {
-    if (::fnmatch(aPattern.c_str(), aPath.c_str(), 0) == 0)
-        return true;
-    for (std::size_t slash = aPath.find('/'); slash != std::string::npos; slash = aPath.find('/', slash + 1))
-        if (::fnmatch(aPattern.c_str(), aPath.c_str() + slash + 1, 0) == 0)
+    static const locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    const locale_t old = ::uselocale(utf8);
+    const bool excluded = [&] {
+        if (::fnmatch(aPattern.c_str(), aPath.c_str(), 0) == 0)
             return true;
-    return false;
+        for (std::size_t slash = aPath.find('/'); slash != std::string::npos; slash = aPath.find('/', slash + 1))
+            if (::fnmatch(aPattern.c_str(), aPath.c_str() + slash + 1, 0) == 0)
+                return true;
+        return false;
+    }();
+    ::uselocale(old);
+    return excluded;
 }
 
 TScanRule Pattern(const std::string& aPattern, bool aOn = true) { return {TScanRuleKind::rkPattern, aPattern, aOn}; }
@@ -87,14 +102,43 @@ TEST(ExcludePatterns, EveryShortcutAgreesWithTheDefinition)
 {
     // Patterns of every kind the matcher sorts them into (a name, how a name ends, a pattern
     // within the name, a literal path, any other), against paths that tell them apart.
-    const char* patterns[] = {"node_modules", "*.o",   "*o",    "build/tmp", "/srv/cache", "???",   "a*b",
-                              "*a*",          "[ab]c", "[!a]c", "[/]c",      "[+-0]c",     "*[ab]", "?c",
-                              "*.[oa]",       "\\*x",  "*",     "",          "a/",         "*/tmp", "b?/c",
-                              "[[:alpha:]]c", "*c*/b", "srv/*", ".*",        "*/.*"};
-    const char* paths[] = {"/a/b/c",          "/srv/cache", "/x/srv/cache", "/p/build/tmp", "/p/xbuild/tmp", "/u/ac",
-                           "/u/bc",           "/u/a/c",     "/bc",          "/p/f.o",       "/p/o",          "/p/a.b/o",
-                           "/p/*x",           "/p/a/x",     "/ab/c",        "/p/.hidden",   "/p/.h/x",       "/c",
-                           "/p/node_modules", "/q/a+/c",    "/p/xa",        "/p/b1/c"};
+    const char* patterns[] = {"node_modules",
+                              "*.o",
+                              "*o",
+                              "build/tmp",
+                              "/srv/cache",
+                              "???",
+                              "a*b",
+                              "*a*",
+                              "[ab]c",
+                              "[!a]c",
+                              "[/]c",
+                              "[+-0]c",
+                              "*[ab]",
+                              "?c",
+                              "*.[oa]",
+                              "\\*x",
+                              "*",
+                              "",
+                              "a/",
+                              "*/tmp",
+                              "b?/c",
+                              "[[:alpha:]]c",
+                              "*c*/b",
+                              "srv/*",
+                              ".*",
+                              "*/.*",
+                              "?/c",
+                              "?"
+                              "?/c",
+                              "*\xFF*",
+                              "p/?",
+                              "*/\xC3\xA9/*"};
+    const char* paths[] = {
+        "/a/b/c",  "/srv/cache",    "/x/srv/cache", "/p/build/tmp", "/p/xbuild/tmp",    "/u/ac",   "/u/bc",
+        "/u/a/c",  "/bc",           "/p/f.o",       "/p/o",         "/p/a.b/o",         "/p/*x",   "/p/a/x",
+        "/ab/c",   "/p/.hidden",    "/p/.h/x",      "/c",           "/p/node_modules",  "/q/a+/c", "/p/xa",
+        "/p/b1/c", "/p/\xC3\xA9/c", "/p/\xFF/c",    "/p/\xC3\xA9",  "/p/\xFF\xC3\xA9/c"};
     for (const char* pattern : patterns)
         for (const char* path : paths)
             EXPECT_EQ(Excludes(pattern, path), ExcludesByDefinition(pattern, path)) << pattern << " on " << path;

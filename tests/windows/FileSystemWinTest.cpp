@@ -650,20 +650,33 @@ TEST(WinFileUtil, ErrorsCarryErrnoNumbersAndTheSystemText)
 
 namespace {
 
-// Leaves out the names it is given, and a folder "tmp" in a folder "build" (by path).
+// Leaves out the names it is given, and a folder "tmp" in a folder "build" (by path); a folder's
+// state is the number of its path in the list of paths it has seen.
 class TNamesAndBuildTmp final : public IWalkNameRule {
 public:
     explicit TNamesAndBuildTmp(std::set<std::string> aNames) : FNames(std::move(aNames)) {}
-    bool NeedsPath() const override { return true; }
-    bool Excludes(std::string_view aFolderPath, std::string_view aName) const override
+    bool ReadsPaths() const override { return true; }
+    TFolderState StartState(std::string_view aStartPath) const override { return Number(std::string(aStartPath)); }
+    TFolderState Enter(TFolderState aFolder, std::string_view aName) const override
     {
-        FPaths.insert(std::string(aFolderPath));
-        return FNames.count(std::string(aName)) > 0 || (aName == "tmp" && aFolderPath.ends_with("/build"));
+        return Number(FSeen[aFolder] + "/" + std::string(aName));
+    }
+    bool Excludes(TFolderState aFolder, std::string_view aName) const override
+    {
+        const std::string& path = FSeen[aFolder];
+        FPaths.insert(path);
+        return FNames.count(std::string(aName)) > 0 || (aName == "tmp" && path.ends_with("/build"));
     }
     mutable std::set<std::string> FPaths; // the folder paths asked with (one thread in the test)
 
 private:
+    TFolderState Number(std::string aPath) const
+    {
+        FSeen.push_back(std::move(aPath));
+        return static_cast<TFolderState>(FSeen.size() - 1);
+    }
     std::set<std::string> FNames;
+    mutable std::vector<std::string> FSeen;
 };
 
 } // namespace

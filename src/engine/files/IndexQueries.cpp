@@ -70,7 +70,8 @@ std::string FolderPrefix(const TFileIndex& aIndex, std::size_t aFolder)
 } // namespace
 
 std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder, const TNameMatcher* aMatcher,
-                                  const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh, TFindTally* aTally)
+                                  const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh, TFindTally* aTally,
+                                  const std::atomic<bool>* aStop)
 {
     TFindTally tally;
     if (aTally)
@@ -82,8 +83,20 @@ std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder,
     const TWalkEntries& entries = aIndex.Entries();
     const TEntryWeigher weigh(aIndex, aWeigh);
     std::string below;
+    std::uint32_t untilLook = 0; // entries until the next look at aStop
+    const auto stopped = [&] {
+        if (!aStop || tally.Stopped || untilLook-- > 0)
+            return tally.Stopped;
+        untilLook = 4096;
+        tally.Stopped = aStop->load(std::memory_order_relaxed);
+        return tally.Stopped;
+    };
     VisitFoldersBelow(aIndex, aFolder, [&](std::size_t aListed, std::string_view aPath) {
+        if (stopped())
+            return;
         entries.VisitFolder(aListed, [&](TEntryPlace aPlace) {
+            if (stopped())
+                return;
             const TEntryBlock& block = entries.Block(aPlace.Block);
             const std::uint32_t at = aPlace.At;
             if (block.Kind(at) == TEntryKind::ekExcluded)

@@ -11,6 +11,7 @@
 #include "engine/files/TypeTotals.h"
 #include "engine/scan/FileIndex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,14 +26,16 @@ enum class TWeigh : std::uint8_t { wLength, wDiskUsage };
 // equal weights in the byte order of their paths. Paths are the folder keys of aIndex followed by
 // the entry's name.
 // Each kept file has its last change time. aTally (when given) gets how many entries matched in
-// all and what they weigh together, the ones beyond aTop included.
+// all and what they weigh together, the ones beyond aTop included. When aStop (if given) turns
+// true, the search ends within a few thousand entries, with what it found so far and Stopped set.
 struct TFindTally {
     std::uint64_t Count = 0;
     std::int64_t Bytes = 0;
+    bool Stopped = false;
 };
 std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder, const TNameMatcher* aMatcher,
                                   const TFileFilter& aFilter, std::size_t aTop, TWeigh aWeigh,
-                                  TFindTally* aTally = nullptr);
+                                  TFindTally* aTally = nullptr, const std::atomic<bool>* aStop = nullptr);
 
 // The regular files below aFolder by extension.
 TTypeTotals TypesBelow(const TFileIndex& aIndex, std::size_t aFolder, TWeigh aWeigh);

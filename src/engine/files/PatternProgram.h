@@ -55,5 +55,8 @@ std::optional<TPatternProgram> ParsePatternProgram(std::string_view aPattern, bo
 // Whether aProgram matches all of aText. When aProgram reads characters, aText must be valid UTF-8.
 bool RunPatternProgram(const TPatternProgram& aProgram, std::string_view aText);
 
+// Whether aToken, one that takes a single character (not '*'), takes aChar.
+bool PatternTokenAccepts(const TPatternProgram& aProgram, const TPatternToken& aToken, char32_t aChar);
+
 // Whether aSet holds aChar, answered without the Small table (which is made from it).
 bool CharSetHolds(const TCharSet& aSet, char32_t aChar, bool aByChars, bool aIgnoreCase);

@@ -19,7 +19,9 @@ TUnit ReadUnit(std::string_view aText, std::size_t aPos, bool aByChars)
     return {read.Char, read.Length};
 }
 
-bool TokenAccepts(const TPatternProgram& aProgram, const TPatternToken& aToken, char32_t aChar)
+} // namespace
+
+bool PatternTokenAccepts(const TPatternProgram& aProgram, const TPatternToken& aToken, char32_t aChar)
 {
     switch (aToken.Kind) {
     case TTokenKind::tkChar: return (aProgram.IgnoreCase ? FoldCase(aChar, aProgram.ByChars) : aChar) == aToken.Char;
@@ -34,8 +36,6 @@ bool TokenAccepts(const TPatternProgram& aProgram, const TPatternToken& aToken, 
     }
     return false;
 }
-
-} // namespace
 
 bool CharSetHolds(const TCharSet& aSet, char32_t aChar, bool aByChars, bool aIgnoreCase)
 {
@@ -70,7 +70,7 @@ bool RunPatternProgram(const TPatternProgram& aProgram, std::string_view aText)
             }
             if (pos < aText.size()) {
                 const TUnit unit = ReadUnit(aText, pos, aProgram.ByChars);
-                if (TokenAccepts(aProgram, tokens[token], unit.Char)) {
+                if (PatternTokenAccepts(aProgram, tokens[token], unit.Char)) {
                     ++token;
                     pos += unit.Length;
                     continue;

@@ -9,14 +9,13 @@
 
 namespace {
 
-// Bounds on the work and memory of one expression (at most 2000 x (128 + 64) steps of four bytes);
-// beyond them it is left to regexec. Everyday expressions need a few dozen states.
-constexpr std::size_t kMaxNfaStates = 4000;
+// Bounds on the work and memory of one expression (at most 2000 x (128 + 65) steps of four bytes,
+// and some 20 million states visited while making them); beyond them the expression is run by
+// RunRegexNfa. Everyday expressions need a few dozen states.
 constexpr std::size_t kMaxStates = 2000;
+constexpr std::size_t kMaxWork = 20'000'000;
 constexpr std::size_t kMaxVaryingSets = 6;
 constexpr std::uint32_t kTooMany = UINT32_MAX;
-// The NFA state list of the unsure state, which no real list equals.
-constexpr std::uint32_t kUnsureMark = UINT32_MAX;
 
 bool HasMatch(const TRegexNfa& aNfa, const std::vector<std::uint32_t>& aStates)
 {
@@ -30,21 +29,16 @@ bool HasMatch(const TRegexNfa& aNfa, const std::vector<std::uint32_t>& aStates)
 // state that any text can reach is made, with its step for every symbol.
 class TRegexAutomaton::TBuilder {
 public:
-    TBuilder(const TRegexTree& aTree, const TRegexNfa& aNfa) : FTree(aTree), FNfa(aNfa), FClosure(aNfa) {}
+    explicit TBuilder(const TRegexNfa& aNfa) : FNfa(aNfa), FClosure(aNfa) {}
 
     std::optional<TRegexAutomaton> Build()
     {
-        FAutomaton.FIgnoreCase = FTree.IgnoreCase;
-        FHasAnchors = std::any_of(FTree.Nodes.begin(), FTree.Nodes.end(), [](const TRegexNode& aNode) {
-            return aNode.Kind == TRegexNodeKind::rnStart || aNode.Kind == TRegexNodeKind::rnEnd;
-        });
+        FAutomaton.FIgnoreCase = FNfa.IgnoreCase;
         if (!MakeSymbols())
             return std::nullopt;
         MakeLastAscii();
         const std::uint32_t start[] = {FNfa.Start};
         StateOf({}); // state 0: nothing matches any more
-        if (FHasAnchors)
-            FAutomaton.FUnsureState = StateOf({kUnsureMark});
         FAutomaton.FStart = StateOf(FClosure.From(start, true, false));
         FAutomaton.FMatchesEmpty = HasMatch(FNfa, FClosure.From(start, true, true));
         // The states found while stepping are added to FStates and stepped in their turn.
@@ -59,18 +53,20 @@ private:
     {
         MakeAsciiSymbols();
         std::vector<std::size_t> varying;
-        for (std::size_t set = 0; set < FTree.Sets.size(); ++set)
-            if (FTree.Sets[set].VariesBeyondAscii())
+        for (std::size_t set = 0; set < FNfa.Sets.size(); ++set)
+            if (FNfa.Sets[set].VariesBeyondAscii())
                 varying.push_back(set);
         if (varying.size() > kMaxVaryingSets)
             return false;
-        // Beyond ASCII, a set that does not look at the character takes all or none of them.
+        // Beyond ASCII, a set that does not look at the character takes all or none of them; a
+        // byte that is not UTF-8 has a symbol of its own after them.
         const std::uint32_t first = FAutomaton.FFirstBeyondAscii;
-        FAutomaton.FSymbolCount = first + (1U << varying.size());
-        for (std::size_t set = 0; set < FTree.Sets.size(); ++set)
-            FTakes[set].resize(FAutomaton.FSymbolCount, FTree.Sets[set].Negated);
+        FAutomaton.FNotUtf8Symbol = first + (1U << varying.size());
+        FAutomaton.FSymbolCount = FAutomaton.FNotUtf8Symbol + 1;
+        for (std::size_t set = 0; set < FNfa.Sets.size(); ++set)
+            FTakes[set].resize(FAutomaton.FSymbolCount, FNfa.Sets[set].Negated);
         for (std::size_t i = 0; i < varying.size(); ++i) {
-            FAutomaton.FVaryingSets.push_back(FTree.Sets[varying[i]]);
+            FAutomaton.FVaryingSets.push_back(FNfa.Sets[varying[i]]);
             for (std::uint32_t bits = 0; bits < (1U << varying.size()); ++bits)
                 FTakes[varying[i]][first + bits] = ((bits >> i) & 1U) != 0;
         }
@@ -83,19 +79,17 @@ private:
     {
         std::map<std::vector<bool>, std::uint8_t> symbols;
         for (char32_t c = 0; c < 0x80; ++c) {
-            const char32_t compared = FTree.IgnoreCase ? RegexCaseForm(c).value_or(c) : c;
-            std::vector<bool> takenBy(FTree.Sets.size());
-            for (std::size_t set = 0; set < FTree.Sets.size(); ++set)
-                takenBy[set] = FTree.Sets[set].Ascii[compared];
-            takenBy.push_back(c == '\n'); // a symbol of its own, which anchors need
+            const char32_t compared = FNfa.IgnoreCase ? RegexCaseForm(c) : c;
+            std::vector<bool> takenBy(FNfa.Sets.size());
+            for (std::size_t set = 0; set < FNfa.Sets.size(); ++set)
+                takenBy[set] = FNfa.Sets[set].Ascii[compared];
             const auto next = static_cast<std::uint8_t>(symbols.size());
             FAutomaton.FAsciiSymbol[c] = symbols.emplace(std::move(takenBy), next).first->second;
         }
-        FNewlineSymbol = FAutomaton.FAsciiSymbol['\n'];
         FAutomaton.FFirstBeyondAscii = static_cast<std::uint32_t>(symbols.size());
-        FTakes.assign(FTree.Sets.size(), std::vector<bool>(symbols.size()));
+        FTakes.assign(FNfa.Sets.size(), std::vector<bool>(symbols.size()));
         for (const auto& [takenBy, symbol] : symbols)
-            for (std::size_t set = 0; set < FTree.Sets.size(); ++set)
+            for (std::size_t set = 0; set < FNfa.Sets.size(); ++set)
                 FTakes[set][symbol] = takenBy[set];
     }
 
@@ -104,9 +98,8 @@ private:
     {
         const std::vector<std::uint32_t> from = FStates[aState];
         for (std::uint32_t symbol = 0; symbol < FAutomaton.FSymbolCount; ++symbol) {
-            const bool unsure = aState == FAutomaton.FUnsureState || (FHasAnchors && symbol == FNewlineSymbol);
-            const std::uint32_t next = unsure ? FAutomaton.FUnsureState : StateOf(Step(from, symbol));
-            if (next == kTooMany)
+            const std::uint32_t next = StateOf(Step(from, symbol));
+            if (next == kTooMany || FWork > kMaxWork)
                 return false;
             FSteps.push_back(next);
         }
@@ -122,11 +115,8 @@ private:
             FAutomaton.FNext.push_back(next * width);
         FAutomaton.FAccepts.assign(FSteps.size(), false);
         for (std::uint32_t state = 0; state < FStates.size(); ++state)
-            FAutomaton.FAccepts[state * width] =
-                state != FAutomaton.FUnsureState && HasMatch(FNfa, FClosure.From(FStates[state], false, true));
+            FAutomaton.FAccepts[state * width] = HasMatch(FNfa, FClosure.From(FStates[state], false, true));
         FAutomaton.FStart *= width;
-        if (FAutomaton.FUnsureState != UINT32_MAX)
-            FAutomaton.FUnsureState *= width;
         return std::move(FAutomaton);
     }
 
@@ -147,12 +137,15 @@ private:
     std::vector<std::uint32_t> Step(const std::vector<std::uint32_t>& aStates, std::uint32_t aSymbol)
     {
         FTargets.clear();
+        FWork += aStates.size() + 1;
         for (const std::uint32_t at : aStates) {
             const TNfaState& state = FNfa.States[at];
             if (state.Kind == TNfaKind::nkTake && FTakes[state.Set][aSymbol])
                 FTargets.push_back(state.Next);
         }
-        return FClosure.From(FTargets, false, false);
+        std::vector<std::uint32_t> reached = FClosure.From(FTargets, false, false);
+        FWork += reached.size();
+        return reached;
     }
 
     // The number of the state made of aStates, a new one when it has none yet; kTooMany when a new
@@ -170,7 +163,6 @@ private:
         return number;
     }
 
-    const TRegexTree& FTree;
     const TRegexNfa& FNfa;
     TNfaClosure FClosure;
     TRegexAutomaton FAutomaton;
@@ -179,27 +171,19 @@ private:
     std::map<std::vector<std::uint32_t>, std::uint32_t> FNumbers;
     std::vector<std::uint32_t> FTargets;
     std::vector<std::uint32_t> FSteps; // the state after each state and symbol, row by row
-    bool FHasAnchors = false;
-    std::uint32_t FNewlineSymbol = 0;
+    std::size_t FWork = 0;             // NFA states visited so far, bounded by kMaxWork
 };
 
-std::optional<TRegexAutomaton> TRegexAutomaton::Build(const TRegexTree& aTree)
-{
-    const std::optional<TRegexNfa> nfa = BuildRegexNfa(aTree, kMaxNfaStates);
-    if (!nfa)
-        return std::nullopt;
-    return TBuilder(aTree, *nfa).Build();
-}
+std::optional<TRegexAutomaton> TRegexAutomaton::Build(const TRegexNfa& aNfa) { return TBuilder(aNfa).Build(); }
 
-TRegexAnswer TRegexAutomaton::Run(std::string_view aText) const
+bool TRegexAutomaton::Run(std::string_view aText) const
 {
     if (aText.empty())
-        return FMatchesEmpty ? TRegexAnswer::raYes : TRegexAnswer::raNo;
-    // Most names are turned away by their last character alone (".*\\.(jpe?g|png)"). Case ignored,
-    // only an ASCII name: on some others regexec's answers follow rules of their own.
+        return FMatchesEmpty;
+    // Most names are turned away by their last character alone (".*\\.(jpe?g|png)").
     const auto last = static_cast<unsigned char>(aText.back());
-    if (last < 0x80 && !FLastAscii[last] && (!FIgnoreCase || IsAscii(aText)))
-        return TRegexAnswer::raNo;
+    if (last < 0x80 && !FLastAscii[last])
+        return false;
     std::uint32_t state = FStart; // the offset of the state's row in FNext
     for (std::size_t pos = 0; pos < aText.size();) {
         const auto byte = static_cast<unsigned char>(aText[pos]);
@@ -209,49 +193,25 @@ TRegexAnswer TRegexAutomaton::Run(std::string_view aText) const
             ++pos;
         } else {
             symbol = SymbolBeyondAscii(aText, pos);
-            if (symbol == kUnsure)
-                return TRegexAnswer::raUnsure;
         }
         state = FNext[state + symbol];
         if (state == 0)
-            return NoUnlessUnsure(aText, pos);
+            return false;
     }
-    if (state == FUnsureState)
-        return TRegexAnswer::raUnsure;
-    return FAccepts[state] ? TRegexAnswer::raYes : TRegexAnswer::raNo;
+    return FAccepts[state];
 }
 
 std::uint32_t TRegexAutomaton::SymbolBeyondAscii(std::string_view aText, std::size_t& aPos) const
 {
     const TPatternChar read = DecodePatternChar(aText, aPos);
-    if (!read.Valid)
-        return kUnsure;
     aPos += read.Length;
-    char32_t compared = read.Char;
-    if (FIgnoreCase) {
-        const std::optional<char32_t> form = RegexCaseForm(read.Char);
-        if (!form)
-            return kUnsure;
-        compared = *form;
-    }
+    if (!read.Valid)
+        return FNotUtf8Symbol;
+    const char32_t compared = FIgnoreCase ? RegexCaseForm(read.Char) : read.Char;
+    if (compared < 0x80) // the dotless i and the long s, raised to 'I' and 'S'
+        return FAsciiSymbol[compared];
     std::uint32_t bits = 0;
     for (std::size_t i = 0; i < FVaryingSets.size(); ++i)
         bits |= FVaryingSets[i].HoldsBeyondAscii(compared) ? 1U << i : 0U;
     return FFirstBeyondAscii + bits;
-}
-
-// Without case regexec reads each character on its own, so a text that cannot match on its way
-// cannot match at all. With case ignored, a character whose case form has another length changes
-// how regexec reads the whole text.
-TRegexAnswer TRegexAutomaton::NoUnlessUnsure(std::string_view aText, std::size_t aPos) const
-{
-    if (!FIgnoreCase || IsAscii(aText.substr(aPos)))
-        return TRegexAnswer::raNo;
-    while (aPos < aText.size()) {
-        if (static_cast<unsigned char>(aText[aPos]) < 0x80)
-            ++aPos;
-        else if (SymbolBeyondAscii(aText, aPos) == kUnsure)
-            return TRegexAnswer::raUnsure;
-    }
-    return TRegexAnswer::raNo;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/TranslationSupport.h"
 #include "engine/files/PatternChars.h"
 #include "engine/files/RegexAutomaton.h"
+#include "engine/files/RegexNfa.h"
 #include "engine/files/RegexSyntax.h"
 #include "engine/files/RegexText.h"
 
@@ -29,32 +30,32 @@ bool ContainsFolded(std::string_view aText, std::string_view aLower)
 
 std::optional<TRegexPattern> TRegexPattern::Compile(const std::string& aPattern, bool aIgnoreCase, std::string& aError)
 {
-    std::string reason;
-    std::unique_ptr<TExtendedRegex> regex = TExtendedRegex::Compile(aPattern, aIgnoreCase, reason);
-    if (!regex) {
-        aError = FillPlaceholders(Translate("The regular expression is not valid: %s"), {reason});
+    const std::optional<TRegexTree> tree = ParseRegexTree(aPattern, aIgnoreCase, aError);
+    if (!tree)
+        return std::nullopt;
+    std::optional<TRegexNfa> nfa = BuildRegexNfa(*tree, kMaxRegexStates);
+    if (!nfa) {
+        aError = FillPlaceholders(Translate("The regular expression cannot be used: %s"),
+                                  {FillPlaceholders(Translate("written out, its repetitions would make more than %s "
+                                                              "steps to follow"),
+                                                    {std::to_string(kMaxRegexStates)})});
         return std::nullopt;
     }
     TRegexPattern pattern;
-    if (const std::optional<TRegexTree> tree = ParseRegexTree(aPattern, aIgnoreCase))
-        if (std::optional<TRegexAutomaton> automaton = TRegexAutomaton::Build(*tree))
-            pattern.FAutomaton = std::make_shared<const TRegexAutomaton>(std::move(*automaton));
-    // regexec gets the expression as typed: wrapped in "^(...)$" it would give up on a name
-    // sooner, but where its reading follows rules of its own (case ignored, on a letter whose
-    // upper case is longer) the wrapped one answers otherwise.
-    pattern.FRegex = std::move(regex);
-    pattern.FRequired = RequiredLiteral(aPattern, aIgnoreCase);
     pattern.FIgnoreCase = aIgnoreCase;
+    if (std::optional<TRegexAutomaton> automaton = TRegexAutomaton::Build(*nfa)) {
+        pattern.FAutomaton = std::make_shared<const TRegexAutomaton>(std::move(*automaton));
+    } else {
+        pattern.FNfa = std::make_shared<const TRegexNfa>(std::move(*nfa));
+        pattern.FRequired = RequiredLiteral(aPattern, aIgnoreCase);
+    }
     return pattern;
 }
 
 bool TRegexPattern::Matches(std::string_view aText) const
 {
-    if (FAutomaton) {
-        const TRegexAnswer answer = FAutomaton->Run(aText);
-        if (answer != TRegexAnswer::raUnsure)
-            return answer == TRegexAnswer::raYes;
-    }
+    if (FAutomaton)
+        return FAutomaton->Run(aText);
     if (!FRequired.empty()) {
         // Without case a letter beyond ASCII may fold onto an ASCII one: only ASCII names are
         // turned away then.
@@ -63,5 +64,5 @@ bool TRegexPattern::Matches(std::string_view aText) const
         if (FIgnoreCase && IsAscii(aText) && !ContainsFolded(aText, FRequired))
             return false;
     }
-    return FRegex->MatchesWhole(aText);
+    return RunRegexNfa(*FNfa, aText);
 }

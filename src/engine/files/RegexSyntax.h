@@ -1,28 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A POSIX extended regular expression read into a tree for our own automaton (RegexAutomaton.h),
-// read as the C library's regcomp reads it under C.UTF-8: characters (UTF-8), '.', bracket
-// expressions with members, ASCII ranges and classes, groups, '|', '*', '+', '?', "{m}", "{m,}",
-// "{m,n}" and "{,n}", '^' and '$' outside groups, a ')' without its '(' as an ordinary character,
-// and a backslash that makes a punctuation character ordinary.
+// A POSIX extended regular expression read into a tree for our own automata (RegexNfa.h,
+// RegexAutomaton.h), read as the C library's regcomp reads it under C.UTF-8, with GNU's escapes:
+// characters (UTF-8), '.', bracket expressions with members, ranges, classes, "[=c=]" and "[.c.]"
+// of one character, groups, '|', '*', '+', '?', "{m}", "{m,}", "{m,n}" and "{,n}", the anchors
+// '^', '$', "\`" and "\'", "\w", "\W", "\s", "\S", a ')' without its '(' as an ordinary
+// character, and a backslash that makes any other character ordinary.
 //
-// Anything else is refused and left to the system's regexec: a back-reference, "\w", "\<" and the
-// other escapes with a meaning of their own, "[[.x.]]", "[[=x=]]", a range that ends beyond ASCII
-// (which goes by the locale's collation), an anchor inside a group, bytes that are not UTF-8, and
-// (case ignored) a character whose case form is written with another number of bytes. The
-// expression must have been accepted by the system first: an invalid one is refused, never
-// explained.
+// Refused, with the reason: an invalid expression, one that is not UTF-8, and what no automaton
+// answers in time linear in the name (back-references) or that ours does not read (word
+// boundaries, collating elements of several characters). The reading is bounded: groups nested
+// at most kMaxRegexNesting deep, counts at most kMaxRegexCount.
+//
+// Where the C library follows rules of its own, the tree follows the plain ones: '^' and '$' match
+// at the start and end of the text only (not beside a '\n', and inside a group as outside), '.'
+// and a negated bracket expression take a byte that is not UTF-8, and a character is compared in
+// its case form whatever the length of its UTF-8 form.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+inline constexpr int kMaxRegexNesting = 100;           // groups within groups
+inline constexpr std::uint32_t kMaxRegexCount = 32767; // "{m,n}", as the C library's RE_DUP_MAX
+
 // The characters one position of the expression takes: a character, '.' or a bracket expression.
-// When case is ignored, the characters are in their case form (RegexCaseFormOf, or ASCII upper
-// case), and so must be the text's character that is asked about.
+// When case is ignored, the characters are in their case form (RegexCaseForm), and so must be the
+// text's character that is asked about.
 struct TRegexCharSet {
     // The answer for every ASCII character, negation included.
     std::bitset<128> Ascii;
@@ -64,11 +72,9 @@ struct TRegexTree {
     bool IgnoreCase = false;
 };
 
-// aPattern read as a tree, or nothing when it holds something the tree does not express (see above).
-std::optional<TRegexTree> ParseRegexTree(std::string_view aPattern, bool aIgnoreCase);
+// aPattern read as a tree, or nothing with the reason (translated, a whole sentence) in aError.
+std::optional<TRegexTree> ParseRegexTree(std::string_view aPattern, bool aIgnoreCase, std::string& aError);
 
-// aChar as it is compared when case is ignored: ASCII letters in upper case, characters beyond
-// ASCII in their case form (RegexCaseFormOf); nothing when that form is written with another
-// number of bytes in UTF-8 (the dotless i, raised to 'I'), where regexec's answers follow rules of
-// their own.
-std::optional<char32_t> RegexCaseForm(char32_t aChar);
+// aChar as it is compared when case is ignored: its upper-case form (UpperCaseOf), as regexec
+// raises the letters of the expression and of the text alike.
+char32_t RegexCaseForm(char32_t aChar);

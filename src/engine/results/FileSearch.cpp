@@ -35,7 +35,7 @@ std::optional<TNameQuery> SearchNameQuery(const TSearchRequest& aRequest)
 }
 
 TSearchResult SearchFiles(const TFileIndex& aIndex, std::size_t aFolder, const TSearchRequest& aRequest,
-                          std::int64_t aNow, TWeigh aWeigh, std::size_t aMaxHits)
+                          std::int64_t aNow, TWeigh aWeigh, std::size_t aMaxHits, const std::atomic<bool>* aStop)
 {
     TSearchResult result;
     std::optional<TNameMatcher> matcher;
@@ -46,8 +46,9 @@ TSearchResult SearchFiles(const TFileIndex& aIndex, std::size_t aFolder, const T
     }
     TFindTally tally;
     result.Hits = FindFiles(aIndex, aFolder, matcher ? &*matcher : nullptr, TFileFilter(aRequest.Filter, aNow),
-                            aMaxHits, aWeigh, &tally);
+                            aMaxHits, aWeigh, &tally, aStop);
     result.Count = tally.Count;
     result.Bytes = tally.Bytes;
+    result.Stopped = tally.Stopped;
     return result;
 }

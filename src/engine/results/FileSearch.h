@@ -11,6 +11,7 @@
 #include "engine/files/NameMatcher.h"
 #include "engine/scan/FileIndex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,9 +32,12 @@ struct TSearchResult {
     std::uint64_t Count = 0;      // every match, those beyond Hits too
     std::int64_t Bytes = 0;       // what every match weighs
     std::string Error;            // a regular expression that cannot be read: why (no hits)
+    bool Stopped = false;         // ended early when asked to: the figures are not whole
 };
 
 // Every entry below aFolder of aIndex that is not a folder and that aRequest accepts: at most
-// aMaxHits, biggest first. Ages are counted from aNow.
+// aMaxHits, biggest first. Ages are counted from aNow. When aStop (if given) turns true, the search
+// ends within moments, Stopped set.
 TSearchResult SearchFiles(const TFileIndex& aIndex, std::size_t aFolder, const TSearchRequest& aRequest,
-                          std::int64_t aNow, TWeigh aWeigh, std::size_t aMaxHits);
+                          std::int64_t aNow, TWeigh aWeigh, std::size_t aMaxHits,
+                          const std::atomic<bool>* aStop = nullptr);

@@ -4,6 +4,7 @@
 #include "engine/files/PatternProgram.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -50,61 +51,34 @@ TKind KindOf(std::string_view aPattern, std::string& aLiteral)
     aLiteral = LiteralEnd(tokens);
     if (literal && !slash)
         return leadingStar ? TKind::kNameEnd : TKind::kExactName;
-    if (literal && !leadingStar)
-        return TKind::kLiteralPath;
     // Only what follows the last '/' of the end lies within the name.
     if (const std::size_t cut = aLiteral.rfind('/'); cut != std::string::npos)
         aLiteral.erase(0, cut + 1);
+    if (literal && !leadingStar)
+        return TKind::kLiteralPath;
     return slash ? TKind::kPath : TKind::kName;
-}
-
-// aFolderPath and aName joined by one '/', in the calling thread's buffer.
-std::string_view JoinedPath(std::string_view aFolderPath, std::string_view aName)
-{
-    thread_local std::string path;
-    path.assign(aFolderPath);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += aName;
-    return path;
-}
-
-// Whether aPath ends with aTail where a name begins (at its start or after a '/').
-bool EndsWithNames(std::string_view aPath, std::string_view aTail)
-{
-    if (!aPath.ends_with(aTail))
-        return false;
-    const std::size_t at = aPath.size() - aTail.size();
-    return at == 0 || aPath[at - 1] == '/';
-}
-
-// Whether aPattern matches aPath or a part of it after a '/'.
-bool MatchesPathOrPart(const TShellPattern& aPattern, std::string_view aPath)
-{
-    if (aPattern.Matches(aPath))
-        return true;
-    for (std::size_t slash = aPath.find('/'); slash != std::string_view::npos; slash = aPath.find('/', slash + 1))
-        if (aPattern.Matches(aPath.substr(slash + 1)))
-            return true;
-    return false;
 }
 
 } // namespace
 
 TExcludePatterns::TExcludePatterns(const std::vector<std::string>& aPatterns)
 {
+    std::set<std::string_view> seen;
     for (const std::string& text : aPatterns) {
+        if (!seen.insert(text).second)
+            continue; // an equal pattern is in already
         TCheck check;
         check.Kind = KindOf(text, check.Literal);
         if (check.Kind == TKind::kExactName && check.Literal.empty())
             continue; // no name is empty
-        if (check.Kind == TKind::kName || check.Kind == TKind::kPath) {
+        if (check.Kind == TKind::kName) {
             std::string error;
             check.Pattern = TShellPattern::Compile(text, false, error);
             if (!check.Pattern)
                 continue;
         }
-        FNeedsPath = FNeedsPath || check.Kind == TKind::kLiteralPath || check.Kind == TKind::kPath;
+        if ((check.Kind == TKind::kLiteralPath || check.Kind == TKind::kPath) && !FPaths.Add(text))
+            continue;
         const auto index = static_cast<std::uint32_t>(FChecks.size());
         if (check.Literal.empty())
             FAnyName.push_back(index);
@@ -114,25 +88,25 @@ TExcludePatterns::TExcludePatterns(const std::vector<std::string>& aPatterns)
     }
 }
 
-bool TExcludePatterns::Meets(const TCheck& aCheck, std::string_view aFolderPath, std::string_view aName) const
+bool TExcludePatterns::Meets(const TCheck& aCheck, TFolderState aFolder, std::string_view aName) const
 {
     switch (aCheck.Kind) {
     case TKind::kExactName: return aName == aCheck.Literal;
     case TKind::kNameEnd: return aName.ends_with(aCheck.Literal);
     case TKind::kName: return aName.ends_with(aCheck.Literal) && aCheck.Pattern->Matches(aName);
+    // Every pattern that reads paths is asked at once: one that cannot match this name's end
+    // answers no anyway.
     case TKind::kLiteralPath:
-        return EndsWithNames(aCheck.Literal, aName) && EndsWithNames(JoinedPath(aFolderPath, aName), aCheck.Literal);
-    case TKind::kPath:
-        return aName.ends_with(aCheck.Literal) && MatchesPathOrPart(*aCheck.Pattern, JoinedPath(aFolderPath, aName));
+    case TKind::kPath: return aName.ends_with(aCheck.Literal) && FPaths.Matches(aFolder, aName);
     }
     return false;
 }
 
-bool TExcludePatterns::Excludes(std::string_view aFolderPath, std::string_view aName) const
+bool TExcludePatterns::Excludes(TFolderState aFolder, std::string_view aName) const
 {
     if (aName.empty())
         return false;
-    const auto meets = [&](std::uint32_t aCheck) { return Meets(FChecks[aCheck], aFolderPath, aName); };
+    const auto meets = [&](std::uint32_t aCheck) { return Meets(FChecks[aCheck], aFolder, aName); };
     const std::vector<std::uint32_t>& ending = FByLastByte[static_cast<unsigned char>(aName.back())];
     return std::any_of(ending.begin(), ending.end(), meets) || std::any_of(FAnyName.begin(), FAnyName.end(), meets);
 }
@@ -143,7 +117,7 @@ bool TExcludePatterns::ExcludesPath(std::string_view aPath) const
         aPath.remove_suffix(1);
     const std::size_t slash = aPath.rfind('/');
     if (aPath == "/" || slash == std::string_view::npos)
-        return aPath != "/" && Excludes({}, aPath);
+        return aPath != "/" && Excludes(StartState({}), aPath);
     const std::string_view folder = slash == 0 ? std::string_view("/") : aPath.substr(0, slash);
-    return Excludes(folder, aPath.substr(slash + 1));
+    return Excludes(StartState(folder), aPath.substr(slash + 1));
 }

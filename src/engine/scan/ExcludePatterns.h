@@ -7,11 +7,13 @@
 //
 // The walk asks for every entry, so the patterns are sorted once into what can be answered from
 // the name alone (most of them) and what needs the path, and filed by the last byte a name must
-// end with to match: most names meet no pattern at all beyond one look-up. A path is put together
-// (in a buffer of the asking thread) only for a name that ends as such a pattern does.
+// end with to match: most names meet no pattern at all beyond one look-up. The patterns that need
+// the path run together as one automaton whose state each folder carries (PathPatterns.h), asked
+// only for a name that ends as such a pattern does. Equal patterns are one.
 #pragma once
 
 #include "engine/files/ShellPattern.h"
+#include "engine/scan/PathPatterns.h"
 #include "platform/WalkRules.h"
 
 #include <array>
@@ -26,8 +28,13 @@ public:
     // Patterns that can never match (one that ends in a lone backslash) are left out.
     explicit TExcludePatterns(const std::vector<std::string>& aPatterns);
 
-    bool NeedsPath() const override { return FNeedsPath; }
-    bool Excludes(std::string_view aFolderPath, std::string_view aName) const override;
+    bool ReadsPaths() const override { return !FPaths.Empty(); }
+    TFolderState StartState(std::string_view aStartPath) const override { return FPaths.Start(aStartPath); }
+    TFolderState Enter(TFolderState aFolder, std::string_view aName) const override
+    {
+        return FPaths.Enter(aFolder, aName);
+    }
+    bool Excludes(TFolderState aFolder, std::string_view aName) const override;
     // Whether the whole path aPath ('/' between its names) is left out; never for "/" itself.
     bool ExcludesPath(std::string_view aPath) const;
     bool Empty() const { return FChecks.empty(); }
@@ -40,19 +47,21 @@ public:
         kLiteralPath, // no wildcard, but a '/': the end of the path
         kPath,        // the rest: the path and every part of it after a '/'
     };
+    // The places of the patterns that read paths (PathPatterns.h): their cost on every entry.
+    std::size_t PathPlaces() const { return FPaths.Places(); }
 
 private:
     struct TCheck {
         TKind Kind = TKind::kPath;
-        // kExactName, kNameEnd, kLiteralPath: the pattern's text; kName, kPath: what every name it
+        // kExactName, kNameEnd: the pattern's text; kName, kLiteralPath, kPath: what every name it
         // matches ends with (the ordinary characters at its end, up to a '/').
         std::string Literal;
-        std::optional<TShellPattern> Pattern; // kName, kPath
+        std::optional<TShellPattern> Pattern; // kName
     };
-    bool Meets(const TCheck& aCheck, std::string_view aFolderPath, std::string_view aName) const;
+    bool Meets(const TCheck& aCheck, TFolderState aFolder, std::string_view aName) const;
 
     std::vector<TCheck> FChecks;
     std::array<std::vector<std::uint32_t>, 256> FByLastByte; // the checks a name ending in a byte may meet
     std::vector<std::uint32_t> FAnyName;                     // checks a name may meet however it ends
-    bool FNeedsPath = false;
+    TPathPatterns FPaths;                                    // kLiteralPath and kPath, all together
 };

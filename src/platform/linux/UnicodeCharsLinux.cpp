@@ -9,6 +9,11 @@ char32_t LowerCaseOf(char32_t aChar)
     return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(aChar), Utf8Locale()));
 }
 
+char32_t UpperCaseOf(char32_t aChar)
+{
+    return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(aChar), Utf8Locale()));
+}
+
 bool IsInCharClass(char32_t aChar, TCharClass aClass)
 {
     const auto c = static_cast<wint_t>(aChar);

@@ -25,6 +25,7 @@ struct TWalkNode {
     TWalkNode* FParent = nullptr; // nullptr for the start
     std::size_t FIndex = 0;       // its place in the walk's result
     std::uint32_t FDepth = 0;     // names below the start (0 for the start)
+    std::uint32_t FRuleState = 0; // where the rules that read paths stand (IWalkNameRule::TFolderState)
     std::string FName;
     std::int64_t FBytes = 0;
     std::int64_t FOwnSize = 0; // the folder's own facts, read when it is opened

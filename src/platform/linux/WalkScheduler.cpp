@@ -242,7 +242,7 @@ TWalkScheduler::TWalkScheduler(const TWalkOptions& aOptions, const std::atomic<b
                                TDescriptorBudget& aBudget, TWalkProgress& aProgress, const std::string& aStartPath)
     : FRules(aOptions.Rules),
       FRulesByName(FRules.ByName()),
-      FPathsNeeded(FRules.Names && FRules.Names->NeedsPath()),
+      FReadsPaths(FRules.ReadsPaths()),
       FLimit(aOptions.FileSizeLimit),
       FKeepLargest(aOptions.LargestFiles),
       FKeepEntries(aOptions.KeepEntries),
@@ -272,6 +272,7 @@ void TWalkScheduler::Run(int aRootFd, const TMountIdentity& aRootId, const TOwnF
 {
     FWholeListings = ListsWholeFolderPerCall(aRootFd);
     TWalkNode& root = FNodes.emplace_back();
+    root.FRuleState = FRules.StartState();
     root.FOwnSize = aRootFacts.FSize;
     root.FOwnAllocated = aRootFacts.FAllocated;
     // The start stays open to the end: every other folder can be reached from it.
@@ -572,6 +573,7 @@ void TWalkScheduler::HandOver(TTurn& aTurn)
         child.FIndex = FNodes.size() - 1;
         child.FMount = node.FMount;
         child.FName.assign(aTurn.FNames, sub.FAt, sub.FLength);
+        child.FRuleState = sub.FRuleState;
         if (sub.FExcluded)
             child.FState = TFolderState::fsExcluded;
         else
@@ -680,28 +682,6 @@ TWalkEntry TWalkScheduler::KeptEntry(const char* aName, const struct stat& aStat
     return entry;
 }
 
-void TWalkScheduler::BuildPath(const TWalkNode& aNode, std::string& aPath) const
-{
-    // Filled from its end, names climbing up, into the thread's buffer: nothing is allocated once
-    // the buffer has grown to the deepest path.
-    const std::string& start = FRules.StartPath;
-    const bool separate = start.empty() || start.back() != '/';
-    std::size_t length = start.size();
-    for (const TWalkNode* node = &aNode; node->FParent; node = node->FParent)
-        length += node->FName.size() + 1;
-    if (aNode.FParent && !separate)
-        --length;
-    aPath.resize(length);
-    std::size_t end = length;
-    for (const TWalkNode* node = &aNode; node->FParent; node = node->FParent) {
-        end -= node->FName.size();
-        aPath.replace(end, node->FName.size(), node->FName);
-        if (end > start.size())
-            aPath[--end] = '/';
-    }
-    aPath.replace(0, start.size(), start);
-}
-
 void TWalkScheduler::Exclude(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TMine aMine,
                              TTurn& aTurn)
 {
@@ -729,10 +709,12 @@ void TWalkScheduler::FinishShares(TBatchSet& aSet, TWalkNode& aNode, int& aError
         aError = aSet.FError;
 }
 
-void TWalkScheduler::AddSubFolder(TTurn& aTurn, const char* aName, bool aExcluded)
+void TWalkScheduler::AddSubFolder(TTurn& aTurn, const char* aName, bool aExcluded) const
 {
     const std::size_t length = std::strlen(aName);
-    aTurn.FSubFolders.push_back({aTurn.FNames.size(), length, aExcluded});
+    const std::uint32_t state =
+        FReadsPaths && !aExcluded ? FRules.Names->Enter(aTurn.FRuleState, std::string_view(aName, length)) : 0;
+    aTurn.FSubFolders.push_back({aTurn.FNames.size(), length, aExcluded, state});
     aTurn.FNames.append(aName, length);
 }
 
@@ -786,8 +768,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
     std::string& names = aTurn.FNames;
     names.clear();
     aTurn.FSubFolders.clear();
-    if (FPathsNeeded)
-        BuildPath(node, aTurn.FPath);
+    aTurn.FRuleState = node.FRuleState;
     int error = 0; // the first that left part of the folder unread
     // From its second read on, a folder's files are sized in shares by all threads.
     TBatchSet batches;
@@ -816,7 +797,7 @@ void TWalkScheduler::List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine)
             if (++seen % 64 == 0 && Stopped())
                 break;
             unsigned char type = entry->d_type;
-            if (FRulesByName && FRules.ExcludesName(aTurn.FPath, name)) {
+            if (FRulesByName && FRules.ExcludesName(aTurn.FRuleState, name)) {
                 Exclude(node, fd, name, type, aMine, aTurn);
                 continue;
             }

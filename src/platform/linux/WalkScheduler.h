@@ -91,6 +91,7 @@ private:
         std::size_t FAt = 0;
         std::size_t FLength = 0;
         bool FExcluded = false;
+        std::uint32_t FRuleState = 0; // its state for the rules that read paths
     };
 
     // One thread's share of the walk between two turns at the lock: the folder it took, and what
@@ -103,7 +104,7 @@ private:
         int FFd = -1;                 // its descriptor (the start's stays with the start)
         std::string FNames;           // its sub-folders' names, one after another
         std::vector<TSubFolder> FSubFolders;
-        std::string FPath; // its path, when the rules look at paths (IWalkNameRule::NeedsPath)
+        std::uint32_t FRuleState = 0; // the listed folder's state for the rules that read paths
     };
 
     bool Stopped() const { return FStopped.load(std::memory_order_relaxed) || FCache.Failed(); }
@@ -123,11 +124,10 @@ private:
     void FinishBatches(TBatchSet& aSet, TMine aMine);
     void HandOver(TTurn& aTurn);
     void List(TTurn& aTurn, std::vector<char>& aBuffer, TMine aMine);
-    static void AddSubFolder(TTurn& aTurn, const char* aName, bool aExcluded = false);
+    void AddSubFolder(TTurn& aTurn, const char* aName, bool aExcluded = false) const;
     // An entry the rules leave out: a folder is kept as such (not entered), anything else as an
     // excluded entry.
     void Exclude(TWalkNode& aNode, int aFd, const char* aName, unsigned char aType, TMine aMine, TTurn& aTurn);
-    void BuildPath(const TWalkNode& aNode, std::string& aPath) const;
     // Whether the folder just opened as aFd is to be listed: another mount's root only when the
     // rules enter other mounts (and never the kernel's pseudo file systems); sets its state, or its
     // mount when it is another mount's root that is entered.
@@ -157,7 +157,7 @@ private:
 
     const TWalkRules FRules;
     const bool FRulesByName;
-    const bool FPathsNeeded;
+    const bool FReadsPaths;
     std::uint64_t FStartDevice = 0;
     const std::int64_t FLimit;
     const std::size_t FKeepLargest;

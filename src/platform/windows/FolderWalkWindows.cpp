@@ -31,7 +31,8 @@ struct TNode {
     std::size_t FParent = TWalkFolder::kNoParent;
     const TNode* FUp = nullptr; // the parent's record (nodes never move)
     std::size_t FIndex = 0;
-    std::uint32_t FDepth = 0; // names below the start (0 for the start)
+    std::uint32_t FDepth = 0;     // names below the start (0 for the start)
+    std::uint32_t FRuleState = 0; // where the rules that read paths stand (IWalkNameRule::TFolderState)
     std::string FName;
     std::int64_t FBytes = 0;
     std::int64_t FOwnSize = 0;
@@ -84,7 +85,7 @@ class TWalk {
 public:
     TWalk(const TWalkOptions& aOptions, const std::atomic<bool>& aStopped, TWalkProgress& aProgress)
         : FRules(aOptions.Rules),
-          FPathsNeeded(FRules.Names && FRules.Names->NeedsPath()),
+          FReadsPaths(FRules.ReadsPaths()),
           FLimit(aOptions.FileSizeLimit),
           FKeepLargest(aOptions.LargestFiles),
           FKeepEntries(aOptions.KeepEntries),
@@ -96,7 +97,7 @@ public:
 
     void Run(TWinHandle aRoot, std::wstring aRootPath, unsigned aThreads)
     {
-        FNodes.emplace_back();
+        FNodes.emplace_back().FRuleState = FRules.StartState();
         FRoot = std::move(aRoot);
         FStack.push_back({0, std::move(aRootPath)});
         FLargest.assign(aThreads, TLargest(FKeepLargest));
@@ -222,28 +223,13 @@ private:
                 .Kind = link ? TEntryKind::ekLink : TEntryKind::ekFile};
     }
 
-    // The path of aNode as the rules read it (TWalkRules::StartPath, then its names).
-    std::string PathOf(const TNode& aNode) const
-    {
-        std::vector<const std::string*> names;
-        for (const TNode* node = &aNode; node->FUp; node = node->FUp)
-            names.push_back(&node->FName);
-        std::string path = FRules.StartPath;
-        for (std::size_t i = names.size(); i-- > 0;) {
-            if (path.empty() || path.back() != '/')
-                path += '/';
-            path += *names[i];
-        }
-        return path;
-    }
-
     // Whether the entry aName of aNode's listing is left out by the rules; a folder left out joins
     // aExcluded, anything else is kept as an excluded entry.
-    bool Excluded(TNode& aNode, const std::string& aPath, std::wstring_view aName, DWORD aAttributes,
-                  std::vector<std::wstring>& aExcluded, TEntryWriter* aEntries, std::string& aNameBytes)
+    bool Excluded(TNode& aNode, std::wstring_view aName, DWORD aAttributes, std::vector<std::wstring>& aExcluded,
+                  TEntryWriter* aEntries, std::string& aNameBytes)
     {
         aNameBytes = Narrow(aName);
-        if (!FRules.ExcludesName(aPath, aNameBytes))
+        if (!FRules.ExcludesName(aNode.FRuleState, aNameBytes))
             return false;
         if (IsPlainFolder(aAttributes))
             aExcluded.emplace_back(aName);
@@ -266,7 +252,9 @@ private:
         }
         // Pushed in reverse, so that they are listed in the order of the listing.
         for (std::size_t i = aSubFolders.size(); i-- > 0;) {
-            NewChild(aPending.FNode, aNode, aSubFolders[i]);
+            TNode& child = NewChild(aPending.FNode, aNode, aSubFolders[i]);
+            if (FReadsPaths)
+                child.FRuleState = FRules.Names->Enter(aNode.FRuleState, child.FName);
             FStack.push_back({FNodes.size() - 1, JoinWide(aPending.FPath, aSubFolders[i])});
         }
     }
@@ -328,7 +316,6 @@ private:
 
         aSubFolders.clear();
         std::vector<std::wstring> excluded;
-        const std::string path = FPathsNeeded ? PathOf(node) : std::string();
         TWalkProgress::TSlot::TFound found;
         std::int64_t bytes = 0;
         bool counted = false;
@@ -340,7 +327,7 @@ private:
                     return;
                 const DWORD attributes = aFacts.Attributes;
                 const std::int64_t listedSize = aFacts.Size;
-                if (FRules.ByName() && Excluded(node, path, aName, attributes, excluded, aEntries, nameBytes))
+                if (FRules.ByName() && Excluded(node, aName, attributes, excluded, aEntries, nameBytes))
                     return;
                 if (IsPlainFolder(attributes)) {
                     aSubFolders.emplace_back(aName);
@@ -380,7 +367,7 @@ private:
     }
 
     const TWalkRules FRules;
-    const bool FPathsNeeded;
+    const bool FReadsPaths;
     const std::int64_t FLimit;
     const std::size_t FKeepLargest;
     std::vector<TLargest> FLargest; // one per thread

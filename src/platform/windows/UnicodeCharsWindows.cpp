@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
-char32_t LowerCaseOf(char32_t aChar)
+namespace {
+
+// aChar through one of the system's in-place case mappings (CharLowerBuffW, CharUpperBuffW),
+// written as UTF-16 and read back; aChar itself beyond Unicode.
+template <typename TMapping>
+char32_t MappedCase(char32_t aChar, TMapping aMapping)
 {
     if (aChar > 0x10FFFF || (aChar >= 0xD800 && aChar <= 0xDFFF))
         return aChar;
@@ -16,10 +21,22 @@ char32_t LowerCaseOf(char32_t aChar)
         units[1] = static_cast<wchar_t>(0xDC00 + ((aChar - 0x10000) & 0x3FF));
         count = 2;
     }
-    ::CharLowerBuffW(units, count);
+    aMapping(units, count);
     if (count == 1)
         return units[0];
     return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (static_cast<char32_t>(units[1]) - 0xDC00);
+}
+
+} // namespace
+
+char32_t LowerCaseOf(char32_t aChar)
+{
+    return MappedCase(aChar, [](wchar_t* aUnits, DWORD aCount) { ::CharLowerBuffW(aUnits, aCount); });
+}
+
+char32_t UpperCaseOf(char32_t aChar)
+{
+    return MappedCase(aChar, [](wchar_t* aUnits, DWORD aCount) { ::CharUpperBuffW(aUnits, aCount); });
 }
 
 bool IsInCharClass(char32_t aChar, TCharClass aClass)

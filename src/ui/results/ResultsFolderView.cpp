@@ -67,6 +67,7 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     UpdateWeighingTexts();
     FModel.SetFromScanAlone(FElsewhere);
     // A search belongs to its scan.
+    StopSearch();
     ++FSearchGeneration;
     FFound.reset();
     FedSearch->clear();

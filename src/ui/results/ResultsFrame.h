@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -247,6 +248,8 @@ private:
                                                                const std::string& aBelow) const;
     void FillSearchList();
     void SearchDone(std::uint64_t aGeneration, TSearchResult aResult);
+    // Asks the search that runs, if one does, to end now: its answer is dropped.
+    void StopSearch();
     QString SearchTitle() const;
     void LayoutBody();
     void UpdateNavigation(const std::string& aPath);
@@ -347,8 +350,9 @@ private:
     TSearchOptions* FltSearchOptions = nullptr;
     QTimer* FSearchTimer = nullptr; // the pause after typing
     bool FSearchRunning = false;
-    bool FSearchAgain = false;           // the request changed while a search ran
-    std::uint64_t FSearchGeneration = 0; // of the newest request
+    bool FSearchAgain = false;                      // the request changed while a search ran
+    std::shared_ptr<std::atomic<bool>> FSearchStop; // of the search that runs
+    std::uint64_t FSearchGeneration = 0;            // of the newest request
     std::optional<TSearchResult> FFound;
     std::string FFoundBelow;     // the folder key the result was found below
     QWidget* FltViews = nullptr; // the buttons of the views, over the chart

@@ -38,6 +38,7 @@ void TfrResultsFrame::BuildSearch()
 {
     FedSearch = new TSearchField(FltNavigation);
     FedSearch->OnLeave = [this] {
+        StopSearch();
         if (FListView == TListView::lvSearch)
             ShowChart();
         setFocus(Qt::OtherFocusReason);
@@ -88,15 +89,19 @@ void TfrResultsFrame::SearchNow()
         return;
     }
     if (FSearchRunning) {
+        // The running search ends within moments; this request follows it.
         FSearchAgain = true;
+        StopSearch();
         return;
     }
     FSearchRunning = true;
+    FSearchStop = std::make_shared<std::atomic<bool>>(false);
     RunOnWorkerThread(
         this,
-        [record = *record, request] {
+        [record = *record, request, stop = FSearchStop] {
             try {
-                return SearchFiles(*record.Index, record.Folder, request, std::time(nullptr), record.Weigh, kMostFound);
+                return SearchFiles(*record.Index, record.Folder, request, std::time(nullptr), record.Weigh, kMostFound,
+                                   stop.get());
             } catch (const std::bad_alloc&) {
                 TSearchResult failed;
                 failed.Error = "out of memory";
@@ -109,9 +114,21 @@ void TfrResultsFrame::SearchNow()
         });
 }
 
+void TfrResultsFrame::StopSearch()
+{
+    if (FSearchStop)
+        FSearchStop->store(true, std::memory_order_relaxed);
+}
+
 void TfrResultsFrame::SearchDone(std::uint64_t aGeneration, TSearchResult aResult)
 {
     FSearchRunning = false;
+    FSearchStop.reset();
+    if (aResult.Stopped && !FSearchAgain) {
+        // Stopped as the user left the search: nothing of it is shown.
+        FFound.reset();
+        return;
+    }
     if (FSearchAgain || aGeneration != FSearchGeneration) {
         // The user went on typing: only the newest request's answer is shown.
         FSearchAgain = false;
@@ -131,9 +148,9 @@ QString TfrResultsFrame::SearchTitle() const
     if (!FFound)
         return Tr("Type a name or a part of one; * and ? stand for any characters.");
     if (!FFound->Error.empty()) {
+        // The engine says what is wrong with an expression in a sentence of its own.
         const QString why = QString::fromStdString(FFound->Error);
-        return FltSearchOptions->btnRegex()->isChecked() ? Tr("The regular expression cannot be read: %1").arg(why)
-                                                         : Tr("The search failed: %1").arg(why);
+        return FltSearchOptions->btnRegex()->isChecked() ? why : Tr("The search failed: %1").arg(why);
     }
     const QString where = QString::fromStdString(LastPathComponent(RemoveLongPathPrefix(FFoundBelow)));
     if (FFound->Count == 0)
