@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An export to import may be cut short, damaged or hostile: read it handed over in pieces of
-// every size; whatever reads must be a tree whose folders sum up to the root's total, and what the
-// reading asked for and kept must stay within a constant times the input.
+// every size, half of the time with a bound on memory; whatever reads must be a tree whose folders
+// sum up to the root's total, and what the reading asked for and kept must stay within a constant
+// times the input (and within the bound).
 #include "engine/exchange/NcduReader.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     limits.MaxPath = 2000;
     limits.LargestFiles = 20;
     limits.MaxLargestFilesBytes = 16 * input;
+    if (aData[0] & 0x80)
+        limits.MaxMemory = 8 * input + 4096;
     std::string error;
     const auto scan = ReadNcduExport(
         [&](char* aBuffer, std::size_t aWant, std::string&) -> std::ptrdiff_t {
@@ -45,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
             std::abort(); // a failure always says where and why
         return 0;
     }
+    // Some 300 bytes for each of the open folders' 14 (",[{"name":"a"}"), less for any other.
+    if (scan->PeakBytes > 32 * input + 65536 || (limits.MaxMemory && scan->PeakBytes > *limits.MaxMemory))
+        std::abort();
     // What is kept grows with the input: every folder kept costs at least ',[{"name":"x"}' (13
     // bytes) and its name is in the input; the biggest files' paths stay within their limit.
     const TFolderTree& folders = scan->Folders;

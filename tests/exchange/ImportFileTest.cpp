@@ -5,6 +5,7 @@
 #include "engine/exchange/ImportFile.h"
 
 #include "engine/exchange/CompressedStream.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +100,46 @@ long StatusKiB(const std::string& aField)
         if (line.starts_with(aField + ":"))
             return std::stol(line.substr(aField.size() + 1));
     return -1;
+}
+
+// Sanitizers hold memory of their own beside every allocation: the measures go without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// An export of aCount items below its root, each shaped as aShape says: "empty folders", "counted
+// folders" (each with a file), "files", or "deep chains" (folders of 20,000 levels).
+std::string Generated(std::string_view aShape, std::size_t aCount)
+{
+    std::string text = R"([1,2,{},[{"name":"/r"})";
+    const auto name = [](std::size_t aNumber) {
+        std::string digits;
+        do {
+            digits += "0123456789abcdefghijklmnopqrstuvwxyz"[aNumber % 36];
+            aNumber /= 36;
+        } while (aNumber > 0);
+        return digits;
+    };
+    constexpr std::size_t kChain = 20000;
+    for (std::size_t i = 0; i < aCount; ++i) {
+        if (aShape == "empty folders")
+            text += R"(,[{"name":")" + name(i) + R"("}])";
+        else if (aShape == "counted folders")
+            text += R"(,[{"name":")" + name(i) + R"("},{"name":"f","asize":1}])";
+        else if (aShape == "files")
+            text += R"(,{"name":")" + name(i) + R"(","asize":1})";
+        else if (i % kChain == 0)
+            text += R"(,[{"name":")" + name(i) + R"("})";
+        else
+            text += i % kChain == kChain - 1 || i + 1 == aCount
+                ? std::string(R"(,[{"name":"a"})") + std::string(i % kChain + 1, ']')
+                : std::string(R"(,[{"name":"a"})");
+    }
+    return text + "]]";
 }
 
 // ImportScanFile(aPath) with a stop raised after 200 ms. A read that does not end is a failure after
@@ -184,23 +226,37 @@ TEST_F(ImportFile, DamagedDataIsAnErrorNeverAScan)
 }
 
 // As "gzip -dc" and "zstd -dc" read them: several members or frames are one stream, an empty
-// one included, and zstd's skippable frames are passed over.
+// one included, and zstd's skippable frames are passed over wherever they stand, first too.
 TEST_F(ImportFile, SeveralMembersOrFramesAreOneStream)
 {
     const std::string skippable = std::string("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8) + "note";
-    for (const char* format : {"gzip", "zstd"}) {
-        SCOPED_TRACE(format);
-        const std::size_t half = kExport.size() / 2;
-        std::string joined = Pack(format, kExport.substr(0, half)) + Pack(format, "");
-        if (std::string_view(format) == "zstd")
-            joined += skippable;
-        joined += Pack(format, kExport.substr(half));
+    const std::string lastKind = std::string("\x5f\x2a\x4d\x18\x00\x00\x00\x00", 8); // empty, 0x184D2A5F
+    const std::size_t half = kExport.size() / 2;
+    const std::string zstdHalves = Pack("zstd", kExport.substr(0, half)) + Pack("zstd", kExport.substr(half));
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"gzip", Pack("gzip", kExport.substr(0, half)) + Pack("gzip", "") + Pack("gzip", kExport.substr(half))},
+        {"zstd",
+         Pack("zstd", kExport.substr(0, half)) + Pack("zstd", "") + skippable + Pack("zstd", kExport.substr(half))},
+        {"zstd, a skippable frame first", skippable + zstdHalves},
+        {"zstd, skippable frames first, between and last",
+         lastKind + skippable + Pack("zstd", kExport.substr(0, half)) + skippable + Pack("zstd", kExport.substr(half)) +
+             lastKind},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
         std::string error;
-        const auto scan = ImportScanFile(Write("joined", joined), 0, error);
+        const auto scan = ImportScanFile(Write("joined", bytes), 0, error);
         ASSERT_TRUE(scan) << error;
         EXPECT_EQ(scan->Folders.FolderSize("/r"), 12);
         EXPECT_EQ(scan->Folders.FolderSize("/r/d"), 7);
     }
+    // Skippable frames alone hold no export, and say so as an empty file does.
+    std::string error;
+    EXPECT_FALSE(ImportScanFile(Write("skipped", skippable + lastKind), 0, error));
+    EXPECT_NE(error.find("the file ends before the export begins"), std::string::npos) << error;
+    // Cut inside one, the data is cut short.
+    EXPECT_FALSE(ImportScanFile(Write("cut", skippable.substr(0, 10)), 0, error));
+    EXPECT_NE(error.find("its zstd data is cut short"), std::string::npos) << error;
 }
 
 // A small file that unpacks to a gigabyte (zstd; gzip: 128 MiB) is unpacked only as far as the reader reads: its
@@ -231,10 +287,11 @@ TEST_F(ImportFile, ABombIsRefusedWithinTheReadersLimits)
     }
 }
 
-// Files that the gzip and zstd programs write are read, several members or frames too.
+// Files that the gzip and zstd programs write are read, several members or frames too; pzstd
+// begins its files with a skippable frame.
 TEST_F(ImportFile, ReadsWhatTheProgramsWrite)
 {
-    for (const char* program : {"gzip", "zstd"}) {
+    for (const char* program : {"gzip", "zstd", "pzstd"}) {
         if (!Installed(program)) {
             std::printf("%s is not installed: not tried\n", program);
             continue;
@@ -339,5 +396,65 @@ TEST_F(ImportFile, ReadsStandardInput)
         ::close(saved);
         ASSERT_TRUE(scan) << error;
         EXPECT_EQ(scan->Folders.FolderSize("/r/d"), 7);
+    }
+}
+
+// A small file that unpacks to an export of millions of folders: refused once what the reading
+// keeps passes its budget, before the memory is taken.
+TEST_F(ImportFile, ASmallFileThatNeedsMuchMemoryIsRefused)
+{
+    const std::string packed = Pack("zstd", Generated("empty folders", 1000000));
+    ASSERT_LT(packed.size(), 4u << 20);
+    const std::string file = Write("many.zst", packed);
+    TImportLimits limits;
+    limits.MaxMemory = 16u << 20;
+    const bool peakReset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+    const long before = StatusKiB("VmRSS");
+    std::string error;
+    EXPECT_FALSE(ImportScanFile(file, 0, error, limits));
+    EXPECT_EQ(error,
+              file +
+                  ": too large to read here: it needs more than 16 MB of memory, the most that reading it "
+                  "may take");
+    if (peakReset && before > 0 && !kSanitized) {
+        EXPECT_LT(StatusKiB("VmHWM") - before, 40 * 1024) << "KiB more at the peak than before";
+    }
+    // The memory the system has free is far more than this file needs.
+    const auto scan = ImportScanFile(file, 0, error);
+    ASSERT_TRUE(scan) << error;
+    EXPECT_EQ(scan->FolderCount, 1000001u);
+}
+
+// The peak of the memory stays within five times the unpacked export (and 16 MB of the
+// reading's own), whatever shape its tree has; the reading's own count of it, which its budget
+// bounds, is not far below. Measured in a child, whose peak starts from what it holds.
+TEST_F(ImportFile, MemoryStaysWithinAMultipleOfTheUnpackedExport)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "sanitizers hold memory of their own";
+    for (const char* shape : {"empty folders", "counted folders", "files", "deep chains"}) {
+        SCOPED_TRACE(shape);
+        const std::string text = Generated(shape, 400000);
+        const std::string file = Write("shape.zst", Pack("zstd", text));
+        const std::string outcome = testsupport::RunInChild([&] {
+            ::malloc_trim(0); // what the parent freed counts as held no more
+            if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+                return std::string("no peak");
+            const long before = StatusKiB("VmRSS");
+            std::string error;
+            const auto scan = ImportScanFile(file, 0, error);
+            if (!scan)
+                return error;
+            return std::to_string((StatusKiB("VmHWM") - before) * 1024) + " " + std::to_string(scan->PeakBytes);
+        });
+        if (outcome == "no peak")
+            GTEST_SKIP() << "the peak of the memory cannot be reset here";
+        long long grown = 0;
+        unsigned long long counted = 0;
+        ASSERT_EQ(std::sscanf(outcome.c_str(), "%lld %llu", &grown, &counted), 2) << outcome;
+        std::printf("%s: %zu bytes unpacked, %lld more at the peak, %llu by its own count\n", shape, text.size(), grown,
+                    counted);
+        EXPECT_LE(grown, static_cast<long long>(5 * text.size() + (16u << 20)));
+        EXPECT_GE(counted * 3 / 2, static_cast<unsigned long long>(grown));
     }
 }

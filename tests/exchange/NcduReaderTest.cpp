@@ -534,3 +534,147 @@ TEST(NcduReader, LackOfMemoryIsAnError)
         EXPECT_EQ(error, "line 1, column 21 (byte 20): not enough memory to read it");
     }
 }
+
+// An export cut short anywhere, inside a number, a word, an escape or between entries, says that
+// the file ends early, never what it expected instead.
+TEST(NcduReader, ACutAnywhereSaysTheFileEnds)
+{
+    const std::string text = R"([1,2,{"progname":"ncdu","timestamp":1700000000,"extra":[true,null,-1.5e3]},)"
+                             R"([{"name":"/r","asize":4096},{"name":"caf\u00e9\ud83d\ude00","asize":123,"mtime":-5.25,)"
+                             R"("notreg":false,"hlnkc":true,"ino":7,"nlink":2},[{"name":"d","read_error":true},)"
+                             R"({"name":"x","excluded":"pattern","extra":{"a":[1,false]}}]]])";
+    std::string error;
+    ASSERT_TRUE(Read(text, error)) << error;
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+        EXPECT_FALSE(Read(text.substr(0, cut), error, 0, {}, 7)) << cut;
+        EXPECT_NE(error.find("): the file ends"), std::string::npos) << text.substr(0, cut) << "\n -> " << error;
+    }
+}
+
+// A time no file system writes and no calendar shows (outside the years 1 to 9999, however many
+// digits it has) is unknown, as a missing one is; the reading goes on and says how many there were.
+TEST(NcduReader, TimesOutsideTheCalendarAreUnknown)
+{
+    struct TCase {
+        const char* MTime;
+        std::int64_t Kept; // the file's time in the record of every file
+    };
+    const std::vector<TCase> cases = {
+        {"5", 5},
+        {"-5.9", -5},
+        {"253402300799", 253402300799},        // 9999-12-31 23:59:59
+        {"-62135596800", -62135596800},        // 0001-01-01 00:00:00
+        {"253402300800", 0},                   // the year 10000
+        {"687000000000", 0},                   // the year 23740
+        {"-62135596801", 0},                   // the year 0
+        {"123456789012345678901234567890", 0}, // past 64 bits
+    };
+    for (const TCase& test : cases) {
+        const std::string text = R"([1,2,{"timestamp":)" + std::string(test.MTime[0] == '-' ? "1" : test.MTime) +
+            R"(},[{"name":"/r"},{"name":"f","asize":1,"mtime":)" + test.MTime + "}]]";
+        std::string error;
+        const auto scan = Read(text, error);
+        ASSERT_TRUE(scan) << test.MTime << ": " << error;
+        ASSERT_TRUE(scan->Index);
+        const TWalkEntries& entries = scan->Index->Entries();
+        std::vector<std::int64_t> times;
+        entries.VisitFolder(0, [&](TEntryPlace aPlace) { times.push_back(entries.Entry(aPlace).Modified); });
+        EXPECT_EQ(times, std::vector<std::int64_t>{test.Kept}) << test.MTime;
+        const bool unknown = test.Kept == 0;
+        const bool headerUnknown = unknown && test.MTime[0] != '-';
+        EXPECT_EQ(scan->Timestamp, headerUnknown ? 0 : test.MTime[0] == '-' ? 1 : test.Kept) << test.MTime;
+        EXPECT_EQ(scan->UnknownTimes, (unknown ? 1u : 0u) + (headerUnknown ? 1u : 0u)) << test.MTime;
+        const std::vector<std::string> notes = ImportedScanNotes(*scan);
+        EXPECT_EQ(notes.size(), unknown ? 1u : 0u) << test.MTime;
+        if (unknown) {
+            EXPECT_NE(notes[0].find("outside the years 1 to 9999 and "), std::string::npos) << notes[0];
+        }
+    }
+}
+
+// Sizes that add up past the largest total stop there, and the reader is told so.
+TEST(NcduReader, ASaturatedTotalIsNoted)
+{
+    const std::string text = kHeader + R"([{"name":"/r"},{"name":"a","asize":9223372036854775807},)" +
+        R"([{"name":"d"},{"name":"b","asize":9223372036854775807}]]])";
+    std::string error;
+    const auto scan = Read(text, error);
+    ASSERT_TRUE(scan) << error;
+    EXPECT_EQ(scan->Folders.FolderSize("/r"), INT64_MAX);
+    EXPECT_TRUE(scan->Folders.Saturated());
+    const std::vector<std::string> notes = ImportedScanNotes(*scan);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("the largest total that can be counted"), std::string::npos) << notes[0];
+    EXPECT_TRUE(ImportedScanNotes(*Read(kHeader + R"([{"name":"/r"},{"name":"a","asize":1}]])", error)).empty());
+}
+
+// Many sub-folders in one folder (their names then go through a hash table): a name again is
+// found wherever it stands, a name used in other folders is not, and what closed is forgotten.
+TEST(NcduReader, FindsAFolderNamedTwiceAmongMany)
+{
+    const auto folders = [](std::size_t aCount, const std::string& aInside) {
+        std::string text;
+        for (std::size_t i = 0; i < aCount; ++i)
+            text += R"(,[{"name":"d)" + std::to_string(i) + "\"}" + aInside + "]";
+        return text;
+    };
+    const std::string root = kHeader + R"([{"name":"/r"})";
+    const std::string file = R"(,{"name":"f","asize":1})";
+    std::string error;
+    // 300 folders of 40 sub-folders each, all of one set of names; then one of the 300 again.
+    const auto nested = Read(root + folders(300, folders(40, file)) + "]]", error, 0, {}, 4096);
+    ASSERT_TRUE(nested) << error;
+    EXPECT_EQ(nested->Folders.FolderSize("/r/d299/d39"), 1);
+    EXPECT_EQ(nested->Folders.FolderSize("/r"), 300 * 40);
+    for (const std::size_t again : {0, 7, 8, 150, 4999}) {
+        const std::string text = root + folders(5000, "") + R"(,[{"name":"d)" + std::to_string(again) + "\"}]]]";
+        EXPECT_FALSE(Read(text, error, 0, {}, 4096)) << again;
+        const std::size_t at = text.rfind("\"d");
+        EXPECT_EQ(error,
+                  "line 1, column " + std::to_string(at + 1) + " (byte " + std::to_string(at) +
+                      "): a second folder of the same name in one folder");
+    }
+}
+
+// Folders count towards the cap of the record of every file as its entries do; a bound on memory
+// gives that record up first, and refuses an export whose totals alone need more.
+TEST(NcduReader, KeepsWithinItsCapsAndItsMemory)
+{
+    std::string text = kHeader + R"([{"name":"/r"})";
+    for (int i = 0; i < 20000; ++i)
+        text += R"(,[{"name":"folder)" + std::to_string(i) + R"("},{"name":"f","asize":1}])";
+    text += "]]";
+    struct TCase {
+        std::uint64_t KeptEntries;
+        std::optional<std::uint64_t> Memory;
+        bool Read;
+        bool Index;
+    };
+    const std::vector<TCase> cases = {
+        {40001, std::nullopt, true, true},                                  // 20,001 folders and 20,000 files
+        {40000, std::nullopt, true, false},                                 // one too many
+        {40001, 8u << 20, true, true},      {40001, 4u << 20, true, false}, // the totals alone fit
+        {40001, 1u << 20, false, false},
+    };
+    for (const TCase& test : cases) {
+        TImportLimits limits;
+        limits.MaxKeptEntries = test.KeptEntries;
+        limits.MaxMemory = test.Memory;
+        std::string error;
+        const auto scan = Read(text, error, 0, limits, 65536);
+        SCOPED_TRACE(test.KeptEntries);
+        SCOPED_TRACE(test.Memory.value_or(0));
+        ASSERT_EQ(static_cast<bool>(scan), test.Read) << error;
+        if (!scan) {
+            EXPECT_EQ(error.rfind("too large to read here: it needs more than 1 MB of memory", 0), 0u) << error;
+            continue;
+        }
+        EXPECT_EQ(scan->Folders.FolderSize("/r"), 20000);
+        EXPECT_EQ(static_cast<bool>(scan->Index), test.Index);
+        if (test.Memory) {
+            EXPECT_LE(scan->PeakBytes, *test.Memory);
+        }
+        // What it held is a few times the export, not more.
+        EXPECT_LE(scan->PeakBytes, 6 * text.size());
+    }
+}

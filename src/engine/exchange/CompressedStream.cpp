@@ -8,7 +8,11 @@ namespace {
 
 constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 constexpr unsigned char kZstdMagic[] = {0x28, 0xb5, 0x2f, 0xfd};
-static_assert(sizeof kZstdMagic <= kMagicBytes && sizeof kGzipMagic <= kMagicBytes);
+// A skippable frame (0x184D2A50 to 0x184D2A5F, little-endian) holds no data of its own; it may
+// come first, as "pzstd" writes one there.
+constexpr unsigned char kZstdSkippable[] = {0x2a, 0x4d, 0x18};
+static_assert(sizeof kZstdMagic <= kMagicBytes && sizeof kGzipMagic <= kMagicBytes &&
+              1 + sizeof kZstdSkippable <= kMagicBytes);
 
 template <std::size_t N>
 bool BeginsWith(std::string_view aBytes, const unsigned char (&aMagic)[N])
@@ -25,6 +29,9 @@ std::unique_ptr<TDecoder> DecoderFor(std::string_view aFirstBytes)
     if (BeginsWith(aFirstBytes, kGzipMagic))
         return MakeGzipDecoder();
     if (BeginsWith(aFirstBytes, kZstdMagic))
+        return MakeZstdDecoder();
+    if (!aFirstBytes.empty() && (static_cast<unsigned char>(aFirstBytes[0]) & 0xf0) == 0x50 &&
+        BeginsWith(aFirstBytes.substr(1), kZstdSkippable))
         return MakeZstdDecoder();
     return nullptr;
 }

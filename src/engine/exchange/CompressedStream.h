@@ -53,12 +53,12 @@ public:
 
 // Readers of what "gzip -dc" and "zstd -dc" read: one or more gzip members (then zero bytes of
 // padding are let be, as gzip lets them be, but nothing else), or one or more zstd frames, each
-// checked against its checksum. A zstd window of more than 128 MiB (zstd --long=28 and up) is
+// checked against its checksum, with skippable frames anywhere among them. A zstd window of more than 128 MiB (zstd --long=28 and up) is
 // refused, as zstd refuses it, so that a small file cannot make the program hold more.
 std::unique_ptr<TDecoder> MakeGzipDecoder();
 std::unique_ptr<TDecoder> MakeZstdDecoder();
 // The decoder for a file whose first kMagicBytes (or fewer) bytes are aFirstBytes: gzip's or zstd's
-// magic number; null for any other file.
+// magic number, or that of a zstd skippable frame; null for any other file.
 std::unique_ptr<TDecoder> DecoderFor(std::string_view aFirstBytes);
 
 // Writers of what "gzip -c" and "zstd -c" write: gzip at level 6, zstd at level 3 with a checksum.

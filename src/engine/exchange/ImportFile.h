@@ -17,8 +17,10 @@
 // data) or cut short is an error ("the file is damaged (...)"), never a scan.
 // Returns nothing with aError ("FILE: what") when the file cannot be read or is no export. A FIFO,
 // a pipe or a terminal may be slow to give bytes, or give none: every wait looks at
-// aLimits.Stop at least every 100 ms, opening included. Never throws: lack of memory is an error
-// ("not enough memory to read it").
+// aLimits.Stop at least every 100 ms, opening included. Without aLimits.MaxMemory, the reading may
+// take half the memory the system has free (1 GiB when it cannot tell); an export that needs more
+// is refused ("too large to read here: ..."), before the memory runs out. Never throws: lack of
+// memory is an error ("not enough memory to read it").
 std::optional<TImportedScan> ImportScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
                                             const TImportLimits& aLimits = {}) noexcept;
 

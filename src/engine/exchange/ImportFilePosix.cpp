@@ -5,6 +5,7 @@
 #include "engine/exchange/ImportFile.h"
 
 #include "engine/exchange/CompressedStream.h"
+#include "platform/ScratchFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kPollMs = 100;
+// When the system cannot tell how much memory it has free.
+constexpr std::uint64_t kBudgetUnknown = std::uint64_t{1} << 30;
 constexpr const char* kNoMemory = "not enough memory to read it";
 
 // aError = "FILE: aText", or empty when there is not even memory for that.
@@ -79,8 +82,13 @@ bool ReadFirstBytes(int aFd, std::string& aPrefix, std::string& aError, const st
 }
 
 std::optional<TImportedScan> Import(const std::string& aPath, const std::string& aShown, std::int64_t aFileSizeLimit,
-                                    std::string& aError, const TImportLimits& aLimits)
+                                    std::string& aError, TImportLimits aLimits)
 {
+    if (!aLimits.MaxMemory) {
+        // Half of it: the program, and what else runs, keep the other half.
+        const std::uint64_t free = AvailableMemory();
+        aLimits.MaxMemory = free > 0 ? free / 2 : kBudgetUnknown;
+    }
     const bool standardInput = aPath == "-";
     // Without O_NONBLOCK, opening a FIFO waits for a writer, and no stop could end the wait.
     const int fd = standardInput ? 0 : ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -7,6 +7,9 @@
 // their folder and name, their paths built once at the end.
 #include "engine/exchange/NcduReader.h"
 
+#include "engine/exchange/KeptFolders.h"
+#include "engine/exchange/SiblingNames.h"
+#include "engine/scan/FormatSize.h"
 #include "platform/MathUtil.h"
 #include "platform/Platform.h"
 #include "platform/Utf8.h"
@@ -15,7 +18,6 @@
 #include <array>
 #include <memory>
 #include <new>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -28,16 +30,24 @@ constexpr std::uint32_t kNone = TFolderTree::kNoParent;
 // Entries read between two looks at the stop flag (besides the one before every chunk of bytes).
 constexpr std::uint64_t kStopEvery = 4096;
 constexpr const char* kNoMemory = "not enough memory to read it";
+constexpr const char* kEndsBeforeANumber = "the file ends early, a number expected";
+// The times that are kept: from 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC, the years a
+// calendar shows with four digits; kFirstTimeBack is the first one's distance before 1970.
+constexpr std::uint64_t kFirstTimeBack = 62135596800;
+constexpr std::uint64_t kLastTime = 253402300799;
+// What a folder and an entry take in the record of every file besides their names (its columns
+// and their room to grow), and a folder in the tree made at the end (a total, links, its place in
+// the hash index, and the room a name of more than a few bytes takes).
+constexpr std::uint64_t kIndexFolderBytes = 64;
+constexpr std::uint64_t kIndexEntryBytes = 24;
+constexpr std::uint64_t kTreeFolderBytes = 96;
 
-using TRecord = TFolderTree::TEntryRecord;
-
-// A folder being read.
+// A folder being read (the names of its sub-folders so far are in TTreeRead::Siblings).
 struct TLevel {
-    std::uint32_t Entry = 0;          // its index in the entries
-    std::size_t PathBytes = 0;        // the length of its path
-    bool Counted = false;             // a counted file lies in or below it
-    std::set<std::string> SubFolders; // the names of its sub-folders so far, dropped ones too
-    std::uint32_t IndexFolder = 0;    // its number in the record of every file
+    std::uint32_t Entry = 0;       // its index in the kept folders
+    std::size_t PathBytes = 0;     // the length of its path
+    bool Counted = false;          // a counted file lies in or below it
+    std::uint32_t IndexFolder = 0; // its number in the record of every file
 };
 
 // The length of the path of aName in a folder whose path has aFolderBytes: one separator between
@@ -128,9 +138,9 @@ public:
         return FKeep > 0 && (FRanked.size() < FKeep || aSize >= FFiles[FRanked.back()].Size);
     }
     // A counted file aName of aSize in the folder opened last (entry aFolder), its path aPathBytes
-    // long; aEntries and aOpen: the parser's entries and open folders.
+    // long; aFolders and aOpen: the parser's kept and open folders.
     void Take(std::int64_t aSize, std::uint32_t aFolder, std::string&& aName, std::size_t aPathBytes,
-              const std::vector<TRecord>& aEntries, const std::vector<TLevel>& aOpen)
+              const TKeptFolders& aFolders, const std::vector<TLevel>& aOpen)
     {
         if (FKeep == 0)
             return;
@@ -144,9 +154,9 @@ public:
                 return depth < kept.Depth;
             const TGroup& group = FGroups[Root(kept.Group)];
             const TStep keptStep =
-                group.Step == kNone ? TStep{kept.Name, false} : TStep{aEntries[group.Step].Name, true};
+                group.Step == kNone ? TStep{kept.Name, false} : TStep{aFolders.Name(group.Step), true};
             const TStep newStep =
-                group.Depth < depth ? TStep{aEntries[aOpen[group.Depth + 1].Entry].Name, true} : TStep{aName, false};
+                group.Depth < depth ? TStep{aFolders.Name(aOpen[group.Depth + 1].Entry), true} : TStep{aName, false};
             return StepBefore(newStep, keptStep);
         };
         if (FRanked.size() == FKeep && !ahead(FRanked.back()))
@@ -170,13 +180,12 @@ public:
         FFiles[slot] = {aSize, aFolder, fork.Direct, depth, aPathBytes, std::move(aName)};
         FRanked.insert(FRanked.begin() + static_cast<std::ptrdiff_t>(at), slot);
     }
-    // The kept files with their paths, best first, as many as aMaxBytes of paths hold; aEntries:
-    // the entries (every folder closed), aRoot: the root's path.
-    std::vector<TLargeFile> Paths(const std::vector<TRecord>& aEntries, const std::string& aRoot,
-                                  std::size_t aMaxBytes) const
+    // The kept files with their paths, best first, as many as aMaxBytes of paths hold; aFolders:
+    // the kept folders (every folder closed), aRoot: the root's path.
+    std::vector<TLargeFile> Paths(const TKeptFolders& aFolders, const std::string& aRoot, std::size_t aMaxBytes) const
     {
         std::vector<TLargeFile> files;
-        std::vector<const std::string*> names;
+        std::vector<std::string_view> names;
         std::size_t bytes = 0;
         for (const std::uint32_t slot : FRanked) {
             const TFile& file = FFiles[slot];
@@ -184,20 +193,26 @@ public:
                 break;
             bytes += file.PathBytes;
             names.clear();
-            names.push_back(&file.Name);
-            for (std::uint32_t folder = file.Folder; folder != 0; folder = aEntries[folder].Parent)
-                names.push_back(&aEntries[folder].Name);
+            names.emplace_back(file.Name);
+            for (std::uint32_t folder = file.Folder; folder != 0; folder = aFolders.Parent(folder))
+                names.push_back(aFolders.Name(folder));
             std::string path;
             path.reserve(file.PathBytes);
             path = aRoot;
             for (std::size_t i = names.size(); i-- > 0;) {
                 if (path.back() != kPathDelim)
                     path += kPathDelim;
-                path += *names[i];
+                path += names[i];
             }
             files.push_back({std::move(path), file.Size});
         }
         return files;
+    }
+    // Memory held, but for the kept files' names (at most a thousand, each a name's length).
+    std::size_t Bytes() const
+    {
+        return FFiles.capacity() * sizeof(TFile) + FRanked.capacity() * sizeof(std::uint32_t) +
+            FGroups.capacity() * sizeof(TGroup) + FForks.capacity() * sizeof(TFork);
     }
 
 private:
@@ -382,6 +397,14 @@ private:
         return Fail(byte < 0 ? std::string("the file ends early, ") + aWhat + " expected"
                              : std::string(aWhat) + " expected");
     }
+    // The rest of a word (of "true" after its 't'); aWhat is the error when other bytes stand there.
+    bool ReadRest(const char* aRest, const char* aWhat)
+    {
+        for (; *aRest; ++aRest)
+            if (const int byte = Get(); byte != *aRest)
+                return Fail(byte < 0 ? "the file ends inside a word (true, false or null)" : aWhat);
+        return true;
+    }
     bool ReadString(std::string& aOut);
     bool ReadHex(unsigned& aValue);
     bool ReadWholeNumber(std::int64_t& aValue);
@@ -394,25 +417,34 @@ private:
     // The tree being read: its folders so far, the folders open on the way down, the largest files.
     struct TTreeRead {
         explicit TTreeRead(std::size_t aLargest) : Largest(aLargest) {}
-        std::vector<TRecord> Entries;
+        TKeptFolders Kept;
         std::vector<TLevel> Open;
+        TSiblingNames Siblings; // of the open folders
         TLargestFiles Largest;
         bool RootCounted = false;
-        // The record of every file, until the file holds more entries than it may keep.
+        // The record of every file, until the file holds more folders and entries than it may
+        // keep, or the memory runs short.
         std::unique_ptr<TFileIndex::TBuilder> Index;
-        std::uint64_t IndexEntries = 0;
+        std::uint64_t IndexItems = 0; // folders and entries offered to it
+        std::uint64_t IndexBytes = 0; // what they take there, by the measures below
     };
     bool ReadRoot(TTreeRead& aTree, TItem& aItem);
-    void OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
+    void OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string_view aName, const TItem& aFolder,
                     std::size_t aPathBytes);
+    // Whether the record of every file may take one more folder or entry with a name of aName
+    // bytes (it goes once it would hold too many); counts it when it may.
+    bool IndexTakes(TTreeRead& aTree, bool aFolder, std::size_t aName);
+    // The memory the reading holds now, with the tree it makes at the end.
+    std::uint64_t Held(const TTreeRead& aTree) const;
+    // Whether what is held keeps within the budget, the record of every file given up first;
+    // false with "too large to read here" otherwise.
+    bool WithinBudget(TTreeRead& aTree);
     // A folder marked "read_error" (aName in the folder open last, its path aPathBytes long).
-    void NoteUnreadable(const TTreeRead& aTree, const std::string& aName, std::size_t aPathBytes);
+    void NoteUnreadable(const TTreeRead& aTree, std::string_view aName, std::size_t aPathBytes);
     // At a folder's ']': its total goes to its parent, or it goes when nothing in it was counted.
     void CloseFolder(TTreeRead& aTree);
     bool ReadFolder(TTreeRead& aTree, TItem& aItem);
     bool ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLimit);
-    // Keeps aItem (of the folder open last) in the record of every file, while it may.
-    void KeepEntry(TTreeRead& aTree, const TItem& aItem);
     // After the root's ']': the end of the export, then the tree made of what was read.
     bool FinishTree(TTreeRead& aTree);
 
@@ -449,7 +481,7 @@ bool TParser::ReadHex(unsigned& aValue)
         else if (byte >= 'A' && byte <= 'F')
             digit = static_cast<unsigned>(byte - 'A' + 10);
         else
-            return Fail("invalid \\u escape");
+            return Fail(byte < 0 ? "the file ends inside a string" : "invalid \\u escape");
         aValue = aValue * 16 + digit;
     }
     return true;
@@ -493,7 +525,11 @@ bool TParser::ReadString(std::string& aOut)
                 return Fail("invalid \\u escape (a lone low surrogate)");
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 unsigned low = 0;
-                if (Get() != '\\' || Get() != 'u')
+                const int backslash = Get();
+                const int u = backslash == '\\' ? Get() : backslash;
+                if (u < 0)
+                    return Fail("the file ends inside a string");
+                if (backslash != '\\' || u != 'u')
                     return Fail("invalid \\u escape (a lone high surrogate)");
                 if (!ReadHex(low))
                     return false;
@@ -515,7 +551,9 @@ bool TParser::ReadWholeNumber(std::int64_t& aValue)
     int byte = Next();
     FNumberStart = FLast;
     if (byte < '0' || byte > '9')
-        return Fail(byte == '-' ? "a negative number where a size or count belongs" : "a number expected");
+        return Fail(byte == '-'    ? "a negative number where a size or count belongs"
+                        : byte < 0 ? kEndsBeforeANumber
+                                   : "a number expected");
     std::uint64_t value = 0;
     for (;;) {
         const auto digit = static_cast<std::uint64_t>(byte - '0');
@@ -534,6 +572,7 @@ bool TParser::ReadWholeNumber(std::int64_t& aValue)
 }
 
 // A time in seconds: a whole number, which may be negative (before 1970); a fraction is dropped.
+// One outside the years 1 to 9999, however many digits it has, is unknown: 0, and counted.
 bool TParser::ReadTime(std::int64_t& aValue)
 {
     const bool negative = PeekNext() == '-';
@@ -543,11 +582,10 @@ bool TParser::ReadTime(std::int64_t& aValue)
     int byte = Next();
     FNumberStart = FLast;
     if (byte < '0' || byte > '9')
-        return Fail("a number expected");
+        return Fail(byte < 0 ? kEndsBeforeANumber : "a number expected");
     for (;; byte = Get()) {
-        if (value > static_cast<std::uint64_t>(INT64_MAX) / 10)
-            return FailAt(FNumberStart, "a time too far from 1970");
-        value = value * 10 + static_cast<std::uint64_t>(byte - '0');
+        if (value <= kLastTime) // past it, the value no longer counts (and cannot overflow)
+            value = value * 10 + static_cast<std::uint64_t>(byte - '0');
         if (const int next = Peek(); next < '0' || next > '9')
             break;
     }
@@ -558,6 +596,11 @@ bool TParser::ReadTime(std::int64_t& aValue)
     }
     if (Peek() == 'e' || Peek() == 'E')
         return FailAt(Here(), "an exponent in a time");
+    if (value > (negative ? kFirstTimeBack : kLastTime)) {
+        ++FResult.UnknownTimes;
+        aValue = 0;
+        return true;
+    }
     aValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
     return true;
 }
@@ -594,10 +637,8 @@ bool TParser::SkipValue(std::size_t aDepth)
                  next = Peek())
                 Get();
         } else if (byte == 't' || byte == 'f' || byte == 'n') {
-            const char* rest = byte == 't' ? "rue" : byte == 'f' ? "alse" : "ull";
-            for (; *rest; ++rest)
-                if (Get() != *rest)
-                    return Fail("invalid literal");
+            if (!ReadRest(byte == 't' ? "rue" : byte == 'f' ? "alse" : "ull", "invalid literal"))
+                return false;
         } else {
             return Fail(byte < 0 ? "the file ends early, a value expected" : "a value expected");
         }
@@ -652,13 +693,11 @@ bool TParser::ReadObject(TItem& aItem, std::size_t aDepth)
                 return false;
         } else if (key == "notreg" || key == "read_error" || key == "hlnkc") {
             const int byte = Next();
-            bool value = byte == 't';
-            const char* rest = value ? "rue" : byte == 'f' ? "alse" : nullptr;
-            if (!rest)
-                return Fail("true or false expected");
-            for (; *rest; ++rest)
-                if (Get() != *rest)
-                    return Fail("true or false expected");
+            const bool value = byte == 't';
+            if (!value && byte != 'f')
+                return Fail(byte < 0 ? "the file ends early, true or false expected" : "true or false expected");
+            if (!ReadRest(value ? "rue" : "alse", "true or false expected"))
+                return false;
             (key == "notreg" ? aItem.NotRegular : key == "hlnkc" ? aItem.HardLink : aItem.ReadError) = value;
         } else if (key == "excluded") {
             if (PeekNext() == '"') {
@@ -712,7 +751,7 @@ bool TParser::ReadHeader()
                                                        : FResult.Host))
                     return false;
             } else if (key == "timestamp" && PeekNext() >= '0' && PeekNext() <= '9') {
-                if (!ReadWholeNumber(FResult.Timestamp))
+                if (!ReadTime(FResult.Timestamp))
                     return false;
             } else if (!SkipValue(1)) {
                 return false;
@@ -721,7 +760,7 @@ bool TParser::ReadHeader()
             if (byte == '}')
                 break;
             if (byte != ',')
-                return Fail("',' or '}' expected");
+                return Fail(byte < 0 ? "the file ends early, ',' or '}' expected" : "',' or '}' expected");
         }
     }
     return Expect(',', "',' (the root folder)");
@@ -752,11 +791,11 @@ bool TParser::ReadRoot(TTreeRead& aTree, TItem& aItem)
         return FailAt(FNameStart, "a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
     if (FLimits.MaxKeptEntries > 0)
         aTree.Index = std::make_unique<TFileIndex::TBuilder>(FResult.RootPath);
-    OpenFolder(aTree, kNone, std::string(), aItem, FResult.RootPath.size());
-    return true;
+    OpenFolder(aTree, kNone, {}, aItem, FResult.RootPath.size());
+    return WithinBudget(aTree);
 }
 
-void TParser::NoteUnreadable(const TTreeRead& aTree, const std::string& aName, std::size_t aPathBytes)
+void TParser::NoteUnreadable(const TTreeRead& aTree, std::string_view aName, std::size_t aPathBytes)
 {
     ++FResult.Unreadable;
     // Named while the bytes of their paths keep within the limit, so that a hostile file cannot
@@ -768,19 +807,19 @@ void TParser::NoteUnreadable(const TTreeRead& aTree, const std::string& aName, s
     std::string path;
     path.reserve(aPathBytes);
     path = FResult.RootPath;
-    const auto append = [&path](const std::string& aPart) {
+    const auto append = [&path](std::string_view aPart) {
         if (path.back() != kPathDelim)
             path += kPathDelim;
         path += aPart;
     };
     for (std::size_t i = 1; i < aTree.Open.size(); ++i)
-        append(aTree.Entries[aTree.Open[i].Entry].Name);
+        append(aTree.Kept.Name(aTree.Open[i].Entry));
     if (!aTree.Open.empty())
         append(aName); // the root's name is the root path
     named.push_back(std::move(path));
 }
 
-void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aName, const TItem& aFolder,
+void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string_view aName, const TItem& aFolder,
                          std::size_t aPathBytes)
 {
     ++FResult.FolderCount;
@@ -788,15 +827,15 @@ void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string aN
         NoteUnreadable(aTree, aName, aPathBytes);
     FResult.Excluded += aFolder.Excluded ? 1 : 0;
     std::uint32_t indexFolder = 0;
-    if (aTree.Index) {
+    if (IndexTakes(aTree, true, aName.size())) {
         const TFolderState state = aFolder.OtherFileSystem ? TFolderState::fsOtherMount
             : aFolder.Excluded                             ? TFolderState::fsExcluded
                                                            : TFolderState::fsListed;
         indexFolder = aTree.Index->AddFolder(aTree.Open.empty() ? TFileIndex::kNoParent : aTree.Open.back().IndexFolder,
                                              aName, state, aFolder.ASize, aFolder.DSize, aFolder.ReadError);
     }
-    aTree.Open.push_back({static_cast<std::uint32_t>(aTree.Entries.size()), aPathBytes, false, {}, indexFolder});
-    aTree.Entries.push_back(TRecord{aParent, std::move(aName), 0, false});
+    aTree.Open.push_back({aTree.Kept.Add(aParent, aName), aPathBytes, false, indexFolder});
+    aTree.Siblings.Open();
     aTree.Largest.OpenFolder();
 }
 
@@ -804,16 +843,17 @@ void TParser::CloseFolder(TTreeRead& aTree)
 {
     const std::uint32_t index = aTree.Open.back().Entry;
     const bool counted = aTree.Open.back().Counted;
-    aTree.Open.pop_back(); // its sub-folders' names go with it
+    aTree.Open.pop_back();
+    aTree.Siblings.Close(); // its sub-folders' names go with it
     aTree.Largest.CloseFolder(index);
     if (aTree.Open.empty()) {
         aTree.RootCounted = counted;
     } else if (!counted) {
-        aTree.Entries.resize(index); // it and its sub-folders hold nothing counted
+        aTree.Kept.DropFrom(index); // it and its sub-folders hold nothing counted
     } else {
         aTree.Open.back().Counted = true;
-        std::int64_t& parent = aTree.Entries[aTree.Open.back().Entry].Total;
-        parent = SaturatedAdd(parent, aTree.Entries[index].Total);
+        std::int64_t& parent = aTree.Kept.Total(aTree.Open.back().Entry);
+        parent = SaturatedAdd(parent, aTree.Kept.Total(index));
     }
 }
 
@@ -821,7 +861,7 @@ bool TParser::ReadFolder(TTreeRead& aTree, TItem& aItem)
 {
     if (aTree.Open.size() >= FLimits.MaxDepth)
         return Fail("folders nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels");
-    if (aTree.Entries.size() >= kNone - 1)
+    if (aTree.Kept.Size() >= kNone - 1)
         return Fail("too many folders");
     if (!Expect('{', "'{' (a folder)") || !ReadObject(aItem, aTree.Open.size()) || !ValidName(aItem.Name))
         return false;
@@ -829,10 +869,10 @@ bool TParser::ReadFolder(TTreeRead& aTree, TItem& aItem)
     const std::size_t pathBytes = ChildPathBytes(parent.PathBytes, aItem.Name.size());
     if (pathBytes > FLimits.MaxPath)
         return FailAt(FNameStart, "a folder's path longer than " + std::to_string(FLimits.MaxPath) + " bytes");
-    if (!parent.SubFolders.insert(aItem.Name).second)
+    if (!aTree.Siblings.Insert(aItem.Name))
         return FailAt(FNameStart, "a second folder of the same name in one folder");
-    OpenFolder(aTree, parent.Entry, std::move(aItem.Name), aItem, pathBytes);
-    return true;
+    OpenFolder(aTree, parent.Entry, aItem.Name, aItem, pathBytes);
+    return WithinBudget(aTree);
 }
 
 bool TParser::ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLimit)
@@ -841,31 +881,60 @@ bool TParser::ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLim
         return false;
     ++FResult.Files;
     FResult.Excluded += aItem.Excluded ? 1 : 0;
-    KeepEntry(aTree, aItem);
+    if (IndexTakes(aTree, false, aItem.Name.size()))
+        aTree.Index->AddEntry(aTree.Open.back().IndexFolder, EntryOf(aItem));
     if (aItem.NotRegular || aItem.Excluded || aItem.ASize <= aFileSizeLimit)
-        return true;
+        return WithinBudget(aTree);
     ++FResult.Counted;
     TLevel& level = aTree.Open.back();
     level.Counted = true;
-    TRecord& folder = aTree.Entries[level.Entry];
-    folder.Total = SaturatedAdd(folder.Total, aItem.ASize);
-    folder.OwnFiles = true;
+    std::int64_t& total = aTree.Kept.Total(level.Entry);
+    total = SaturatedAdd(total, aItem.ASize);
+    aTree.Kept.SetOwnFiles(level.Entry);
     if (aTree.Largest.MayTake(aItem.ASize)) {
         const std::size_t pathBytes = ChildPathBytes(level.PathBytes, aItem.Name.size());
-        aTree.Largest.Take(aItem.ASize, level.Entry, std::move(aItem.Name), pathBytes, aTree.Entries, aTree.Open);
+        aTree.Largest.Take(aItem.ASize, level.Entry, std::move(aItem.Name), pathBytes, aTree.Kept, aTree.Open);
     }
+    return WithinBudget(aTree);
+}
+
+bool TParser::IndexTakes(TTreeRead& aTree, bool aFolder, std::size_t aName)
+{
+    if (!aTree.Index)
+        return false;
+    if (++aTree.IndexItems > FLimits.MaxKeptEntries) {
+        aTree.Index.reset(); // the totals are read on; files are not listed
+        return false;
+    }
+    aTree.IndexBytes += (aFolder ? kIndexFolderBytes : kIndexEntryBytes) + aName;
     return true;
 }
 
-void TParser::KeepEntry(TTreeRead& aTree, const TItem& aItem)
+std::uint64_t TParser::Held(const TTreeRead& aTree) const
 {
-    if (!aTree.Index)
-        return;
-    if (++aTree.IndexEntries > FLimits.MaxKeptEntries) {
-        aTree.Index.reset(); // the totals are read on; files are not listed
-        return;
+    const TKeptFolders& kept = aTree.Kept;
+    // The tree made at the end is built beside the kept folders.
+    const std::uint64_t tree = kept.Size() * kTreeFolderBytes + kept.NameBytes();
+    return kept.Bytes() + tree + aTree.Siblings.Bytes() + aTree.Open.capacity() * sizeof(TLevel) +
+        aTree.Largest.Bytes() + (aTree.Index ? aTree.IndexBytes : 0) + FUnreadableBytes;
+}
+
+bool TParser::WithinBudget(TTreeRead& aTree)
+{
+    std::uint64_t held = Held(aTree);
+    if (FLimits.MaxMemory && held > *FLimits.MaxMemory && aTree.Index) {
+        aTree.Index.reset(); // the totals come first
+        held = Held(aTree);
     }
-    aTree.Index->AddEntry(aTree.Open.back().IndexFolder, EntryOf(aItem));
+    FResult.PeakBytes = std::max(FResult.PeakBytes, held);
+    if (!FLimits.MaxMemory || held <= *FLimits.MaxMemory)
+        return true;
+    if (FError.empty()) {
+        const auto budget = static_cast<std::int64_t>(std::min<std::uint64_t>(*FLimits.MaxMemory, INT64_MAX));
+        FError = "too large to read here: it needs more than " + FormatSize(budget, ".") +
+            " of memory, the most that reading it may take";
+    }
+    return false;
 }
 
 bool TParser::FinishTree(TTreeRead& aTree)
@@ -876,12 +945,20 @@ bool TParser::FinishTree(TTreeRead& aTree)
         return Fail("more after the end of the export");
     if (FReadFailed)
         return Fail("");
+    // What only the reading needed goes before the tree is made.
+    aTree.Siblings = TSiblingNames();
+    aTree.Open = {};
     if (!aTree.RootCounted)
-        aTree.Entries.clear();
-    FResult.LargestFiles = aTree.Largest.Paths(aTree.Entries, FResult.RootPath, FLimits.MaxLargestFilesBytes);
-    std::optional<TFolderTree> tree = TFolderTree::FromEntries(FResult.RootPath, {}, std::move(aTree.Entries));
+        aTree.Kept.DropFrom(0);
+    FResult.LargestFiles = aTree.Largest.Paths(aTree.Kept, FResult.RootPath, FLimits.MaxLargestFilesBytes);
+    const TKeptFolders& kept = aTree.Kept;
+    std::optional<TFolderTree> tree =
+        TFolderTree::FromEntries(FResult.RootPath, {}, kept.Size(), [&kept](std::size_t aAt) {
+            return TFolderTree::TEntryView{kept.Parent(aAt), kept.Name(aAt), kept.Total(aAt), kept.OwnFiles(aAt)};
+        });
     if (!tree)
         return Fail("the export's folders make no tree");
+    aTree.Kept = {};
     FResult.Folders = std::move(*tree);
     if (aTree.Index)
         FResult.Index = aTree.Index->Finish();
@@ -951,4 +1028,18 @@ std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_
         aError = kNoMemory;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> ImportedScanNotes(const TImportedScan& aScan)
+{
+    std::vector<std::string> notes;
+    if (aScan.Folders.Saturated())
+        notes.emplace_back("the export's sizes add up to more than 9223372036854775807 bytes, the largest total "
+                           "that can be counted; the totals shown stop there");
+    if (aScan.UnknownTimes == 1)
+        notes.emplace_back("1 time in the export lies outside the years 1 to 9999 and is taken as unknown");
+    else if (aScan.UnknownTimes > 1)
+        notes.push_back(std::to_string(aScan.UnknownTimes) +
+                        " times in the export lie outside the years 1 to 9999 and are taken as unknown");
+    return notes;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a JSON export of ncdu or gdu (format 1.x: "[1,2,{header},[{folder},{file},...]]") into
-// the folder totals a scan gives, streamed: memory grows with the counted folders, the depth and
-// the sub-folders of the open folders, not with the files. Survives any bytes: a damaged or
-// hostile file gives an error with its position.
+// the folder totals a scan gives, streamed: besides the record of every file (which has a cap),
+// memory grows with the counted folders, the depth and the sub-folders of the open folders, not
+// with the files, and stays within a budget. Survives any bytes: a damaged or hostile file gives
+// an error with its position.
 #pragma once
 
 #include "engine/scan/Scanner.h"
@@ -41,9 +42,15 @@ struct TImportLimits {
     // of their paths together: the first ones of the file that keep within both.
     std::size_t UnreadableFolders = TScanner::kUnreadableKept;
     std::size_t MaxUnreadableBytes = 16 * 1024 * 1024;
-    // How many entries (files) the record of every file keeps (TImportedScan::Files); a bigger
-    // export is read without it. 0 keeps none. At some 40 bytes an entry, 20 million take 800 MB.
+    // How many folders and entries (files) together the record of every file keeps
+    // (TImportedScan::Index); a bigger export is read without it. 0 keeps none. At some 20 bytes
+    // and a name an entry, 40 and a name a folder, 20 million take 500 MB to 1 GB.
     std::uint64_t MaxKeptEntries = 20'000'000;
+    // Bytes of memory the reading may take, by its own count of what it keeps and of the tree it
+    // makes at the end. The record of every file goes first when they run out (as past
+    // MaxKeptEntries); if the folder totals alone need more, reading ends with "too large to read
+    // here". Unset: no bound, but ImportScanFile takes a share of the memory the system has free.
+    std::optional<std::uint64_t> MaxMemory;
     // When set, reading ends with the error "stopped" once it holds true (checked every 64 KB of
     // input and every few thousand entries).
     const std::atomic<bool>* Stop = nullptr;
@@ -68,6 +75,12 @@ struct TImportedScan {
     // The paths of those folders in the file's order, as many as TImportLimits allows.
     std::vector<std::string> UnreadableFolders;
     std::uint64_t Excluded = 0; // entries marked "excluded" (other file systems, patterns ...)
+    // Times (the header's "timestamp", entries' "mtime") outside the years 1 to 9999: no file
+    // system writes them, no calendar shows them. Each is taken as unknown, as if the export did
+    // not give it (0; a missing timestamp makes the file's own time the scan's moment).
+    std::uint64_t UnknownTimes = 0;
+    // The most memory the reading held, by the count that MaxMemory bounds.
+    std::uint64_t PeakBytes = 0;
     // Every folder and entry of the export (their sizes, space, times and kinds as it gives
     // them), unless it holds more than TImportLimits::MaxKeptEntries; null then.
     std::shared_ptr<const TFileIndex> Index;
@@ -86,3 +99,7 @@ struct TImportedScan {
 // lack of memory does; other exceptions pass through.
 std::optional<TImportedScan> ReadNcduExport(const TReadBytes& aRead, std::int64_t aFileSizeLimit, std::string& aError,
                                             const TImportLimits& aLimits = {});
+
+// What a reader of aScan's totals and times should be told, one sentence each: a total that
+// reached the largest value that can be counted and stopped there, times taken as unknown.
+std::vector<std::string> ImportedScanNotes(const TImportedScan& aScan);

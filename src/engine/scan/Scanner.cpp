@@ -355,6 +355,19 @@ TFolderTree::TEntryView TFolderTree::Entry(std::size_t aIndex) const
     return {entry.FParent, entry.FName, entry.FTotal, entry.FOwnFiles};
 }
 
+namespace {
+
+// Whether entry aAt of a list (TFolderTree::FromEntries) may stand where it stands.
+bool FitsTheList(std::size_t aAt, std::uint32_t aParent, std::string_view aName, std::int64_t aTotal)
+{
+    const bool start = aAt == 0;
+    return aTotal >= 0 && start == (aParent == TFolderTree::kNoParent) && (start || aParent < aAt) &&
+        start == aName.empty() && aName.find(kPathDelim) == std::string_view::npos &&
+        aName.find('\0') == std::string_view::npos;
+}
+
+} // namespace
+
 std::optional<TFolderTree> TFolderTree::FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
                                                     std::vector<TEntryRecord> aEntries)
 {
@@ -368,12 +381,32 @@ std::optional<TFolderTree> TFolderTree::FromEntries(std::string aStartKey, std::
     tree.FEntries.reserve(aEntries.size());
     for (std::size_t i = 0; i < aEntries.size(); ++i) {
         TEntryRecord& entry = aEntries[i];
-        const bool start = i == 0;
-        if (entry.Total < 0 || (start != (entry.Parent == kNone)) || (!start && entry.Parent >= i) ||
-            start != entry.Name.empty() || entry.Name.find(kPathDelim) != std::string::npos ||
-            entry.Name.find('\0') != std::string::npos)
+        if (!FitsTheList(i, entry.Parent, entry.Name, entry.Total))
             return std::nullopt;
         tree.AddEntry(entry.Parent, std::move(entry.Name), entry.Total, entry.OwnFiles);
+    }
+    if (!tree.Index())
+        return std::nullopt;
+    return tree;
+}
+
+std::optional<TFolderTree> TFolderTree::FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
+                                                    std::size_t aCount,
+                                                    const std::function<TEntryView(std::size_t)>& aEntry)
+{
+    TFolderTree tree;
+    if (aCount == 0)
+        return aKeysAbove.empty() ? std::optional<TFolderTree>(std::move(tree)) : std::nullopt;
+    if (aCount >= kNone || aStartKey.empty())
+        return std::nullopt;
+    tree.FStartKey = std::move(aStartKey);
+    tree.FAbove = std::move(aKeysAbove);
+    tree.FEntries.reserve(aCount);
+    for (std::size_t i = 0; i < aCount; ++i) {
+        const TEntryView entry = aEntry(i);
+        if (!FitsTheList(i, entry.Parent, entry.Name, entry.Total))
+            return std::nullopt;
+        tree.AddEntry(entry.Parent, std::string(entry.Name), entry.Total, entry.OwnFiles);
     }
     if (!tree.Index())
         return std::nullopt;

@@ -65,6 +65,12 @@ public:
     // total, or keys above without entries.
     static std::optional<TFolderTree> FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
                                                   std::vector<TEntryRecord> aEntries);
+    // The same from aCount entries handed out one at a time (aEntry(0), aEntry(1), ...), so that a
+    // caller that keeps them compactly need not build a list of records first; a view's name need
+    // only live until the next call.
+    static std::optional<TFolderTree> FromEntries(std::string aStartKey, std::vector<std::string> aKeysAbove,
+                                                  std::size_t aCount,
+                                                  const std::function<TEntryView(std::size_t)>& aEntry);
 
 private:
     friend TFolderTree BuildFolderTree(TFolderWalk& aWalk, const std::string& aStartKey,
