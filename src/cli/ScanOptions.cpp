@@ -7,8 +7,10 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -238,19 +240,28 @@ std::optional<int> TakeExcludeFile(std::string_view aFile, TOptions& aOptions)
 {
     constexpr std::size_t kMaxBytes = 16u << 20;
     std::string text;
-    if (const TFileError error = ReadSmallFile(std::string(aFile), text, kMaxBytes))
-        return UsageError("--exclude-from: cannot read " + error.Text());
+    const std::string file(aFile);
+    if (const TFileError error = ReadSmallFile(file, text, kMaxBytes)) {
+        const std::string why = error.Code == EFBIG ? "it is larger than 16 MiB" : std::strerror(error.Code);
+        return UsageError("--exclude-from: cannot read " + file + ": " + why);
+    }
     std::size_t from = 0;
-    while (from < text.size()) {
+    for (std::size_t number = 1; from < text.size(); ++number) {
         std::size_t end = text.find('\n', from);
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(from, end - from);
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!line.empty())
-            aOptions.FExcludes.push_back(std::move(line));
         from = end + 1;
+        if (line.empty())
+            continue;
+        if (const std::optional<std::string> problem = PatternProblem(line))
+            return UsageError("--exclude-from: " + file + ", line " + std::to_string(number) + ": " + *problem);
+        if (aOptions.FExcludes.size() == kMaxScanPatterns)
+            return UsageError("--exclude-from: " + file + " holds more than " + std::to_string(kMaxScanPatterns) +
+                              " patterns, more than a scan applies at once");
+        aOptions.FExcludes.push_back(std::move(line));
     }
     return std::nullopt;
 }
@@ -372,6 +383,9 @@ std::optional<int> CheckCombination(TOptions& aOptions)
         return UsageError("the scan rules (--exclude, -X, --exclude-caches, --exclude-hidden, -x, "
                           "--cross-file-systems, --rules, --no-rules) go with a scan of PATH, not with --import, "
                           "--history, --drives or --sysinfo");
+    if (aOptions.FRuleOptions)
+        if (const std::optional<std::string> problem = ScanRulesOf(aOptions).Problem())
+            return UsageError("--exclude: " + *problem);
     if (const std::optional<int> refused = CheckFileQuery(aOptions))
         return refused;
     if (aOptions.FFind || aOptions.FTypes || aOptions.FAges) {

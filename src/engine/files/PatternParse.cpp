@@ -161,9 +161,19 @@ TBracketEnd BracketEndOf(TMemberKind aKind)
     return aKind == TMemberKind::mkOpen ? TBracketEnd::beOpen : TBracketEnd::beError;
 }
 
-// Reads a bracket expression after its '[' into aSet.
-TBracketEnd ReadBracket(TPatternReader& aReader, const TPatternProgram& aProgram, TCharSet& aSet, std::string& aError)
+// Reads a bracket expression after its '[' into aSet. aDeadEnds marks the places where a member
+// starts in a reading that ran to the end of the pattern unclosed: a later reading that comes to
+// one reads on exactly as that one did, so it is open too. Each place is read past once, which keeps
+// a pattern of many unclosed '[' linear instead of quadratic.
+TBracketEnd ReadBracket(TPatternReader& aReader, const TPatternProgram& aProgram, TCharSet& aSet, std::string& aError,
+                        std::vector<bool>& aDeadEnds)
 {
+    std::vector<std::size_t> passed; // the places where members started, not the first
+    const auto open = [&] {
+        for (const std::size_t place : passed)
+            aDeadEnds[place] = true;
+        return TBracketEnd::beOpen;
+    };
     const auto fold = [&](char32_t c) { return aProgram.IgnoreCase ? FoldCase(c, aProgram.ByChars) : c; };
     if (aReader.Peek() == '!' || aReader.Peek() == '^') {
         aSet.Negated = true;
@@ -171,13 +181,20 @@ TBracketEnd ReadBracket(TPatternReader& aReader, const TPatternProgram& aProgram
     }
     for (bool first = true;; first = false) {
         if (aReader.AtEnd())
-            return TBracketEnd::beOpen;
+            return open();
         if (aReader.Peek() == ']' && !first) {
             aReader.Skip(1);
             return TBracketEnd::beClosed;
         }
+        if (!first) {
+            if (aDeadEnds[aReader.Pos()])
+                return open();
+            passed.push_back(aReader.Pos());
+        }
         const TMember low = ReadMember(aReader, aError);
-        if (low.Kind == TMemberKind::mkOpen || low.Kind == TMemberKind::mkError)
+        if (low.Kind == TMemberKind::mkOpen)
+            return open();
+        if (low.Kind == TMemberKind::mkError)
             return BracketEndOf(low.Kind);
         if (low.Kind == TMemberKind::mkClass) {
             aSet.Classes |= static_cast<std::uint16_t>(1U << static_cast<unsigned>(low.Class));
@@ -189,7 +206,9 @@ TBracketEnd ReadBracket(TPatternReader& aReader, const TPatternProgram& aProgram
         } else {
             aReader.Skip(1);
             const TMember high = ReadRangeEnd(aReader, aError);
-            if (high.Kind == TMemberKind::mkOpen || high.Kind == TMemberKind::mkError)
+            if (high.Kind == TMemberKind::mkOpen)
+                return open();
+            if (high.Kind == TMemberKind::mkError)
                 return BracketEndOf(high.Kind);
             aSet.Ranges.emplace_back(fold(low.Char), fold(high.Char));
         }
@@ -204,12 +223,12 @@ void FillSmallAnswers(TCharSet& aSet, const TPatternProgram& aProgram)
 }
 
 // A '[' at the reader: a set token, or an ordinary '[' when it has no closing ']'. False on error.
-bool AddBracket(TPatternReader& aReader, TPatternProgram& aProgram, std::string& aError)
+bool AddBracket(TPatternReader& aReader, TPatternProgram& aProgram, std::string& aError, std::vector<bool>& aDeadEnds)
 {
     const std::size_t start = aReader.Pos();
     aReader.Skip(1);
     TCharSet set;
-    const TBracketEnd end = ReadBracket(aReader, aProgram, set, aError);
+    const TBracketEnd end = ReadBracket(aReader, aProgram, set, aError, aDeadEnds);
     if (end == TBracketEnd::beError)
         return false;
     if (end == TBracketEnd::beOpen) {
@@ -235,6 +254,7 @@ std::optional<TPatternProgram> ParsePatternProgram(std::string_view aPattern, bo
         program.Tokens.push_back({TTokenKind::tkChar, aIgnoreCase ? FoldCase(c, aByChars) : c});
     };
     TPatternReader reader(aPattern, aByChars);
+    std::vector<bool> deadEnds(aPattern.size());
     while (!reader.AtEnd()) {
         const unsigned char c = reader.Peek();
         if (c == '*') {
@@ -245,7 +265,7 @@ std::optional<TPatternProgram> ParsePatternProgram(std::string_view aPattern, bo
             reader.Skip(1);
             program.Tokens.push_back({TTokenKind::tkAny});
         } else if (c == '[') {
-            if (!AddBracket(reader, program, aError))
+            if (!AddBracket(reader, program, aError, deadEnds))
                 return std::nullopt;
         } else if (c == '\\') {
             reader.Skip(1);

@@ -4,6 +4,7 @@
 #include "engine/files/PatternProgram.h"
 
 #include <algorithm>
+#include <bitset>
 #include <set>
 
 namespace {
@@ -59,7 +60,32 @@ TKind KindOf(std::string_view aPattern, std::string& aLiteral)
     return slash ? TKind::kPath : TKind::kName;
 }
 
+// The bytes a name that aPattern matches may end with, when its last token is a bracket expression
+// of ASCII characters and ranges alone, not negated (so that read either way the name's last byte
+// is the character it took): nothing otherwise.
+std::optional<std::bitset<256>> LastBytes(std::string_view aPattern)
+{
+    std::string error;
+    const std::optional<TPatternProgram> program = ParsePatternProgram(aPattern, false, false, error);
+    if (!program || program->Tokens.empty() || program->Tokens.back().Kind != TTokenKind::tkSet)
+        return std::nullopt;
+    const TCharSet& set = program->Sets[program->Tokens.back().Set];
+    const bool ascii =
+        std::all_of(set.Ranges.begin(), set.Ranges.end(), [](const auto& aRange) { return aRange.second < 0x80; }) &&
+        std::all_of(set.Exact.begin(), set.Exact.end(), [](char32_t aChar) { return aChar < 0x80; });
+    if (set.Negated || set.Classes != 0 || !ascii)
+        return std::nullopt;
+    return set.Small;
+}
+
 } // namespace
+
+bool ExcludePatternReadsPaths(std::string_view aPattern)
+{
+    std::string literal;
+    const TKind kind = KindOf(aPattern, literal);
+    return kind == TKind::kLiteralPath || kind == TKind::kPath;
+}
 
 TExcludePatterns::TExcludePatterns(const std::vector<std::string>& aPatterns)
 {
@@ -73,17 +99,24 @@ TExcludePatterns::TExcludePatterns(const std::vector<std::string>& aPatterns)
             continue; // no name is empty
         if (check.Kind == TKind::kName) {
             std::string error;
-            check.Pattern = TShellPattern::Compile(text, false, error);
-            if (!check.Pattern)
+            std::optional<TShellPattern> pattern = TShellPattern::Compile(text, false, error);
+            if (!pattern)
                 continue;
+            check.Pattern = std::make_unique<const TShellPattern>(std::move(*pattern));
         }
         if ((check.Kind == TKind::kLiteralPath || check.Kind == TKind::kPath) && !FPaths.Add(text))
             continue;
         const auto index = static_cast<std::uint32_t>(FChecks.size());
-        if (check.Literal.empty())
-            FAnyName.push_back(index);
-        else
+        const std::optional<std::bitset<256>> lastBytes = LastBytes(text);
+        if (!check.Literal.empty())
             FByLastByte[static_cast<unsigned char>(check.Literal.back())].push_back(index);
+        else if (check.Kind == TKind::kName && lastBytes) {
+            for (std::size_t byte = 0; byte < 256; ++byte)
+                if (lastBytes->test(byte))
+                    FByLastByte[byte].push_back(index);
+        } else {
+            FAnyName.push_back(index);
+        }
         FChecks.push_back(std::move(check));
     }
 }

@@ -18,10 +18,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Whether aPattern reaches across names, so that every entry's path is read for it (a '/', or a
+// wildcard that can match one, after anything but a leading '*').
+bool ExcludePatternReadsPaths(std::string_view aPattern);
 
 class TExcludePatterns final : public IWalkNameRule {
 public:
@@ -56,7 +61,7 @@ private:
         // kExactName, kNameEnd: the pattern's text; kName, kLiteralPath, kPath: what every name it
         // matches ends with (the ordinary characters at its end, up to a '/').
         std::string Literal;
-        std::optional<TShellPattern> Pattern; // kName
+        std::unique_ptr<const TShellPattern> Pattern; // kName (apart: most checks need none)
     };
     bool Meets(const TCheck& aCheck, TFolderState aFolder, std::string_view aName) const;
 

@@ -135,23 +135,67 @@ std::uint64_t TScanRules::Fingerprint() const
         return kNoRules;
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    // Lines ended by NUL stand for one set of lines alone when no line holds a NUL, which no rule
+    // applied does (PatternProblem): the numbers saved scans carry stay the same. Should one come
+    // anyway, every line is written after its length, behind a NUL no line starts with.
+    const bool nul = std::any_of(lines.begin(), lines.end(),
+                                 [](const std::string& aLine) { return aLine.find('\0') != std::string::npos; });
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const std::string& line : lines) {
-        HashInto(hash, line);
+    if (nul)
         HashInto(hash, std::string_view("\0", 1));
+    for (const std::string& line : lines) {
+        if (nul)
+            HashInto(hash, std::to_string(line.size()) + ':');
+        HashInto(hash, line);
+        if (!nul)
+            HashInto(hash, std::string_view("\0", 1));
     }
     return hash == kNoRules ? 1 : hash;
+}
+
+std::optional<std::string> PatternProblem(std::string_view aPattern)
+{
+    if (aPattern.size() > kMaxPatternBytes)
+        return FillPlaceholders(Translate("A pattern may be at most %s bytes long"),
+                                {std::to_string(kMaxPatternBytes)});
+    if (aPattern.find('\0') != std::string_view::npos)
+        return Translate("A pattern cannot hold a NUL character");
+    return std::nullopt;
+}
+
+std::optional<std::string> TScanRules::Problem() const
+{
+    std::size_t patterns = 0;
+    std::size_t pathPatterns = 0;
+    for (const TScanRule& rule : FRules) {
+        if (!rule.On || rule.Kind != TScanRuleKind::rkPattern)
+            continue;
+        if (std::optional<std::string> problem = PatternProblem(rule.Pattern))
+            return problem;
+        if (++patterns > kMaxScanPatterns)
+            return FillPlaceholders(Translate("At most %s patterns can be applied at once"),
+                                    {std::to_string(kMaxScanPatterns)});
+        if (ExcludePatternReadsPaths(rule.Pattern) && ++pathPatterns > kMaxPathPatterns)
+            return FillPlaceholders(Translate("At most %s patterns that reach across folders can be applied at once"),
+                                    {std::to_string(kMaxPathPatterns)});
+    }
+    return std::nullopt;
 }
 
 TWalkRules TScanRules::ForWalk(const std::string& aStartKey) const
 {
     TWalkRules walk;
     std::vector<std::string> patterns;
+    std::size_t pathPatterns = 0;
     for (const TScanRule& rule : FRules) {
         if (!rule.On)
             continue;
         switch (rule.Kind) {
-        case TScanRuleKind::rkPattern: patterns.push_back(rule.Pattern); break;
+        case TScanRuleKind::rkPattern:
+            if (patterns.size() < kMaxScanPatterns && !PatternProblem(rule.Pattern) &&
+                (!ExcludePatternReadsPaths(rule.Pattern) || ++pathPatterns <= kMaxPathPatterns))
+                patterns.push_back(rule.Pattern);
+            break;
         case TScanRuleKind::rkCacheTag: walk.CacheTags = true; break;
         case TScanRuleKind::rkHidden: walk.Hidden = true; break;
         case TScanRuleKind::rkOtherMounts: walk.OtherMounts = true; break;
@@ -210,6 +254,7 @@ std::vector<std::string> TScanRules::ToLines() const
 TScanRules TScanRules::FromLines(const std::vector<std::string>& aLines)
 {
     TScanRules rules;
+    std::size_t patterns = 0;
     for (const std::string& line : aLines) {
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos || line.size() < colon + 2 || (line[colon + 1] != '0' && line[colon + 1] != '1'))
@@ -225,6 +270,8 @@ TScanRules TScanRules::FromLines(const std::vector<std::string>& aLines)
             if (!rest.starts_with(':'))
                 continue;
             rule.Pattern = UnescapePattern(rest.substr(1));
+            if (PatternProblem(rule.Pattern) || ++patterns > kMaxScanPatterns)
+                continue;
         } else if (!rest.empty()) {
             continue;
         }

@@ -23,6 +23,18 @@ enum class TScanRuleKind : std::uint8_t {
     rkOtherMounts, // enter other file systems (never the kernel's pseudo ones)
 };
 
+// Bounds on the patterns a scan applies, so that no rules file can take the program's memory or
+// time: beyond them rules are refused with the reason, never cut short unsaid.
+inline constexpr std::size_t kMaxScanPatterns = 10000;
+// Of them, the patterns that read paths (ExcludePatternReadsPaths): each costs every entry a step a
+// character, where a pattern of a name costs most entries nothing.
+inline constexpr std::size_t kMaxPathPatterns = 64;
+inline constexpr std::size_t kMaxPatternBytes = 4096;
+
+// Why aPattern cannot be a rule (translated): longer than kMaxPatternBytes, or holding a NUL
+// (which no name holds, and which would blur where one pattern ends); nothing when it can.
+std::optional<std::string> PatternProblem(std::string_view aPattern);
+
 struct TScanRule {
     TScanRuleKind Kind = TScanRuleKind::rkPattern;
     std::string Pattern; // rkPattern only
@@ -41,6 +53,9 @@ public:
     void Append(const TScanRules& aOther);
     // Whether some rule is on.
     bool AnyInForce() const;
+    // Why these rules cannot be applied (translated): more than kMaxScanPatterns patterns in force
+    // (kMaxPathPatterns of those that read paths), or one with a PatternProblem; nothing when they can.
+    std::optional<std::string> Problem() const;
     // Whether a rule in force lets the scan enter other file systems.
     bool EntersOtherMounts() const;
     bool operator==(const TScanRules&) const = default;
@@ -51,7 +66,8 @@ public:
     static constexpr std::uint64_t kNoRules = 0;
     std::uint64_t Fingerprint() const;
 
-    // The rules in force as the walk of the folder aStartKey applies them.
+    // The rules in force as the walk of the folder aStartKey applies them (patterns with a problem
+    // left out, and those beyond the bounds).
     TWalkRules ForWalk(const std::string& aStartKey) const;
 
     // The rule in force that leaves out the folder aStartKey itself (by its path or name, or a
@@ -61,8 +77,8 @@ public:
     // One line per rule in force, for a tool tip (translated); empty when none is in force.
     std::string Describe() const;
 
-    // The rules as lines of text for the settings file, and back; a line that is no rule is
-    // passed over.
+    // The rules as lines of text for the settings file, and back; a line that is no rule (or a
+    // pattern with a problem, or one beyond kMaxScanPatterns) is passed over.
     std::vector<std::string> ToLines() const;
     static TScanRules FromLines(const std::vector<std::string>& aLines);
 

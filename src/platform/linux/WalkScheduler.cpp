@@ -220,13 +220,18 @@ std::uint64_t InodeWithin(std::uint64_t aInode, std::uint64_t aDevice, std::uint
 
 bool HoldsCacheDirTag(int aDir)
 {
-    const int fd = ::openat(aDir, kCacheDirTagName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Examined before it is opened: opening a device node or a FIFO of that name may do something
+    // (rewind a tape, wait for a writer). What is opened must be the plain file examined.
+    struct stat named {};
+    if (::fstatat(aDir, kCacheDirTagName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::openat(aDir, kCacheDirTagName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
     char head[kCacheDirTagSignature.size()];
     std::size_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == named.st_ino && st.st_dev == named.st_dev) {
         while (got < sizeof head) {
             const ssize_t n = ::read(fd, head + got, sizeof head - got);
             if (n <= 0)

@@ -54,6 +54,8 @@ TfmScanRulesDialog::TfmScanRulesDialog(const TScanRules& aRules, QWidget* aParen
     FedPattern->setObjectName(QStringLiteral("edPattern"));
     FedPattern->setPlaceholderText(Tr("A pattern, e.g. node_modules"));
     FedPattern->setAccessibleName(Tr("New pattern"));
+    // Three bytes of UTF-8 at most a unit of UTF-16: a pattern typed here stays within the bound.
+    FedPattern->setMaxLength(static_cast<int>(kMaxPatternBytes / 3));
     FbtnAdd = new QPushButton(Tr("Add"), this);
     FbtnAdd->setObjectName(QStringLiteral("btnAdd"));
     FbtnRemove = new QPushButton(Tr("Remove"), this);
