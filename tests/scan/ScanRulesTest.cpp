@@ -354,3 +354,30 @@ TEST_F(ScanWithRules, OtherFileSystemsAreEnteredOnlyWhenARuleSaysSoAndNeverTheKe
     refreshed->Wait();
     EXPECT_EQ(refreshed->FolderSize(FTree / "mnt"), 4006);
 }
+
+namespace {
+
+// Rules a rules file can hold: bounded in number, length and NUL; the fingerprint of rules with a
+// NUL never meets that of other rules (the lines "a\0b" once, or "a" and "b").
+TEST(ScanRules, BoundsAndFingerprintsHoldForAnyRulesFile)
+{
+    TScanRules joined({Pattern(std::string("a\0b", 3))});
+    TScanRules apart({Pattern("a"), Pattern("b")});
+    EXPECT_NE(joined.Fingerprint(), apart.Fingerprint());
+    EXPECT_TRUE(joined.Problem());
+    EXPECT_FALSE(apart.Problem());
+    EXPECT_TRUE(TScanRules({Pattern(std::string(kMaxPatternBytes + 1, 'x'))}).Problem());
+
+    TScanRules many;
+    for (std::size_t i = 0; i <= kMaxScanPatterns; ++i)
+        many.Add(Pattern("n" + std::to_string(i)));
+    EXPECT_TRUE(many.Problem());
+    TScanRules paths;
+    for (std::size_t i = 0; i <= kMaxPathPatterns; ++i)
+        paths.Add(Pattern("*/p" + std::to_string(i) + "/*"));
+    EXPECT_TRUE(paths.Problem());
+    // Settings lines beyond the bounds are passed over, never applied.
+    EXPECT_EQ(TScanRules::FromLines(many.ToLines()).Rules().size(), kMaxScanPatterns);
+}
+
+} // namespace
