@@ -204,6 +204,30 @@ TEST_F(ExportFile, NamesAsLongAsTheFileSystemTakesAreWritten)
     EXPECT_TRUE(Leftovers(FTemp).empty());
 }
 
+// What is put at FILE while the scan runs is looked at again: a pipe or a folder that came
+// meanwhile is not replaced, and the new file goes.
+TEST_F(ExportFile, WhatCameToTheTargetDuringTheScanIsNotReplaced)
+{
+    const std::shared_ptr<TScanner> scanner = TScanner::Create();
+    scanner->Scan(FTemp / "tree", 0);
+    ASSERT_TRUE(scanner->Wait() && scanner->Files());
+    const std::string file = FTemp / "late.json";
+    for (const std::string kind : {"pipe", "folder"}) {
+        SCOPED_TRACE(kind);
+        std::string reason;
+        const std::unique_ptr<TExportTarget> target = TExportTarget::Open(file, reason);
+        ASSERT_TRUE(target) << reason;
+        ASSERT_EQ(kind == "pipe" ? ::mkfifo(file.c_str(), 0644) : ::mkdir(file.c_str(), 0755), 0);
+        TExportCounts counts;
+        EXPECT_EQ(target->Write(*scanner->Files(), TExportCompression::ecNone, counts, reason),
+                  TExportEnd::eeWriteFailed);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(Describe(file), kind);
+        ASSERT_EQ(::remove(file.c_str()), 0);
+    }
+    EXPECT_TRUE(Leftovers(FTemp).empty());
+}
+
 // Only a regular file, or a link to one, is replaced; a link stays a link and its target is written.
 TEST_F(ExportFile, OnlyRegularFilesAreReplaced)
 {

@@ -256,6 +256,10 @@ TExportEnd TExportTarget::Write(const TFileIndex& aIndex, TExportCompression aCo
     // A cancel that came while the end was written still counts: the user asked for no file.
     if (aProgress && !aProgress(aCounts))
         return Failed(aReason, TExportEnd::eeCancelled, 0);
+    // The scan took a while: what stands at the target is looked at again, so that a folder or a
+    // pipe put there meanwhile is not replaced either.
+    if (!WritableTarget(ExamineWriteTarget(FPath), aReason))
+        return TExportEnd::eeWriteFailed;
     if (const TFileError placed = created->PutInPlace())
         return Failed(aReason, TExportEnd::eeWriteFailed, placed.Code);
     return TExportEnd::eeSaved;
