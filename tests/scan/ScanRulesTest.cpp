@@ -133,7 +133,11 @@ TEST(ExcludePatterns, EveryShortcutAgreesWithTheDefinition)
                               "?/c",
                               "*\xFF*",
                               "p/?",
-                              "*/\xC3\xA9/*"};
+                              "*/\xC3\xA9/*",
+                              "*[[:alpha:]]",
+                              "*[\xC3\xA9]",
+                              "*[!a]",
+                              "*[a-c]"};
     const char* paths[] = {
         "/a/b/c",  "/srv/cache",    "/x/srv/cache", "/p/build/tmp", "/p/xbuild/tmp",    "/u/ac",   "/u/bc",
         "/u/a/c",  "/bc",           "/p/f.o",       "/p/o",         "/p/a.b/o",         "/p/*x",   "/p/a/x",

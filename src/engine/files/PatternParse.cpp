@@ -237,6 +237,10 @@ bool AddBracket(TPatternReader& aReader, TPatternProgram& aProgram, std::string&
         return true;
     }
     FillSmallAnswers(set, aProgram);
+    if (!aProgram.ByChars) { // read by bytes, the table answers for every byte: the members are done with
+        std::vector<std::pair<char32_t, char32_t>>().swap(set.Ranges);
+        std::vector<char32_t>().swap(set.Exact);
+    }
     aProgram.Tokens.push_back({TTokenKind::tkSet, 0, static_cast<std::uint32_t>(aProgram.Sets.size())});
     aProgram.Sets.push_back(std::move(set));
     return true;

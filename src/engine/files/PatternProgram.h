@@ -34,7 +34,8 @@ struct TCharSet {
     std::uint16_t Classes = 0; // a bit per TCharClass, tested on the name's character as it is
     bool Negated = false;
     // The answer, negation included, for every byte (read by bytes) or every ASCII character (read
-    // by characters), so that the common case is one look-up.
+    // by characters), so that the common case is one look-up. Read by bytes it is the whole answer,
+    // and Ranges and Exact are left empty.
     std::bitset<256> Small;
 };
 
@@ -54,6 +55,12 @@ std::optional<TPatternProgram> ParsePatternProgram(std::string_view aPattern, bo
 
 // Whether aProgram matches all of aText. When aProgram reads characters, aText must be valid UTF-8.
 bool RunPatternProgram(const TPatternProgram& aProgram, std::string_view aText);
+
+// Whether aBytes, an ASCII pattern read by bytes with case kept, takes exactly the texts its reading
+// by characters takes: it has no '?' and its bracket expressions take ASCII characters alone (not
+// negated, no class), so that every token takes an ASCII byte, which UTF-8 never holds inside another
+// character. One reading then answers for both, at half the memory.
+bool ReadsAlikeByBytes(const TPatternProgram& aBytes);
 
 // Whether aToken, one that takes a single character (not '*'), takes aChar.
 bool PatternTokenAccepts(const TPatternProgram& aProgram, const TPatternToken& aToken, char32_t aChar);

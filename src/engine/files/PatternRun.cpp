@@ -2,6 +2,8 @@
 #include "engine/files/PatternChars.h"
 #include "engine/files/PatternProgram.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TUnit {
@@ -35,6 +37,18 @@ bool PatternTokenAccepts(const TPatternProgram& aProgram, const TPatternToken& a
     case TTokenKind::tkStar: break;
     }
     return false;
+}
+
+bool ReadsAlikeByBytes(const TPatternProgram& aBytes)
+{
+    if (aBytes.ByChars || aBytes.IgnoreCase)
+        return false;
+    const auto ascii = [](const TCharSet& aSet) {
+        return !aSet.Negated && aSet.Classes == 0 && (aSet.Small >> 0x80).none();
+    };
+    return std::none_of(aBytes.Tokens.begin(), aBytes.Tokens.end(),
+                        [](const TPatternToken& aToken) { return aToken.Kind == TTokenKind::tkAny; }) &&
+        std::all_of(aBytes.Sets.begin(), aBytes.Sets.end(), ascii);
 }
 
 bool CharSetHolds(const TCharSet& aSet, char32_t aChar, bool aByChars, bool aIgnoreCase)

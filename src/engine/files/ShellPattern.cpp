@@ -94,6 +94,8 @@ std::optional<TShellPattern> TShellPattern::Compile(std::string_view aPattern, b
             return std::nullopt;
         std::string byBytesError; // read by bytes it may be impossible where read by characters it is not
         pattern.FByBytes = ParsePatternProgram(aPattern, false, aIgnoreCase, byBytesError);
+        if (pattern.FAsciiPattern && pattern.FByBytes && ReadsAlikeByBytes(*pattern.FByBytes))
+            pattern.FByChars.reset();
     } else {
         pattern.FByBytes = ParsePatternProgram(aPattern, false, aIgnoreCase, aError);
         if (!pattern.FByBytes)

@@ -70,10 +70,7 @@ std::optional<std::bitset<256>> LastBytes(std::string_view aPattern)
     if (!program || program->Tokens.empty() || program->Tokens.back().Kind != TTokenKind::tkSet)
         return std::nullopt;
     const TCharSet& set = program->Sets[program->Tokens.back().Set];
-    const bool ascii =
-        std::all_of(set.Ranges.begin(), set.Ranges.end(), [](const auto& aRange) { return aRange.second < 0x80; }) &&
-        std::all_of(set.Exact.begin(), set.Exact.end(), [](char32_t aChar) { return aChar < 0x80; });
-    if (set.Negated || set.Classes != 0 || !ascii)
+    if (set.Negated || set.Classes != 0 || (set.Small >> 0x80).any()) // by bytes the table says all
         return std::nullopt;
     return set.Small;
 }

@@ -41,6 +41,13 @@ thread_local TMarks tMarks;
 bool TPathPatterns::Add(std::string_view aPattern)
 {
     std::string error;
+    if (IsAscii(aPattern)) {
+        std::optional<TPatternProgram> byBytes = ParsePatternProgram(aPattern, false, false, error);
+        if (byBytes && ReadsAlikeByBytes(*byBytes)) {
+            AddProgram(std::move(*byBytes));
+            return true;
+        }
+    }
     if (IsValidUtf8(aPattern)) {
         std::optional<TPatternProgram> byChars = ParsePatternProgram(aPattern, true, false, error);
         if (!byChars)

@@ -167,11 +167,15 @@ std::optional<std::string> TScanRules::Problem() const
 {
     std::size_t patterns = 0;
     std::size_t pathPatterns = 0;
+    std::size_t bytes = 0;
     for (const TScanRule& rule : FRules) {
         if (!rule.On || rule.Kind != TScanRuleKind::rkPattern)
             continue;
         if (std::optional<std::string> problem = PatternProblem(rule.Pattern))
             return problem;
+        if ((bytes += rule.Pattern.size()) > kMaxPatternsBytes)
+            return FillPlaceholders(Translate("The patterns applied at once may hold at most %s bytes in all"),
+                                    {std::to_string(kMaxPatternsBytes)});
         if (++patterns > kMaxScanPatterns)
             return FillPlaceholders(Translate("At most %s patterns can be applied at once"),
                                     {std::to_string(kMaxScanPatterns)});
@@ -187,14 +191,18 @@ TWalkRules TScanRules::ForWalk(const std::string& aStartKey) const
     TWalkRules walk;
     std::vector<std::string> patterns;
     std::size_t pathPatterns = 0;
+    std::size_t bytes = 0;
     for (const TScanRule& rule : FRules) {
         if (!rule.On)
             continue;
         switch (rule.Kind) {
         case TScanRuleKind::rkPattern:
             if (patterns.size() < kMaxScanPatterns && !PatternProblem(rule.Pattern) &&
-                (!ExcludePatternReadsPaths(rule.Pattern) || ++pathPatterns <= kMaxPathPatterns))
+                bytes + rule.Pattern.size() <= kMaxPatternsBytes &&
+                (!ExcludePatternReadsPaths(rule.Pattern) || ++pathPatterns <= kMaxPathPatterns)) {
+                bytes += rule.Pattern.size();
                 patterns.push_back(rule.Pattern);
+            }
             break;
         case TScanRuleKind::rkCacheTag: walk.CacheTags = true; break;
         case TScanRuleKind::rkHidden: walk.Hidden = true; break;

@@ -29,6 +29,8 @@ inline constexpr std::size_t kMaxScanPatterns = 10000;
 // Of them, the patterns that read paths (ExcludePatternReadsPaths): each costs every entry a step a
 // character, where a pattern of a name costs most entries nothing.
 inline constexpr std::size_t kMaxPathPatterns = 64;
+// And all of them together, in bytes: the bound on what compiling them may take.
+inline constexpr std::size_t kMaxPatternsBytes = 1U << 20;
 inline constexpr std::size_t kMaxPatternBytes = 4096;
 
 // Why aPattern cannot be a rule (translated): longer than kMaxPatternBytes, or holding a NUL
@@ -54,7 +56,8 @@ public:
     // Whether some rule is on.
     bool AnyInForce() const;
     // Why these rules cannot be applied (translated): more than kMaxScanPatterns patterns in force
-    // (kMaxPathPatterns of those that read paths), or one with a PatternProblem; nothing when they can.
+    // (kMaxPathPatterns of those that read paths, kMaxPatternsBytes in all), or one with a
+    // PatternProblem; nothing when they can.
     std::optional<std::string> Problem() const;
     // Whether a rule in force lets the scan enter other file systems.
     bool EntersOtherMounts() const;
