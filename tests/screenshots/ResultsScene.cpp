@@ -165,7 +165,7 @@ int Run(const TShotArgs& aArgs)
     static const char* const kModes[] = {"root",    "deep",    "collected", "full",    "slash",  "unreadable",
                                          "rest",    "largest", "crowded",   "compare", "growth", "saved",
                                          "changed", "search",  "regex",     "types",   "ages",   "typefiles",
-                                         "ondisk",  "treemap", "rules"};
+                                         "ondisk",  "treemap", "rules",     "refused"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -344,12 +344,14 @@ int Run(const TShotArgs& aArgs)
     } else if (mode == "typefiles") {
         frame->ShowTypes();
         frame->TypesView()->ShowFilesOfRow(0);
-    } else if (mode == "search" || mode == "regex") {
+    } else if (mode == "search" || mode == "regex" || mode == "refused") {
         // What a user types into the search field; the found files replace the chart.
         frame->FocusSearch();
-        if (mode == "regex")
+        if (mode != "search")
             frame->SearchOptions()->btnRegex()->setChecked(true);
-        frame->edSearch()->setText(mode == "regex" ? QStringLiteral(".*\\.(tar|zip)") : QStringLiteral("a"));
+        frame->edSearch()->setText(mode == "regex"         ? QStringLiteral(".*\\.(tar|zip)")
+                                       : mode == "refused" ? QStringLiteral("(.*)\\1")
+                                                           : QStringLiteral("a"));
         frame->SearchNow();
         for (int i = 0; i < 100 && (frame->Searching() || !frame->Found()); ++i)
             Wait(20);
@@ -363,7 +365,7 @@ int Run(const TShotArgs& aArgs)
 const TScene kResultsScene{
     "results",
     "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex|"
-    "types|ages|typefiles|ondisk|treemap|rules "
+    "refused|types|ages|typefiles|ondisk|treemap|rules "
     "[de|es|fr|ru] "
     "[WxH|max]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
@@ -376,7 +378,8 @@ const TScene kResultsScene{
     "    long names; compare: the root compared with a scan saved nine days before (what grew,\n"
     "    shrank, came and went); growth: the same with the chart by growth; saved: another machine's\n"
     "    saved scan, compared with its earlier one; search: the files whose names hold an \"a\", as\n"
-    "    typed into the search field; regex: the files that a regular expression names; types and\n"
+    "    typed into the search field; regex: the files that a regular expression names; refused: an\n"
+    "    expression with a back-reference, refused with the reason in the list's title; types and\n"
     "    ages: the views of the root's file types and ages; typefiles: the files of the biggest type;\n"
     "    ondisk: as compare, with mail and documents written to the drive, weighed by space on the\n"
     "    drive, and the file counts on the folder rows; treemap: the root as a treemap with its\n"

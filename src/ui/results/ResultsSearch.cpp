@@ -187,6 +187,10 @@ std::vector<std::unique_ptr<TFolderListBoxItem>> TfrResultsFrame::FoundRows(cons
 void TfrResultsFrame::FillSearchList()
 {
     FListPanel->SetTitle(SearchTitle());
-    FListPanel->SetEmptyText(FFound && FFound->Count > 0 ? Tr("Every file found is collected.") : QString());
+    // What is wrong with the text typed is said where the files would be, whole, as well.
+    const bool refused = FFound && !FFound->Error.empty();
+    FListPanel->SetEmptyText(refused                           ? SearchTitle()
+                                 : FFound && FFound->Count > 0 ? Tr("Every file found is collected.")
+                                                               : QString());
     FListPanel->SetRows(FoundRows(FFound ? FFound->Hits : std::vector<TSizedPath>{}, FFoundBelow));
 }
