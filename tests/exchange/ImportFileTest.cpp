@@ -346,6 +346,40 @@ TEST_F(ImportFile, AnOpenedScanNamesItsUnreadFolders)
     EXPECT_TRUE(opened->Scanner->IsUnreadable("/r/locked"));
 }
 
+// An opened scan's moment: the export's timestamp, else the file's time, else unknown (0) when
+// neither is a time a calendar shows.
+TEST_F(ImportFile, AnOpenedScanIsDatedByItsExportOrItsFile)
+{
+    struct TCase {
+        const char* Header;
+        std::int64_t FileTime;
+        std::int64_t Moment;
+    };
+    const std::vector<TCase> cases = {
+        {R"({"timestamp":1700000000})", 1600000000, 1700000000},
+        {"{}", 1600000000, 1600000000},
+        {R"({"timestamp":687000000000})", 1600000000, 1600000000}, // the year 23740: unknown
+        {"{}", 687000000000, 0},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(std::string(test.Header) + " " + std::to_string(test.FileTime));
+        const std::string file = Write("dated.json", std::string("[1,2,") + test.Header + R"(,[{"name":"/r"}]])");
+        const timespec times[2] = {{test.FileTime, 0}, {test.FileTime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        struct stat written {};
+        ASSERT_EQ(::stat(file.c_str(), &written), 0);
+        if (written.st_mtime != test.FileTime) { // ext4 stops at the year 2446
+            std::printf("this file system cannot keep the time %lld: not tried\n",
+                        static_cast<long long>(test.FileTime));
+            continue;
+        }
+        std::string error;
+        const std::optional<TOpenedScan> opened = OpenScanFile(file, 0, error);
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(opened->Scanner->StartedAt(), test.Moment);
+    }
+}
+
 // Opening a FIFO with no writer would wait for one for good; a stop ends the wait.
 TEST_F(ImportFile, FifoWithoutWriterCanBeStopped)
 {

@@ -32,6 +32,6 @@ struct TOpenedScan {
 };
 
 // Reads aPath as ImportScanFile does. The scan's moment is the export's timestamp, or the file's
-// modification time when the export gives none. Never throws, as ImportScanFile.
+// modification time when the export gives none (0, unknown, when that is no known time either). Never throws, as ImportScanFile.
 std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
                                         const TImportLimits& aLimits = {}) noexcept;

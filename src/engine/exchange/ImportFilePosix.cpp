@@ -176,7 +176,8 @@ std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t a
             return std::nullopt;
         std::int64_t made = scan->Timestamp;
         struct stat file {};
-        if (made <= 0 && aPath != "-" && ::stat(aPath.c_str(), &file) == 0)
+        if (made <= 0 && aPath != "-" && ::stat(aPath.c_str(), &file) == 0 && file.st_mtime > 0 &&
+            file.st_mtime <= kLastKnownTime)
             made = static_cast<std::int64_t>(file.st_mtime);
         TScanProgress counts;
         counts.FFiles = scan->Files;

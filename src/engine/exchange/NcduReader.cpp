@@ -31,10 +31,9 @@ constexpr std::uint32_t kNone = TFolderTree::kNoParent;
 constexpr std::uint64_t kStopEvery = 4096;
 constexpr const char* kNoMemory = "not enough memory to read it";
 constexpr const char* kEndsBeforeANumber = "the file ends early, a number expected";
-// The times that are kept: from 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC, the years a
-// calendar shows with four digits; kFirstTimeBack is the first one's distance before 1970.
-constexpr std::uint64_t kFirstTimeBack = 62135596800;
-constexpr std::uint64_t kLastTime = 253402300799;
+// The times that are kept, as distances from 1970 back and forth.
+constexpr auto kFirstTimeBack = static_cast<std::uint64_t>(-kFirstKnownTime);
+constexpr auto kLastTime = static_cast<std::uint64_t>(kLastKnownTime);
 // What a folder and an entry take in the record of every file besides their names (its columns
 // and their room to grow), and a folder in the tree made at the end (a total, links, its place in
 // the hash index, and the room a name of more than a few bytes takes).

@@ -56,6 +56,11 @@ struct TImportLimits {
     const std::atomic<bool>* Stop = nullptr;
 };
 
+// The times an import keeps: from 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC, the years a
+// calendar shows with four digits. No file system writes others, so one outside is unknown.
+inline constexpr std::int64_t kFirstKnownTime = -62135596800;
+inline constexpr std::int64_t kLastKnownTime = 253402300799;
+
 // An export read in.
 struct TImportedScan {
     // The folder totals, counted as a scan counts them: the files' apparent sizes ("asize"), each
