@@ -67,6 +67,9 @@ int ImportAndPrint(const TOptions& aOptions)
         std::fputs("quarvel-scan: cannot write the result\n", stderr);
         return 1;
     }
+    if (!aOptions.FQuiet) // a total that reached the largest figure, times that are no calendar time
+        for (const std::string& note : ImportedScanNotes(*scan))
+            std::fprintf(stderr, "quarvel-scan: %s\n", Printable(note).c_str());
     return 0;
 }
 

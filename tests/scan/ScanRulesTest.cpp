@@ -102,42 +102,12 @@ TEST(ExcludePatterns, EveryShortcutAgreesWithTheDefinition)
 {
     // Patterns of every kind the matcher sorts them into (a name, how a name ends, a pattern
     // within the name, a literal path, any other), against paths that tell them apart.
-    const char* patterns[] = {"node_modules",
-                              "*.o",
-                              "*o",
-                              "build/tmp",
-                              "/srv/cache",
-                              "???",
-                              "a*b",
-                              "*a*",
-                              "[ab]c",
-                              "[!a]c",
-                              "[/]c",
-                              "[+-0]c",
-                              "*[ab]",
-                              "?c",
-                              "*.[oa]",
-                              "\\*x",
-                              "*",
-                              "",
-                              "a/",
-                              "*/tmp",
-                              "b?/c",
-                              "[[:alpha:]]c",
-                              "*c*/b",
-                              "srv/*",
-                              ".*",
-                              "*/.*",
-                              "?/c",
-                              "?"
-                              "?/c",
-                              "*\xFF*",
-                              "p/?",
-                              "*/\xC3\xA9/*",
-                              "*[[:alpha:]]",
-                              "*[\xC3\xA9]",
-                              "*[!a]",
-                              "*[a-c]"};
+    const char* patterns[] = {
+        "node_modules", "*.o",   "*o",           "build/tmp",    "/srv/cache",  "???",    "a*b",   "*a*",  "[ab]c",
+        "[!a]c",        "[/]c",  "[+-0]c",       "*[ab]",        "?c",          "*.[oa]", "\\*x",  "*",    "",
+        "a/",           "*/tmp", "b?/c",         "[[:alpha:]]c", "*c*/b",       "srv/*",  ".*",    "*/.*", "?/c",
+        "?\?/c", // "\?": no trigraph
+        "*\xFF*",       "p/?",   "*/\xC3\xA9/*", "*[[:alpha:]]", "*[\xC3\xA9]", "*[!a]",  "*[a-c]"};
     const char* paths[] = {
         "/a/b/c",  "/srv/cache",    "/x/srv/cache", "/p/build/tmp", "/p/xbuild/tmp",    "/u/ac",   "/u/bc",
         "/u/a/c",  "/bc",           "/p/f.o",       "/p/o",         "/p/a.b/o",         "/p/*x",   "/p/a/x",
