@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -120,4 +121,11 @@ TEST(FileSearch, CountAndTotalTakeInEveryMatchBeyondTheRowsShown)
     EXPECT_EQ(Names(result, temp.Path()), (std::vector<std::string>{"many/f50.log", "many/f49.log", "many/f48.log"}));
     EXPECT_EQ(result.Count, 50u);
     EXPECT_EQ(result.Bytes, total);
+    EXPECT_FALSE(result.Stopped);
+
+    // Asked to stop, a search ends at once, says so, and its figures are not taken for whole.
+    const std::atomic<bool> stop{true};
+    const TSearchResult stopped = SearchFiles(*index, 0, Ask(".LOG"), std::time(nullptr), TWeigh::wLength, 3, &stop);
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_EQ(stopped.Count, 0u);
 }

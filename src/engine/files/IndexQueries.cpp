@@ -83,12 +83,10 @@ std::vector<TSizedPath> FindFiles(const TFileIndex& aIndex, std::size_t aFolder,
     const TWalkEntries& entries = aIndex.Entries();
     const TEntryWeigher weigh(aIndex, aWeigh);
     std::string below;
-    std::uint32_t untilLook = 0; // entries until the next look at aStop
+    // Looked at for every entry: a relaxed load costs next to nothing, and an expression followed
+    // state set by state set may take milliseconds on one long name.
     const auto stopped = [&] {
-        if (!aStop || tally.Stopped || untilLook-- > 0)
-            return tally.Stopped;
-        untilLook = 4096;
-        tally.Stopped = aStop->load(std::memory_order_relaxed);
+        tally.Stopped = tally.Stopped || (aStop && aStop->load(std::memory_order_relaxed));
         return tally.Stopped;
     };
     VisitFoldersBelow(aIndex, aFolder, [&](std::size_t aListed, std::string_view aPath) {

@@ -27,7 +27,7 @@ enum class TWeigh : std::uint8_t { wLength, wDiskUsage };
 // the entry's name.
 // Each kept file has its last change time. aTally (when given) gets how many entries matched in
 // all and what they weigh together, the ones beyond aTop included. When aStop (if given) turns
-// true, the search ends within a few thousand entries, with what it found so far and Stopped set.
+// true, the search ends at the next entry, with what it found so far and Stopped set.
 struct TFindTally {
     std::uint64_t Count = 0;
     std::int64_t Bytes = 0;
