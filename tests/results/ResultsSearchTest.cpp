@@ -142,13 +142,18 @@ private slots:
         QCOMPARE(PathsOf(List()), PathsOf(Expected(FRoot.toStdString(), request)));
         QCOMPARE(PathsOf(List()), (std::set<std::string>{Path("big.iso"), Path("isos/Ubuntu.ISO")}));
 
-        // A regular expression, and one that cannot be read.
+        // A regular expression, one that cannot be read and one that cannot be matched in linear
+        // time: each says why in the title, and whole where the files would stand.
         FFrame->SearchOptions()->btnRegex()->click();
         Type("(old|big)\\..*");
         QCOMPARE(PathsOf(List()), (std::set<std::string>{Path("big.iso"), Path("isos/old.iso.bak")}));
         Type("(");
         QCOMPARE(List()->Count(), 0);
-        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("cannot be read")));
+        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("is not valid: a '(' is not closed")));
+        Type("()(\\1\\1)*");
+        QCOMPARE(List()->Count(), 0);
+        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("back-references")));
+        QCOMPARE(FFrame->ListPanel()->txtEmpty()->text(), FFrame->ListPanel()->Title());
         FFrame->SearchOptions()->btnRegex()->click();
 
         // Filters alone: big and old.
