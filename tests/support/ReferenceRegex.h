@@ -17,15 +17,16 @@ public:
     static std::unique_ptr<TReferenceRegex> Compile(const std::string& aPattern, bool aIgnoreCase, std::string& aError)
     {
         const TLocaleScope utf8;
-        auto compiled = std::unique_ptr<TReferenceRegex>(new TReferenceRegex());
-        const int status = ::regcomp(&compiled->FRegex, aPattern.c_str(), REG_EXTENDED | (aIgnoreCase ? REG_ICASE : 0));
-        if (status != 0) {
+        regex_t regex{};
+        const int status = ::regcomp(&regex, aPattern.c_str(), REG_EXTENDED | (aIgnoreCase ? REG_ICASE : 0));
+        if (status != 0) { // nothing was compiled, nothing to free
             char reason[256];
-            ::regerror(status, &compiled->FRegex, reason, sizeof reason);
+            ::regerror(status, &regex, reason, sizeof reason);
             aError = reason;
-            compiled.release(); // NOLINT(bugprone-unused-return-value): nothing was compiled to free
             return nullptr;
         }
+        auto compiled = std::unique_ptr<TReferenceRegex>(new TReferenceRegex());
+        compiled->FRegex = regex;
         return compiled;
     }
     ~TReferenceRegex() { ::regfree(&FRegex); }
