@@ -88,13 +88,15 @@ void CloseStars(std::vector<std::uint32_t>& aPlaces, std::size_t aFrom, TIsStar 
 }
 } // namespace
 
+bool TPathPatterns::IsStar(std::uint32_t aPlace) const
+{
+    const TPlace& place = FPlaces[aPlace];
+    const std::vector<TPatternToken>& tokens = FPrograms[place.Program].Tokens;
+    return place.Token < tokens.size() && tokens[place.Token].Kind == TTokenKind::tkStar;
+}
+
 void TPathPatterns::AddStarts(TPlaces& aPlaces) const
 {
-    const auto isStar = [this](std::uint32_t aPlace) {
-        const TPlace& place = FPlaces[aPlace];
-        const std::vector<TPatternToken>& tokens = FPrograms[place.Program].Tokens;
-        return place.Token < tokens.size() && tokens[place.Token].Kind == TTokenKind::tkStar;
-    };
     for (auto [places, starts] : {std::pair{&aPlaces.Chars, &FStartsChars}, std::pair{&aPlaces.Bytes, &FStartsBytes}}) {
         tMarks.Begin(FPlaces.size());
         for (const std::uint32_t place : *places)
@@ -103,7 +105,7 @@ void TPathPatterns::AddStarts(TPlaces& aPlaces) const
         for (const std::uint32_t start : *starts)
             if (tMarks.Mark(start))
                 places->push_back(start);
-        CloseStars(*places, from, isStar);
+        CloseStars(*places, from, [this](std::uint32_t aPlace) { return IsStar(aPlace); });
     }
 }
 
@@ -112,11 +114,6 @@ void TPathPatterns::TakeUnit(std::vector<std::uint32_t>& aPlaces, char32_t aUnit
     tMarks.Begin(FPlaces.size());
     std::vector<std::uint32_t> next;
     next.reserve(aPlaces.size());
-    const auto isStar = [this](std::uint32_t aPlace) {
-        const TPlace& place = FPlaces[aPlace];
-        const std::vector<TPatternToken>& tokens = FPrograms[place.Program].Tokens;
-        return place.Token < tokens.size() && tokens[place.Token].Kind == TTokenKind::tkStar;
-    };
     for (const std::uint32_t at : aPlaces) {
         const TPlace& place = FPlaces[at];
         const TPatternProgram& program = FPrograms[place.Program];
@@ -130,7 +127,7 @@ void TPathPatterns::TakeUnit(std::vector<std::uint32_t>& aPlaces, char32_t aUnit
             next.push_back(at + 1);
         }
     }
-    CloseStars(next, 0, isStar);
+    CloseStars(next, 0, [this](std::uint32_t aPlace) { return IsStar(aPlace); });
     aPlaces.swap(next);
 }
 

@@ -51,6 +51,8 @@ private:
     };
 
     void AddProgram(TPatternProgram aProgram);
+    // Whether aPlace is a '*', which stays while it takes characters.
+    bool IsStar(std::uint32_t aPlace) const;
     // aPlaces after the places that start a pattern were added (with what they reach at once).
     void AddStarts(TPlaces& aPlaces) const;
     // aPlaces after aText, each reading by its own units.
