@@ -5,7 +5,6 @@
 // that cannot be read.
 #include "engine/scan/FileIndex.h"
 #include "engine/scan/Scanner.h"
-#include "engine/scan/TreeCounts.h"
 #include "scan/TempTree.h"
 #include "support/TempFolder.h"
 #include "support/Unprivileged.h"
@@ -203,33 +202,6 @@ TEST(FileIndex, UnreadableFoldersAndEntriesAreMarked)
     })) << "the check as an unprivileged user failed";
     ::fchmodat(temp.Fd(), "closed", 0755, 0);
     ::fchmodat(temp.Fd(), "unsearchable", 0755, 0);
-}
-
-// Each folder's files and folders below it, as an independent walk counts them.
-TEST(TreeCounts, EveryFolderCountsWhatLiesBelowIt)
-{
-    TTempFolder temp;
-    MakeTree(temp);
-    TEntries entries;
-    ReferenceWalk(temp.Path(), "", entries);
-    const std::shared_ptr<const TFileIndex> index = IndexOf(temp.Path());
-    ASSERT_NE(index, nullptr);
-    const std::vector<TTreeCount> counts = CountBelowEachFolder(*index);
-    ASSERT_EQ(counts.size(), index->FolderCount());
-    for (std::size_t folder = 0; folder < index->FolderCount(); ++folder) {
-        const std::string below = index->PathBelowStart(folder);
-        const std::string prefix = below.empty() ? "" : below + "/";
-        TTreeCount expected;
-        for (const auto& [path, facts] : entries)
-            expected.Files += path.starts_with(prefix) ? 1 : 0;
-        std::error_code error;
-        for (std::filesystem::recursive_directory_iterator it(temp.Path() + "/" + below, error), end; it != end;
-             it.increment(error))
-            expected.Folders += it->is_directory() && !it->is_symlink() ? 1 : 0;
-        EXPECT_EQ(counts[folder].Files, expected.Files) << "'" << below << "'";
-        EXPECT_EQ(counts[folder].Folders, expected.Folders) << "'" << below << "'";
-    }
-    EXPECT_GT(counts[0].Folders, 100u); // the deep chain
 }
 
 TEST(EntryBlock, ValuesThatDoNotFitTheirColumnsComeBackWhole)

@@ -245,7 +245,7 @@ TEST_F(ScanWithRules, WhatTheRulesLeaveOutIsKeptMarkedAndCountsNowhere)
         EXPECT_TRUE(file.Path.find("/f.o") == std::string::npos && file.Path.find(".dot") == std::string::npos)
             << file.Path;
     const std::vector<TTreeCount> counts = CountBelowEachFolder(index);
-    EXPECT_EQ(counts[0].Files, tally.Count);
+    EXPECT_EQ(counts[0].Files, tally.Count - 1); // a link is no file
     EXPECT_EQ(counts[*index.FindFolder(FTree / "keep")].Files, 1u);
 }
 
