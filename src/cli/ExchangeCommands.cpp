@@ -20,10 +20,10 @@
 namespace {
 
 // The export on standard output: nothing there to keep or remove when it fails.
-int ExportToStandardOutput(const TFileIndex& aIndex, TExportCounts& aCounts)
+int ExportToStandardOutput(const TFileIndex& aIndex, const TScanRules& aRules, TExportCounts& aCounts)
 {
     TNcduWriter writer(stdout);
-    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
+    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName(), &aRules);
     try {
         ExportIndex(aIndex, writer, aCounts);
     } catch (const std::system_error& e) {
@@ -86,10 +86,10 @@ int ExportCommand(const std::string& aPath, const std::string& aFile, std::optio
     if (!scanner)
         return 1;
     if (!target) {
-        if (const int status = ExportToStandardOutput(*scanner->Files(), counts); status != 0)
+        if (const int status = ExportToStandardOutput(*scanner->Files(), scanner->Rules(), counts); status != 0)
             return status;
     } else {
-        switch (target->Write(*scanner->Files(), ExportCompressionOf(aFile), counts, reason)) {
+        switch (target->Write(*scanner->Files(), scanner->Rules(), ExportCompressionOf(aFile), counts, reason)) {
         case TExportEnd::eeSaved: break;
         case TExportEnd::eeFolderFailed:
         case TExportEnd::eeCancelled:

@@ -7,6 +7,7 @@
 #include "engine/scan/FormatSize.h"
 #include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
+#include "engine/scan/TreeCounts.h"
 #include "platform/Drives.h"
 #include "platform/FolderWalk.h"
 #include "platform/Platform.h"
@@ -219,11 +220,14 @@ void WaitShowingProgress(const TScanner& aScanner, TClock::time_point aStart, st
 
 void PrintStats(const TScanner& aScanner, double aSeconds)
 {
-    const TScanProgress counts = aScanner.Progress();
+    const TScanProgress progress = aScanner.Progress();
+    // The files and folders below PATH as every screen counts them (engine/scan/TreeCounts.h).
+    const TTreeCount counts = aScanner.Files() ? CountBelowStart(*aScanner.Files()) : TTreeCount{};
+    const std::uint64_t unreadable = aScanner.Files() ? counts.Unreadable : progress.FUnreadable;
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2f s", aSeconds);
-    const std::string text = "quarvel-scan: " + FilesText(counts.FFiles) + " seen, " + FormatCount(counts.FCounted) +
-        " counted, " + FoldersText(counts.FFolders) + ", " + FormatCount(counts.FUnreadable) + " unreadable folders, " +
+    const std::string text = "quarvel-scan: " + FilesText(counts.Files) + " seen, " + FormatCount(progress.FCounted) +
+        " counted, " + FoldersText(counts.Folders) + ", " + FormatCount(unreadable) + " unreadable folders, " +
         (aSeconds < 60 ? std::string(elapsed) : ElapsedText(static_cast<std::int64_t>(aSeconds)));
     std::string index;
     if (const auto& files = aScanner.Files(); files && files->EntryCount() > 0) {

@@ -100,19 +100,21 @@ TEST_F(DrivesModelTest, AScanRunsFinishesAndSaysWhatItFound)
     EXPECT_FALSE(FModel.AnyScanning());
     entry.Growth = TScanGrowth{600, 1'700'000'000};
     const TEntryDetail done = FModel.DetailOf(entry);
-    EXPECT_EQ(done.Counts, "1 file in 1 folder");
+    EXPECT_EQ(done.Counts, "1 file"); // no folder below it
     EXPECT_EQ(done.Growth, entry.Growth);
     EXPECT_EQ(done.Warning, "");
     EXPECT_EQ(FModel.ScanCounts(entry).FFiles, 1u);
 
-    // Rescanned on the results screen after 500 bytes more: the entry keeps the whole scan's
-    // counts, and its growth since the kept scan follows the new total.
-    testsupport::WriteFile(folder + "/b", std::string(500, 'y'));
+    // Rescanned on the results screen after 500 bytes more: the entry counts the whole scan's
+    // record, and its growth since the kept scan follows the new total.
+    testsupport::WriteFile(folder + "/sub/b", std::string(500, 'y'));
     TScanItemInfo refreshed = entry.Info;
-    refreshed.Scanner = FinishedScan(folder);
+    refreshed.Scanner = entry.Info.Scanner->Refresh(entry.Info.Scanner->StartKey());
+    ASSERT_NE(refreshed.Scanner, nullptr);
+    ASSERT_TRUE(refreshed.Scanner->Wait());
     EXPECT_EQ(FModel.Refreshed(refreshed), &entry);
     EXPECT_EQ(entry.Info.Scanner, refreshed.Scanner);
-    EXPECT_EQ(FModel.DetailOf(entry).Counts, done.Counts);
+    EXPECT_EQ(FModel.DetailOf(entry).Counts, "2 files in 1 folder");
     EXPECT_EQ(FModel.DetailOf(entry).Growth, (TScanGrowth{1100, 1'700'000'000}));
 
     // A rescan starts without the old growth.
@@ -150,7 +152,7 @@ TEST_F(DrivesModelTest, RescansFindOnlyEntriesMadeHere)
 {
     TFolderAdded how = TFolderAdded::faNew;
     TDriveEntry& saved = FModel.AddSavedScan(FTemp / "a.json");
-    FModel.SavedScanOpened(saved, {FinishedScan(FTemp.Path()), "elsewhere", ""});
+    FModel.SavedScanOpened(saved, {FinishedScan(FTemp.Path()), "elsewhere", "", TScanRules()});
     TScanItemInfo asked = saved.Info;
     EXPECT_EQ(FModel.RescanTarget(asked), nullptr);
     TDriveEntry& here = FModel.AddFolder(FTemp.Path(), how);
@@ -178,11 +180,11 @@ TEST_F(DrivesModelTest, TheMenuOffersWhatAnEntryCanDo)
     FModel.Tick(done, due);
     TDriveEntry& opening = FModel.AddSavedScan(FTemp / "opening.json");
     TDriveEntry& savedHere = FModel.AddSavedScan(FTemp / "here.json");
-    FModel.SavedScanOpened(savedHere, {FinishedScan(FTemp.Path()), "", ""});
+    FModel.SavedScanOpened(savedHere, {FinishedScan(FTemp.Path()), "", "", TScanRules()});
     TDriveEntry& savedElsewhere = FModel.AddSavedScan(FTemp / "gone.json");
     const std::string gone = FTemp / "gone";
     std::filesystem::create_directories(gone);
-    FModel.SavedScanOpened(savedElsewhere, {FinishedScan(gone), "", ""});
+    FModel.SavedScanOpened(savedElsewhere, {FinishedScan(gone), "", "", TScanRules()});
     std::filesystem::remove(gone);
 
     const TCase cases[] = {
@@ -220,7 +222,7 @@ TEST_F(DrivesModelTest, SavedScansAndTheEndOfTheList)
 
     TDriveEntry& read = FModel.AddSavedScan(FTemp / "b.json");
     EXPECT_FALSE(FModel.Holds(&read, stop)); // another file's reading
-    FModel.SavedScanOpened(read, {FinishedScan(FTemp.Path()), "elsewhere", "ncdu"});
+    FModel.SavedScanOpened(read, {FinishedScan(FTemp.Path()), "elsewhere", "ncdu", std::nullopt});
     EXPECT_FALSE(read.OpenStop);
     EXPECT_TRUE(read.IsSaved());
     EXPECT_EQ(read.Info.Path, FTemp.Path());

@@ -219,7 +219,7 @@ TEST_F(ExportFile, WhatCameToTheTargetDuringTheScanIsNotReplaced)
         ASSERT_TRUE(target) << reason;
         ASSERT_EQ(kind == "pipe" ? ::mkfifo(file.c_str(), 0644) : ::mkdir(file.c_str(), 0755), 0);
         TExportCounts counts;
-        EXPECT_EQ(target->Write(*scanner->Files(), TExportCompression::ecNone, counts, reason),
+        EXPECT_EQ(target->Write(*scanner->Files(), scanner->Rules(), TExportCompression::ecNone, counts, reason),
                   TExportEnd::eeWriteFailed);
         EXPECT_FALSE(reason.empty());
         EXPECT_EQ(Describe(file), kind);

@@ -502,7 +502,7 @@ TEST_F(QuarvelScanCommand, SkippedFoldersAndSaturatedSumsAreReported)
     EXPECT_EQ(run.FErr, "");
     run = RunScan(FScratch, {"--top", "0", "--quiet", "--stats", tree.Path()}, true);
     EXPECT_EQ(run.FOut, result);
-    EXPECT_EQ(run.FErr.rfind("quarvel-scan: 2 files seen, 1 counted, 3 folders, 3 unreadable folders, ", 0), 0u)
+    EXPECT_EQ(run.FErr.rfind("quarvel-scan: 1 file seen, 1 counted, 4 folders, 3 unreadable folders, ", 0), 0u)
         << run.FErr;
 
     // --unreadable names them, with the system's reason, instead of the note; --null ends each
@@ -612,7 +612,7 @@ TEST_F(QuarvelScanCommand, ProgressAndStatsGoToStderrOnly)
     const TRun list = RunScan(FScratch, {"--list", FTree.Path()});
     ASSERT_EQ(stats.FStatus, 0);
     EXPECT_EQ(stats.FOut, list.FOut);
-    const std::string expected = "quarvel-scan: 7 files seen, 7 counted, 8 folders, 0 unreadable folders, ";
+    const std::string expected = "quarvel-scan: 7 files seen, 7 counted, 7 folders, 0 unreadable folders, ";
     EXPECT_EQ(stats.FErr.rfind(expected, 0), 0u) << stats.FErr;
     // The time, then what the index of every entry takes.
     EXPECT_NE(stats.FErr.find(" s, index "), std::string::npos) << stats.FErr;
@@ -621,7 +621,7 @@ TEST_F(QuarvelScanCommand, ProgressAndStatsGoToStderrOnly)
     // A size limit: the files seen stay, those counted are the bigger ones.
     const TRun limited = RunScan(FScratch, {"--top", "0", "--min-size", "1000", "--stats", FTree.Path()});
     ASSERT_EQ(limited.FStatus, 0);
-    EXPECT_EQ(limited.FErr.rfind("quarvel-scan: 7 files seen, 3 counted, 8 folders, ", 0), 0u) << limited.FErr;
+    EXPECT_EQ(limited.FErr.rfind("quarvel-scan: 7 files seen, 3 counted, 7 folders, ", 0), 0u) << limited.FErr;
 
     const TRun both = RunScan(FScratch, {"--progress", "--quiet", FTree.Path()});
     EXPECT_EQ(both.FStatus, 2);

@@ -122,6 +122,7 @@ void TDrivesModel::SavedScanOpened(TDriveEntry& aEntry, TOpenedScan aOpened)
     aEntry.BarText.clear();
     aEntry.Info.Path = aOpened.Scanner->StartKey();
     aEntry.Info.SavedOn = std::move(aOpened.Host);
+    aEntry.RulesUnknown = !aOpened.Rules;
     aEntry.Info.Scanner = std::move(aOpened.Scanner); // done: the next tick finishes the entry
     aEntry.PathText = aEntry.Info.Path;
 }
@@ -217,6 +218,22 @@ TScanProgress TDrivesModel::ScanCounts(const TDriveEntry& aEntry) const
     return aEntry.ScanCounts ? *aEntry.ScanCounts : FSources.Progress(*aEntry.Info.Scanner);
 }
 
+TScanProgress TDrivesModel::ShownCounts(TDriveEntry& aEntry) const
+{
+    TScanProgress counts = ScanCounts(aEntry);
+    const std::shared_ptr<const TFileIndex>& record = aEntry.Info.Scanner->Files();
+    if (!record)
+        return counts;
+    if (aEntry.CountedRecord != record) {
+        aEntry.RecordCounts = CountBelowStart(*record);
+        aEntry.CountedRecord = record;
+    }
+    counts.FFiles = aEntry.RecordCounts.Files;
+    counts.FFolders = aEntry.RecordCounts.Folders;
+    counts.FUnreadable = aEntry.RecordCounts.Unreadable;
+    return counts;
+}
+
 TEntryDetail TDrivesModel::DetailOf(TDriveEntry& aEntry)
 {
     TEntryDetail detail;
@@ -233,10 +250,13 @@ TEntryDetail TDrivesModel::DetailOf(TDriveEntry& aEntry)
         aEntry.BarText = texts.BarText;
     } else if (info.Scanner && info.Status == TScanItemStatus::isScanDone) {
         // The warning has a place of its own, which the counts cannot push out of view.
-        TScanProgress progress = ScanCounts(aEntry);
-        unreadable = aEntry.ScanCounts ? info.Scanner->UnreadableFolders() : progress.FUnreadable;
+        TScanProgress progress = ShownCounts(aEntry);
+        unreadable =
+            aEntry.CountedRecord || !aEntry.ScanCounts ? progress.FUnreadable : info.Scanner->UnreadableFolders();
         progress.FUnreadable = 0;
-        detail.Counts = ScanCountsText(progress);
+        // A folder with no folder below it: its files alone, not "in 0 folders".
+        detail.Counts =
+            aEntry.CountedRecord && progress.FFolders == 0 ? ScanFilesText(progress) : ScanCountsText(progress);
         detail.Growth = aEntry.Growth;
     }
     detail.Warning = UnreadableText(unreadable);

@@ -12,6 +12,7 @@
 #include "engine/exchange/ImportFile.h"
 #include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
+#include "engine/scan/TreeCounts.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,13 @@ struct TDriveEntry {
     std::optional<TScanProgress> ScanCounts;
     // The finished scan against the one kept before it, once the history has told.
     std::optional<TScanGrowth> Growth;
+    // A saved scan whose file does not say which scan rules it was made with: it is compared with
+    // no other scan, and kept in no history.
+    bool RulesUnknown = false;
+    // The files and folders of the finished scan's record (engine/scan/TreeCounts.h), counted
+    // once for the record they were counted from.
+    std::shared_ptr<const TFileIndex> CountedRecord;
+    TTreeCount RecordCounts;
     // While a saved scan's file is read: set to stop the reading.
     std::shared_ptr<std::atomic<bool>> OpenStop;
 
@@ -133,8 +141,12 @@ public:
     // What the entry's detail line says now (for a running scan: fed to its estimate, once per
     // refresh).
     TEntryDetail DetailOf(TDriveEntry& aEntry);
-    // The figures of the entry's finished scan as a whole (the first scan's, after a refresh).
+    // The figures of the entry's finished scan as a whole (the first scan's, after a refresh), as
+    // its walk (or its file) gave them: every entry that is not a folder among the files.
     TScanProgress ScanCounts(const TDriveEntry& aEntry) const;
+    // What its detail line counts: its files, folders and unreadable folders as every screen counts
+    // them (TreeCounts.h) from its record of every file, the rest as ScanCounts.
+    TScanProgress ShownCounts(TDriveEntry& aEntry) const;
 
 private:
     TSources FSources;

@@ -34,8 +34,10 @@ TKeptScan KeepLogged(const TScanner& aScan, const TKeep& aKeep) noexcept
 
 } // namespace
 
-TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan) noexcept
+TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan, bool aRulesKnown) noexcept
 {
+    if (!aRulesKnown)
+        return {};
     return KeepLogged(aScan, [&](TKeptScan& aKept) {
         const std::string& key = aScan.StartKey();
         bool there = false;

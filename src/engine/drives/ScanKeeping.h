@@ -32,7 +32,11 @@ TKeptScan KeepFinishedScan(TScanHistory& aHistory, const TScanner& aScan, std::i
                            bool aKeep = true) noexcept;
 
 // The same for a saved scan that was opened (aScan stamped with the moment it was made, its
-// StartedAt): measured against the latest kept scan of its folder and size limit made before it,
-// and kept unless a scan of that folder, limit and moment is there already (the file was opened
-// before). aHistory: the store of the machine it was made on (TScanHistory::OtherMachine).
-TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan) noexcept;
+// StartedAt): measured against the latest kept scan of its folder, size limit and scan rules made
+// before it, and kept unless a scan of that folder, limit, rules and moment is there already (the
+// file was opened before). aHistory: the store of the saved scans of the machine it was made on
+// (ScanHistoryOf, engine/history/AppHistory.h), never that of this machine's own scans, so that a
+// saved scan is never what a scan made here is measured against. A scan whose file does not say
+// its rules (aRulesKnown false) is measured against nothing and not kept: no other scan can be
+// told to have been made under the same rules.
+TKeptScan KeepOpenedScan(TScanHistory& aHistory, const TScanner& aScan, bool aRulesKnown = true) noexcept;

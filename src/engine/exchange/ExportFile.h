@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/exchange/ExportIndex.h"
+#include "engine/scan/ScanRules.h"
 #include "platform/NewFileBeside.h"
 
 #include <cstdint>
@@ -44,10 +45,10 @@ public:
     TExportTarget(const TExportTarget&) = delete;
     TExportTarget& operator=(const TExportTarget&) = delete;
 
-    // Writes the export of aIndex into the new file and puts it in place, as ExportToFile does;
-    // once only.
-    TExportEnd Write(const TFileIndex& aIndex, TExportCompression aCompression, TExportCounts& aCounts,
-                     std::string& aReason, const TExportProgress& aProgress = {});
+    // Writes the export of aIndex, a scan made with aRules, into the new file and puts it in
+    // place, as ExportToFile does; once only.
+    TExportEnd Write(const TFileIndex& aIndex, const TScanRules& aRules, TExportCompression aCompression,
+                     TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});
 
 private:
     TExportTarget(std::string aPath, std::unique_ptr<TNewFileBeside> aFile);
@@ -62,20 +63,22 @@ TExportCompression ExportCompressionOf(const std::string& aFile);
 
 // Writes the export of a finished scan's record of every file, aIndex, to aFile (compressed as
 // aCompression asks; TExportTarget::Open, then Write), its header naming this program, its
-// version, this machine and the moment: the tree as the scan met it, without reading the disk again. On any end but eeSaved the file
+// version, this machine, the moment and the scan rules in force, aRules (so that the scan read
+// back keeps them): the tree as the scan met it, without reading the disk again. On any end but eeSaved the file
 // that was at aFile is as it was (the new file beside it is removed) and aReason says why: the
 // system's reason for a failed write ("No space left on device"). A replaced file keeps its
 // permissions. aProgress as for ExportIndex: returning false cancels (eeCancelled). A record kept
 // in a scratch file that cannot be read back fails the export (eeWriteFailed) with that reason.
-TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
-                        TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress = {});
+TExportEnd ExportToFile(const TFileIndex& aIndex, const TScanRules& aRules, const std::string& aFile,
+                        TExportCompression aCompression, TExportCounts& aCounts, std::string& aReason,
+                        const TExportProgress& aProgress = {});
 
 // How much of the record of every file an export's scan keeps in memory: aMemoryLimit when given,
 // else half of what the system has free (at least 64 MiB); the rest goes to a scratch file beside
 // aFile ("-", standard output: the scratch folder, platform/ScratchFile.h).
 TEntrySpillRule ExportSpillRule(const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit = std::nullopt);
 
-// Scans aFolder and writes the export of what the scan met to aFile, as ExportToFile does:
+// Scans aFolder, without rules, and writes the export of what the scan met to aFile, as ExportToFile does:
 // eeFolderFailed, with aFile not looked at, when aFolder cannot be exported (CanExportFolder)
 // or its scan cannot finish; eeWriteFailed before the scan starts when aFile cannot be written
 // (TExportTarget::Open). The scan's record stays within ExportSpillRule(aFile). aProgress is

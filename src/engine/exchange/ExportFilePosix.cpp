@@ -202,8 +202,8 @@ std::unique_ptr<TExportTarget> TExportTarget::Open(const std::string& aFile, std
     return std::unique_ptr<TExportTarget>(new TExportTarget(target.Path, std::move(file)));
 }
 
-TExportEnd TExportTarget::Write(const TFileIndex& aIndex, TExportCompression aCompression, TExportCounts& aCounts,
-                                std::string& aReason, const TExportProgress& aProgress)
+TExportEnd TExportTarget::Write(const TFileIndex& aIndex, const TScanRules& aRules, TExportCompression aCompression,
+                                TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
 {
     if (!FFile)
         return Failed(aReason, TExportEnd::eeWriteFailed, EBADF);
@@ -220,7 +220,7 @@ TExportEnd TExportTarget::Write(const TFileIndex& aIndex, TExportCompression aCo
         return TExportEnd::eeWriteFailed;
     std::FILE* out = output.Stream();
     TNcduWriter writer(out);
-    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName());
+    writer.Begin("quarvel", GetAppVersion(), static_cast<std::int64_t>(std::time(nullptr)), GetComputerName(), &aRules);
     bool writeFailed = false;
     bool cancelled = false;
     const auto progress = [&](const TExportCounts& aSoFar) {
@@ -275,13 +275,14 @@ TExportCompression ExportCompressionOf(const std::string& aFile)
     return TExportCompression::ecNone;
 }
 
-TExportEnd ExportToFile(const TFileIndex& aIndex, const std::string& aFile, TExportCompression aCompression,
-                        TExportCounts& aCounts, std::string& aReason, const TExportProgress& aProgress)
+TExportEnd ExportToFile(const TFileIndex& aIndex, const TScanRules& aRules, const std::string& aFile,
+                        TExportCompression aCompression, TExportCounts& aCounts, std::string& aReason,
+                        const TExportProgress& aProgress)
 {
     const std::unique_ptr<TExportTarget> target = TExportTarget::Open(aFile, aReason);
     if (!target)
         return TExportEnd::eeWriteFailed;
-    return target->Write(aIndex, aCompression, aCounts, aReason, aProgress);
+    return target->Write(aIndex, aRules, aCompression, aCounts, aReason, aProgress);
 }
 
 TEntrySpillRule ExportSpillRule(const std::string& aFile, std::optional<std::uint64_t> aMemoryLimit)
@@ -308,5 +309,5 @@ TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFi
         aReason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
         return TExportEnd::eeFolderFailed;
     }
-    return target->Write(*scanner->Files(), aCompression, aCounts, aReason, aProgress);
+    return target->Write(*scanner->Files(), scanner->Rules(), aCompression, aCounts, aReason, aProgress);
 }

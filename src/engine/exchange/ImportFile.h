@@ -29,9 +29,15 @@ struct TOpenedScan {
     std::shared_ptr<TScanner> Scanner; // keyed below the export's root; StartedAt: when it was made
     std::string Host;                  // the machine it was made on; empty when the file does not say
     std::string ProgName;              // the program that wrote it; empty when the file does not say
+    // The scan rules it was made with, which the scanner applies (TScanner::Rules); nothing when
+    // the file does not say (TImportedScan::Rules): they are unknown, and the scanner has none.
+    std::optional<TScanRules> Rules;
 };
 
 // Reads aPath as ImportScanFile does. The scan's moment is the export's timestamp, or the file's
-// modification time when the export gives none (0, unknown, when that is no known time either). Never throws, as ImportScanFile.
+// modification time when the export gives none (0, unknown, when that is no known time either).
+// Its counts (TScanner::Progress) are those of every screen (engine/scan/TreeCounts.h): files
+// are the regular files the export lists that its rules did not leave out, folders those below
+// its root. Never throws, as ImportScanFile.
 std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t aFileSizeLimit, std::string& aError,
                                         const TImportLimits& aLimits = {}) noexcept;

@@ -5,6 +5,7 @@
 #include "engine/exchange/ImportFile.h"
 
 #include "engine/exchange/CompressedStream.h"
+#include "engine/scan/TreeCounts.h"
 #include "platform/ScratchFile.h"
 
 #include <algorithm>
@@ -180,15 +181,22 @@ std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t a
             file.st_mtime <= kLastKnownTime)
             made = static_cast<std::int64_t>(file.st_mtime);
         TScanProgress counts;
-        counts.FFiles = scan->Files;
-        counts.FFolders = scan->FolderCount;
+        counts.FFiles = scan->RegularFiles;
+        counts.FFolders = scan->FoldersBelow;
         counts.FCounted = scan->Counted;
         counts.FBytes = scan->Folders.FolderSize(scan->RootPath).value_or(0);
         counts.FUnreadable = scan->Unreadable;
         counts.FSizeLimit = aFileSizeLimit;
+        if (scan->Index) {
+            const TTreeCount below = CountBelowStart(*scan->Index);
+            counts.FFiles = below.Files;
+            counts.FFolders = below.Folders;
+            counts.FUnreadable = below.Unreadable;
+        }
         TOpenedScan opened;
         opened.Host = std::move(scan->Host);
         opened.ProgName = std::move(scan->ProgName);
+        opened.Rules = std::move(scan->Rules);
         std::vector<TUnreadableFolder> unreadable;
         unreadable.reserve(scan->UnreadableFolders.size());
         for (std::string& folder : scan->UnreadableFolders)
@@ -196,6 +204,8 @@ std::optional<TOpenedScan> OpenScanFile(const std::string& aPath, std::int64_t a
         opened.Scanner =
             TScanner::FromResult(std::move(scan->RootPath), std::move(scan->Folders), std::move(scan->LargestFiles),
                                  counts, aFileSizeLimit, made, std::move(unreadable), std::move(scan->Index));
+        if (opened.Rules)
+            opened.Scanner->SetRules(*opened.Rules);
         return opened;
     });
 }

@@ -8,6 +8,7 @@
 #include "engine/exchange/NcduReader.h"
 
 #include "engine/exchange/KeptFolders.h"
+#include "engine/exchange/NcduWriter.h"
 #include "engine/exchange/SiblingNames.h"
 #include "engine/scan/FormatSize.h"
 #include "platform/MathUtil.h"
@@ -411,6 +412,7 @@ private:
     bool ReadObject(TItem& aItem, std::size_t aDepth);
     bool ReadTime(std::int64_t& aValue);
     bool ReadHeader();
+    bool ReadRules();
     bool ValidName(const std::string& aName);
     bool ReadEntries(std::int64_t aFileSizeLimit);
     // The tree being read: its folders so far, the folders open on the way down, the largest files.
@@ -752,6 +754,9 @@ bool TParser::ReadHeader()
             } else if (key == "timestamp" && PeekNext() >= '0' && PeekNext() <= '9') {
                 if (!ReadTime(FResult.Timestamp))
                     return false;
+            } else if (key == kNcduRulesKey) {
+                if (!ReadRules())
+                    return false;
             } else if (!SkipValue(1)) {
                 return false;
             }
@@ -763,6 +768,53 @@ bool TParser::ReadHeader()
         }
     }
     return Expect(',', "',' (the root folder)");
+}
+
+// The header's scan rules: a list of lines as TScanRules::ToLines writes them. Kept whole or not
+// at all: anything else in the list, a line this version does not read as a rule, or more than
+// any scan may apply leaves the rules unknown. What is kept is bounded by what a scan may apply.
+bool TParser::ReadRules()
+{
+    FResult.Rules.reset();
+    constexpr std::size_t kMostLines = kMaxScanPatterns + 64;
+    constexpr std::size_t kMostBytes = 3 * kMaxPatternsBytes; // escaped, with their kinds
+    if (PeekNext() != '[')
+        return SkipValue(1);
+    Get();
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    bool whole = true;
+    if (PeekNext() == ']') {
+        Get();
+    } else {
+        for (;;) {
+            if (PeekNext() == '"') {
+                Get();
+                std::string line;
+                if (!ReadString(line))
+                    return false;
+                bytes += line.size();
+                whole = whole && lines.size() < kMostLines && bytes <= kMostBytes;
+                if (whole)
+                    lines.push_back(std::move(line));
+            } else {
+                if (!SkipValue(2))
+                    return false;
+                whole = false;
+            }
+            const int byte = Next();
+            if (byte == ']')
+                break;
+            if (byte != ',')
+                return Fail(byte < 0 ? "the file ends early, ',' or ']' expected" : "',' or ']' expected");
+        }
+    }
+    if (!whole)
+        return true;
+    TScanRules rules = TScanRules::FromLines(lines);
+    if (rules.Rules().size() == lines.size() && !rules.Problem())
+        FResult.Rules = std::move(rules);
+    return true;
 }
 
 bool TParser::ValidName(const std::string& aName)
@@ -822,6 +874,7 @@ void TParser::OpenFolder(TTreeRead& aTree, std::uint32_t aParent, std::string_vi
                          std::size_t aPathBytes)
 {
     ++FResult.FolderCount;
+    FResult.FoldersBelow += !aTree.Open.empty() && !aFolder.Excluded ? 1 : 0;
     if (aFolder.ReadError)
         NoteUnreadable(aTree, aName, aPathBytes);
     FResult.Excluded += aFolder.Excluded ? 1 : 0;
@@ -879,6 +932,7 @@ bool TParser::ReadFile(TTreeRead& aTree, TItem& aItem, std::int64_t aFileSizeLim
     if (!ReadObject(aItem, aTree.Open.size()) || !ValidName(aItem.Name))
         return false;
     ++FResult.Files;
+    FResult.RegularFiles += !aItem.NotRegular && !aItem.Excluded && !aItem.ReadError ? 1 : 0;
     FResult.Excluded += aItem.Excluded ? 1 : 0;
     if (IndexTakes(aTree, false, aItem.Name.size()))
         aTree.Index->AddEntry(aTree.Open.back().IndexFolder, EntryOf(aItem));

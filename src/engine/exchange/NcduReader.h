@@ -71,9 +71,20 @@ struct TImportedScan {
     std::string RootPath; // the export's start: its root folder's name, no trailing separator
     std::string ProgName; // from the header ("ncdu", "gdu", "quarvel"); empty when missing
     std::string ProgVersion;
-    std::string Host;              // the machine the export was made on ("hostname"); empty when it does not say
-    std::int64_t Timestamp = 0;    // seconds since 1970 (UTC); 0 when missing
-    std::uint64_t Files = 0;       // every file entry
+    std::string Host;           // the machine the export was made on ("hostname"); empty when it does not say
+    std::int64_t Timestamp = 0; // seconds since 1970 (UTC); 0 when missing
+    // The scan rules the tree was scanned with, as the header gives them (kNcduRulesKey,
+    // engine/exchange/NcduWriter.h); nothing when it does not say (an export of another tool, or
+    // of a version before rules were written), or says it in a way this version cannot take whole
+    // (a rule it does not know, more rules than a scan may apply, a value that is no such list):
+    // the rules are then unknown, which is not the same as none.
+    std::optional<TScanRules> Rules;
+    std::uint64_t Files = 0; // every file entry
+    // As every screen counts them (engine/scan/TreeCounts.h): the regular files the rules did not
+    // leave out and that could be read, and the folders below the root that were not left out
+    // (another file system, a rule).
+    std::uint64_t RegularFiles = 0;
+    std::uint64_t FoldersBelow = 0;
     std::uint64_t Counted = 0;     // those counted
     std::uint64_t FolderCount = 0; // every folder entry, the root included
     std::uint64_t Unreadable = 0;  // folders marked "read_error"

@@ -50,7 +50,7 @@ void AppendNcduString(std::string& aOut, std::string_view aName)
 }
 
 void TNcduWriter::Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp,
-                        std::string_view aHost)
+                        std::string_view aHost, const TScanRules* aRules)
 {
     FBuffer += "[1,2,{\"progname\":\"";
     AppendNcduString(FBuffer, aProgName);
@@ -62,6 +62,21 @@ void TNcduWriter::Begin(std::string_view aProgName, std::string_view aProgVersio
     }
     FBuffer += "\",\"timestamp\":";
     AppendNumber(FBuffer, aTimestamp);
+    if (aRules) {
+        FBuffer += ",\"";
+        FBuffer += kNcduRulesKey;
+        FBuffer += "\":[";
+        bool first = true;
+        for (const TScanRule& rule : aRules->Rules()) {
+            if (!rule.On)
+                continue;
+            FBuffer += first ? "\"" : ",\"";
+            first = false;
+            AppendNcduString(FBuffer, TScanRules({rule}).ToLines().front());
+            FBuffer += '"';
+        }
+        FBuffer += ']';
+    }
     FBuffer += "}";
     FFirst = false; // the start folder follows the header after a comma
 }

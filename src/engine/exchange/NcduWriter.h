@@ -3,6 +3,8 @@
 // write ("[1,2,{header},[{folder},{file},...]]"), streamed: one item at a time, nothing kept.
 #pragma once
 
+#include "engine/scan/ScanRules.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,6 +32,10 @@ struct TNcduItem {
 inline constexpr std::string_view kNcduExcludedOtherFs = "othfs";
 inline constexpr std::string_view kNcduExcludedByPattern = "pattern";
 
+// The header's key of the scan rules a tree was scanned with: a list of the rules in force, each
+// as a line of TScanRules::ToLines ("hidden:1", "pattern:1:*.o"), in their order.
+inline constexpr std::string_view kNcduRulesKey = "quarvel_scan_rules";
+
 // aName as a JSON string body (without the quotes) the way the other tools escape it: '"' and '\'
 // with a backslash, control characters as \b \f \n \r \t or \u00XX (DEL too), every other byte,
 // bytes that are not UTF-8 included, as it is. Appended to aOut.
@@ -43,9 +49,12 @@ public:
     TNcduWriter& operator=(const TNcduWriter&) = delete;
 
     // The header; call once, first. aTimestamp in seconds since 1970 (UTC). aHost: the machine
-    // the tree is on ("hostname", which the other tools pass over); left out when empty.
+    // the tree is on ("hostname", which the other tools pass over); left out when empty. aRules:
+    // the scan rules in force when the tree was scanned (kNcduRulesKey, which the other tools pass
+    // over as they pass over any key of the header they do not know), an empty list for none;
+    // left out when null, for a tree whose rules are not known.
     void Begin(std::string_view aProgName, std::string_view aProgVersion, std::int64_t aTimestamp,
-               std::string_view aHost = {});
+               std::string_view aHost = {}, const TScanRules* aRules = nullptr);
     // A folder whose entries follow, up to the matching CloseFolder. The first is the start.
     void OpenFolder(const TNcduItem& aFolder);
     void CloseFolder();

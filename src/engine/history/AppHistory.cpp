@@ -2,7 +2,6 @@
 #include "engine/history/AppHistory.h"
 
 #include "engine/core/AppTypes.h"
-#include "platform/SystemName.h"
 
 std::shared_ptr<TScanHistory> AppScanHistory()
 {
@@ -13,7 +12,7 @@ std::shared_ptr<TScanHistory> AppScanHistory()
 
 std::shared_ptr<TScanHistory> ScanHistoryOf(const TScanItemInfo& aItem)
 {
-    if (aItem.SavedFrom.empty() || (!aItem.SavedOn.empty() && aItem.SavedOn == GetComputerName()))
+    if (aItem.SavedFrom.empty())
         return AppScanHistory();
     return AppScanHistory()->OtherMachine(aItem.SavedOn);
 }

@@ -13,6 +13,9 @@ std::shared_ptr<TScanHistory> AppScanHistory();
 
 struct TScanItemInfo;
 // The store that a scan of aItem is kept in and compared with: the program's own for a scan made
-// on this machine, saved or not; for a saved scan of another machine (or of one it does not
-// name), that machine's store (TScanHistory::OtherMachine).
+// here; for a saved scan, the store of the saved scans of the machine it was made on
+// (TScanHistory::OtherMachine; this machine's name when it was made here, none when the file does
+// not say). A saved scan is thus compared only with saved scans, and never becomes what a scan
+// made here is measured against: its file may have been made under other rules, or by another
+// tool, or edited.
 std::shared_ptr<TScanHistory> ScanHistoryOf(const TScanItemInfo& aItem);

@@ -100,9 +100,10 @@ public:
     // False with the reason in aError when one could not be removed.
     bool Clear(std::string& aError);
 
-    // The store, inside this one's folder, of the scans made on the machine aHost and opened here
-    // (an empty aHost: on a machine the scans do not name), so that they are compared with each
-    // other and never with this machine's scans of the same path. Its switch is this store's.
+    // The store, inside this one's folder, of the saved scans made on the machine aHost and opened
+    // here (this machine too; an empty aHost: on a machine the scans do not name), so that they
+    // are compared with each other and never with the scans made here of the same path. Its
+    // switch is this store's.
     std::unique_ptr<TScanHistory> OtherMachine(std::string_view aHost) const;
 
     // Applies the retention as of aNow (seconds, UTC); Save calls it with Now(). aKeep: a file

@@ -134,8 +134,10 @@ void TfrDrivesFrame::KeepScan(TEntry& aEntry)
     const bool keep = history->Enabled();
     RunOnWorkerThread(
         this,
-        [history = std::move(history), opened = ScanIsSaved(aEntry.Model->Info), scanner, now = FSources.Now(), keep] {
-            return opened ? KeepOpenedScan(*history, *scanner) : KeepFinishedScan(*history, *scanner, now, keep);
+        [history = std::move(history), opened = ScanIsSaved(aEntry.Model->Info),
+         rulesKnown = !aEntry.Model->RulesUnknown, scanner, now = FSources.Now(), keep] {
+            return opened ? KeepOpenedScan(*history, *scanner, rulesKnown)
+                          : KeepFinishedScan(*history, *scanner, now, keep);
         },
         [this, scanner](const TKeptScan& aKept) {
             // Only the entry that still shows this scan: not one rescanned or removed meanwhile.

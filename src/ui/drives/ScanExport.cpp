@@ -122,7 +122,8 @@ void RunSave(TSaveJob& aJob)
     std::shared_ptr<const TFileIndex> index = aJob.Scanner ? aJob.Scanner->Files() : nullptr;
     if (!index && !(index = ScanAgain(aJob)))
         return;
-    const TExportEnd end = target->Write(*index, ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
+    const TExportEnd end = target->Write(*index, aJob.Scanner ? aJob.Scanner->Rules() : TScanRules(),
+                                         ExportCompressionOf(aJob.File), aJob.Counts, aJob.Reason, progress);
     aJob.Files.store(aJob.Counts.Files, std::memory_order_relaxed);
     switch (end) {
     case TExportEnd::eeSaved: aJob.End = TSaveEnd::seSaved; break;
