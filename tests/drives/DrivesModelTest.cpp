@@ -3,7 +3,9 @@
 // to finish or failure, what the detail line and the drop-down menu say, and saved scans.
 #include "engine/drives/DrivesModel.h"
 
+#include "engine/exchange/ExportFile.h"
 #include "engine/scan/Scanner.h"
+#include "engine/scan/TreeCounts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,7 @@ TEST_F(DrivesModelTest, SavedScansAndTheEndOfTheList)
     EXPECT_FALSE(FModel.Holds(&read, stop)); // another file's reading
     FModel.SavedScanOpened(read, {FinishedScan(FTemp.Path()), "elsewhere", "ncdu", std::nullopt});
     EXPECT_FALSE(read.OpenStop);
+    EXPECT_TRUE(read.RulesUnknown);
     EXPECT_TRUE(read.IsSaved());
     EXPECT_EQ(read.Info.Path, FTemp.Path());
     EXPECT_EQ(read.PathText, FTemp.Path());
@@ -242,6 +245,47 @@ TEST_F(DrivesModelTest, SavedScansAndTheEndOfTheList)
     EXPECT_TRUE(stillReading->load());
     running->Scan(FTemp.Path(), 0);
     EXPECT_FALSE(running->Wait()); // stopped before it began
+}
+
+// The detail line of a scan made here with rules, and of the same scan saved and opened, counts
+// what the results header counts: what the rules left out, links and the folder itself are no
+// files or folders of it; its rules are known once opened, unknown for a file that does not say.
+TEST_F(DrivesModelTest, ADoneEntryAndItsSavedScanCountAsTheResultsDo)
+{
+    const std::string folder = FTemp / "tree";
+    testsupport::WriteFile(folder + "/a", "a");
+    testsupport::WriteFile(folder + "/sub/b", "b");
+    testsupport::WriteFile(folder + "/.hidden/c", "c");
+    testsupport::WriteFile(folder + "/.dot", "d");
+    std::filesystem::create_directory(folder + "/empty");
+    std::filesystem::create_symlink("a", folder + "/sub/link");
+    auto scanner = TScanner::Create();
+    scanner->SetRules(TScanRules({{TScanRuleKind::rkHidden, {}, true}}));
+    scanner->Scan(folder, 0);
+    ASSERT_TRUE(scanner->Wait());
+    ASSERT_EQ(CountBelowStart(*scanner->Files()), (TTreeCount{.Files = 2, .Folders = 2}));
+
+    TFolderAdded how = TFolderAdded::faNew;
+    TDriveEntry& here = FModel.AddFolder(folder, how);
+    FModel.StartScan(here, scanner);
+    bool due = false;
+    ASSERT_EQ(FModel.Tick(here, due), TTickResult::trScanFinished);
+    EXPECT_EQ(FModel.DetailOf(here).Counts, "2 files in 2 folders");
+
+    TExportCounts written;
+    std::string error;
+    ASSERT_EQ(ExportToFile(*scanner->Files(), scanner->Rules(), FTemp / "tree.json", TExportCompression::ecNone,
+                           written, error),
+              TExportEnd::eeSaved)
+        << error;
+    std::optional<TOpenedScan> opened = OpenScanFile(FTemp / "tree.json", 0, error);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(opened->Scanner->Progress().FFiles, 2u);
+    TDriveEntry& saved = FModel.AddSavedScan(FTemp / "tree.json");
+    FModel.SavedScanOpened(saved, std::move(*opened));
+    EXPECT_FALSE(saved.RulesUnknown);
+    ASSERT_EQ(FModel.Tick(saved, due), TTickResult::trScanFinished);
+    EXPECT_EQ(FModel.DetailOf(saved).Counts, "2 files in 2 folders");
 }
 
 TEST(SuggestedScanFileName, FolderAndDay)

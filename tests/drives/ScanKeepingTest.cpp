@@ -4,8 +4,13 @@
 #include "engine/drives/ScanKeeping.h"
 
 #include "engine/core/AppLog.h"
+#include "engine/core/AppTypes.h"
 #include "engine/core/LangFile.h"
+#include "engine/exchange/ExportFile.h"
+#include "engine/exchange/ImportFile.h"
+#include "engine/history/AppHistory.h"
 #include "engine/history/ScanComparison.h"
+#include "platform/SystemName.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<TScanner> ScanOf(const std::string& aPath, std::int64_t aLimit = 0)
+std::shared_ptr<TScanner> ScanOf(const std::string& aPath, std::int64_t aLimit = 0, const TScanRules& aRules = {})
 {
     auto scanner = TScanner::Create();
+    scanner->SetRules(aRules);
     scanner->Scan(aPath, aLimit);
     EXPECT_TRUE(scanner->Wait());
     return scanner;
@@ -143,4 +149,72 @@ TEST_F(ScanKeepingTest, OpenedScansAreKeptOnceAndMeasuredAgainstTheOneMadeBefore
     ASSERT_EQ(saved.size(), 2u); // opening a file again keeps nothing new
     EXPECT_EQ(saved[0].Time, 2'000);
     EXPECT_EQ(saved[1].Time, 1'000);
+}
+
+// A scan made with rules, saved to a file and opened here, then the folder scanned here with
+// nothing changed, without the rules and with them: nothing grew. The saved scan is kept with the
+// saved scans, not among the scans made here, and with its rules.
+TEST_F(ScanKeepingTest, ASavedScanOpenedIsNeverWhatAScanMadeHereIsMeasuredAgainst)
+{
+    WriteFile(FFolder + "/kept", std::string(1000, 'k'));
+    WriteFile(FFolder + "/.hidden/left-out", std::string(50'000, 'h'));
+    const TScanRules hidden({{TScanRuleKind::rkHidden, {}, true}});
+    const std::shared_ptr<TScanner> made = ScanOf(FFolder, 0, hidden);
+    TExportCounts counts;
+    std::string reason;
+    ASSERT_EQ(
+        ExportToFile(*made->Files(), made->Rules(), FDir / "saved.json", TExportCompression::ecNone, counts, reason),
+        TExportEnd::eeSaved)
+        << reason;
+    for (const bool withRules : {false, true}) {
+        SCOPED_TRACE(withRules ? "with the rules" : "without rules");
+        TScanHistory history(FDir / (withRules ? "history-rules" : "history-none"));
+        std::string error;
+        const std::optional<TOpenedScan> opened = OpenScanFile(FDir / "saved.json", 0, error);
+        ASSERT_TRUE(opened) << error;
+        ASSERT_TRUE(opened->Rules.has_value());
+        EXPECT_EQ(opened->Scanner->RulesFingerprint(), hidden.Fingerprint());
+        // Made on this machine, and still kept apart from the scans made here.
+        TScanItemInfo item;
+        item.Path = opened->Scanner->StartKey();
+        item.SavedFrom = FDir / "saved.json";
+        item.SavedOn = opened->Host;
+        EXPECT_EQ(opened->Host, GetComputerName());
+        EXPECT_EQ(ScanHistoryOf(item)->Folder(), AppScanHistory()->OtherMachine(opened->Host)->Folder());
+        item.SavedFrom.clear();
+        EXPECT_EQ(ScanHistoryOf(item)->Folder(), AppScanHistory()->Folder());
+        const std::unique_ptr<TScanHistory> saved = history.OtherMachine(opened->Host);
+        EXPECT_EQ(KeepOpenedScan(*saved, *opened->Scanner).SaveError, "");
+        EXPECT_EQ(saved->List(made->StartKey()).size(), 1u);
+        EXPECT_TRUE(history.List(made->StartKey()).empty()) << "no scan made here";
+
+        const TScanRules rules = withRules ? hidden : TScanRules();
+        TKeptScan kept = KeepFinishedScan(history, *ScanOf(FFolder, 0, rules), opened->Scanner->StartedAt() + 60);
+        EXPECT_EQ(kept.Growth, std::nullopt);
+        kept = KeepFinishedScan(history, *ScanOf(FFolder, 0, rules), opened->Scanner->StartedAt() + 120);
+        EXPECT_EQ(kept.Growth, (TScanGrowth{0, opened->Scanner->StartedAt() + 60}));
+    }
+}
+
+// Saved scans are measured against saved scans made under the same rules; one whose rules are
+// not known against none, and it is not kept.
+TEST_F(ScanKeepingTest, OpenedScansAreMeasuredOnlyUnderTheSameRules)
+{
+    WriteFile(FFolder + "/a", std::string(1000, 'a'));
+    const std::shared_ptr<TScanner> scan = ScanOf(FFolder);
+    const auto opened = [&scan](std::int64_t aMadeAt, const TScanRules& aRules) {
+        std::shared_ptr<TScanner> result =
+            TScanner::FromResult(scan->StartKey(), scan->Folders(), scan->LargestFiles(), scan->Progress(), 0, aMadeAt);
+        result->SetRules(aRules);
+        return result;
+    };
+    const TScanRules hidden({{TScanRuleKind::rkHidden, {}, true}});
+    ASSERT_EQ(KeepOpenedScan(FHistory, *opened(1'000, {})).SaveError, "");
+    EXPECT_EQ(KeepOpenedScan(FHistory, *opened(2'000, hidden)).Growth, std::nullopt);
+    EXPECT_EQ(KeepOpenedScan(FHistory, *opened(3'000, {})).Growth, (TScanGrowth{0, 1'000}));
+    EXPECT_EQ(KeepOpenedScan(FHistory, *opened(4'000, hidden)).Growth, (TScanGrowth{0, 2'000}));
+    const TKeptScan unknown = KeepOpenedScan(FHistory, *opened(5'000, {}), false);
+    EXPECT_EQ(unknown.Growth, std::nullopt);
+    EXPECT_EQ(unknown.SaveError, "");
+    EXPECT_EQ(FHistory.List(scan->StartKey()).size(), 4u);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <random>
@@ -77,6 +78,10 @@ TEST(NcduReader, CountsAsAScanDoes)
     EXPECT_EQ(scan->Unreadable, 1u);
     EXPECT_EQ(scan->Excluded, 2u);
     EXPECT_EQ(scan->FolderCount, 8u);
+    // As every screen counts: regular files not left out, folders below the root not left out.
+    EXPECT_EQ(scan->RegularFiles, 7u);
+    EXPECT_EQ(scan->FoldersBelow, 6u);
+    EXPECT_FALSE(scan->Rules.has_value()) << "ncdu's file does not say";
     // Hard links once per name; links, pipes, excluded files and the empty folders not at all.
     EXPECT_EQ(List(scan->Folders),
               (std::vector<std::string>{"1110 /data", "7 /data/caf\xc3\xa9 \xf0\x9f\x98\x80 \b\x7f", "3 /data/raw\xff",
@@ -118,6 +123,83 @@ TEST(NcduReader, ReadsWhatTheWriterWrites)
     for (const std::string& name : names)
         EXPECT_EQ(scan->Folders.FolderSize("/start/" + name), 10) << name;
     EXPECT_EQ(scan->Host, "srv \"01\"");
+}
+
+namespace {
+
+// What the writer writes for a start with one file, the header naming aRules (null: none named).
+std::string Written(const TScanRules* aRules)
+{
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return {};
+    TNcduWriter writer(file);
+    writer.Begin("quarvel", "1", 0, "", aRules);
+    TNcduItem item;
+    item.Name = "/start";
+    writer.OpenFolder(item);
+    item.Name = "f";
+    item.ASize = 10;
+    writer.File(item);
+    writer.CloseFolder();
+    EXPECT_TRUE(writer.Finish());
+    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+    return text;
+}
+
+} // namespace
+
+// The rules in force come back whole (none is a list without rules); a file that does not name
+// them, or names them so that this version cannot take them whole, has unknown rules.
+TEST(NcduReader, ScanRulesComeBackWholeOrUnknown)
+{
+    using K = TScanRuleKind;
+    const TScanRules rules({{K::rkPattern, "*.o", true},
+                            {K::rkPattern, "50% \"q\"\\ \xff\n ", true},
+                            {K::rkPattern, "turned off", false},
+                            {K::rkHidden, {}, true},
+                            {K::rkCacheTag, {}, true},
+                            {K::rkOtherMounts, {}, true}});
+    for (const TScanRules& written : {TScanRules(), rules}) {
+        std::string error;
+        const auto scan = Read(Written(&written), error);
+        ASSERT_TRUE(scan) << error;
+        ASSERT_TRUE(scan->Rules.has_value());
+        EXPECT_EQ(scan->Rules->Fingerprint(), written.Fingerprint());
+        std::vector<TScanRule> inForce;
+        std::copy_if(written.Rules().begin(), written.Rules().end(), std::back_inserter(inForce),
+                     [](const TScanRule& aRule) { return aRule.On; });
+        EXPECT_EQ(scan->Rules->Rules(), inForce);
+        EXPECT_EQ(scan->Folders.FolderSize("/start"), 10);
+    }
+
+    std::string tooMany = "[";
+    for (std::size_t i = 0; i <= kMaxScanPatterns; ++i)
+        tooMany += (i ? ",\"pattern:1:p" : "\"pattern:1:p") + std::to_string(i) + "\"";
+    tooMany += "]";
+    const std::string unknown[] = {
+        R"("hidden:1")",                                  // no list
+        R"(["hidden:1",5])",                              // something in it that is no rule
+        R"(["hidden:1","sometime:1"])",                   // a rule this version does not know
+        R"(["pattern:1"])",                               // a pattern rule without its pattern
+        R"(["hidden:1"],"quarvel_scan_rules":{"a":[1]})", // named twice: the last counts
+        tooMany,
+    };
+    const std::string body = R"([{"name":"/start"},{"name":"f","asize":10}]])";
+    for (const std::string& value : unknown) {
+        std::string error;
+        const auto scan =
+            Read(R"([1,2,{"progname":"quarvel","quarvel_scan_rules":)" + value + "}," + body, error, 0, {}, 4096);
+        ASSERT_TRUE(scan) << value.substr(0, 80) << ": " << error;
+        EXPECT_FALSE(scan->Rules.has_value()) << value.substr(0, 80);
+        EXPECT_EQ(scan->Folders.FolderSize("/start"), 10);
+    }
+    std::string error;
+    EXPECT_FALSE(Read(R"([1,2,{"quarvel_scan_rules":["hidden:1" "x"]},)" + body, error));
+    EXPECT_NE(error.find("',' or ']' expected"), std::string::npos) << error;
 }
 
 TEST(NcduReader, KeepsTheLargestFilesAsAScanDoes)

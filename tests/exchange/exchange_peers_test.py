@@ -160,6 +160,24 @@ class ExportAgainstPeers(unittest.TestCase):
             text = json.dumps(ours)
             self.assertIn('"read_error": true', text)
 
+    def test_rules_in_the_header_leave_the_peers_reading(self):
+        # The scan rules go into the header, where ncdu and gdu pass over what they do not know.
+        make_tree(self.tree)
+        os.makedirs(os.path.join(self.tree, "obj"))
+        with open(os.path.join(self.tree, "obj", "x.o"), "wb") as f:
+            f.write(b"o" * 5000)
+        os.chmod(self.base, 0o777)
+        ours_path = self.export("--exclude-hidden", "--exclude", "*.o", "--exclude", "50% \"q\"")
+        with open(ours_path, "rb") as f:
+            ours = parse(f.read())
+        self.assertEqual(ours[2]["quarvel_scan_rules"], ["pattern:1:*.o", "pattern:1:50%25 \"q\"", "hidden:1"])
+        again = self.ncdu_export(["-f", ours_path], "again.json")
+        self.assertEqual(tree_of(ours), tree_of(again))
+        self.assertNotIn("quarvel_scan_rules", again[2])
+        # gdu counts what the export counts: the tree without the hidden files and the object file.
+        with_rules = gdu_total(ours_path)
+        self.assertEqual(with_rules, gdu_total(self.export()) - 70000 - 5000)
+
     def test_standard_output_and_errors(self):
         with open(os.path.join(self.tree, "f"), "wb") as f:
             f.write(b"abc")
