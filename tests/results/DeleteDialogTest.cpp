@@ -7,6 +7,7 @@
 
 #include "app/UiTestMain.h"
 #include "engine/scan/FormatSize.h"
+#include "engine/scan/Scanner.h"
 #include "support/ScopedEnv.h"
 #include "ui/app/MainForm.h"
 #include "ui/app/WindowWidgets.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -122,10 +124,10 @@ private slots:
         QCOMPARE(dlg->FormMode(), TDeleteFormMode::fmConfirm);
         QCOMPARE(VisibleParts(dlg.get()), (QStringList{"btnClose", "imgTrash", "ltMessage", "btnDelete", "btnTrash"}));
         QCOMPARE(dlg->txtMessage()->text(),
-                 QStringLiteral("Do you want to permanently delete all collected items?\n"
+                 QStringLiteral("Do you want to delete all collected items?\n"
                                 "This will free up to %1 of your disk space.")
                      .arg(QString::fromStdString(FormatSize(1536))));
-        QCOMPARE(dlg->txtNote()->text(), QStringLiteral("NOTE: This operation cannot be undone"));
+        QCOMPARE(dlg->txtNote()->text(), QStringLiteral("NOTE: \"Delete permanently\" cannot be undone"));
         QCOMPARE(dlg->txtDelete()->text(), QStringLiteral("Delete permanently"));
         QCOMPARE(dlg->btnDelete()->width(),
                  dlg->txtDelete()->fontMetrics().horizontalAdvance(dlg->txtDelete()->text()) + 40);
@@ -166,6 +168,90 @@ private slots:
         std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(TDeleteTotal(1536, limited), items, FMain));
         QVERIFY2(dlg->txtMessage()->text().contains(text.arg(QString::fromStdString(FormatSize(1536)))),
                  qPrintable(dlg->txtMessage()->text()));
+    }
+
+    // A scan whose rules left out parts of a collected folder counted nothing for them, yet the
+    // deletion empties the folder whole: before either way can be taken those parts are weighed,
+    // named and added to what is announced, to the bar's total and to what the trash counts.
+    void whatTheRulesLeftOutIsWeighedBeforeEitherWay_data()
+    {
+        QTest::addColumn<bool>("trash");
+        QTest::newRow("delete permanently") << false;
+        QTest::newRow("move to trash") << true;
+    }
+
+    void whatTheRulesLeftOutIsWeighedBeforeEitherWay()
+    {
+        QFETCH(bool, trash);
+        QTemporaryDir temp;
+        const QString root = temp.path() + QStringLiteral("/project");
+        const auto put = [](const QString& aPath, int aBytes) {
+            QDir().mkpath(QFileInfo(aPath).path());
+            QFile f(aPath);
+            return f.open(QIODevice::WriteOnly) && f.write(QByteArray(aBytes, 'x')) == aBytes;
+        };
+        QVERIFY(put(root + "/src/main.c", 2'000));
+        QVERIFY(put(root + "/.git/objects/pack.bin", 50'000));
+        QVERIFY(put(root + "/disk.iso", 40'000));
+        TScanRules rules;
+        rules.Add({TScanRuleKind::rkHidden, {}, true});
+        rules.Add({TScanRuleKind::rkPattern, "*.iso", true});
+        const auto scanner = TScanner::Create();
+        scanner->SetRules(rules);
+        scanner->Scan(root.toStdString(), 0);
+        QVERIFY(scanner->Wait());
+        TDeleteTotal total(2'000);
+        total.Record = scanner->Files();
+        const std::vector<TDeleteItem> items{Folder(root.toStdString(), 2'000)};
+
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(total, items, FMain));
+        dlg->show();
+        dlg->chkConfirm()->setChecked(true);
+        if (dlg->Weighing()) {
+            QVERIFY(!dlg->btnDelete()->isEnabled());
+            QVERIFY(!dlg->btnTrash()->isEnabled());
+        }
+        QTRY_VERIFY(!dlg->Weighing());
+        QVERIFY(dlg->btnDelete()->isEnabled() && dlg->btnTrash()->isEnabled());
+        const QString message = dlg->txtMessage()->text();
+        QVERIFY2(message.contains(QStringLiteral("at least %1").arg(QString::fromStdString(FormatSize(92'000)))),
+                 qPrintable(message));
+        QVERIFY2(
+            message.contains(
+                QStringLiteral("%1 that the scan rules left out: ").arg(QString::fromStdString(FormatSize(90'000)))),
+            qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral(".git")) && message.contains(QStringLiteral("disk.iso")));
+
+        ClickWidget(trash ? dlg->btnTrash() : dlg->btnDelete());
+        QTRY_COMPARE(dlg->FormMode(), TDeleteFormMode::fmDone);
+        QCOMPARE(dlg->Counters().FBytes, std::int64_t{92'000});
+        QCOMPARE(dlg->pbDone()->value(), dlg->pbDone()->maximum());
+        QVERIFY2(
+            dlg->txtDone()->text().endsWith(QString::fromStdString(FormatSize(92'000)) +
+                                            (trash ? QStringLiteral(" moved to Trash") : QStringLiteral(" freed"))),
+            qPrintable(dlg->txtDone()->text()));
+    }
+
+    // Closing the question while the weighing goes on ends it: nothing waits, nothing is deleted.
+    void closingWhileWeighingDeletesNothing()
+    {
+        QTemporaryDir temp;
+        const std::string folder = MakeFiles(temp, QStringLiteral("keep/.hidden"), 3);
+        const std::string keep = temp.path().toStdString() + "/keep";
+        TScanRules rules;
+        rules.Add({TScanRuleKind::rkHidden, {}, true});
+        const auto scanner = TScanner::Create();
+        scanner->SetRules(rules);
+        scanner->Scan(keep, 0);
+        QVERIFY(scanner->Wait());
+        TDeleteTotal total(0);
+        total.Record = scanner->Files();
+        std::unique_ptr<TfmDeleteDialog> dlg(TfmDeleteDialog::Create(total, {Folder(keep)}, FMain));
+        dlg->show();
+        ClickWidget(dlg->btnClose());
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!dlg->Weighing());
+        QCOMPARE(CountFiles(folder), 3);
     }
 
     // A keyboard user who pressed Delete by mistake leaves by the "X": reached with Tab, shown

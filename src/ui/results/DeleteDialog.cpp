@@ -3,7 +3,9 @@
 
 #include "engine/core/TranslationSupport.h"
 #include "engine/results/DeleteReport.h"
+#include "engine/scan/FileIndex.h"
 #include "engine/scan/FormatSize.h"
+#include "platform/MathUtil.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/FocusRing.h"
 #include "ui/kit/GradientButton.h"
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -308,6 +311,7 @@ void TfmDeleteDialog::BuildProgressPanel()
 
 TfmDeleteDialog::~TfmDeleteDialog()
 {
+    FWeighStop->store(true, std::memory_order_relaxed);
     if (FOwnerWindow)
         FOwnerWindow->removeEventFilter(this);
     if (FThread.joinable()) {
@@ -323,14 +327,98 @@ QWidget* TfmDeleteDialog::btnDetails() const { return FbtnDetails; }
 QWidget* TfmDeleteDialog::btnRescan() const { return FbtnRescan; }
 QWidget* TfmDeleteDialog::AniIndicator() const { return FAniIndicator; }
 
-QString TfmDeleteDialog::FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems)
+QString TfmDeleteDialog::FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
+                                        const TLeftOutWeight* aLeftOut)
 {
+    const bool leftOut = aLeftOut && aLeftOut->Places > 0;
     // A collected file is deleted as the scan counted it; only a folder holds uncounted files.
-    const bool foldersHoldMore = aTotal.ScanHadSizeLimit &&
-        std::any_of(aItems.begin(), aItems.end(), [](const TDeleteItem& aItem) { return aItem.IsFolder; });
+    const bool foldersHoldMore = leftOut ||
+        (aTotal.ScanHadSizeLimit &&
+         std::any_of(aItems.begin(), aItems.end(), [](const TDeleteItem& aItem) { return aItem.IsFolder; }));
+    const std::int64_t size = leftOut ? SaturatedAdd(aTotal.Size, aLeftOut->Bytes) : aTotal.Size;
     const QString text = foldersHoldMore ? Tr("This will free at least %s of your disk space.")
                                          : Tr("This will free up to %s of your disk space.");
-    return QString(text).replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(aTotal.Size)));
+    QString freed = QString(text).replace(QStringLiteral("%s"), QString::fromStdString(FormatSize(size)));
+    if (!leftOut)
+        return freed;
+    QStringList names;
+    for (const std::string& name : aLeftOut->Names)
+        names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const QString list =
+        names.join(QStringLiteral(", ")) + (aLeftOut->MoreNames ? QStringLiteral("\u2026") : QString());
+    const QString also = aLeftOut->Stopped
+        ? Tr("It also takes what the scan rules left out, which could not be weighed: %1").arg(list)
+        : Tr("That includes %1 that the scan rules left out: %2")
+              .arg(QString::fromStdString(FormatSize(aLeftOut->Bytes)), list);
+    return freed + QStringLiteral("\n") + also;
+}
+
+// The question and what the deletion frees, or that this is still being weighed.
+void TfmDeleteDialog::ShowQuestion()
+{
+    const QString freed = FWeighing ? Tr("Weighing what the scan rules left out in the collected items ...")
+                                    : FreedSpaceText(FAnnounced, FItems, FLeftOut.Places > 0 ? &FLeftOut : nullptr);
+    FtxtMessage->setText(Tr("Do you want to delete all collected items?") + QStringLiteral("\n") + freed);
+}
+
+void TfmDeleteDialog::EnableWays()
+{
+    FbtnDelete->setEnabled(!FWeighing && FchkConfirm->isChecked());
+    FbtnTrash->setEnabled(!FWeighing);
+}
+
+void TfmDeleteDialog::StartWeighing(const TDeleteTotal& aTotal)
+{
+    if (!aTotal.Record)
+        return;
+    std::vector<TLeftOutPlace> places = LeftOutPlaces(*aTotal.Record, FItems);
+    if (places.empty())
+        return; // nothing left out: the scan's figures are the whole story
+    FWeighing = true;
+    // The walks may meet a slow disk: the dialog never waits for them, and a result that comes
+    // after it has gone is dropped.
+    const TUiReceiver receiver(this);
+    auto weigh = [this, receiver, stop = FWeighStop, places = std::move(places), count = FItems.size(),
+                  how = aTotal.Weigh] {
+        auto weight = std::make_shared<TLeftOutWeight>();
+        try {
+            *weight = WeighLeftOut(places, count, how, *stop);
+        } catch (const std::exception&) {
+            // No memory for a walk: said as not weighed, never as nothing.
+            *weight = TLeftOutWeight{};
+            weight->ByItem.assign(count, 0);
+            weight->Places = places.size();
+            weight->Stopped = true;
+        }
+        receiver.Post([this, weight] { WeighingDone(std::move(*weight)); });
+    };
+    try {
+        std::thread(weigh).detach();
+    } catch (const std::exception&) {
+        weigh(); // no thread to spare: weighed here, its result posted all the same
+    }
+}
+
+void TfmDeleteDialog::WeighingDone(TLeftOutWeight aWeight)
+{
+    if (!FWeighing)
+        return;
+    FWeighing = false;
+    FLeftOut = std::move(aWeight);
+    // Moved to the trash, an item counts what it holds: with what the rules left out in it.
+    for (std::size_t i = 0; i < FItems.size() && i < FLeftOut.ByItem.size(); ++i)
+        FItems[i].Size = SaturatedAdd(FItems[i].Size, FLeftOut.ByItem[i]);
+    FCollectedSize = SaturatedAdd(FCollectedSize, FLeftOut.Bytes);
+    ShowQuestion();
+    EnableWays();
+    PlaceParts();
+    CenterOverMainWindow();
+}
+
+void TfmDeleteDialog::StopWeighing()
+{
+    FWeighStop->store(true, std::memory_order_relaxed);
+    FWeighing = false;
 }
 
 TfmDeleteDialog* TfmDeleteDialog::Create(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent)
@@ -338,10 +426,12 @@ TfmDeleteDialog* TfmDeleteDialog::Create(TDeleteTotal aTotal, const std::vector<
     auto* dlg = new TfmDeleteDialog(aParent);
     dlg->FItems = aItems;
     dlg->FCollectedSize = aTotal.Size;
-    dlg->FtxtMessage->setText(Tr("Do you want to permanently delete all collected items?") + QStringLiteral("\n") +
-                              FreedSpaceText(aTotal, aItems));
+    dlg->FAnnounced = aTotal;
+    dlg->StartWeighing(aTotal);
+    dlg->ShowQuestion();
     SetButtonCaption(dlg->FbtnDelete, Tr("Delete permanently"));
-    dlg->FtxtNote->setText(Tr("NOTE: This operation cannot be undone"));
+    // Of the two ways, only the first cannot be undone.
+    dlg->FtxtNote->setText(Tr("NOTE: \"Delete permanently\" cannot be undone"));
     dlg->FtxtWays->setText(Tr("\"Delete permanently\" deletes every file of the collected items and keeps their "
                               "folders. \"Move to Trash\" moves each collected item there whole, so that it can be "
                               "restored."));
@@ -354,7 +444,7 @@ TfmDeleteDialog* TfmDeleteDialog::Create(TDeleteTotal aTotal, const std::vector<
     dlg->ensurePolished();
     for (TGradientButton* button : {dlg->FbtnDelete, dlg->FbtnTrash, dlg->FbtnStop, dlg->FbtnDetails, dlg->FbtnRescan})
         FitButton(button);
-    dlg->FbtnDelete->setEnabled(false);
+    dlg->EnableWays();
     dlg->SetFormMode(TDeleteFormMode::fmConfirm);
     dlg->FchkConfirm->setFocus(Qt::OtherFocusReason); // what is to be done first
     return dlg;
@@ -483,7 +573,7 @@ void TfmDeleteDialog::CenterOverMainWindow()
     FitIntoWorkArea(this); // over a main window partly off the screen, the dialog stays on it
 }
 
-void TfmDeleteDialog::chkConfirmChange() { FbtnDelete->setEnabled(FchkConfirm->isChecked()); }
+void TfmDeleteDialog::chkConfirmChange() { EnableWays(); }
 
 void TfmDeleteDialog::btnDeleteClick()
 {
@@ -495,7 +585,8 @@ void TfmDeleteDialog::btnTrashClick() { StartRun(TDeleteMode::dmTrash); }
 
 void TfmDeleteDialog::StartRun(TDeleteMode aMode)
 {
-    if (FFormMode != TDeleteFormMode::fmConfirm || FThread.joinable())
+    // Not before what it takes is known in full.
+    if (FFormMode != TDeleteFormMode::fmConfirm || FThread.joinable() || FWeighing)
         return;
     FMode = aMode;
     ShowModeTexts(aMode);
@@ -607,8 +698,10 @@ void TfmDeleteDialog::btnRescanClick()
 
 void TfmDeleteDialog::btnCloseClick()
 {
-    if (!FTimer.isValid() && FFormMode == TDeleteFormMode::fmConfirm)
+    if (!FTimer.isValid() && FFormMode == TDeleteFormMode::fmConfirm) {
+        StopWeighing();
         CloseWith(kClosedCode);
+    }
 }
 
 void TfmDeleteDialog::closeEvent(QCloseEvent* aEvent)
@@ -631,6 +724,7 @@ bool TfmDeleteDialog::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
     if (aWatched == FOwnerWindow && aEvent->type() == QEvent::Close && isVisible()) {
         // The main window closes: a run stops at its next file boundary, its counts complete.
+        StopWeighing();
         StopWorker();
         CloseWith(kClosedCode);
     }

@@ -9,7 +9,11 @@
 // with 8.
 #pragma once
 
+#include "engine/files/IndexQueries.h"
 #include "engine/results/DeleteWorker.h"
+#include "engine/results/LeftOutWeight.h"
+
+#include <atomic>
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -29,14 +33,20 @@ class TSvgPicture;
 class TGradientButton;
 class TDeleteSpinner;
 
+class TFileIndex;
+
 // The collected size that the question announces. A scan with a file size limit left the small
 // files out of it, but a collected folder loses those too: the size is then the least that is freed.
+// What the scan's rules left out below the collected items is found in the scan's record and
+// weighed on the disk before the deletion can be confirmed.
 struct TDeleteTotal {
     // Implicit: a plain size is a scan without a limit.
     TDeleteTotal(std::int64_t aSize, bool aScanHadSizeLimit = false) : Size(aSize), ScanHadSizeLimit(aScanHadSizeLimit)
     {}
     std::int64_t Size = 0;
     bool ScanHadSizeLimit = false;
+    std::shared_ptr<const TFileIndex> Record; // the scan's record of every file; null: none kept
+    TWeigh Weigh = TWeigh::wLength;           // how the scan weighs files
 };
 
 // How the dialog was left: closed ("X") or with "Rescan".
@@ -65,13 +75,19 @@ public:
     // The dialog in its confirmation state, not shown yet (ShowDeleteDialog's first steps; tests).
     static TfmDeleteDialog* Create(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
     // The question's second line: "up to" the size, or "at least" it where collected folders hold
-    // files that the scan's size limit left out.
-    static QString FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems);
+    // files that the scan's size limit or its rules left out; with what the rules left out
+    // (aLeftOut, weighed), the sum, and a line that names those places and their weight.
+    static QString FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
+                                  const TLeftOutWeight* aLeftOut = nullptr);
     ~TfmDeleteDialog() override;
 
     TDeleteFormMode FormMode() const { return FFormMode; }
     TDeleteCounters Counters() const { return {FTotal, FSuccess, FErrors, FBytes}; }
     bool WorkerRunning() const { return FTimer.isValid(); }
+    // Whether what the scan's rules left out below the collected items is being weighed (the two
+    // ways are off until it is); what was found once it is done.
+    bool Weighing() const { return FWeighing; }
+    const TLeftOutWeight& LeftOut() const { return FLeftOut; }
     // For tests: handed to the worker of the next run (called before each file on its thread).
     void SetWorkerHook(TDeleteWorker::TFileHook aHook) { FWorkerHook = std::move(aHook); }
 
@@ -135,6 +151,13 @@ private:
     // Stops a running worker at its next file boundary and waits for it.
     void StopWorker();
     void CloseWith(int aResult);
+    // Finds what the rules left out below the items in the scan's record and, when there is some,
+    // weighs it on a thread of its own.
+    void StartWeighing(const TDeleteTotal& aTotal);
+    void WeighingDone(TLeftOutWeight aWeight);
+    void StopWeighing();
+    void ShowQuestion();
+    void EnableWays();
 
     TSvgPicture* FimgTrash = nullptr;
     QPushButton* FbtnClose = nullptr;
@@ -167,6 +190,11 @@ private:
 
     std::vector<TDeleteItem> FItems;
     std::int64_t FCollectedSize = 0;
+    TDeleteTotal FAnnounced{0}; // the collected total as the results screen gave it
+    TLeftOutWeight FLeftOut;    // what the rules left out below the items, once weighed
+    bool FWeighing = false;     // while it is weighed
+    // Set to end the weighing early; shared with its thread, which the dialog never waits for.
+    std::shared_ptr<std::atomic<bool>> FWeighStop = std::make_shared<std::atomic<bool>>(false);
     TDeleteMode FMode = TDeleteMode::dmPermanent;
     std::int64_t FTotal = 0;
     std::int64_t FSuccess = 0;

@@ -165,9 +165,13 @@ void TfrResultsFrame::btnDeleteClick()
     std::vector<TDeleteItem> items;
     for (const TCollectedItem& item : FModel.Collected())
         items.push_back({item.Path, item.IsFolder, item.SpaceUsed});
-    const TDeleteDialogResult result = DeleteStep
-        ? DeleteStep(TDeleteTotal(FModel.GetCollectedSize(), FModel.FileSizeLimit() > 0), items, window())
-        : TDeleteDialogResult::drClosed;
+    TDeleteTotal total(FModel.GetCollectedSize(), FModel.FileSizeLimit() > 0);
+    // The record tells what the scan's rules left out below the items, which the dialog weighs.
+    if (const auto record = FModel.RecordFolder(FModel.RootPath())) {
+        total.Record = record->Index;
+        total.Weigh = record->Weigh;
+    }
+    const TDeleteDialogResult result = DeleteStep ? DeleteStep(total, items, window()) : TDeleteDialogResult::drClosed;
     if (result == TDeleteDialogResult::drRescan) {
         FRescanFolder = FModel.CurrentPath();
         SendAppMessage<TRescanMessage>(this, FScanInfo);
