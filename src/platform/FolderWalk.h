@@ -61,6 +61,16 @@ enum class TWalkStart {
     wsLink,    // the start is a symbolic link: it is not entered
 };
 
+// What stopped a walk's way down (TWalkOptions::WayDown) short of the folder it was to walk.
+enum class TWayBar : std::uint8_t {
+    wbNone,       // nothing: the way was clear, or there was none
+    wbLink,       // a symbolic link (on Windows any reparse point) stands there
+    wbNotFolder,  // something that is no folder stands there
+    wbGone,       // nothing stands there
+    wbOtherMount, // a folder of another file system than the path given (or than StartDevice)
+    wbUnreadable, // a folder that could not be opened (FWayReason says why)
+};
+
 struct TFolderWalk {
     TWalkStart FStart = TWalkStart::wsMissing;
     // Every folder entered, each after the folder that lists it (index 0 is the start when
@@ -85,6 +95,13 @@ struct TFolderWalk {
     std::vector<TWalkFolderFacts> FFolderFacts;
     // The device number of the start's file system (when keeping entries; 0 where not known).
     std::uint64_t FStartDevice = 0;
+    // A walk given a way down (TWalkOptions::WayDown or StartDevice) that could not go it: what
+    // barred it and where (0: the path given itself, n: the n-th name of the way), with the
+    // system's text for wbUnreadable. Nothing is walked then, and FStart is wsMissing (wsLink for
+    // a link that is the last name).
+    TWayBar FWayBar = TWayBar::wbNone;
+    std::size_t FWayBarAt = 0;
+    std::string FWayReason;
     // The folders of another mount (FState fsOtherMount) with that mount's device number.
     std::vector<std::pair<std::size_t, std::uint64_t>> FOtherMounts;
     // How many times the walk opened a folder (a measure of its work that does not depend on
@@ -191,6 +208,15 @@ struct TWalkOptions {
     // out is kept with the state fsExcluded and is not entered, any other entry is kept as
     // ekExcluded (with its name alone, when entries are kept); neither counts.
     TWalkRules Rules{};
+    // Names to go down by from the path given before the walk begins (one folder of an earlier
+    // walk, walked again): each is opened in the folder before it, never through a symbolic link
+    // (a reparse point on Windows), and only on the path's own file system unless
+    // Rules.OtherMounts lets the walk enter others. The folder that the last name leads to is
+    // walked as the start; the way itself is not. TFolderWalk::FWayBar tells what barred the way.
+    std::vector<std::string> WayDown{};
+    // When not 0, the device number (FStartDevice of an earlier walk) on which the path given must
+    // lie; Linux only. A start elsewhere bars the way (wbOtherMount at 0).
+    std::uint64_t StartDevice = 0;
 };
 
 // Walks the tree below aPath. A file (any entry that is not a folder; links and special files have

@@ -323,3 +323,108 @@ TEST_F(ScanRefresh, OnlyAFinishedScanAndItsOwnFolders)
         EXPECT_EQ(Totals(*refreshed), Totals(*scan));
     }
 }
+
+// A refresh goes down from the start one name at a time and never through a link: whatever now
+// stands on the way above the folder in place of a folder of the scan (a link to a decoy tree,
+// a file, nothing, the start itself turned into a link) refuses the refresh and says what and
+// where; nothing of the decoy is counted and the old result stays. The folder itself replaced by
+// a link is not followed either: it is gone, as a full scan would find it.
+TEST_F(ScanRefresh, ALinkOnTheWayDownRefusesTheRefresh)
+{
+    struct TBarCase {
+        const char* FName;
+        const char* FBarredAt; // below the scan's start "t"; "" for the start itself
+        TWayBar FBar;
+        std::function<void(const TTempFolder&)> FChange;
+    };
+    const auto swapForLink = [](const char* aName, const char* aTarget) {
+        return [aName, aTarget](const TTempFolder& aTemp) {
+            Remove(aTemp / aName);
+            ASSERT_EQ(::symlinkat(aTarget, aTemp.Fd(), aName), 0);
+        };
+    };
+    const std::vector<TBarCase> cases{
+        {"a folder on the way made a link to a decoy", "a", TWayBar::wbLink, swapForLink("t/a", "../decoy")},
+        {"a folder on the way made an absolute link", "a", TWayBar::wbLink,
+         [](const TTempFolder& aTemp) {
+             Remove(aTemp / "t/a");
+             std::filesystem::create_directory_symlink(aTemp / "decoy", aTemp / "t/a");
+         }},
+        {"the start made a link", "", TWayBar::wbLink,
+         [](const TTempFolder& aTemp) {
+             std::filesystem::rename(aTemp / "t", aTemp / "t-moved");
+             ASSERT_EQ(::symlinkat("decoy", aTemp.Fd(), "t"), 0);
+         }},
+        {"a folder on the way made a file", "a", TWayBar::wbNotFolder,
+         [](const TTempFolder& aTemp) {
+             Remove(aTemp / "t/a");
+             MakeFile(aTemp.Fd(), "t/a", 7777);
+         }},
+        {"a folder on the way removed", "a", TWayBar::wbGone, [](const TTempFolder& aTemp) { Remove(aTemp / "t/a"); }},
+    };
+    for (const TBarCase& test : cases) {
+        SCOPED_TRACE(test.FName);
+        TTempFolder temp;
+        MakeFile(temp.Fd(), "t/a/b/f", 100);
+        MakeFile(temp.Fd(), "t/a/own", 10);
+        MakeFile(temp.Fd(), "decoy/b/bait", 7777);
+        const std::shared_ptr<TScanner> base = ScanDone(temp / "t");
+        ASSERT_TRUE(base);
+        const TFolderList before = Totals(*base);
+        test.FChange(temp);
+
+        const std::shared_ptr<TScanner> refreshed = base->Refresh(temp / "t/a/b");
+        ASSERT_TRUE(refreshed);
+        EXPECT_FALSE(refreshed->Wait());
+        EXPECT_TRUE(refreshed->Failed());
+        EXPECT_EQ(refreshed->Failure(), TScanner::TFailure::sfWayBarred);
+        const std::string at = *test.FBarredAt ? temp / (std::string("t/") + test.FBarredAt) : temp / "t";
+        EXPECT_EQ(refreshed->WayBarred(), (TScanner::TWayBarred{test.FBar, at, {}}));
+        EXPECT_EQ(refreshed->Progress().FBytes, 0) << "nothing was walked";
+        EXPECT_EQ(Totals(*base), before);
+        EXPECT_EQ(base->WayBarred(), TScanner::TWayBarred{});
+    }
+
+    // The folder itself replaced by a link to the decoy: not followed, it has no total.
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "t/a/b/f", 100);
+    MakeFile(temp.Fd(), "decoy/bait", 7777);
+    const std::shared_ptr<TScanner> base = ScanDone(temp / "t");
+    ASSERT_TRUE(base);
+    Remove(temp / "t/a/b");
+    ASSERT_EQ(::symlinkat("../../decoy", temp.Fd(), "t/a/b"), 0);
+    const std::shared_ptr<TScanner> refreshed = base->Refresh(temp / "t/a/b");
+    ASSERT_TRUE(refreshed && refreshed->Wait());
+    EXPECT_FALSE(refreshed->FolderSize(temp / "t/a/b"));
+    EXPECT_FALSE(refreshed->FolderSize(temp / "t"));
+}
+
+// A file system mounted on a folder on the way after the scan (a private memory file system, as
+// root) bars the way: the refresh would otherwise splice another file system's folder in.
+TEST_F(ScanRefresh, AMountOnTheWayDownRefusesTheRefresh)
+{
+    TTempFolder temp;
+    MakeFile(temp.Fd(), "t/a/b/f", 100);
+    const std::string result = testsupport::RunInChild([&]() -> std::string {
+        if (::geteuid() != 0)
+            return "skip: mounting needs root";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "skip: no private mount namespace";
+        const std::shared_ptr<TScanner> base = ScanDone(temp / "t");
+        if (!base)
+            return "the scan failed";
+        if (::mount("quarvel-test", (temp / "t/a").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return "skip: mounting a tmpfs is not permitted";
+        MakeFile(temp.Fd(), "t/a/b/on the mount", 9);
+        const std::shared_ptr<TScanner> refreshed = base->Refresh(temp / "t/a/b");
+        const bool done = refreshed && refreshed->Wait();
+        ::umount2((temp / "t/a").c_str(), MNT_DETACH);
+        if (done)
+            return "the refresh went onto the mount";
+        const TScanner::TWayBarred& barred = refreshed->WayBarred();
+        return barred.Bar == TWayBar::wbOtherMount && barred.Key == temp / "t/a" ? "" : "not barred at t/a";
+    });
+    if (result.starts_with("skip"))
+        GTEST_SKIP() << result;
+    EXPECT_EQ(result, "");
+}

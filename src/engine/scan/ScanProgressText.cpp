@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/scan/ScanProgressText.h"
 
+#include "platform/LongPath.h"
 #include "platform/StringUtil.h"
 
 #include "engine/core/TranslationSupport.h"
@@ -45,8 +46,30 @@ std::string ScanFailedText(TScanner::TFailure aFailure)
     case TScanner::TFailure::sfNoThread: return Translate("Scan failed: no thread could be started");
     case TScanner::TFailure::sfStartExcluded:
         return Translate("Scan refused: a scan rule leaves out the folder itself");
+    case TScanner::TFailure::sfWayBarred: return Translate("The folder was not scanned again");
     }
     return {};
+}
+
+std::string WayBarredText(const TScanner::TWayBarred& aBarred)
+{
+    const std::string place = RemoveLongPathPrefix(aBarred.Key);
+    std::string what;
+    switch (aBarred.Bar) {
+    case TWayBar::wbNone: return {};
+    case TWayBar::wbLink:
+        what = FillPlaceholders(Translate("%s is now a link, and links are not followed."), {place});
+        break;
+    case TWayBar::wbNotFolder: what = FillPlaceholders(Translate("%s is no longer a folder."), {place}); break;
+    case TWayBar::wbGone: what = FillPlaceholders(Translate("%s is no longer there."), {place}); break;
+    case TWayBar::wbOtherMount:
+        what = FillPlaceholders(Translate("%s now lies on another file system."), {place});
+        break;
+    case TWayBar::wbUnreadable:
+        what = FillPlaceholders(Translate("%s cannot be opened: %s"), {place, aBarred.Reason});
+        break;
+    }
+    return what + " " + Translate("Scan the whole folder again to see what changed.");
 }
 
 std::string UnreadableText(std::uint64_t aUnreadable)

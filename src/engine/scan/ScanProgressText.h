@@ -29,6 +29,10 @@ std::string ScanCountsText(const TScanProgress& aProgress);
 std::string UnreadableText(std::uint64_t aUnreadable);
 // Why a scan gave no total: "Scan failed: not enough memory" (translated); empty for sfNone.
 std::string ScanFailedText(TScanner::TFailure aFailure);
+// Why a refresh found its way barred (TScanner::WayBarred), and what to do: "/home/ann/a is now
+// a link, and links are not followed. Scan the whole folder again to see what changed."
+// (translated); empty when nothing barred it.
+std::string WayBarredText(const TScanner::TWayBarred& aBarred);
 
 // What a scan of a whole drive is measured against: the drive's used space and, where its file
 // system counts them, its inodes in use (0: not known).

@@ -41,6 +41,29 @@ enum class TScanEnd { seDone, seStopped, seFailed, seNoMemory, seNoThread, seRef
 
 std::atomic<TScanner::TInjectedFault> gInjectedFault{TScanner::TInjectedFault::ifNone};
 
+// The key of place aAt of the way down from aStartKey by aNames (0: the start itself).
+std::string WayKey(const std::string& aStartKey, const std::vector<std::string>& aNames, std::size_t aAt)
+{
+    std::string key = aStartKey;
+    for (std::size_t i = 0; i < aAt && i < aNames.size(); ++i)
+        key = ChildPath(key, aNames[i]);
+    return key;
+}
+
+// What stands where a refresh's way down was barred, for the log.
+const char* WayBarWords(TWayBar aBar)
+{
+    switch (aBar) {
+    case TWayBar::wbNone: break;
+    case TWayBar::wbLink: return "a link";
+    case TWayBar::wbNotFolder: return "no folder";
+    case TWayBar::wbGone: return "nothing";
+    case TWayBar::wbOtherMount: return "another file system";
+    case TWayBar::wbUnreadable: return "a folder that cannot be opened";
+    }
+    return "";
+}
+
 // aWhat: "Scan", or "Folder rescan" for a refresh.
 void LogScanStart(const char* aWhat, const std::string& aKey, std::int64_t aFileSizeLimit)
 {
@@ -481,6 +504,7 @@ std::shared_ptr<TScanner> TScanner::Refresh(const std::string& aFolderKey) const
     fresh->FStartKey = FStartKey;
     fresh->FStartPath = FStartPath;
     fresh->FAbove = FAbove;
+    fresh->FStartDevice = FFiles ? FFiles->StartDevice() : 0;
     fresh->FWalked = true;
     fresh->FProgress.SetSizeLimit(FFileSizeLimit);
     fresh->FFinished.store(false, std::memory_order_relaxed);
@@ -587,12 +611,8 @@ void TScanner::TakeRefreshUnreadable(const TScanner& aBase, const std::string& a
     // What the walk found in the folder, the folder itself when the walk could not open it, and
     // what the old scan found outside it.
     FWalkUnreadable = UnreadableOf(aWalk, aFolderKey);
-    std::string reason;
-    if (aFolderKey != FStartKey && aWalk.FStart == TWalkStart::wsMissing) {
-        const TStartKind kind = ExamineStartFolder(aFolderKey, reason);
-        if (kind == TStartKind::skUnreadable || kind == TStartKind::skNoSearch || kind == TStartKind::skUnexamined)
-            FWalkUnreadable.push_back({aFolderKey, reason});
-    }
+    if (aFolderKey != FStartKey && aWalk.FWayBar == TWayBar::wbUnreadable)
+        FWalkUnreadable.push_back({aFolderKey, aWalk.FWayReason});
     FUnreadableList = FWalkUnreadable;
     std::uint64_t knownInside = 0;
     for (const TUnreadableFolder& folder : aBase.FUnreadableList) {
@@ -647,10 +667,14 @@ void TScanner::TakeRefresh(const TScanner& aBase, const std::string& aFolderKey,
     FFolders = SpliceFolderTree(aBase.FFolders, FStartKey, FAbove, aFolderKey, aWalk);
 }
 
-bool TScanner::WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath)
+bool TScanner::WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath,
+                          std::vector<std::string>& aWayDown)
 {
     // The walk opens the path that its keys name (with a trailing separator where the system
-    // follows a link in the last name). A refresh is given the folder's key.
+    // follows a link in the last name). A refresh is given the folder's key: it opens the start
+    // as the scan did and goes down from there by the folder's names, so that a link put in on
+    // the way (or another file system mounted there) cannot lead it elsewhere.
+    aWalkPath = FStartPath;
     if (!aRefresh) {
         const std::string path = AddLongPathPrefix(aPath);
         aKey = FolderKeyOf(path);
@@ -660,18 +684,11 @@ bool TScanner::WalkTarget(const std::string& aPath, bool aRefresh, std::string& 
         return true;
     }
     aKey = aPath;
-    if (aKey == FStartKey) {
-        aWalkPath = FStartPath;
-        return true;
-    }
-    aWalkPath = aKey;
-    // A folder below the start is walked only while it lies on the start's file system (a full
-    // scan would not enter it otherwise, nor a link that replaced it); with rules that enter other
-    // file systems, while no link leads to it.
-    if (FRules.EntersOtherMounts())
-        return ResolveLeadingFolders(aWalkPath) == aWalkPath;
-    const std::vector<std::string> above = FolderKeysAboveUpToMount(aWalkPath);
-    return std::find(above.begin(), above.end(), FStartKey) != above.end();
+    std::vector<std::string_view> names;
+    if (!NamesBelowStart(FStartKey, aKey, names))
+        return false;
+    aWayDown.assign(names.begin(), names.end());
+    return true;
 }
 
 void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase)
@@ -687,7 +704,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
             // Off while the walk runs; the log is written with the switch as it was.
             const TFsRedirectionOff redirection;
             std::string walkPath;
-            const bool walk = WalkTarget(aPath, aBase != nullptr, key, walkPath);
+            std::vector<std::string> wayDown;
+            const bool walk = WalkTarget(aPath, aBase != nullptr, key, walkPath, wayDown);
             LogScanStart(what, key, FFileSizeLimit);
             if (FRules.ExcludingStart(key)) {
                 LogScanEnd(what, key, TScanEnd::seRefused, FProgress.Counts(), 0);
@@ -705,8 +723,20 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                                             .KeepEntries = true,
                                             .SpillEntries = FSpill,
                                             .Progress = &FProgress,
-                                            .Rules = FRules.ForWalk(key)});
+                                            .Rules = FRules.ForWalk(key),
+                                            .WayDown = wayDown,
+                                            .StartDevice = wayDown.empty() ? 0 : FStartDevice});
                 outOfDescriptors = found.FOutOfDescriptors;
+                if (found.FWayBar != TWayBar::wbNone && found.FWayBarAt < wayDown.size()) {
+                    // Something else stands on the way down to the folder: the scan no longer
+                    // holds it, and no walk of it could be put in its place.
+                    FWayBarred = {found.FWayBar, WayKey(FStartKey, wayDown, found.FWayBarAt), found.FWayReason};
+                    AppLog().WriteLog(std::string(what) + " refused: " + key + ", " + WayBarWords(FWayBarred.Bar) +
+                                          " stands on the way at " + FWayBarred.Key,
+                                      TLogLevel::Warnings);
+                    Fail(TFailure::sfWayBarred);
+                    return;
+                }
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
                     if (aBase)
                         TakeRefresh(*aBase, key, found);

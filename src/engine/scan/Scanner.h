@@ -178,11 +178,33 @@ public:
     bool ScanDone() const { return FScanDone.load(std::memory_order_acquire); }
     // True once a walk ended without its result: the process ran out of file descriptors, of
     // memory or of threads, or no thread could be started for it. ScanDone() then never becomes
-    // true; Failure() says why (sfStartExcluded: the rules leave out the start itself, see SetRules).
+    // true; Failure() says why (sfStartExcluded: the rules leave out the start itself, see SetRules;
+    // sfWayBarred: a refresh found its way down to the folder barred, see Refresh).
     bool Failed() const { return FFailed.load(std::memory_order_acquire); }
-    enum class TFailure : std::uint8_t { sfNone, sfNoDescriptors, sfNoMemory, sfNoThread, sfStartExcluded };
+    enum class TFailure : std::uint8_t {
+        sfNone,
+        sfNoDescriptors,
+        sfNoMemory,
+        sfNoThread,
+        sfStartExcluded,
+        sfWayBarred
+    };
     // Why a scan failed, once Failed() is true (sfNone before).
     TFailure Failure() const { return Failed() ? FFailure : TFailure::sfNone; }
+    // What barred a refresh that failed with sfWayBarred: what stands there (a link, no folder,
+    // nothing, another file system, a folder that cannot be opened), the key of the place, and for
+    // a folder that cannot be opened the system's text. Empty (wbNone) for any other scan.
+    struct TWayBarred {
+        TWayBar Bar = TWayBar::wbNone;
+        std::string Key;
+        std::string Reason;
+        bool operator==(const TWayBarred&) const = default;
+    };
+    const TWayBarred& WayBarred() const
+    {
+        static const TWayBarred none;
+        return Failure() == TFailure::sfWayBarred ? FWayBarred : none;
+    }
 
     // For tests: the faults the system can cause, made to happen to the scans started next.
     enum class TInjectedFault : std::uint8_t { ifNone, ifNoThread, ifWalkThrows };
@@ -235,7 +257,11 @@ public:
     // replaced by what the walk found: folders in it that no longer hold a counted file have no
     // total, and the folder's ancestors (those above the start included) change by the
     // difference. A folder that has gone (or is now a link, or lies on another file system) has
-    // no total. LargestFiles drops the files that were in the folder and takes those found there
+    // no total. The walk goes down from the scan's start one name at a time, each opened in the
+    // folder before it: when anything on the way above the folder is not what the scan found
+    // there (a link, which is never followed, no folder, nothing, another file system than the
+    // start's, or a folder that cannot be opened), nothing is walked and the refresh fails with
+    // sfWayBarred (WayBarred says what and where): the scan no longer holds that folder. LargestFiles drops the files that were in the folder and takes those found there
     // now, cut to the number Scan kept (files outside the folder that ranked below that number
     // are not known, so they do not come back). UnreadableFolders and UnreadableList: this scan's
     // outside the folder and the walk's inside it (the folder itself too when the walk cannot
@@ -277,7 +303,8 @@ private:
     void Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase);
     // The key of what Run walks and the path the walk opens (for a scan, the start's, which it
     // sets); false for a folder of a refresh that is not to be walked.
-    bool WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath);
+    bool WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath,
+                    std::vector<std::string>& aWayDown);
     void TakeScan(TFolderWalk& aWalk);
     void TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk);
     void TakeRefreshUnreadable(const TScanner& aBase, const std::string& aFolderKey, const TFolderWalk& aWalk);
@@ -295,6 +322,8 @@ private:
     std::atomic<bool> FStopped{false};
     std::atomic<bool> FFailed{false};
     TFailure FFailure = TFailure::sfNone; // written before FFailed is set (release)
+    TWayBarred FWayBarred;                // the same
+    std::uint64_t FStartDevice = 0;       // where a refresh's way starts (0: not known)
     bool FWalkThrows = false;             // a fault injected by a test, taken when the walk starts
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{true}; // no walk running

@@ -34,6 +34,87 @@ bool FollowsLast(const std::string& aPath) { return aPath.size() > 1 && aPath.ba
 // The lexical parent of a key ("/" for a name right below the root).
 std::string ParentKey(const std::string& aKey) { return ParentFolderOf(aKey, "/"); }
 
+// Bars aResult's way at the aAt-th name (0: the start) for aBar.
+void BarWay(TFolderWalk& aResult, TWayBar aBar, std::size_t aAt, int aError = 0)
+{
+    aResult.FWayBar = aBar;
+    aResult.FWayBarAt = aAt;
+    if (aBar == TWayBar::wbUnreadable)
+        aResult.FWayReason = std::strerror(aError);
+}
+
+// Why aName of the open folder aDir could not be opened as a folder (aError): what stands there.
+TWayBar BarOf(int aDir, const std::string& aName, int& aError)
+{
+    struct stat st {};
+    if (::fstatat(aDir, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        aError = errno;
+        return aError == ENOENT || aError == ENOTDIR ? TWayBar::wbGone : TWayBar::wbUnreadable;
+    }
+    if (S_ISLNK(st.st_mode))
+        return TWayBar::wbLink;
+    if (!S_ISDIR(st.st_mode))
+        return TWayBar::wbNotFolder;
+    return TWayBar::wbUnreadable;
+}
+
+// From the open start aDir (identity aId) down the names of aOptions.WayDown, each opened in the
+// folder before it without following a link and checked to lie on the start's file system:
+// the folder the last name leads to, with its identity and own facts in aId and aFacts. An
+// invalid descriptor when the way is barred (told in aResult) or no descriptor is left.
+TFd GoDown(TFd aDir, TMountIdentity& aId, TOwnFacts& aFacts, const TWalkOptions& aOptions, TFolderWalk& aResult)
+{
+    if (aOptions.StartDevice != 0 && DeviceNumberOf(aId) != aOptions.StartDevice) {
+        BarWay(aResult, TWayBar::wbOtherMount, 0);
+        return {};
+    }
+    const TMountIdentity start = aId;
+    for (std::size_t i = 0; i < aOptions.WayDown.size(); ++i) {
+        const std::string& name = aOptions.WayDown[i];
+        // Only a plain name goes one folder down.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            BarWay(aResult, TWayBar::wbGone, i + 1);
+            return {};
+        }
+        TFd next(::openat(aDir.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int error = errno;
+        if (!next.Valid()) {
+            if (OutOfDescriptors(error)) {
+                aResult.FOutOfDescriptors = true;
+                return {};
+            }
+            const TWayBar bar = BarOf(aDir.Get(), name, error);
+            BarWay(aResult, bar, i + 1, error);
+            if (bar == TWayBar::wbLink && i + 1 == aOptions.WayDown.size())
+                aResult.FStart = TWalkStart::wsLink;
+            return {};
+        }
+        aId = IdentityOf(next.Get(), aFacts);
+        if (!aId.FValid) {
+            BarWay(aResult, TWayBar::wbUnreadable, i + 1, errno);
+            return {};
+        }
+        if (!aOptions.Rules.OtherMounts && !aId.SameAs(start)) {
+            BarWay(aResult, TWayBar::wbOtherMount, i + 1);
+            return {};
+        }
+        aDir = std::move(next);
+    }
+    return aDir;
+}
+
+// The path of the folder at the end of aOptions.WayDown from aPath, for the walk's progress.
+std::string WalkedPath(const std::string& aPath, const TWalkOptions& aOptions)
+{
+    std::string path = aPath;
+    for (const std::string& name : aOptions.WayDown) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += name;
+    }
+    return path;
+}
+
 } // namespace
 
 TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aStopped, const TWalkOptions& aOptions)
@@ -46,23 +127,37 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
             result.FOutOfDescriptors = true;
             return result;
         }
+        int error = errno;
         TParentDir parent = OpenParentDir(aPath);
-        struct stat st {};
-        if (parent.Valid() && parent.Name() != "/" &&
-            ::fstatat(parent.Fd(), parent.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        TWayBar bar = TWayBar::wbGone;
+        if (!parent.Valid())
+            error = errno;
+        else if (parent.Name() != "/")
+            bar = BarOf(parent.Fd(), parent.Name(), error);
+        if (bar == TWayBar::wbLink)
             result.FStart = TWalkStart::wsLink;
+        else if (bar == TWayBar::wbGone && error != ENOENT && error != ENOTDIR)
+            bar = TWayBar::wbUnreadable;
+        if (!aOptions.WayDown.empty() || aOptions.StartDevice != 0)
+            BarWay(result, bar, 0, error);
         return result;
     }
     TOwnFacts rootFacts;
-    const TMountIdentity rootId = IdentityOf(root.Get(), rootFacts);
+    TMountIdentity rootId = IdentityOf(root.Get(), rootFacts);
     if (!rootId.FValid)
         return result;
+    if (!aOptions.WayDown.empty() || aOptions.StartDevice != 0) {
+        root = GoDown(std::move(root), rootId, rootFacts, aOptions, result);
+        if (!root.Valid())
+            return result;
+    }
     result.FStart = TWalkStart::wsFolder;
 
     TWalkProgress ownProgress;
     if (aOptions.Progress)
         aOptions.Progress->SetSizeLimit(aOptions.FileSizeLimit);
-    TWalkScheduler walk(aOptions, aStopped, budget, aOptions.Progress ? *aOptions.Progress : ownProgress, aPath);
+    TWalkScheduler walk(aOptions, aStopped, budget, aOptions.Progress ? *aOptions.Progress : ownProgress,
+                        WalkedPath(aPath, aOptions));
     // The walk owns the start's descriptor from here and closes it when it ends.
     const unsigned threads =
         ThreadsWithinDescriptorLimit(aOptions.Threads == 0 ? DefaultWalkThreads() : aOptions.Threads);

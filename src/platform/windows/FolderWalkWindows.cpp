@@ -431,6 +431,79 @@ std::string ParentKey(const std::string& aKey)
     return KeyForm(ParentFolderOf(aKey, ""));
 }
 
+// Bars aResult's way at the aAt-th name (0: the start) for aBar; aError gives the reason of wbUnreadable.
+void BarWay(TFolderWalk& aResult, TWayBar aBar, std::size_t aAt, DWORD aError = 0)
+{
+    aResult.FWayBar = aBar;
+    aResult.FWayBarAt = aAt;
+    if (aBar == TWayBar::wbUnreadable)
+        aResult.FWayReason = SystemErrorText(aError);
+}
+
+// What stands at aPath that cannot be opened as a plain folder (aError from the attempt).
+TWayBar BarOf(const std::wstring& aPath, DWORD& aError)
+{
+    DWORD attributes = 0;
+    DWORD tag = 0;
+    if (!EntryAttributes(aPath, attributes, tag, aError))
+        return IsGone(aError) ? TWayBar::wbGone : TWayBar::wbUnreadable;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return TWayBar::wbLink;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return TWayBar::wbNotFolder;
+    return TWayBar::wbUnreadable;
+}
+
+// From the open start (aPath, identity aStart) down the names of aOptions.WayDown: each folder on
+// the way is opened without following a reparse point, checked to be a plain folder on the
+// start's volume, and held open without sharing deletion, so that it cannot be renamed or
+// replaced while the walk runs (aPins keeps them). The last one is returned, with its path in
+// aPath; an invalid handle when the way is barred (told in aResult).
+TWinHandle GoDown(TWinHandle aDir, const TWinFileId& aStart, std::wstring& aPath, const TWalkOptions& aOptions,
+                  std::vector<TWinHandle>& aPins, TFolderWalk& aResult)
+{
+    for (std::size_t i = 0; i < aOptions.WayDown.size(); ++i) {
+        const std::string& name = aOptions.WayDown[i];
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos) {
+            BarWay(aResult, TWayBar::wbGone, i + 1);
+            return {};
+        }
+        const bool last = i + 1 == aOptions.WayDown.size();
+        aPath = JoinWide(aPath, Widen(name));
+        TWinHandle next(::CreateFileW(aPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | (last ? FILE_SHARE_DELETE : 0), nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+        if (!next.Valid()) {
+            DWORD error = ::GetLastError();
+            const TWayBar bar = BarOf(aPath, error);
+            BarWay(aResult, bar, i + 1, error);
+            if (bar == TWayBar::wbLink && last)
+                aResult.FStart = TWalkStart::wsLink;
+            return {};
+        }
+        const TWinFileId id = FileIdOf(next.Get());
+        TWayBar bar = TWayBar::wbNone;
+        if (!id.FValid)
+            bar = TWayBar::wbUnreadable;
+        else if (id.FAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            bar = TWayBar::wbLink;
+        else if (!(id.FAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            bar = TWayBar::wbNotFolder;
+        else if (id.FVolume != aStart.FVolume)
+            bar = TWayBar::wbOtherMount;
+        if (bar != TWayBar::wbNone) {
+            BarWay(aResult, bar, i + 1, bar == TWayBar::wbUnreadable ? ::GetLastError() : 0);
+            if (bar == TWayBar::wbLink && last)
+                aResult.FStart = TWalkStart::wsLink;
+            return {};
+        }
+        aPins.push_back(std::move(aDir));
+        aDir = std::move(next);
+    }
+    return aDir;
+}
+
 } // namespace
 
 TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aStopped, const TWalkOptions& aOptions)
@@ -438,32 +511,46 @@ TFolderWalk WalkFolderTree(const std::string& aPath, const std::atomic<bool>& aS
     // Folders are open only while they are listed, so a walk holds at most one handle per thread
     // and needs no budget of open folders.
     TFolderWalk result;
+    const bool way = !aOptions.WayDown.empty();
+    // The start's bar, when the walk was to go down from it.
+    const auto barStart = [&result, way](TWayBar aBar, DWORD aError) -> TFolderWalk {
+        if (aBar == TWayBar::wbLink)
+            result.FStart = TWalkStart::wsLink;
+        if (way)
+            BarWay(result, aBar, 0, aError);
+        return std::move(result);
+    };
     if (aPath.empty())
-        return result;
+        return barStart(TWayBar::wbGone, 0);
     const std::string path = AddLongPathPrefix(aPath);
     const std::string key = KeyForm(path);
     if (!IsRootPath(key)) {
         DWORD attributes = 0;
         DWORD tag = 0;
         DWORD error = 0;
-        if (!EntryAttributes(Widen(key), attributes, tag, error) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return result;
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            result.FStart = TWalkStart::wsLink;
-            return result;
-        }
+        if (!EntryAttributes(Widen(key), attributes, tag, error))
+            return barStart(IsGone(error) ? TWayBar::wbGone : TWayBar::wbUnreadable, error);
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return barStart(TWayBar::wbLink, 0);
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return barStart(TWayBar::wbNotFolder, 0);
     }
-    const std::wstring openPath = OpenPathOf(key);
+    std::wstring openPath = OpenPathOf(key);
     DWORD error = 0;
     TWinHandle root = OpenFolderHandle(openPath, error);
     if (!root.Valid())
-        return result;
+        return barStart(IsGone(error) ? TWayBar::wbGone : TWayBar::wbUnreadable, error);
     const TWinFileId id = FileIdOf(root.Get());
     if (!id.FValid || !(id.FAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return result;
-    if ((id.FAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsRootPath(key)) {
-        result.FStart = TWalkStart::wsLink;
-        return result;
+        return barStart(id.FValid ? TWayBar::wbNotFolder : TWayBar::wbUnreadable, id.FValid ? 0 : ::GetLastError());
+    if ((id.FAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsRootPath(key))
+        return barStart(TWayBar::wbLink, 0);
+    // The folders on the way stay open until the walk is over.
+    std::vector<TWinHandle> pins;
+    if (way) {
+        root = GoDown(std::move(root), id, openPath, aOptions, pins, result);
+        if (!root.Valid())
+            return result;
     }
     result.FStart = TWalkStart::wsFolder;
 

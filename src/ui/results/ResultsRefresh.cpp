@@ -5,10 +5,12 @@
 
 #include "engine/core/AppLog.h"
 #include "engine/core/AppMessages.h"
+#include "engine/scan/ScanProgressText.h"
 #include "engine/scan/Scanner.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
 #include "platform/Platform.h"
+#include "ui/kit/AppDialog.h"
 #include "ui/kit/Tr.h"
 #include "ui/results/ResultsFrameShared.h"
 
@@ -58,10 +60,16 @@ void TfrResultsFrame::RefreshTick()
     const std::shared_ptr<TScanner> refreshed = std::move(FRefresh);
     FRefresh.reset();
     if (!refreshed->ScanDone()) {
-        // Out of file descriptors, or stopped: the old totals stay.
+        // Out of file descriptors, stopped, or something else on the way to the folder: the old
+        // totals stay.
         AppLog().WriteLog("The folder could not be scanned again: " + RemoveLongPathPrefix(FRefreshFolder),
                           TLogLevel::Errors);
         DisplayFolder(FModel.CurrentPath());
+        if (refreshed->Failure() == TScanner::TFailure::sfWayBarred) {
+            TAppDialogCheckState check = TAppDialogCheckState::dcsHidden;
+            TAppDialog::ShowDialogEx(TMsgDlgType::mtWarning, ScanFailedText(refreshed->Failure()),
+                                     WayBarredText(refreshed->WayBarred()), {"OK"}, 1, "", check, false);
+        }
         return;
     }
     // Items collected in the refreshed folder may have changed or gone: they come back to the lists.
