@@ -6,6 +6,9 @@
 // weighing by space on the drive and stopping half-way.
 #include "engine/results/TreemapLayout.h"
 
+#include "engine/scan/Scanner.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -462,6 +466,59 @@ TEST(TreemapLayout, SpaceOnTheDriveCountsAFileWithTwoNamesOnce)
     EXPECT_EQ(byLength.Tiles[0].Size, 2 * 8192); // each name by its length; the link weighs nothing
     EXPECT_EQ(bySpace.Tiles[0].Size, 8192 + 4096);
     EXPECT_EQ(bySpace.Tiles.size(), 3u);
+}
+
+// The treemap weighs what the list beside it shows: every folder tile of a real scan, weighed by
+// length or by space on the drive (folders' own blocks and hard links once included), with and
+// without a size limit, is the scan's total of that folder, and the tiles of a folder add up to it.
+TEST(TreemapLayout, FolderTilesWeighTheScansTotals)
+{
+    testsupport::TTempFolder temp;
+    const std::string root = temp / "tree";
+    testsupport::WriteFile(root + "/docs/letter.txt", std::string(10'000, 'x'));
+    testsupport::WriteFile(root + "/docs/note.txt", std::string(300, 'x'));
+    testsupport::WriteFile(root + "/docs/deep/er/f.bin", std::string(70'000, 'x'));
+    testsupport::WriteFile(root + "/own.bin", std::string(9'000, 'x'));
+    std::filesystem::create_directories(root + "/empty/inside");
+    std::filesystem::create_hard_link(root + "/own.bin", root + "/docs/twin.bin");
+    for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{5'000}}) {
+        const std::shared_ptr<TScanner> scan = TScanner::Create();
+        scan->Scan(root, limit);
+        ASSERT_TRUE(scan->Wait());
+        const std::shared_ptr<const TScanner> bySpace = scan->ByDiskUsage();
+        ASSERT_TRUE(bySpace);
+        for (const auto& [weigh, totals] :
+             {std::pair<TWeigh, const TScanner*>{TWeigh::wLength, scan.get()}, {TWeigh::wDiskUsage, bySpace.get()}}) {
+            SCOPED_TRACE(std::string(weigh == TWeigh::wLength ? "by length" : "by space") + ", limit " +
+                         std::to_string(limit));
+            TTreemapOptions options;
+            options.SizeLimit = limit;
+            options.MinTileArea = 0; // no tile joins a rest, so that every folder has its own
+            const TTreemapLayout layout = LayTreemap(*scan->Files(), 0, weigh, {0, 0, 4000, 4000}, {}, options);
+            ASSERT_FALSE(layout.Tiles.empty());
+            std::ostringstream wrong;
+            int folders = 0;
+            for (std::uint32_t i = 0; i < layout.Tiles.size(); ++i) {
+                const TTreemapTile& tile = layout.Tiles[i];
+                if (tile.Kind != TTileKind::tkFolder)
+                    continue;
+                ++folders;
+                const std::string key = ItemPath(*scan->Files(), tile.Item);
+                if (tile.Size != totals->FolderSize(key).value_or(0))
+                    wrong << " " << key << ": " << tile.Size << " not " << totals->FolderSize(key).value_or(0) << ";";
+                if (!tile.Framed)
+                    continue;
+                std::int64_t inside = 0;
+                for (std::uint32_t j = i + 1; j < tile.End; ++j)
+                    if (layout.Tiles[j].Parent == i)
+                        inside += layout.Tiles[j].Size;
+                if (inside != tile.Size)
+                    wrong << " the tiles in " << key << " add up to " << inside << ";";
+            }
+            EXPECT_EQ(wrong.str(), "");
+            EXPECT_GE(folders, weigh == TWeigh::wDiskUsage ? 6 : 4); // empty folders weigh their blocks
+        }
+    }
 }
 
 TEST(TreemapLayout, NothingToShowAndARaisedStopGiveNoTiles)

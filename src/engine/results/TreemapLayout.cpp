@@ -5,6 +5,7 @@
 
 #include "engine/files/EntryWeigher.h"
 #include "engine/files/FileExtension.h"
+#include "platform/MathUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,26 @@ constexpr std::size_t kPollEvery = 4096;
 
 bool Raised(const std::atomic<bool>* aStop) { return aStop && aStop->load(std::memory_order_relaxed); }
 
-// The weight of every listed folder at and below aFolder, by folder number (0 elsewhere); nothing
-// when stopped.
+// What a folder weighs itself beside its entries: by space on the drive its own blocks, as the
+// scan's totals count them (engine/scan/DiskUsage.h); by length nothing.
+std::int64_t OwnWeight(const TFileIndex& aIndex, std::uint32_t aFolder, TWeigh aWeigh)
+{
+    return aWeigh == TWeigh::wDiskUsage ? std::max<std::int64_t>(aIndex.OwnAllocated(aFolder), 0) : 0;
+}
+
+// The weight of an entry as the scan's totals count it: nothing at or below the size limit.
+std::int64_t CountedWeight(const TEntryWeigher& aWeigh, const TEntryBlock& aBlock, TEntryPlace aPlace,
+                           std::int64_t aLimit)
+{
+    const std::int64_t weight = aWeigh(aBlock, aPlace);
+    return weight > aLimit ? weight : 0;
+}
+
+// The weight of every listed folder at and below aFolder, by folder number (0 elsewhere), the
+// same figures as the scan's totals; nothing when stopped.
 std::optional<std::vector<std::int64_t>> FolderWeights(const TFileIndex& aIndex, std::size_t aFolder,
-                                                       const TEntryWeigher& aWeigh, const std::atomic<bool>* aStop)
+                                                       const TEntryWeigher& aWeigh, TWeigh aKind, std::int64_t aLimit,
+                                                       const std::atomic<bool>* aStop)
 {
     std::vector<std::int64_t> weights(aIndex.FolderCount(), 0);
     std::vector<std::uint32_t> order; // depth first: each folder before those it holds
@@ -38,14 +55,18 @@ std::optional<std::vector<std::int64_t>> FolderWeights(const TFileIndex& aIndex,
         if (Raised(aStop))
             return std::nullopt;
         order.push_back(folder);
-        std::int64_t own = 0;
-        entries.VisitFolder(folder, [&](TEntryPlace aPlace) { own += aWeigh(entries.Block(aPlace.Block), aPlace); });
+        std::int64_t own = OwnWeight(aIndex, folder, aKind);
+        entries.VisitFolder(folder, [&](TEntryPlace aPlace) {
+            own = SaturatedAdd(own, CountedWeight(aWeigh, entries.Block(aPlace.Block), aPlace, aLimit));
+        });
         weights[folder] = own;
         for (const std::uint32_t sub : aIndex.SubFolders(folder))
             pending.push_back(sub);
     }
-    for (std::size_t i = order.size(); i-- > 1;)
-        weights[aIndex.Parent(order[i])] += weights[order[i]];
+    for (std::size_t i = order.size(); i-- > 1;) {
+        std::int64_t& parent = weights[aIndex.Parent(order[i])];
+        parent = SaturatedAdd(parent, weights[order[i]]);
+    }
     return weights;
 }
 
@@ -152,6 +173,7 @@ public:
     TLayoutBuilder(const TFileIndex& aIndex, TWeigh aWeigh, const TTreemapMarks& aMarks,
                    const TTreemapOptions& aOptions, const std::atomic<bool>* aStop)
         : FIndex(aIndex),
+          FKind(aWeigh),
           FWeigh(aIndex, aWeigh),
           FMarks(aMarks),
           FOptions(aOptions),
@@ -165,7 +187,8 @@ public:
     {
         TTreemapLayout layout;
         layout.Options = FOptions;
-        std::optional<std::vector<std::int64_t>> weights = FolderWeights(FIndex, aFolder, FWeigh, FStop);
+        std::optional<std::vector<std::int64_t>> weights =
+            FolderWeights(FIndex, aFolder, FWeigh, FKind, FOptions.SizeLimit, FStop);
         if (!weights) {
             layout.Stopped = true;
             return layout;
@@ -222,13 +245,13 @@ private:
     }
 
     // The folder's subfolders and files that weigh something, those too small for aArea's share
-    // joined in one rest; biggest first.
+    // joined in one rest with what the folder weighs itself; biggest first.
     std::vector<TPending> Children(std::uint32_t aFolder, std::int64_t aSize, double aArea)
     {
         // Below this weight an item would take less than the smallest tile.
         const double least = FOptions.MinTileArea * static_cast<double>(aSize) / aArea;
         std::vector<TPending> children;
-        std::int64_t rest = 0;
+        std::int64_t rest = OwnWeight(FIndex, aFolder, FKind);
         const auto offer = [&](const TPending& aChild) {
             if (aChild.Size <= 0)
                 return;
@@ -241,7 +264,8 @@ private:
             offer({FWeights[sub], TIndexItem{sub, false, {}}, TTileKind::tkFolder});
         const TWalkEntries& entries = FIndex.Entries();
         entries.VisitFolder(aFolder, [&](TEntryPlace aPlace) {
-            offer({FWeigh(entries.Block(aPlace.Block), aPlace), TIndexItem{aFolder, true, aPlace}, TTileKind::tkFile});
+            offer({CountedWeight(FWeigh, entries.Block(aPlace.Block), aPlace, FOptions.SizeLimit),
+                   TIndexItem{aFolder, true, aPlace}, TTileKind::tkFile});
         });
         if (rest > 0)
             children.push_back({rest, TIndexItem{aFolder, false, {}}, TTileKind::tkRest});
@@ -304,6 +328,7 @@ private:
     }
 
     const TFileIndex& FIndex;
+    TWeigh FKind;
     TEntryWeigher FWeigh;
     std::vector<double> FRidgeHeights; // by depth
     TTreemapMarks FMarks;

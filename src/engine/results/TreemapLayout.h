@@ -68,7 +68,7 @@ struct TTreemapRect {
 enum class TTileKind : std::uint8_t {
     tkFolder, // a folder: a frame around its contents, or one plain tile when it is too small
     tkFile,
-    tkRest, // the files and folders of one folder that were each too small to show
+    tkRest, // the files and folders of one folder that were each too small to show, and its own blocks
 };
 
 struct TTreemapTile {
@@ -100,6 +100,9 @@ struct TTreemapOptions {
     double MinTileArea = 1;     // square pixels: smaller files and folders join their folder's rest
     double CushionHeight = 0.5; // of the outermost tiles' ridge; each level in is Falloff times as high
     double CushionFalloff = 0.75;
+    // Files that weigh no more than this count nothing, as the scan's totals leave them out (its
+    // size limit).
+    std::int64_t SizeLimit = 0;
 };
 
 struct TTreemapLayout {
@@ -111,8 +114,10 @@ struct TTreemapLayout {
     bool Stopped = false; // the stop flag was raised: the tiles are incomplete
 };
 
-// Lays out folder aFolder of aIndex, files weighed as aWeigh says, in aView. Polls *aStop (when
-// given) as it goes and gives up once it is raised.
+// Lays out folder aFolder of aIndex, files weighed as aWeigh says, in aView: every tile weighs what
+// the scan's totals count for it (by space on the drive a folder's own blocks too, shown in its
+// rest tile; nothing at or below aOptions.SizeLimit). Polls *aStop (when given) as it goes and
+// gives up once it is raised.
 TTreemapLayout LayTreemap(const TFileIndex& aIndex, std::size_t aFolder, TWeigh aWeigh, TTreemapRect aView,
                           const TTreemapMarks& aMarks, const TTreemapOptions& aOptions = {},
                           const std::atomic<bool>* aStop = nullptr);

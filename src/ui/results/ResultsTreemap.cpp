@@ -86,7 +86,8 @@ void TfrResultsFrame::ShowTreemap()
     std::vector<std::string> collected;
     for (const TCollectedItem& item : FModel.Collected())
         collected.push_back(RemoveLongPathPrefix(item.Path));
-    FTreemap->Show(record->Index, record->Folder, record->Weigh, MarksOfPaths(*record->Index, collected));
+    FTreemap->Show(record->Index, record->Folder, record->Weigh, MarksOfPaths(*record->Index, collected),
+                   FScanInfo.Scanner->FileSizeLimit());
 }
 
 void TfrResultsFrame::TileSelected(const TIndexItem& aItem)

@@ -192,8 +192,9 @@ std::optional<TTreemapPicture> MakeTreemapPicture(const TFileIndex& aIndex, cons
     const TTreemapRect view{0, 0, static_cast<double>(aRequest.Size.width()),
                             static_cast<double>(aRequest.Size.height())};
     TTreemapPicture picture;
-    picture.Layout = LayTreemap(aIndex, aRequest.Folder, aRequest.Weigh, view, aRequest.Marks,
-                                TreemapOptionsFor(aRequest.Font), aStop);
+    TTreemapOptions options = TreemapOptionsFor(aRequest.Font);
+    options.SizeLimit = aRequest.SizeLimit;
+    picture.Layout = LayTreemap(aIndex, aRequest.Folder, aRequest.Weigh, view, aRequest.Marks, options, aStop);
     if (picture.Layout.Stopped)
         return std::nullopt;
     const QFontMetricsF metrics(aRequest.Font);

@@ -26,6 +26,7 @@ struct TTreemapPicture {
 struct TTreemapRequest {
     std::size_t Folder = 0;
     TWeigh Weigh = TWeigh::wLength;
+    std::int64_t SizeLimit = 0; // TTreemapOptions::SizeLimit
     TTreemapMarks Marks;
     QSize Size; // in device-independent pixels
     qreal PixelRatio = 1;

@@ -51,11 +51,12 @@ TTreemapView::~TTreemapView()
 }
 
 void TTreemapView::Show(std::shared_ptr<const TFileIndex> aIndex, std::size_t aFolder, TWeigh aWeigh,
-                        TTreemapMarks aMarks)
+                        TTreemapMarks aMarks, std::int64_t aSizeLimit)
 {
     FIndex = std::move(aIndex);
     FRequest.Folder = aFolder;
     FRequest.Weigh = aWeigh;
+    FRequest.SizeLimit = aSizeLimit;
     FRequest.Marks = std::move(aMarks);
     AskAgain();
 }

@@ -26,9 +26,11 @@ public:
     explicit TTreemapView(QWidget* aParent = nullptr);
     ~TTreemapView() override;
 
-    // Shows folder aFolder of aIndex, files weighed by aWeigh, aMarks collected. The selection
-    // stays where its item is still shown.
-    void Show(std::shared_ptr<const TFileIndex> aIndex, std::size_t aFolder, TWeigh aWeigh, TTreemapMarks aMarks);
+    // Shows folder aFolder of aIndex, files weighed by aWeigh (those that weigh no more than
+    // aSizeLimit count nothing, as in the scan's totals), aMarks collected. The selection stays
+    // where its item is still shown.
+    void Show(std::shared_ptr<const TFileIndex> aIndex, std::size_t aFolder, TWeigh aWeigh, TTreemapMarks aMarks,
+              std::int64_t aSizeLimit = 0);
     // Selects the tile of aItem (or, where it has none, of what holds it) without calling back.
     void Select(const TIndexItem& aItem);
     std::optional<TIndexItem> Selected() const { return FSelectedItem; }
