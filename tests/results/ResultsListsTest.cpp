@@ -171,10 +171,11 @@ private slots:
             expected[ChildPath(FRoot.toStdString(), name)] = total;
         for (const TResultEntry& slice : model.CurrentLevel())
             expected.erase(slice.Key);
+        // The first five files have rows above the rest: the rest holds the others alone.
         const auto& files = model.Files();
         QCOMPARE(files.size(), std::size_t(9));
-        for (const TResultEntry& file : files)
-            expected[file.Key] = file.Value;
+        for (std::size_t i = kMaxFileRows; i < files.size(); ++i)
+            expected[files[i].Key] = files[i].Value;
         QVERIFY(expected.size() > 5);
 
         const int restRow = RestRow();

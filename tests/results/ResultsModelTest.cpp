@@ -359,10 +359,11 @@ TEST(ResultsModel, CrumbsAndTheWayUp)
     EXPECT_EQ(model.ParentFolder(), "/");
 }
 
-// The grey slice is what its list shows: every item it counts is in RestOfFolder (the files that
-// have a row of their own too), so that list is never empty while the slice has a size, and
-// what is collected is in neither.
-TEST(ResultsModel, TheRestIsWhatTheRemainderSliceCounts)
+// The rows of a level never add up to more than the folder: the rest's row counts what the
+// folder rows and the first files' rows leave out, and its list is exactly that. The grey slice,
+// the chart having no slices of files, is the rest and the files with rows. What is collected is
+// in neither.
+TEST(ResultsModel, TheRestIsWhatTheRowsAboveDoNotList)
 {
     struct TCase {
         const char* Name;
@@ -371,22 +372,26 @@ TEST(ResultsModel, TheRestIsWhatTheRemainderSliceCounts)
         bool CollectAll;
         std::int64_t Remainder; // 0: no remainder slice
         std::size_t RestItems;  // what RestOfFolder lists
-        bool MoreThanRows;      // ... of which something has no row above
     };
     const TCase cases[] = {
-        {"files with rows make most of the slice", {10}, {100, 90, 80}, false, 270, 3, false},
-        {"the level is full", {100, 100, 100, 100, 100, 100, 100}, {50}, false, 150, 2, true},
-        {"more files than rows", {}, {60, 50, 40, 30, 20, 10}, false, 210, 6, true},
-        {"a small rest has no slice but its list", {50, 30, 20}, {10}, false, 0, 1, false},
-        {"everything collected: no slice over nothing", {70}, {30}, true, 0, 0, false},
+        {"files with rows make the slice", {10}, {100, 90, 80}, false, 270, 0},
+        {"the level is full", {100, 100, 100, 100, 100, 100, 100}, {50}, false, 150, 1},
+        {"more files than rows", {}, {60, 50, 40, 30, 20, 10}, false, 210, 1},
+        {"a small rest has no slice", {50, 30, 20, 5, 5}, {10}, false, 0, 1},
+        {"everything collected: no slice over nothing", {70}, {30}, true, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TTempFolder tree;
-        for (std::size_t i = 0; i < c.Subfolders.size(); ++i)
+        std::int64_t onDisk = 0; // the folder's total, summed here from what the test wrote
+        for (std::size_t i = 0; i < c.Subfolders.size(); ++i) {
             MakeFile(tree.Fd(), "d" + std::to_string(i) + "/f", c.Subfolders[i]);
-        for (std::size_t i = 0; i < c.Files.size(); ++i)
+            onDisk += c.CollectAll ? 0 : c.Subfolders[i];
+        }
+        for (std::size_t i = 0; i < c.Files.size(); ++i) {
             MakeFile(tree.Fd(), "f" + std::to_string(i), c.Files[i]);
+            onDisk += c.CollectAll ? 0 : c.Files[i];
+        }
         TResultsModel model;
         model.SetScan(ScanOf(tree.Path()), tree.Path());
         for (std::size_t i = 0; c.CollectAll && i < c.Subfolders.size(); ++i)
@@ -401,10 +406,23 @@ TEST(ResultsModel, TheRestIsWhatTheRemainderSliceCounts)
         const std::vector<TListedItem> rest = model.RestOfFolder();
         EXPECT_EQ(rest.size(), c.RestItems);
         EXPECT_EQ(SumOf(rest), model.RestSize());
-        if (remainder > 0) {
-            EXPECT_EQ(SumOf(rest), remainder) << "the list opened from the slice adds up to the slice";
+        EXPECT_EQ(model.RestHasMoreThanRows(), !rest.empty());
+        // The rows as the screen lists them: the level's folders, the first files, the rest.
+        std::int64_t rows = model.RestHasMoreThanRows() ? model.RestSize() : 0;
+        for (const TResultEntry& entry : level)
+            rows += entry.Key.empty() ? 0 : entry.Value;
+        std::int64_t fileRows = 0;
+        for (std::size_t i = 0; i < std::min(model.Files().size(), kMaxFileRows); ++i) {
+            fileRows += model.Files()[i].Value;
+            for (const TListedItem& item : rest)
+                EXPECT_NE(item.Path, model.Files()[i].Key) << "a file with a row is not in the rest";
         }
-        EXPECT_EQ(model.RestHasMoreThanRows(), c.MoreThanRows);
+        EXPECT_EQ(rows + fileRows, onDisk);
+        if (remainder > 0) {
+            EXPECT_EQ(model.RestSize() + fileRows, remainder) << "the slice is the rest and the files with rows";
+            EXPECT_EQ(SumOf(model.RestOfFolder(true)), remainder) << "the slice opens what it counts";
+            EXPECT_EQ(model.RestSize(true), remainder);
+        }
         for (const TListedItem& item : rest)
             EXPECT_FALSE(model.IsCollected(item.Path)) << item.Path;
     }
@@ -491,8 +509,9 @@ TEST(ResultsModel, ASavedScansUnnamedFilesAndUnreadFoldersAreShown)
     model.ShowFolder("/saved");
     EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{"/saved/sub", 300}, {"/saved/gone", 0}, {"", 700}}));
     EXPECT_TRUE(model.IsUnreadable("/saved/gone"));
-    EXPECT_EQ(model.RestOfFolder(),
-              (std::vector<TListedItem>{{"/saved/big", 500, false}, {"/saved", 200, false, true}}));
+    // "big" has a row of its own: the rest is what the saved scan counted without a name.
+    EXPECT_EQ(model.Files(), (std::vector<TResultEntry>{{"/saved/big", 500}}));
+    EXPECT_EQ(model.RestOfFolder(), (std::vector<TListedItem>{{"/saved", 200, false, true}}));
 }
 
 // The switch between length and space on the drive: the same model, another weighing of the same

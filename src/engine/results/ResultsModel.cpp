@@ -279,15 +279,18 @@ std::vector<TListedItem> TResultsModel::OtherChanges() const
     return items;
 }
 
-std::vector<TListedItem> TResultsModel::RestOfFolder() const
+std::vector<TListedItem> TResultsModel::RestOfFolder(bool aWithFileRows) const
 {
     std::vector<TListedItem> rest;
     if (ByGrowth())
         return rest; // by growth the rows are the changes
-    rest.reserve(FRestFolders.size() + FFiles.size() + 1);
+    // The first files have rows of their own above the rest: not again in it.
+    const std::size_t rows = aWithFileRows ? 0 : std::min(FFiles.size(), kMaxFileRows);
+    const auto firstFile = FFiles.begin() + static_cast<std::ptrdiff_t>(rows);
+    rest.reserve(FRestFolders.size() + static_cast<std::size_t>(FFiles.end() - firstFile) + 1);
     // Both lists are biggest first, equal sizes by path: merged, so is the rest.
     auto folder = FRestFolders.begin();
-    auto file = FFiles.begin();
+    auto file = firstFile;
     const auto before = [](const TResultEntry& a, const TResultEntry& b) {
         return a.Value != b.Value ? a.Value > b.Value : a.Key < b.Key;
     };
@@ -301,11 +304,14 @@ std::vector<TListedItem> TResultsModel::RestOfFolder() const
     return rest;
 }
 
-std::int64_t TResultsModel::RestSize() const
+std::int64_t TResultsModel::RestSize(bool aWithFileRows) const
 {
     if (ByGrowth())
         return 0;
-    return SaturatedAdd(SaturatedAdd(SumOf(FRestFolders), SumOf(FFiles)), FUnnamedFiles);
+    std::int64_t files = 0;
+    for (std::size_t i = aWithFileRows ? 0 : kMaxFileRows; i < FFiles.size(); ++i)
+        files = SaturatedAdd(files, FFiles[i].Value);
+    return SaturatedAdd(SaturatedAdd(SumOf(FRestFolders), files), FUnnamedFiles);
 }
 
 bool TResultsModel::RestHasMoreThanRows() const

@@ -173,15 +173,16 @@ public:
     const std::vector<std::uint32_t>& LevelColors() const { return FLevelColors; }
     // The files lying directly in the folder on show, biggest first, equal sizes by path.
     const std::vector<TResultEntry>& Files() const { return FFiles; }
-    // Everything the remainder slice counts, so that its size is the slice's: the subfolders the
-    // level leaves out and every file of the folder on show (those with a row of their own too),
-    // biggest first, equal sizes by path, then for a saved scan the files it did not name
-    // (Unnamed); collected items are not in it.
-    std::vector<TListedItem> RestOfFolder() const;
-    // What RestOfFolder's items weigh together: the remainder slice's size, when it has one.
-    std::int64_t RestSize() const;
-    // Whether RestOfFolder holds something that has no row among the level's folders and the
-    // first kMaxFileRows files.
+    // What the rows of the folder on show do not list (so that its rows never add up to more
+    // than the folder): the subfolders the level leaves out and its files after the first
+    // kMaxFileRows, biggest first, equal sizes by path, then for a saved scan the files it did not
+    // name (Unnamed); collected items are not in it. The remainder slice, which stands for every
+    // file as the chart has no slices of files, counts the files that have rows too
+    // (aWithFileRows): so each way to the rest opens exactly what it counts.
+    std::vector<TListedItem> RestOfFolder(bool aWithFileRows = false) const;
+    // What RestOfFolder's items weigh together: the size of the rest's row (of the slice).
+    std::int64_t RestSize(bool aWithFileRows = false) const;
+    // Whether RestOfFolder holds anything: the rest then has a row of its own.
     bool RestHasMoreThanRows() const;
     // The folders and files directly in the folder on show that the scan's rules left out (Size
     // 0: nothing of them was counted), folders first, each by name.

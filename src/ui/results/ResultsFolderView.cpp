@@ -228,9 +228,9 @@ std::vector<QRectF> TfrResultsFrame::ChartLabelRects() const
 
 QRectF TfrResultsFrame::ChartLabelArea() const { return FPieLabels->Area(); }
 
-// Every folder and file not in the chart or the rows above stays within reach: a last row leads
-// to them, whether or not the chart has a slice for them. It stands for the grey slice: its size
-// is the slice's, the files above it included, as the list it opens shows them too.
+// Every folder and file not in the rows above stays within reach: a last row leads to them,
+// whether or not the chart has a slice for them. It counts exactly what it opens, never a file
+// that has a row above it, so the rows add up to the folder and no more.
 void TfrResultsFrame::ShowFileRows()
 {
     if (FModel.ByGrowth()) {

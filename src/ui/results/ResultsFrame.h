@@ -116,7 +116,9 @@ public:
     // What takes the chart's place: nothing, the rest of the folder, the largest files, or the
     // folders that could not be read.
     enum class TListView { lvChart, lvRest, lvLargest, lvUnreadable, lvSearch, lvTypes, lvAges, lvFiles };
-    void ShowRest();
+    // The rest of the folder on show: what its rows leave out, or, opened from the grey slice,
+    // all that the slice counts (the files with rows too).
+    void ShowRest(bool aAsTheSlice = false);
     void ShowLargestFiles();
     void ShowUnreadable();
     // Why the scan's folder aKey could not be read, as a row says it; empty when it could.
@@ -333,6 +335,7 @@ private:
     QPushButton* FbtnLargest = nullptr;
     TPieLabels* FPieLabels = nullptr;
     TListView FListView = TListView::lvChart;
+    bool FRestAsTheSlice = false;       // lvRest opened from the grey slice: with the files that have rows
     std::shared_ptr<TScanner> FRefresh; // the walk of a refresh, while it runs
     QWidget* FltCompare = nullptr;
     QLabel* FtxtCompare = nullptr;

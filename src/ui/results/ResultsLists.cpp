@@ -39,11 +39,12 @@ std::unique_ptr<TFolderListBoxItem> LargeFileRow(const TListedItem& aFile, const
 
 } // namespace
 
-void TfrResultsFrame::ShowRest()
+void TfrResultsFrame::ShowRest(bool aAsTheSlice)
 {
     if (FModel.CurrentPath().empty())
         return;
     FListView = TListView::lvRest;
+    FRestAsTheSlice = aAsTheSlice;
     FillListPanel();
     LayoutBody();
     FListPanel->List()->setFocus(Qt::OtherFocusReason);
@@ -122,7 +123,7 @@ void TfrResultsFrame::FillListPanel()
     std::vector<std::unique_ptr<TFolderListBoxItem>> rows;
     if (FListView == TListView::lvRest) {
         std::int64_t total = 0;
-        for (const TListedItem& item : FModel.RestOfFolder()) {
+        for (const TListedItem& item : FModel.RestOfFolder(FRestAsTheSlice)) {
             rows.push_back(
                 MakeResultRow(item.Path, item.Size, item.IsFolder ? kRemainderColor : kFileColor, item.IsFolder));
             DecorateCount(*rows.back());

@@ -131,7 +131,7 @@ void TfrResultsFrame::SpaceChartClickSeries(int aValueIndex)
         return;
     const std::string key = level[static_cast<std::size_t>(aValueIndex)].Key;
     if (key.empty() && !FModel.ByGrowth()) // by growth every folder that changed has a row
-        ShowRest();
+        ShowRest(true);
     else if (key.empty())
         return;
     else if (!FModel.IsCollected(key))
