@@ -141,6 +141,11 @@ private:
         s.OpenPath = [this](const std::string& aPath) { FOpened.push_back(aPath); };
         s.ShowPathInfo = [this](const std::string& aPath) { FInfos.push_back(aPath); };
         s.ScanProgress = [this](const TScanner&) { return FProgress; };
+        // A finished scan's record counts what the test says it found (TreeCounts has its own tests).
+        s.RecordCounts = [this](const TFileIndex&) {
+            return TTreeCount{
+                .Files = FProgress.FFiles, .Folders = FProgress.FFolders, .Unreadable = FProgress.FUnreadable};
+        };
         s.Seconds = [this] { return FNow; };
         return s;
     }
@@ -385,7 +390,8 @@ private slots:
             std::FILE* out = std::fopen(aFile.c_str(), "wb");
             QVERIFY(out);
             TNcduWriter writer(out);
-            writer.Begin("quarvel", "1", aTime, "srv-01");
+            const TScanRules none;
+            writer.Begin("quarvel", "1", aTime, "srv-01", &none);
             TExportCounts counts;
             const auto index = testsupport::IndexOfScan(tree);
             QVERIFY(index && ExportIndex(*index, writer, counts));
@@ -572,7 +578,8 @@ private slots:
         QCOMPARE(opened.Scanner->LargestFiles(), scanned.Scanner->LargestFiles());
         // Made here or not, a saved scan is shown from its file and never acted on.
         QVERIFY(ScanIsSaved(opened));
-        QCOMPARE(ScanHistoryOf(opened), AppScanHistory());
+        // Kept with the saved scans of this machine, never among the scans made here.
+        QCOMPARE(ScanHistoryOf(opened)->Folder(), AppScanHistory()->OtherMachine(GetComputerName())->Folder());
         QVERIFY(!MenuItem(1, "miOpen")->isEnabled() && !MenuItem(1, "miRescan")->isEnabled());
         frame.ProgressTimerTimer();
         frame.ScanItem(frame.EntryInfo(1)); // what the results screen would ask after a deletion

@@ -39,7 +39,7 @@ protected:
 
     testsupport::TTempFolder FTemp{"quarvel-drives-model"};
     double FNow = 100;
-    TDrivesModel FModel{{{}, [this] { return FNow; }}};
+    TDrivesModel FModel{{{}, [this] { return FNow; }, {}}};
 };
 
 TEST_F(DrivesModelTest, EachPathIsListedOnceAndCanBeAddedAgainOnceRemoved)

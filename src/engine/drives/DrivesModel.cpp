@@ -39,6 +39,8 @@ TDrivesModel::TDrivesModel(TSources aSources) : FSources(std::move(aSources))
 {
     if (!FSources.Progress)
         FSources.Progress = [](const TScanner& aScanner) { return aScanner.Progress(); };
+    if (!FSources.RecordCounts)
+        FSources.RecordCounts = [](const TFileIndex& aRecord) { return CountBelowStart(aRecord); };
     if (!FSources.Seconds)
         FSources.Seconds = [] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -222,10 +224,12 @@ TScanProgress TDrivesModel::ShownCounts(TDriveEntry& aEntry) const
 {
     TScanProgress counts = ScanCounts(aEntry);
     const std::shared_ptr<const TFileIndex>& record = aEntry.Info.Scanner->Files();
-    if (!record)
+    if (!record) {
+        aEntry.CountedRecord.reset();
         return counts;
+    }
     if (aEntry.CountedRecord != record) {
-        aEntry.RecordCounts = CountBelowStart(*record);
+        aEntry.RecordCounts = FSources.RecordCounts(*record);
         aEntry.CountedRecord = record;
     }
     counts.FFiles = aEntry.RecordCounts.Files;

@@ -85,10 +85,12 @@ enum class TFolderAdded : std::uint8_t {
 
 class TDrivesModel {
 public:
-    // The running scans' progress (TScanner::Progress) and a steady clock in seconds.
+    // The running scans' progress (TScanner::Progress), a steady clock in seconds, and the counts
+    // of a finished scan's record of every file (CountBelowStart).
     struct TSources {
         std::function<TScanProgress(const TScanner&)> Progress;
         std::function<double()> Seconds;
+        std::function<TTreeCount(const TFileIndex&)> RecordCounts;
     };
     explicit TDrivesModel(TSources aSources);
     // Nobody can see a running scan once the list is gone: it is stopped rather than left walking

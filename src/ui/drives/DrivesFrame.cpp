@@ -42,7 +42,8 @@ TfrDrivesFrame::TfrDrivesFrame(QWidget* aParent, TDrivesFrameSources aSources)
     : TScreen(aParent),
       FSources(std::move(aSources)),
       FModel({[this](const TScanner& aScanner) { return FSources.ScanProgress(aScanner); },
-              [this] { return FSources.Seconds(); }})
+              [this] { return FSources.Seconds(); },
+              [this](const TFileIndex& aRecord) { return FSources.RecordCounts(aRecord); }})
 {
     FScanRefreshed = TMessageManager::DefaultManager().Subscribe<TScanRefreshedMessage>(
         [this](const TScanRefreshedMessage& aMessage) { ScanRefreshed(aMessage.Value()); });
@@ -136,6 +137,8 @@ void TfrDrivesFrame::FillMissingSources()
         };
     if (!FSources.ScanProgress)
         FSources.ScanProgress = [](const TScanner& aScanner) { return aScanner.Progress(); };
+    if (!FSources.RecordCounts)
+        FSources.RecordCounts = [](const TFileIndex& aRecord) { return CountBelowStart(aRecord); };
     if (!FSources.Seconds)
         FSources.Seconds = [] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

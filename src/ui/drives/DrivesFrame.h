@@ -53,6 +53,7 @@ struct TDrivesFrameSources {
     std::function<void(const std::string&)> OpenPath;           // OpenInExplorer
     std::function<void(const std::string&)> ShowPathInfo;       // ShowProperties
     std::function<TScanProgress(const TScanner&)> ScanProgress; // TScanner::Progress
+    std::function<TTreeCount(const TFileIndex&)> RecordCounts;  // CountBelowStart, of a finished scan
     std::function<double()> Seconds;                            // a steady clock, in seconds
     std::function<std::int64_t()> Now;                          // TScanHistory::NowUtcSeconds
     // Asks for a saved scan to open (PickScanFileToOpen); false when the user cancels.
