@@ -2,6 +2,7 @@
 #include "ExchangeCommands.h"
 #include "ScanPrinting.h"
 
+#include "engine/core/TranslationSupport.h"
 #include "engine/exchange/ExportFile.h"
 #include "engine/exchange/ExportIndex.h"
 #include "engine/exchange/NcduWriter.h"
@@ -59,7 +60,8 @@ std::shared_ptr<TScanner> ScanToExport(const std::string& aPath, const TEntrySpi
                          Printable(failure).c_str());
         return scanner;
     }
-    const std::string why = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
+    const std::string why =
+        scanner->Failed() ? ScanFailedText(scanner->Failure()) : Translate("the scan did not finish");
     std::fprintf(stderr, "quarvel-scan: cannot export '%s': %s\n", Printable(aPath).c_str(), why.c_str());
     return nullptr;
 }

@@ -5,6 +5,7 @@
 // compressed export is packed on its way to the file (TCompressingFile).
 #include "engine/exchange/ExportFile.h"
 
+#include "engine/core/TranslationSupport.h"
 #include "engine/exchange/CompressingFile.h"
 #include "engine/exchange/NcduWriter.h"
 #include "engine/scan/ScanProgressText.h"
@@ -166,8 +167,8 @@ bool CanExportFolder(const std::string& aPath, std::string& aError)
     std::string reason;
     switch (ExamineStartFolder(StartPathOf(aPath), reason)) {
     case TStartKind::skFolder: break;
-    case TStartKind::skLink: aError = "it is a symbolic link; links are not followed"; return false;
-    case TStartKind::skNotFolder: aError = "it is not a folder"; return false;
+    case TStartKind::skLink: aError = Translate("it is a symbolic link; links are not followed"); return false;
+    case TStartKind::skNotFolder: aError = Translate("it is not a folder"); return false;
     case TStartKind::skMissing:
     case TStartKind::skUnreadable:
     case TStartKind::skNoSearch:
@@ -306,7 +307,7 @@ TExportEnd ExportFolderToFile(const std::string& aFolder, const std::string& aFi
     scanner->SpillFiles(ExportSpillRule(aFile));
     scanner->Scan(aFolder, 0, 0);
     if (!scanner->Wait() || !scanner->Files()) {
-        aReason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
+        aReason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : Translate("the scan did not finish");
         return TExportEnd::eeFolderFailed;
     }
     return target->Write(*scanner->Files(), scanner->Rules(), aCompression, aCounts, aReason, aProgress);

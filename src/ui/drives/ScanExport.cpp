@@ -7,6 +7,7 @@
 #include "ui/drives/ScanExport.h"
 
 #include "engine/core/AppLog.h"
+#include "engine/core/TranslationSupport.h"
 #include "engine/exchange/ExportFile.h"
 #include "engine/scan/FormatSize.h"
 #include "engine/scan/ScanProgressText.h"
@@ -100,7 +101,7 @@ std::shared_ptr<const TFileIndex> ScanAgain(TSaveJob& aJob)
         return scanner->Files();
     }
     aJob.End = aJob.Cancel.load() ? TSaveEnd::seCancelled : TSaveEnd::seFolderFailed;
-    aJob.Reason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : "the scan did not finish";
+    aJob.Reason = scanner->Failed() ? ScanFailedText(scanner->Failure()) : Translate("the scan did not finish");
     return nullptr;
 }
 
