@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/results/PieLabels.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPieSeries>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +126,52 @@ TPieLabels::TPieLabels(QWidget* aParent) : QWidget(aParent)
     setObjectName(QStringLiteral("PieLabels"));
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    FView = qobject_cast<QChartView*>(aParent);
+    if (FView) {
+        FView->installEventFilter(this);
+        connect(FView->chart(), &QChart::plotAreaChanged, this, [this] { FollowSoon(); });
+    }
+}
+
+bool TPieLabels::eventFilter(QObject* aWatched, QEvent* aEvent)
+{
+    if (aWatched == FView && (aEvent->type() == QEvent::Resize || aEvent->type() == QEvent::Show))
+        FollowSoon();
+    return QWidget::eventFilter(aWatched, aEvent);
+}
+
+void TPieLabels::FollowSoon()
+{
+    if (FFollowing)
+        return;
+    FFollowing = true;
+    // Queued: a resized chart view puts the chart in place only after the chart has laid itself
+    // out and told so; mapped before that, the pie would be where the old size had it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FFollowing = false;
+            setGeometry(FView->rect());
+            TakeChartsPie();
+            Place();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPieLabels::TakeChartsPie()
+{
+    QChart* chart = FView->chart();
+    QPieSeries* pie = nullptr;
+    for (QAbstractSeries* series : chart->series())
+        if ((pie = qobject_cast<QPieSeries*>(series)))
+            break;
+    if (!pie)
+        return;
+    const QRectF plot = chart->plotArea();
+    FRadius = std::min(plot.width(), plot.height()) / 2 * pie->pieSize();
+    const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
+                         plot.top() + plot.height() * pie->verticalPosition());
+    FCentre = mapFrom(FView, FView->mapFromScene(chart->mapToScene(centre)));
 }
 
 QFont TPieLabels::LabelFont() const
@@ -143,6 +192,8 @@ void TPieLabels::SetLabels(const std::vector<TPieLabelSlice>& aSlices, QPointF a
     FCentre = aCentre;
     FRadius = aRadius;
     Place();
+    if (FView)
+        FollowSoon();
 }
 
 void TPieLabels::resizeEvent(QResizeEvent* aEvent)

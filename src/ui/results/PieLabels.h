@@ -36,11 +36,18 @@ struct TPieLabelPlace {
 std::vector<TPieLabelPlace> PlacePieLabels(const std::vector<TPieLabelSlice>& aSlices, QPointF aCentre, qreal aRadius,
                                            const QRectF& aArea, const QFontMetricsF& aMetrics);
 
-// Draws the labels over the chart view it covers; takes no mouse input.
+class QChartView;
+
+// Draws the labels over the chart view it covers; takes no mouse input. Made the child of a chart
+// view, it follows that view's pie: it covers the view and places its labels again, where the
+// chart has put its pie, whenever the view is resized or the chart lays itself out anew (once the
+// view has settled: the view maps the chart to itself only after the chart's own layout).
 class TPieLabels : public QWidget {
     Q_OBJECT
 public:
     explicit TPieLabels(QWidget* aParent);
+    // aCentre and aRadius in this widget's coordinates; under a chart view its own pie's, once
+    // the view has settled, take their place.
     void SetLabels(const std::vector<TPieLabelSlice>& aSlices, QPointF aCentre, qreal aRadius);
     const std::vector<TPieLabelPlace>& Places() const { return FPlaces; }
     // Where labels may go: this widget's rectangle less a small margin.
@@ -50,9 +57,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* aEvent) override;
     void resizeEvent(QResizeEvent* aEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
     void Place();
+    // Places the labels again around the chart's pie once the events on their way are handled.
+    void FollowSoon();
+    // The pie of the chart view (its first pie series) in this widget's coordinates.
+    void TakeChartsPie();
+    QChartView* FView = nullptr;
+    bool FFollowing = false; // a FollowSoon is on its way
     std::vector<TPieLabelSlice> FSlices;
     QPointF FCentre;
     qreal FRadius = 0;
