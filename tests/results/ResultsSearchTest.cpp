@@ -250,6 +250,53 @@ private slots:
         QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
     }
 
+    // The filters go with the search: left by Esc, or by going to a folder, and begun again, it
+    // finds by name alone (a filter left on, hidden with the options, would hide what is typed).
+    // Choosing expressions says, where the user types, that they match whole names.
+    void leavingTheSearchClearsItsFilters()
+    {
+        Show();
+        const auto filtersOn = [this] {
+            return FFrame->SearchOptions()->cbLargerThan()->currentIndex() != 0 ||
+                FFrame->SearchOptions()->cbNotChangedFor()->currentIndex() != 0;
+        };
+        for (const bool byEsc : {true, false}) {
+            Type("iso");
+            FFrame->SearchOptions()->cbLargerThan()->setCurrentIndex(4); // over 1 GB: nothing
+            FFrame->SearchOptions()->cbNotChangedFor()->setCurrentIndex(1);
+            WaitForAnswer();
+            QCOMPARE(List()->Count(), 0);
+            if (byEsc) {
+                FFrame->edSearch()->setFocus();
+                QTest::keyClick(FFrame->edSearch(), Qt::Key_Escape); // empties the field
+                QTest::keyClick(FFrame->edSearch(), Qt::Key_Escape); // leaves
+                QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
+                QVERIFY(!filtersOn());
+            } else {
+                FFrame->ShowFolder(Path("isos"));
+                QCOMPARE(FFrame->ListView(), TfrResultsFrame::TListView::lvChart);
+                FFrame->ShowFolder(FRoot.toStdString());
+            }
+            Type("iso");
+            QVERIFY(!filtersOn());
+            TSearchRequest byName;
+            byName.Text = "iso";
+            QCOMPARE(PathsOf(List()), PathsOf(Expected(FRoot.toStdString(), byName)));
+            QVERIFY(List()->Count() >= 2);
+            FFrame->edSearch()->clear();
+            QTest::keyClick(FFrame->edSearch(), Qt::Key_Escape);
+        }
+
+        const QString placeholder = FFrame->edSearch()->placeholderText();
+        FFrame->FocusSearch();
+        FFrame->SearchOptions()->btnRegex()->click();
+        QVERIFY(FFrame->edSearch()->placeholderText() != placeholder);
+        QVERIFY(FFrame->edSearch()->placeholderText().contains(QStringLiteral("whole names")));
+        QVERIFY(FFrame->ListPanel()->Title().contains(QStringLiteral("must match the whole name")));
+        FFrame->SearchOptions()->btnRegex()->click();
+        QCOMPARE(FFrame->edSearch()->placeholderText(), placeholder);
+    }
+
     // Backspace and Delete typed into the field edit the text: they neither go up nor delete.
     void keysInTheFieldAreText()
     {

@@ -39,12 +39,15 @@ void TfrResultsFrame::BuildSearch()
     FedSearch = new TSearchField(FltNavigation);
     FedSearch->OnLeave = [this] {
         StopSearch();
+        FltSearchOptions->ClearFilters();
         if (FListView == TListView::lvSearch)
             ShowChart();
         setFocus(Qt::OtherFocusReason);
     };
     FltSearchOptions = new TSearchOptions();
     FListPanel->SetOptions(FltSearchOptions);
+    connect(FltSearchOptions->btnRegex(), &QPushButton::toggled, FedSearch,
+            [this](bool aOn) { FedSearch->SetRegex(aOn); });
     FSearchTimer = new QTimer(this);
     FSearchTimer->setSingleShot(true);
     FSearchTimer->setInterval(kTypingPause);
@@ -76,6 +79,8 @@ void TfrResultsFrame::SearchNow()
         return;
     ++FSearchGeneration;
     if (FListView != TListView::lvSearch) {
+        // A search begun afresh: the filters of one left before do not linger unseen.
+        FltSearchOptions->ClearFilters();
         FListView = TListView::lvSearch;
         LayoutBody();
     }
@@ -146,7 +151,10 @@ QString TfrResultsFrame::SearchTitle() const
     if (!FModel.RecordFolder(FModel.RootPath()))
         return Tr("This scan keeps no record of its files: scan the folder again to search it.");
     if (!FFound)
-        return Tr("Type a name or a part of one; * and ? stand for any characters.");
+        return FltSearchOptions->btnRegex()->isChecked()
+            ? Tr("Type a regular expression; it must match the whole name: .*report.* finds every name that "
+                 "holds report.")
+            : Tr("Type a name or a part of one; * and ? stand for any characters.");
     if (!FFound->Error.empty()) {
         // The engine says what is wrong with an expression in a sentence of its own.
         const QString why = QString::fromStdString(FFound->Error);

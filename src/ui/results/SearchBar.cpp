@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <array>
 
@@ -46,9 +47,15 @@ TSearchField::TSearchField(QWidget* aParent) : QLineEdit(aParent)
     UpdateTranslation();
 }
 
+void TSearchField::SetRegex(bool aRegex)
+{
+    FRegex = aRegex;
+    UpdateTranslation();
+}
+
 void TSearchField::UpdateTranslation()
 {
-    setPlaceholderText(Tr("Search files"));
+    setPlaceholderText(FRegex ? Tr("Expression for whole names, e.g. .*report.*") : Tr("Search files"));
     setToolTip(Tr("Search the names of the scanned files (Ctrl+F)"));
     setAccessibleName(Tr("Search files"));
 }
@@ -114,6 +121,14 @@ TSearchRequest TSearchOptions::Request(const QString& aText) const
 }
 
 bool TSearchOptions::WholeScan() const { return FbtnWholeScan->isChecked(); }
+
+void TSearchOptions::ClearFilters()
+{
+    for (QComboBox* box : {FcbLargerThan, FcbNotChangedFor}) {
+        const QSignalBlocker blocker(box);
+        box->setCurrentIndex(0);
+    }
+}
 
 void TSearchOptions::UpdateTranslation()
 {

@@ -20,11 +20,17 @@ class TSearchField : public QLineEdit {
 public:
     explicit TSearchField(QWidget* aParent = nullptr);
     void UpdateTranslation();
+    // Whether the text is read as a regular expression: the empty field then says that an
+    // expression must match whole names.
+    void SetRegex(bool aRegex);
     // Esc on an empty field: the user is done searching.
     std::function<void()> OnLeave;
 
 protected:
     void keyPressEvent(QKeyEvent* aEvent) override;
+
+private:
+    bool FRegex = false;
 };
 
 class TSearchOptions : public QWidget {
@@ -36,6 +42,8 @@ public:
     TSearchRequest Request(const QString& aText) const;
     // Below the scan's start rather than the folder on show.
     bool WholeScan() const;
+    // Back to any size and any age, without calling OnChanged (a search left, or begun afresh).
+    void ClearFilters();
     void UpdateTranslation();
     // Called when a choice changes.
     std::function<void()> OnChanged;
