@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shared painted widgets: the gradient button's look from the style sheet, its clicks and its
-// hover state; the picture's placement; the outline's colour.
+// hover state, Enter on a focused button; the picture's placement; the outline's colour.
 #include "ui/kit/BordersRect.h"
+#include "ui/kit/EnterPresses.h"
 #include "ui/kit/GradientButton.h"
 #include "ui/kit/SvgPicture.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -54,6 +58,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(button->HoverAmount(), 1.0, 1000);
         button->hide(); // hidden under the mouse: no leave event comes
         QCOMPARE(button->HoverAmount(), 0.0);
+    }
+
+    // Enter and Return press the focused button, painted or Qt's, as Space does: in a screen and
+    // in a dialog (where it is not the default button); a check box and Ctrl+Enter do not.
+    void enterPressesTheFocusedButton()
+    {
+        InstallEnterPressesButtons();
+        QDialog dialog;
+        auto* painted = new TGradientButton(&dialog);
+        auto* plain = new QPushButton(QStringLiteral("Plain"), &dialog);
+        auto* fallback = new QPushButton(QStringLiteral("Default"), &dialog);
+        auto* box = new QCheckBox(QStringLiteral("Box"), &dialog);
+        fallback->setDefault(true);
+        plain->setAutoDefault(false);
+        painted->setGeometry(0, 0, 60, 20);
+        plain->setGeometry(0, 30, 60, 20);
+        fallback->setGeometry(0, 60, 60, 20);
+        box->setGeometry(0, 90, 60, 20);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QSignalSpy paintedClicks(painted, &QAbstractButton::clicked);
+        QSignalSpy plainClicks(plain, &QAbstractButton::clicked);
+        QSignalSpy boxClicks(box, &QAbstractButton::clicked);
+        painted->setFocus();
+        QTest::keyClick(painted, Qt::Key_Return);
+        QTRY_COMPARE(paintedClicks.count(), 1);
+        QTest::keyClick(painted, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(paintedClicks.count(), 2);
+        QTest::keyClick(painted, Qt::Key_Space);
+        QCOMPARE(paintedClicks.count(), 3);
+        plain->setFocus();
+        QTest::keyClick(plain, Qt::Key_Return);
+        QTRY_COMPARE(plainClicks.count(), 1);
+        QTest::keyClick(plain, Qt::Key_Return, Qt::ControlModifier);
+        QTest::qWait(300); // past an animated click
+        QCOMPARE(plainClicks.count(), 1);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::qWait(300);
+        QCOMPARE(boxClicks.count(), 0);
+        QVERIFY(!box->isChecked());
     }
 
     void captionLabelReplacesThePaintedText()

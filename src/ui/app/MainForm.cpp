@@ -12,6 +12,7 @@
 #include "ui/drives/DrivesScreen.h"
 #include "ui/folders/DefaultFoldersScreen.h"
 #include "ui/kit/BordersRect.h"
+#include "ui/kit/EnterPresses.h"
 #include "ui/kit/FadeShade.h"
 #include "ui/kit/SvgPicture.h"
 #include "ui/kit/UiTranslation.h"
@@ -58,6 +59,7 @@ void InstallAppLook()
     if (qss.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quarvel.svg")));
+    InstallEnterPressesButtons();
 }
 
 TfmMain::TfmMain(QWidget* aParent) : QWidget(aParent)
