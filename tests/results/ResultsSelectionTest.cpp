@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Several rows at once on the results screen: Ctrl+click, Shift+click and Shift+arrows select
-// them, and Space, a drag or "Collect" collects them all; the collected list returns several the
+// Several rows at once on the results screen: Ctrl+click, Ctrl+Space, Shift+click and
+// Shift+arrows select them, and Space, a drag or "Collect" collects them all; the collected list returns several the
 // same way. A saved scan collects nothing and has no place to drop rows, and its menu says why.
 #include "app/UiTestMain.h"
 #include "engine/scan/Scanner.h"
@@ -140,6 +140,35 @@ private slots:
         QCOMPARE(collected->SelectedCount(), 2);
         QTest::keyClick(collected, Qt::Key_Space);
         QCOMPARE(FFrame->Model().Collected().size(), std::size_t(1));
+    }
+
+    // The keyboard alone, as in Qt's item views: Ctrl+Space selects the current row (again: takes
+    // it out) and collects nothing, Ctrl+arrows move on and keep the selection, and Space then
+    // collects what is selected.
+    void ctrlSpaceSelectsAndSpaceCollects()
+    {
+        Show();
+        TFolderListBox* list = FFrame->FolderList();
+        const int f5 = RowOf(list, Path(5));
+        const int f3 = RowOf(list, Path(3));
+        QVERIFY(f5 >= 0 && f3 >= 0);
+        list->setFocus();
+        list->SetCurrentRow(f5);
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(FFrame->Model().Collected().empty());
+        QVERIFY(list->IsSelected(f5));
+        for (int i = f5; i < f3; ++i)
+            QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(list->CurrentRow(), f3);
+        QVERIFY(list->IsSelected(f5));
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(list->SelectedCount(), 2);
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier); // out again
+        QCOMPARE(list->SelectedCount(), 1);
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(FFrame->Model().Collected().empty());
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(CollectedPaths(FFrame->Model()), (std::set<std::string>{Path(3), Path(5)}));
     }
 
     // "Collect" from the menu of a selected row collects the selection; a plain click ends it.

@@ -118,13 +118,16 @@ void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
     const int row = CurrentRow();
     const int page = std::max(1, viewport()->height() / kRowPitch);
     const bool extend = aEvent->modifiers() & Qt::ShiftModifier;
+    const bool control = aEvent->modifiers() & Qt::ControlModifier;
+    // As in Qt's item views: Ctrl moves the current row and leaves the selection alone.
+    const TMove move = extend ? TMove::mvExtend : control ? TMove::mvKeep : TMove::mvPlain;
     switch (aEvent->key()) {
-    case Qt::Key_Up: MoveCurrent(row - 1, extend); break;
-    case Qt::Key_Down: MoveCurrent(row + 1, extend); break;
-    case Qt::Key_PageUp: MoveCurrent(row - page, extend); break;
-    case Qt::Key_PageDown: MoveCurrent(row + page, extend); break;
-    case Qt::Key_Home: MoveCurrent(0, extend); break;
-    case Qt::Key_End: MoveCurrent(Count() - 1, extend); break;
+    case Qt::Key_Up: MoveCurrent(row - 1, move); break;
+    case Qt::Key_Down: MoveCurrent(row + 1, move); break;
+    case Qt::Key_PageUp: MoveCurrent(row - page, move); break;
+    case Qt::Key_PageDown: MoveCurrent(row + page, move); break;
+    case Qt::Key_Home: MoveCurrent(0, move); break;
+    case Qt::Key_End: MoveCurrent(Count() - 1, move); break;
     case Qt::Key_A:
         if (!(aEvent->modifiers() & Qt::ControlModifier)) {
             QAbstractScrollArea::keyPressEvent(aEvent);
@@ -138,6 +141,13 @@ void TFolderListBox::keyPressEvent(QKeyEvent* aEvent)
             OnActivate(row);
         break;
     case Qt::Key_Space:
+        if (control) {
+            // Ctrl+Space selects the current row or takes it out of the selection.
+            if (row >= 0)
+                SelectByClick(row, Qt::ControlModifier);
+            break;
+        }
+        [[fallthrough]];
     case Qt::Key_Insert:
         if (row >= 0 && OnCollect)
             OnCollect(row);
@@ -184,17 +194,17 @@ void TFolderListBox::SetMarkedRow(int aRow)
     viewport()->update();
 }
 
-void TFolderListBox::MoveCurrent(int aRow, bool aExtend)
+void TFolderListBox::MoveCurrent(int aRow, TMove aMove)
 {
     const int from = FAnchor >= 0 ? FAnchor : CurrentRow();
     SetCurrentRow(aRow);
     FMarked = -1;
     if (OnCurrentMoved)
         OnCurrentMoved(CurrentRow());
-    if (aExtend) {
+    if (aMove == TMove::mvExtend) {
         FAnchor = from;
         SelectRun(from, CurrentRow());
-    } else {
+    } else if (aMove == TMove::mvPlain) {
         FAnchor = CurrentRow();
         FSelected.clear();
     }

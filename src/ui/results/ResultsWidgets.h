@@ -88,8 +88,9 @@ public:
     // What a screen reader says of a row: "name, size".
     QString AccessibleText(int aRow) const;
 
-    // Several rows are selected with Ctrl+click (one more or one less), Shift+click or
-    // Shift+arrows (a run from the anchor) and Ctrl+A (all); a plain click or move selects none.
+    // Several rows are selected with Ctrl+click or Ctrl+Space (one more or one less; Ctrl+arrows
+    // move to another row without changing the selection), Shift+click or Shift+arrows (a run
+    // from the anchor) and Ctrl+A (all); a plain click or move selects none.
     // Rows are selected by their paths; rebuilding the rows ends the selection.
     bool IsSelected(int aRow) const;
     int SelectedCount() const { return static_cast<int>(FSelected.size()); }
@@ -103,7 +104,7 @@ public:
     std::function<void(int aRow, const QPoint& aGlobalPos)> OnContextMenu;
     std::function<void(int aRow)> OnActivate;     // Enter on the current row
     std::function<void(int aRow)> OnCurrentMoved; // the user moved the current row (keys)
-    std::function<void(int aRow)> OnCollect;      // Space or Insert on the current row
+    std::function<void(int aRow)> OnCollect;      // Space (without Ctrl) or Insert on the current row
     // Why a row's folder could not be read (wholly or in part), or empty: such a row shows a
     // warning mark before its size, and the reason in its tool tip.
     std::function<QString(const TFolderListBoxItem& aItem)> WarningOf;
@@ -127,8 +128,10 @@ private:
     void SetHover(int aRow);
     // A click on aRow with aModifiers; true when it changed the selection rather than being a click.
     bool SelectByClick(int aRow, Qt::KeyboardModifiers aModifiers);
-    // The current row moved to aRow by the keyboard; with Shift the run from the anchor is selected.
-    void MoveCurrent(int aRow, bool aExtend);
+    // How a key moves the current row: alone (the selection ends), with Shift (the run from the
+    // anchor is selected), with Ctrl (the selection stays as it is).
+    enum class TMove : std::uint8_t { mvPlain, mvExtend, mvKeep };
+    void MoveCurrent(int aRow, TMove aMove);
     void SelectRun(int aFrom, int aTo);
     std::vector<std::unique_ptr<TFolderListBoxItem>> FItems;
     int FHover = -1;
