@@ -24,7 +24,7 @@ TShellResult RunHandOffInBackground(std::function<TShellResult()> aWork, TShellD
             }
         }).detach();
     } catch (const std::system_error&) {
-        return TShellResult{false, "no thread could be started for the hand-off"};
+        return TShellResult{false, "no thread could be started for the hand-off", TShellFailure::sfNoThread};
     }
     return TShellResult{true, {}};
 }
@@ -34,7 +34,7 @@ namespace {
 TShellResult StartHandOff(THandOff aKind, const std::string& aPath, TShellDone aDone)
 {
     if (aPath.empty())
-        return TShellResult{false, "no path was given"};
+        return TShellResult{false, "no path was given", TShellFailure::sfNoPath};
     TShellResult now = CanStartHandOff(aPath);
     if (!now.Ok)
         return now;

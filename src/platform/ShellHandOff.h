@@ -13,7 +13,7 @@
 class TAttempts {
 public:
     void Failed(const std::string& aWhat) { FReason += (FReason.empty() ? "" : "; ") + aWhat; }
-    TShellResult Result() const { return TShellResult{false, FReason}; }
+    TShellResult Result() const { return TShellResult{false, FReason, TShellFailure::sfHelpersFailed}; }
 
 private:
     std::string FReason;

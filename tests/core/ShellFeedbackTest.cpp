@@ -4,6 +4,7 @@
 #include "ui/kit/ShellFeedback.h"
 
 #include "app/UiTestMain.h"
+#include "engine/core/TranslationSupport.h"
 #include "ui/kit/AppDialog.h"
 
 #include <QLabel>
@@ -57,6 +58,28 @@ private slots:
         });
         helper.join();
         QTRY_COMPARE(FShown, QStringList{QStringLiteral("Nothing could be started for this|no file manager answered")});
+    }
+
+    // The platform says what kind of failure it was, the dialog says it in the user's language;
+    // the helpers' own outcomes follow, as only they say what went wrong.
+    void theKindOfFailureIsSaidInTheInterfaceLanguage()
+    {
+        LanguageController().SetLanguagesPath(QUARVEL_SOURCE_DIR "/resources/Languages");
+        LanguageController().SetCurrentLanguage("de");
+        QWidget owner;
+        RunHandOff(&owner, [](const TShellDone&) {
+            return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)",
+                                TShellFailure::sfNoHelper};
+        });
+        RunHandOff(&owner, [](const TShellDone&) {
+            return TShellResult{false, "xdg-open ended with status 4", TShellFailure::sfHelpersFailed};
+        });
+        LanguageController().SetCurrentLanguage("en");
+        QCOMPARE(FShown.size(), 2);
+        QVERIFY2(!FShown[0].contains(QStringLiteral("no helper program")), qPrintable(FShown[0]));
+        QVERIFY2(FShown[0].contains(QStringLiteral("Kein Hilfsprogramm gefunden")), qPrintable(FShown[0]));
+        QVERIFY2(FShown[1].endsWith(QStringLiteral(": xdg-open ended with status 4")), qPrintable(FShown[1]));
+        QVERIFY2(!FShown[1].contains(QStringLiteral("The desktop")), qPrintable(FShown[1]));
     }
 
     void successOrAGoneWindowShowsNothing()

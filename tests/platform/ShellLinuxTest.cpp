@@ -211,6 +211,7 @@ TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
     for (const TCall call : calls) {
         const TShellResult end = FinalOutcome(call, FDir);
         EXPECT_FALSE(end.Ok);
+        EXPECT_EQ(end.Failure, TShellFailure::sfHelpersFailed);
         EXPECT_NE(end.Reason.find("xdg-open ended with status 4"), std::string::npos) << end.Reason;
     }
 
@@ -223,6 +224,7 @@ TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
         for (const TCall call : calls) {
             const TShellResult none = call(FDir, {});
             EXPECT_FALSE(none.Ok);
+            EXPECT_EQ(none.Failure, TShellFailure::sfNoSessionBus);
             EXPECT_NE(none.Reason.find("no session bus"), std::string::npos) << none.Reason;
         }
         EXPECT_EQ(Calls().size(), runs);
@@ -239,8 +241,9 @@ TEST_F(ShellLinux, HandOffsReportWhetherAnythingCouldBeStarted)
         bool called = false;
         const TShellResult none = call(FDir, [&](const TShellResult&) { called = true; });
         EXPECT_FALSE(none.Ok);
+        EXPECT_EQ(none.Failure, TShellFailure::sfNoHelper);
         EXPECT_NE(none.Reason.find("xdg-open"), std::string::npos) << none.Reason;
-        EXPECT_FALSE(call("", {}).Ok);
+        EXPECT_EQ(call("", {}).Failure, TShellFailure::sfNoPath);
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(called);
     }

@@ -176,7 +176,7 @@ std::string FindProgram(const std::string& aName)
 TShellResult OpenInExplorerNow(const std::string& aPath)
 {
     if (aPath.empty())
-        return TShellResult{false, "no path was given"};
+        return TShellResult{false, "no path was given", TShellFailure::sfNoPath};
     const std::string path = AbsolutePath(aPath);
     const bool folder = IsDirectory(path);
     TAttempts attempts;
@@ -189,7 +189,7 @@ TShellResult OpenInExplorerNow(const std::string& aPath)
 TShellResult ShowPropertiesNow(const std::string& aPath)
 {
     if (aPath.empty())
-        return TShellResult{false, "no path was given"};
+        return TShellResult{false, "no path was given", TShellFailure::sfNoPath};
     const std::string path = AbsolutePath(aPath);
     TAttempts attempts;
     if (CallFileManager("ShowItemProperties", FileUri(path), attempts) || XdgOpen(FolderOf(path), attempts))
@@ -200,7 +200,7 @@ TShellResult ShowPropertiesNow(const std::string& aPath)
 TShellResult OpenFileNow(const std::string& aPath)
 {
     if (aPath.empty())
-        return TShellResult{false, "no path was given"};
+        return TShellResult{false, "no path was given", TShellFailure::sfNoPath};
     const std::string path = AbsolutePath(aPath);
     TAttempts attempts;
     if (XdgOpen(path, attempts) || PortalOpenWith(FileUri(path), attempts))
@@ -215,10 +215,12 @@ TShellResult CanStartHandOff(const std::string& /*aPath*/)
     if (!FindProgram("xdg-open").empty())
         return TShellResult{true, {}};
     if (FindProgram("gdbus").empty())
-        return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)"};
+        return TShellResult{false, "no helper program was found (neither xdg-open nor gdbus is installed)",
+                            TShellFailure::sfNoHelper};
     if (!SessionBusKnown())
         return TShellResult{false,
-                            "no helper program was found (xdg-open is not installed, and there is no session bus)"};
+                            "no helper program was found (xdg-open is not installed, and there is no session bus)",
+                            TShellFailure::sfNoSessionBus};
     return TShellResult{true, {}};
 }
 

@@ -5,6 +5,7 @@
 #include "engine/app/WindowRules.h"
 #include "engine/core/AppLog.h"
 #include "engine/core/TranslationSupport.h"
+#include "platform/StringUtil.h"
 #include "ui/app/WindowWidgets.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/GradientButton.h"
@@ -257,7 +258,7 @@ void TfrWelcomeFrame::txtWeRecommendClick()
     if (program.empty())
         return; // no disk utility on this desktop: the words start nothing
     if (!QProcess::startDetached(QString::fromStdString(program), {}))
-        ShowHandOffFailure(program + " could not be started.");
+        ShowHandOffFailure(FillPlaceholders(Translate("%s could not be started."), {program}));
 }
 
 void TfrWelcomeFrame::resizeEvent(QResizeEvent* aEvent)

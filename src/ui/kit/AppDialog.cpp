@@ -6,7 +6,7 @@
 #include "engine/core/TranslationSupport.h"
 #include "platform/Shell.h"
 #include "ui/kit/BordersRect.h"
-#include "ui/kit/HandOffRun.h"
+#include "ui/kit/ShellFeedback.h"
 #include "ui/kit/Tr.h"
 
 #include <QApplication>
@@ -328,10 +328,10 @@ int TAppDialog::ShowMsgDialog(TMsgDlgType aDlgType, const std::string& aText, co
     return ShowDialogEx(aDlgType, "", aText, aButtons, aDefBtn, "", state, aViewLog);
 }
 
-void ShowHandOffFailure(const std::string& aReason)
+void ShowHandOffFailure(const std::string& aText)
 {
     TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
-    TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "Nothing could be started for this", aReason, {"OK"}, 1, "", state,
+    TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "Nothing could be started for this", aText, {"OK"}, 1, "", state,
                              false);
 }
 
@@ -477,8 +477,7 @@ void TAppDialog::ButtonMouseDown()
 void TAppDialog::txtViewLogClick()
 {
     const std::string log = AppLog().LogFileName();
-    RunHandOff(
-        this, [&log](TShellDone aDone) { return OpenFile(log, std::move(aDone)); }, ShowHandOffFailure);
+    RunHandOff(this, [&log](TShellDone aDone) { return OpenFile(log, std::move(aDone)); });
 }
 
 bool TAppDialog::eventFilter(QObject* aWatched, QEvent* aEvent)

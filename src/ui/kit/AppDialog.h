@@ -100,5 +100,6 @@ private:
     QPointer<QPushButton> FDefBtn;
 };
 
-// Shows that a desktop hand-off failed: a translated heading and the platform's reason.
-void ShowHandOffFailure(const std::string& aReason);
+// Shows that a desktop hand-off failed: a translated heading and aText, why (in the interface
+// language: see HandOffFailureText of ShellFeedback.h).
+void ShowHandOffFailure(const std::string& aText);

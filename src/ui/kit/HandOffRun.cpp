@@ -4,13 +4,13 @@
 #include "ui/kit/UiThread.h"
 
 void RunHandOff(QObject* aOwner, const std::function<TShellResult(TShellDone)>& aHandOff,
-                const std::function<void(const std::string&)>& aShowFailure)
+                const std::function<void(const TShellResult&)>& aShowFailure)
 {
     const TUiReceiver receiver(aOwner);
     const TShellResult started = aHandOff([receiver, aShowFailure](const TShellResult& aOutcome) {
         if (!aOutcome.Ok)
-            receiver.Post([aShowFailure, reason = aOutcome.Reason] { aShowFailure(reason); });
+            receiver.Post([aShowFailure, aOutcome] { aShowFailure(aOutcome); });
     });
     if (!started.Ok)
-        aShowFailure(started.Reason);
+        aShowFailure(started);
 }

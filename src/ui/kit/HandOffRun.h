@@ -10,8 +10,8 @@
 
 class QObject;
 
-// Runs aHandOff (one of the Shell.h calls, given the completion callback) and gives the reason of
-// a failure to aShowFailure: at once, or when the helpers report back, on the UI thread while
+// Runs aHandOff (one of the Shell.h calls, given the completion callback) and gives a failed
+// outcome to aShowFailure: at once, or when the helpers report back, on the UI thread while
 // aOwner still exists.
 void RunHandOff(QObject* aOwner, const std::function<TShellResult(TShellDone)>& aHandOff,
-                const std::function<void(const std::string&)>& aShowFailure);
+                const std::function<void(const TShellResult&)>& aShowFailure);

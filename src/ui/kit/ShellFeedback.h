@@ -6,8 +6,13 @@
 #include "platform/Shell.h"
 
 #include <functional>
+#include <string>
 
 class QObject;
+
+// What the user is told of a failed hand-off, in the interface language: its kind in words, with
+// the platform's details where only they say what went wrong (each helper's outcome).
+std::string HandOffFailureText(const TShellResult& aResult);
 
 // Runs aHandOff (one of the Shell.h calls, given the completion callback) and shows the failure
 // in the message dialog (ShowHandOffFailure of AppDialog.h), at once or when the helpers report
