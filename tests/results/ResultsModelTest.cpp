@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results model on real scans of small temporary trees (sparse files of exact sizes).
 #include "engine/results/ResultsModel.h"
+
+#include "engine/history/ScanComparison.h"
 #include "scan/TempTree.h"
 #include "support/Unprivileged.h"
 
@@ -569,4 +571,40 @@ TEST(ResultsModel, CollectedItemsTakeTheirWeightInAScanWeighedAgain)
     model.SetScanner(byLength);
     model.ReweighCollected();
     EXPECT_EQ(model.GetCollectedSize(), 50'000'000 + 301'000 + 300'000 + 77);
+}
+
+// A folder emptied since the compared scan (its files deleted, its folders kept) is there: 0 B,
+// what it lost, a row that opens; only a folder that is really gone is "gone".
+TEST(ResultsModel, AnEmptiedFolderIsThereAtZeroBytesNotGone)
+{
+    TTempFolder tree;
+    MakeFile(tree.Fd(), "Music/album/a.mp3", 1000);
+    MakeFile(tree.Fd(), "Music/album2/b.mp3", 500);
+    MakeFile(tree.Fd(), "Docs/d", 300);
+    MakeFile(tree.Fd(), "Old/o", 200);
+    const auto before = ScanOf(tree.Path());
+    auto then = std::make_shared<TSavedScan>();
+    then->Info.Path = tree.Path();
+    then->Folders = *TScanComparison::FoldersOf(before);
+    ASSERT_EQ(::unlinkat(tree.Fd(), "Music/album/a.mp3", 0), 0);
+    ASSERT_EQ(::unlinkat(tree.Fd(), "Music/album2/b.mp3", 0), 0);
+    ASSERT_EQ(::unlinkat(tree.Fd(), "Old/o", 0), 0);
+    ASSERT_EQ(::unlinkat(tree.Fd(), "Old", AT_REMOVEDIR), 0);
+    const auto after = ScanOf(tree.Path());
+
+    TResultsModel model;
+    model.SetScan(after, tree.Path());
+    model.SetComparison(std::make_shared<TScanComparison>(TScanComparison::FoldersOf(after), then));
+    model.ShowFolder(tree.Path());
+    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "Docs", 300}, {tree / "Music", 0}}));
+    EXPECT_EQ(model.GoneSubFolders(), (std::vector<TResultEntry>{{tree / "Old", 200}}));
+    EXPECT_EQ(model.ChangeOf(tree / "Music"), (TFolderChange{0, 1500}));
+    EXPECT_EQ(model.ChangeOf(tree / "Old"), (TFolderChange{std::nullopt, 200}));
+    EXPECT_EQ(model.FolderSize(tree / "Music"), std::optional<std::int64_t>(0));
+    EXPECT_EQ(model.NearestCountedFolder(tree / "Music/album"), tree / "Music/album");
+
+    model.ShowFolder(tree / "Music");
+    EXPECT_TRUE(model.FolderListed());
+    EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "Music/album", 0}, {tree / "Music/album2", 0}}));
+    EXPECT_TRUE(model.GoneSubFolders().empty());
 }

@@ -120,7 +120,25 @@ std::optional<std::int64_t> TResultsModel::FolderSize(std::string_view aPath) co
 {
     if (!FScanner)
         return std::nullopt;
-    return FScanner->FolderSize(ComparableFolderKey(aPath));
+    const std::string key = ComparableFolderKey(aPath);
+    if (const auto size = FScanner->FolderSize(key))
+        return size;
+    // A folder the scan listed and counted nothing in (emptied, or empty all along) is there: 0 B.
+    return ListedEmpty(key) ? std::optional<std::int64_t>(0) : std::nullopt;
+}
+
+bool TResultsModel::ListedEmpty(const std::string& aKey) const
+{
+    const TFileIndex* index = Index();
+    const std::optional<std::size_t> folder = index ? index->FindFolder(aKey) : std::nullopt;
+    return folder && index->State(*folder) == TFolderState::fsListed && !FScanner->FolderSize(aKey);
+}
+
+TFolderChange TResultsModel::Known(std::string_view aKey, TFolderChange aChange) const
+{
+    if (!aChange.Now && aChange.Then && ListedEmpty(std::string(aKey)))
+        aChange.Now = 0; // emptied, not gone: it lost all it had
+    return aChange;
 }
 
 void TResultsModel::ShowFolder(const std::string& aPath)
@@ -180,6 +198,8 @@ std::vector<TResultEntry> TResultsModel::SubFolderCandidates(const std::string& 
             candidates.push_back({std::move(subKey), *size});
         else if (FScanner->IsUnreadable(subKey))
             candidates.push_back({std::move(subKey), 0}); // shown, though nothing in it was counted
+        else if (ListedEmpty(subKey))
+            candidates.push_back({std::move(subKey), 0}); // there and empty: it opens, it is not gone
     };
     if (!FFromScanAlone && !Index()) {
         const bool listed =
@@ -193,6 +213,13 @@ std::vector<TResultEntry> TResultsModel::SubFolderCandidates(const std::string& 
     for (const TUnreadableFolder& folder : FScanner->UnreadableList())
         if (ParentFolderOf(folder.Key, "") == aKey && !FScanner->FolderSize(folder.Key))
             take(LastPathComponent(folder.Key));
+    // Nor are the folders listed with nothing counted in them.
+    if (const TFileIndex* index = Index())
+        if (const auto folder = index->FindFolder(aKey))
+            for (const std::uint32_t sub : index->SubFolders(*folder))
+                if (index->State(sub) == TFolderState::fsListed &&
+                    !FScanner->FolderSize(ChildPath(aKey, index->FolderName(sub))))
+                    take(index->FolderName(sub));
     return candidates;
 }
 
@@ -239,7 +266,8 @@ std::optional<TFolderChange> TResultsModel::ChangeOf(std::string_view aPath) con
 {
     if (!FComparison)
         return std::nullopt;
-    return FComparison->Change(ComparableFolderKey(aPath));
+    const std::string key = ComparableFolderKey(aPath);
+    return Known(key, FComparison->Change(key));
 }
 
 std::vector<TResultEntry> TResultsModel::GoneSubFolders() const
@@ -248,8 +276,11 @@ std::vector<TResultEntry> TResultsModel::GoneSubFolders() const
     if (!FComparison || FCurrentPath.empty())
         return gone;
     const std::string key = ComparableFolderKey(FCurrentPath);
-    for (const auto& [name, total] : FComparison->GoneSubFolders(key))
-        gone.push_back({ChildPath(key, name), total});
+    for (const auto& [name, total] : FComparison->GoneSubFolders(key)) {
+        std::string subKey = ChildPath(key, name);
+        if (!ListedEmpty(subKey)) // one that is there, emptied, is a row of its own at 0 B
+            gone.push_back({std::move(subKey), total});
+    }
     return gone;
 }
 
@@ -259,8 +290,9 @@ std::vector<TListedItem> TResultsModel::OtherChanges() const
     if (!FComparison || FCurrentPath.empty())
         return {};
     const std::string key = ComparableFolderKey(FCurrentPath);
-    for (const auto& [name, change] : FComparison->SubFolderChanges(key)) {
+    for (const auto& [name, then] : FComparison->SubFolderChanges(key)) {
         std::string subKey = ChildPath(key, name);
+        const TFolderChange change = Known(subKey, then);
         const bool inLevel = std::any_of(FCurrentLevel.begin(), FCurrentLevel.end(),
                                          [&](const TResultEntry& aEntry) { return aEntry.Key == subKey; });
         if (!change.Now || !change.Changed() || inLevel || IsCollected(subKey))

@@ -123,7 +123,8 @@ public:
     bool Uncollect(std::string_view aPath);
     const std::vector<TCollectedItem>& Collected() const { return FCollected; }
 
-    // The scan's total of a folder (any form of its path), if the scan counted anything in it.
+    // The scan's total of a folder (any form of its path), if the scan counted anything in it; 0
+    // for a folder its record holds as listed with nothing counted (emptied, or empty).
     std::optional<std::int64_t> FolderSize(std::string_view aPath) const;
     // Where a question to the scan's record of every file starts for a folder (any form of its
     // path): the record, the folder's number in it (the start for a path the record does not
@@ -207,6 +208,10 @@ private:
     std::vector<TResultEntry> SubFolderCandidates(const std::string& aKey);
     // The scan's record of every file, when the folders on show come from it (not a saved scan).
     const TFileIndex* Index() const;
+    // Whether the record holds the folder aKey as listed, with nothing counted in it.
+    bool ListedEmpty(const std::string& aKey) const;
+    // aChange of the folder aKey, a folder that is there though empty counting 0 B now.
+    TFolderChange Known(std::string_view aKey, TFolderChange aChange) const;
     void FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath);
     // A saved scan's bytes of files directly in the folder aKey (of total aSize) that it names
     // nowhere.
