@@ -12,6 +12,7 @@
 #include "engine/scan/Scanner.h"
 #include "platform/Drives.h"
 #include "ui/app/MainForm.h"
+#include "ui/kit/AppDialog.h"
 #include "ui/results/FileTypesView.h"
 #include "ui/results/ResultsFrame.h"
 #include "ui/results/ResultsWidgets.h"
@@ -25,7 +26,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,10 +165,10 @@ bool Scan(TScanner& aScanner, const std::string& aPath, const QString& aTemp, bo
 
 int Run(const TShotArgs& aArgs)
 {
-    static const char* const kModes[] = {"root",    "deep",    "collected", "full",    "slash",  "unreadable",
-                                         "rest",    "largest", "crowded",   "compare", "growth", "saved",
-                                         "changed", "search",  "regex",     "types",   "ages",   "typefiles",
-                                         "ondisk",  "treemap", "rules",     "refused"};
+    static const char* const kModes[] = {"root",    "deep",    "collected", "full",    "slash",       "unreadable",
+                                         "rest",    "largest", "crowded",   "compare", "growth",      "saved",
+                                         "changed", "search",  "regex",     "types",   "ages",        "typefiles",
+                                         "ondisk",  "treemap", "rules",     "refused", "linkrefresh", "regexhint"};
     if (aArgs.Options.empty() || aArgs.Options.size() > 3) {
         std::fprintf(stderr, "results: a mode, at most a language and a window size\n");
         return 2;
@@ -175,6 +178,7 @@ int Run(const TShotArgs& aArgs)
         return WrongOption(mode);
     QSize windowSize;
     bool maximised = false;
+    bool maximisedLater = false;
     for (std::size_t i = 1; i < aArgs.Options.size(); ++i) {
         const std::string& option = aArgs.Options[i];
         int w = 0;
@@ -182,6 +186,8 @@ int Run(const TShotArgs& aArgs)
         char end = 0;
         if (option == "max")
             maximised = true;
+        else if (option == "maxlater")
+            maximisedLater = true;
         else if (std::sscanf(option.c_str(), "%dx%d%c", &w, &h, &end) == 2 && w > 0 && h > 0)
             windowSize = QSize(w, h);
         else if (IsLanguageCode(option))
@@ -355,6 +361,39 @@ int Run(const TShotArgs& aArgs)
         frame->SearchNow();
         for (int i = 0; i < 100 && (frame->Searching() || !frame->Found()); ++i)
             Wait(20);
+    } else if (mode == "regexhint") {
+        // Regular expressions chosen, nothing typed yet: the field and the list say how they match.
+        frame->FocusSearch();
+        frame->SearchOptions()->btnRegex()->setChecked(true);
+        frame->setFocus();
+    } else if (mode == "linkrefresh") {
+        // A folder on the way to the one on show is replaced by a link after the scan: F5 is
+        // refused with a message; the shot is of that message over the window.
+        frame->ShowFolder(root.toStdString() + "/Videos/Holidays 2023");
+        QDir(root + "/Videos").removeRecursively();
+        QDir().mkpath(temp.path() + "/elsewhere/Holidays 2023");
+        QFile::link(temp.path() + "/elsewhere", root + "/Videos");
+        bool saved = false;
+        auto* probe = new QTimer(&window);
+        QObject::connect(probe, &QTimer::timeout, &window, [&] {
+            auto* dialog = qobject_cast<TAppDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            probe->stop();
+            Wait(300);
+            saved = SaveShot(dialog->screen()->grabWindow(0), aArgs.Out);
+            dialog->Buttons().front()->click();
+        });
+        probe->start(20);
+        frame->RefreshFolder();
+        for (int i = 0; i < 200 && !saved; ++i)
+            Wait(20);
+        return saved ? 0 : 1;
+    }
+    if (maximisedLater) {
+        // Maximised after the folder is on show, as a user does.
+        Wait(300);
+        window.showMaximized();
     }
     Wait(700);
     return SaveShot(&window, aArgs.Out) ? 0 : 1;
@@ -365,9 +404,9 @@ int Run(const TShotArgs& aArgs)
 const TScene kResultsScene{
     "results",
     "<out.png> root|deep|collected|full|slash|unreadable|rest|largest|crowded|compare|growth|saved|search|regex|"
-    "refused|types|ages|typefiles|ondisk|treemap|rules "
+    "refused|types|ages|typefiles|ondisk|treemap|rules|linkrefresh|regexhint "
     "[de|es|fr|ru] "
-    "[WxH|max]\n"
+    "[WxH|max|maxlater]\n"
     "    The results screen in the main window on a scanned temporary tree. root: the root of a\n"
     "    whole-drive scan; deep: a folder six levels down (long path bar); collected: the root with\n"
     "    three rows in the collected area; full: six rows (the area scrolls) with the mouse over one\n"
@@ -385,6 +424,8 @@ const TScene kResultsScene{
     "    drive, and the file counts on the folder rows; treemap: the root as a treemap with its\n"
     "    second folder collected; rules: a project scanned with three rules (node_modules, *.o,\n"
     "    cache tags), what they left out greyed at the end of its rows.\n"
+    "    linkrefresh: F5 refused, a folder on the way now a link; regexhint: the search with regular\n"
+    "    expressions chosen and nothing typed.\n"
     "    WxH sizes the window (below its usual "
-    "least size), max maximises it.",
+    "least size), max maximises it, maxlater maximises it once the folder is on show.",
     Run};
