@@ -31,6 +31,13 @@ std::string ChildPath(std::string_view aFolder, std::string_view aName)
     return path;
 }
 
+bool KeyLiesBelow(std::string_view aInner, std::string_view aFolder)
+{
+    if (aFolder.empty() || aInner.size() <= aFolder.size() || aInner.substr(0, aFolder.size()) != aFolder)
+        return false;
+    return EndsWithDelim(aFolder) || aInner[aFolder.size()] == kPathDelim;
+}
+
 std::string LastPathComponent(std::string_view aPath)
 {
     if (IsBareRoot(aPath))

@@ -42,6 +42,9 @@ bool IsSamePath(std::string_view aLeft, std::string_view aRight);
 std::string ComparableFolderKey(std::string_view aPath);
 // aFolder joined with aName by exactly one separator (this platform's).
 std::string ChildPath(std::string_view aFolder, std::string_view aName);
+// Whether the key aInner lies below the folder key aFolder (by text: "/a/bc" is not below "/a/b"),
+// aFolder itself not included.
+bool KeyLiesBelow(std::string_view aInner, std::string_view aFolder);
 // The last component of a path, a trailing separator removed first ("/" for the root itself).
 std::string LastPathComponent(std::string_view aPath);
 

@@ -13,6 +13,7 @@
 #include "support/SparseFile.h"
 #include "ui/kit/CrumbCallout.h"
 #include "ui/kit/GradientButton.h"
+#include "ui/kit/Tr.h"
 #include "ui/results/PieLabels.h"
 #include "ui/results/ResultsFrame.h"
 #include "ui/results/ResultsListPanel.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 using testsupport::MakeFile;
 
@@ -615,6 +617,65 @@ private slots:
         QVERIFY(!FFrame->cbCompare()->isVisible());
         std::string cleared;
         QVERIFY(AppScanHistory()->Clear(cleared));
+    }
+
+    // A change on the disk found deep down is said on every folder above it on screen, in the
+    // header and on the rows, and no "no change since" stands beside it, until F5 takes it in.
+    void aChangeDeepDownIsSaidOnItsAncestorsUntilF5()
+    {
+        QTemporaryDir temp;
+        const QString root = temp.path() + "/tree";
+        QVERIFY(MakeFile(root + "/Photos/2019/a", 10'000));
+        QVERIFY(MakeFile(root + "/Photos/2020/b", 20'000));
+        QVERIFY(MakeFile(root + "/Docs/c", 5'000));
+        auto before = ScanOf(root);
+        QVERIFY(before);
+        std::string error;
+        QVERIFY2(AppScanHistory()->Save(*before, TScanHistory::NowUtcSeconds() - 86'400, error), error.c_str());
+        auto now = ScanOf(root);
+        QVERIFY(now);
+        Show(now, root);
+        QVERIFY(FFrame->Comparing());
+        const std::string rootKey = root.toStdString();
+        const QString noChange = Tr("no change since %1").section(QLatin1Char('%'), 0, 0);
+        QVERIFY(FFrame->txtChange()->text().startsWith(noChange));
+        QVERIFY(!FFrame->txtChanged()->isVisible());
+
+        // 50 kB arrive behind the program's back; it sees them when it opens the folder.
+        QVERIFY(MakeFile(root + "/Photos/2019/new", 50'000));
+        FFrame->ShowFolder(rootKey + "/Photos/2019");
+        QVERIFY(FFrame->txtChanged()->isVisible());
+        QCOMPARE(FFrame->txtChanged()->text(), Tr("Changed since the scan"));
+        QVERIFY(!FFrame->txtChange()->isVisible());
+
+        const auto rowNamed = [&](const QString& aName) -> const TFolderListBoxItem* {
+            for (int i = 0; i < FFrame->FolderList()->Count(); ++i)
+                if (FFrame->FolderList()->Item(i).Text == aName)
+                    return &FFrame->FolderList()->Item(i);
+            return nullptr;
+        };
+        for (const auto& [folder, row, rowText] :
+             {std::tuple{rootKey + "/Photos", QStringLiteral("2019"), Tr("changed")},
+              std::tuple{rootKey, QStringLiteral("Photos"), Tr("changed below")}}) {
+            FFrame->ShowFolder(folder);
+            QVERIFY(FFrame->txtChanged()->isVisible());
+            QCOMPARE(FFrame->txtChanged()->text(), Tr("Changed below since the scan"));
+            QVERIFY(FFrame->txtChanged()->toolTip().contains(QStringLiteral("Photos/2019")));
+            QVERIFY2(!FFrame->txtChange()->isVisible(), qPrintable(FFrame->txtChange()->text()));
+            QVERIFY(rowNamed(row));
+            QCOMPARE(rowNamed(row)->Change, rowText);
+            QCOMPARE(rowNamed("Docs") ? rowNamed("Docs")->Change : QString(), QString());
+        }
+
+        // F5 on Photos takes the change in: said by the comparison now, no longer as a mark.
+        FFrame->ShowFolder(rootKey + "/Photos");
+        FFrame->RefreshFolder();
+        QTRY_VERIFY(!FFrame->Refreshing());
+        QVERIFY(!FFrame->txtChanged()->isVisible());
+        FFrame->ShowFolder(rootKey);
+        QVERIFY(!FFrame->txtChanged()->isVisible());
+        QCOMPARE(rowNamed("Photos")->Change, QString::fromStdString(FormatSignedSize(50'000)));
+        QVERIFY(FFrame->txtChange()->text().startsWith(QString::fromStdString(FormatSignedSize(50'000))));
     }
 
     // A saved scan of a tree that is not on this machine: its folders and files come from the

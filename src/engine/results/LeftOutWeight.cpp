@@ -6,7 +6,6 @@
 #include "platform/FolderWalk.h"
 #include "platform/MathUtil.h"
 #include "platform/PathUtil.h"
-#include "platform/Platform.h"
 
 #include <algorithm>
 #include <map>
@@ -15,14 +14,6 @@
 
 namespace {
 
-// Whether the key aInner lies below the folder key aOuter.
-bool LiesBelow(const std::string& aInner, const std::string& aOuter)
-{
-    if (aInner.size() <= aOuter.size() || aInner.compare(0, aOuter.size(), aOuter) != 0)
-        return false;
-    return aOuter.back() == kPathDelim || aInner[aOuter.size()] == kPathDelim;
-}
-
 // Whether item aItem lies inside another collected folder (or repeats an earlier item): its
 // deletion then takes nothing that the other's does not.
 bool InsideAnother(const std::vector<std::string>& aKeys, const std::vector<TDeleteItem>& aItems, std::size_t aItem)
@@ -30,7 +21,7 @@ bool InsideAnother(const std::vector<std::string>& aKeys, const std::vector<TDel
     for (std::size_t other = 0; other < aItems.size(); ++other) {
         if (other == aItem || !aItems[other].IsFolder)
             continue;
-        if (LiesBelow(aKeys[aItem], aKeys[other]) || (other < aItem && aKeys[aItem] == aKeys[other]))
+        if (KeyLiesBelow(aKeys[aItem], aKeys[other]) || (other < aItem && aKeys[aItem] == aKeys[other]))
             return true;
     }
     return false;

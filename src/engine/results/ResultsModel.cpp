@@ -28,14 +28,6 @@ std::string PlainPath(std::string_view aPath)
     return p;
 }
 
-// Whether aInner lies below the folder aOuter (both plain paths).
-bool LiesBelow(const std::string& aInner, const std::string& aOuter)
-{
-    if (aInner.size() <= aOuter.size() || aInner.compare(0, aOuter.size(), aOuter) != 0)
-        return false;
-    return EndsWithDelim(aOuter) || aInner[aOuter.size()] == kPathDelim;
-}
-
 // Biggest first; equal sizes by path, so that a list reads the same every time.
 void SortBiggestFirst(std::vector<TResultEntry>& aEntries)
 {
@@ -456,7 +448,7 @@ std::int64_t TResultsModel::GetCollectedSize() const
     for (const TCollectedItem& item : FCollected) {
         const std::string plain = PlainPath(item.Path);
         const bool inside = std::any_of(folders.begin(), folders.end(),
-                                        [&](const std::string& aFolder) { return LiesBelow(plain, aFolder); });
+                                        [&](const std::string& aFolder) { return KeyLiesBelow(plain, aFolder); });
         if (!inside)
             total += item.SpaceUsed;
     }
@@ -576,7 +568,7 @@ bool TResultsModel::IsCollectedOrBelow(std::string_view aPath) const
     const std::string plain = PlainPath(aPath);
     return std::any_of(FCollected.begin(), FCollected.end(), [&](const TCollectedItem& aItem) {
         const std::string collected = PlainPath(aItem.Path);
-        return collected == plain || (aItem.IsFolder && LiesBelow(plain, collected));
+        return collected == plain || (aItem.IsFolder && KeyLiesBelow(plain, collected));
     });
 }
 
@@ -593,7 +585,7 @@ std::vector<TListedItem> TResultsModel::LargestFiles() const
         const std::string plain = PlainPath(file.Path);
         const bool collected = IsCollected(plain) ||
             std::any_of(folders.begin(), folders.end(),
-                        [&](const std::string& aFolder) { return LiesBelow(plain, aFolder); });
+                        [&](const std::string& aFolder) { return KeyLiesBelow(plain, aFolder); });
         if (!collected)
             files.push_back({file.Path, file.Size, false});
     }
@@ -612,7 +604,7 @@ std::vector<TPathCrumb> TResultsModel::Crumbs(const std::string& aPath) const
     // Only a folder below the root has crumbs.
     const std::string rootPlain = PlainPath(rootKey);
     const std::string plain = PlainPath(key);
-    if (!LiesBelow(plain, rootPlain))
+    if (!KeyLiesBelow(plain, rootPlain))
         return crumbs;
     std::string accumulated = rootKey;
     std::size_t pos = rootKey.size();
@@ -634,7 +626,7 @@ std::string TResultsModel::NearestCountedFolder(const std::string& aPath) const
 {
     const std::string root = PlainPath(ComparableFolderKey(FRootPath));
     std::string path = aPath;
-    while (!path.empty() && !IsRoot(path) && LiesBelow(PlainPath(ComparableFolderKey(path)), root)) {
+    while (!path.empty() && !IsRoot(path) && KeyLiesBelow(PlainPath(ComparableFolderKey(path)), root)) {
         if (FolderSize(path))
             return path;
         std::string parent = ParentFolderOf(path, "");
@@ -650,7 +642,7 @@ std::optional<std::string> TResultsModel::ParentFolder() const
     if (FCurrentPath.empty() || IsRoot(FCurrentPath))
         return std::nullopt;
     const std::string key = ComparableFolderKey(FCurrentPath);
-    if (!LiesBelow(PlainPath(key), PlainPath(ComparableFolderKey(FRootPath))))
+    if (!KeyLiesBelow(PlainPath(key), PlainPath(ComparableFolderKey(FRootPath))))
         return std::nullopt;
     const auto slash = key.rfind(kPathDelim);
     if (slash == std::string::npos)

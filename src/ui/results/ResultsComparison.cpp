@@ -31,6 +31,7 @@ const QColor kGrewColour(0xFF, 0x9F, 0x6B);
 const QColor kShrankColour(0x7F, 0xD6, 0x9B);
 const QColor kNewColour(0x8F, 0xB8, 0xFF);
 const QColor kGoneColour(0x8A, 0x8A, 0x8A);
+const QColor kDiskChangeColour(0xF5, 0xB0, 0x42); // as "Changed since the scan"
 
 QColor ChangeColour(const TFolderChange& aChange)
 {
@@ -170,11 +171,16 @@ void TfrResultsFrame::ShowFolderChange(const std::string& aPath)
     }
     const QString day = SavedScanDayText(FThen->Info.Time);
     QString text;
-    if (change->IsNew())
+    if (change->IsNew()) {
         text = Tr("new since %1").arg(day);
-    else if (!change->Changed())
+    } else if (!change->Changed() && FDiskChange != TDiskChange::dcNone) {
+        // The totals match, but the disk has moved on since the scan: "no change" would be wrong.
+        FtxtChange->clear();
+        FtxtChange->hide();
+        return;
+    } else if (!change->Changed()) {
         text = Tr("no change since %1").arg(day);
-    else
+    } else
         text = Tr("%1 since %2").arg(QString::fromStdString(FormatSignedSize(change->Delta())), day);
     // Saved scans keep lengths alone: the change is by length whatever the rows weigh.
     if (FModel.WeighsBySpace())
@@ -183,4 +189,69 @@ void TfrResultsFrame::ShowFolderChange(const std::string& aPath)
     FtxtChange->setStyleSheet(
         QStringLiteral("color: %1;").arg(change->Changed() ? ChangeColour(*change).name() : QStringLiteral("#A8A8A8")));
     FtxtChange->show();
+}
+
+TfrResultsFrame::TDiskChange TfrResultsFrame::DiskChangeOf(const std::string& aPath) const
+{
+    const std::string key = ComparableFolderKey(aPath);
+    if (FSeenChanged.count(key) > 0)
+        return TDiskChange::dcHere;
+    // The keys below aPath sort right after it: the first one after it tells.
+    const auto after = FSeenChanged.upper_bound(key);
+    return after != FSeenChanged.end() && KeyLiesBelow(*after, key) ? TDiskChange::dcBelow : TDiskChange::dcNone;
+}
+
+void TfrResultsFrame::NoteDiskChange(const std::string& aPath)
+{
+    if (FElsewhere)
+        return; // another machine's folder: this disk says nothing of it
+    const std::string key = ComparableFolderKey(aPath);
+    if (FModel.ChangedSinceScan())
+        FSeenChanged.insert(key);
+    else
+        FSeenChanged.erase(key); // as the scan found it again
+}
+
+void TfrResultsFrame::ForgetDiskChangesIn(const std::string& aFolderKey)
+{
+    for (auto it = FSeenChanged.lower_bound(aFolderKey); it != FSeenChanged.end();) {
+        if (*it != aFolderKey && !KeyLiesBelow(*it, aFolderKey))
+            break;
+        it = FSeenChanged.erase(it);
+    }
+}
+
+// The header's mark when the disk has moved on here or below since the scan.
+void TfrResultsFrame::ShowDiskChange(const std::string& aPath)
+{
+    FDiskChange = aPath.empty() ? TDiskChange::dcNone : DiskChangeOf(aPath);
+    if (FDiskChange == TDiskChange::dcBelow) {
+        const std::string key = ComparableFolderKey(aPath);
+        const std::string& below = *FSeenChanged.upper_bound(key);
+        FtxtChanged->setText(Tr("Changed below since the scan"));
+        FtxtChanged->setToolTip(
+            Tr("Files or folders were added, removed or changed below this folder since the scan: %1")
+                .arg(QString::fromStdString(RemoveLongPathPrefix(below))));
+    } else {
+        FtxtChanged->setText(Tr("Changed since the scan"));
+        FtxtChanged->setToolTip(Tr("Files or folders were added, removed or changed here since the scan"));
+    }
+}
+
+// A folder's row when the disk has moved on in it or below it: said where the comparison's change
+// would stand, or, beside one, in the tool tip.
+void TfrResultsFrame::DecorateDiskChange(TFolderListBoxItem& aRow) const
+{
+    if (!aRow.FIsFolder || aRow.FPath.empty())
+        return;
+    const TDiskChange change = DiskChangeOf(aRow.FPath);
+    if (change == TDiskChange::dcNone)
+        return;
+    const QString text = change == TDiskChange::dcHere ? Tr("changed") : Tr("changed below");
+    if (aRow.Change.isEmpty()) {
+        aRow.Change = text;
+        aRow.ChangeColor = kDiskChangeColour;
+    } else {
+        aRow.ToolTip += (aRow.ToolTip.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+    }
 }

@@ -51,6 +51,7 @@ void TfrResultsFrame::SetScanInfo(const TScanItemInfo& aItem)
     }
     FScanInfo = aItem;
     FElsewhere = ScanIsSaved(aItem);
+    FSeenChanged.clear(); // a new scan: the disk as it found it
     // The drive that holds another machine's path here is not the scan's.
     FDriveInfo = aItem.DriveInfo ? TDriveInfo(*aItem.DriveInfo) : FElsewhere ? TDriveInfo() : GetDriveInfo(aItem.Path);
     FtxtFree->setText(SizeText(FDriveInfo.FreeSpace));
@@ -99,6 +100,8 @@ void TfrResultsFrame::DisplayFolder(const std::string& aPath)
     FlbRootPath->setToolTip(QString::fromStdString(RemoveLongPathPrefix(FScanInfo.Path)));
 
     FModel.ShowFolder(aPath);
+    NoteDiskChange(aPath);
+    ShowDiskChange(aPath);
 
     // The root of a whole-drive scan shows the drive; any other folder its own name and total.
     const bool driveRoot = FModel.IsRoot(aPath) && !FDriveInfo.Path.empty() &&
@@ -189,6 +192,7 @@ void TfrResultsFrame::ShowTopValues()
             continue;
         auto row = MakeResultRow(entry.Key, entry.Value, colours[i], true);
         DecorateChange(*row);
+        DecorateDiskChange(*row);
         DecorateCount(*row);
         if (FModel.ByGrowth()) {
             // By growth the slice is the growth; the row still gives the folder's size.

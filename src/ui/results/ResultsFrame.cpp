@@ -483,7 +483,7 @@ void TfrResultsFrame::FitFolderList()
         // This machine's drive tells nothing about another machine's folder.
         {{FHorzLine, FtxtFreeSpace->parentWidget(), FtxtTotalSpace->parentWidget()}, !FElsewhere},
         {{FtxtLowerBound, FbtnUnreadable}, !FtxtLowerBound->text().isEmpty()},
-        {{FtxtChanged, FbtnScanAgain}, FModel.ChangedSinceScan() && !FElsewhere},
+        {{FtxtChanged, FbtnScanAgain}, FDiskChange != TDiskChange::dcNone && !FElsewhere},
     };
     for (const TSpare& part : spare)
         for (QWidget* widget : part.Widgets)
@@ -710,8 +710,7 @@ void TfrResultsFrame::UpdateTranslation()
     FbtnLargest->setToolTip(Tr("The biggest files of the whole scan"));
     FbtnUnreadable->setText(Tr("Which folders?"));
     FbtnUnreadable->setToolTip(Tr("The folders that could not be read, with why"));
-    FtxtChanged->setText(Tr("Changed since the scan"));
-    FtxtChanged->setToolTip(Tr("Files or folders were added, removed or changed here since the scan"));
+    ShowDiskChange(FModel.CurrentPath());
     FbtnScanAgain->setText(Tr("Scan again"));
     FbtnScanAgain->setToolTip(Tr("Scans this folder again (F5)"));
     FListPanel->UpdateTranslation();

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,14 @@ private:
     void ShowLeftOutRows();
     void ShowFolderChange(const std::string& aPath);
     void DecorateChange(TFolderListBoxItem& aRow) const;
+    // Where the disk has moved on since the scan, as far as the folders opened have shown: in the
+    // folder itself, or in a folder below it. Said on the header and on the rows until F5.
+    enum class TDiskChange : std::uint8_t { dcNone, dcHere, dcBelow };
+    TDiskChange DiskChangeOf(const std::string& aPath) const;
+    void NoteDiskChange(const std::string& aPath);
+    void ForgetDiskChangesIn(const std::string& aFolderKey);
+    void ShowDiskChange(const std::string& aPath);
+    void DecorateDiskChange(TFolderListBoxItem& aRow) const;
     void DecorateCount(TFolderListBoxItem& aRow) const;
     void BuildWeighing();
     void BuildTreemap();
@@ -343,8 +352,10 @@ private:
     QPushButton* FbtnGrowth = nullptr;
     QLabel* FtxtChange = nullptr;
     QLabel* FtxtItems = nullptr;
-    std::vector<TSavedScanInfo> FSavedScans; // the choice's scans, newest first
-    std::shared_ptr<const TSavedScan> FThen; // the compared scan
+    std::vector<TSavedScanInfo> FSavedScans;       // the choice's scans, newest first
+    std::shared_ptr<const TSavedScan> FThen;       // the compared scan
+    std::set<std::string> FSeenChanged;            // keys of the folders seen changed on the disk since the scan
+    TDiskChange FDiskChange = TDiskChange::dcNone; // of the folder on show
     std::string FRefreshFolder;
     QTimer* FRefreshTimer = nullptr;
     bool FListsAlone = false;

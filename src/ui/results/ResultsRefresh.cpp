@@ -26,10 +26,7 @@ constexpr int kRefreshPollMs = 50;
 // Whether aPath is aFolder or lies below it (both keys).
 bool InOrBelow(const std::string& aPath, const std::string& aFolder)
 {
-    if (aPath.compare(0, aFolder.size(), aFolder) != 0)
-        return false;
-    return aPath.size() == aFolder.size() || (!aFolder.empty() && aFolder.back() == kPathDelim) ||
-        aPath[aFolder.size()] == kPathDelim;
+    return aPath == aFolder || KeyLiesBelow(aPath, aFolder);
 }
 
 } // namespace
@@ -81,6 +78,7 @@ void TfrResultsFrame::RefreshTick()
         FModel.Uncollect(path);
     FScanInfo.Scanner = refreshed;
     FModel.SetScanner(Weighed(refreshed));
+    ForgetDiskChangesIn(FRefreshFolder); // scanned again: what was seen changed there is in the totals now
     RebuildComparison();
     SendAppMessage<TScanRefreshedMessage>(this, FScanInfo);
     UpdateCollected(); // shows the folder on show again, or its nearest ancestor with a total
