@@ -248,8 +248,13 @@ private slots:
         QCOMPARE(FFrame->txtLowerBound()->text(),
                  QStringLiteral("1 folder could not be read: the sizes shown are lower bounds"));
         QCOMPARE(FFrame->txtUsed()->text(), QString::fromStdString(FormatSize(5000)));
+        // Only where something below could not be read are the sizes lower bounds.
         FFrame->ShowFolder(temp.path().toStdString() + "/open");
+        QVERIFY(FFrame->txtLowerBound()->isHidden());
+        FFrame->ShowFolder(temp.path().toStdString() + "/closed");
         QVERIFY(!FFrame->txtLowerBound()->isHidden());
+        QCOMPARE(FFrame->txtLowerBound()->text(),
+                 QStringLiteral("1 folder could not be read: the sizes shown are lower bounds"));
     }
 
     void sliceAndRowClicksDrillDown()

@@ -407,6 +407,23 @@ std::optional<TTreeCount> TResultsModel::CountsOf(std::string_view aPath) const
     return FCounts[*folder];
 }
 
+std::uint64_t TResultsModel::UnreadableAtOrBelow(std::string_view aPath) const
+{
+    if (!FScanner || FScanner->UnreadableFolders() == 0)
+        return 0;
+    if (const std::optional<TTreeCount> counts = CountsOf(aPath))
+        return counts->Unreadable;
+    // No record of every file (or a folder it did not list): the scan's list of them.
+    const std::string key = ComparableFolderKey(aPath);
+    if (IsRoot(key))
+        return FScanner->UnreadableFolders();
+    std::uint64_t count = 0;
+    for (const TUnreadableFolder& folder : FScanner->UnreadableList(FScanner->UnreadableFolders()))
+        if (folder.Key == key || KeyLiesBelow(folder.Key, key))
+            ++count;
+    return count;
+}
+
 void TResultsModel::FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath)
 {
     const bool space = FScanner->MeasuresDiskUsage();

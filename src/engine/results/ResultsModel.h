@@ -138,6 +138,9 @@ public:
     // The files and folders the scan met below a folder (any form of its path); nothing where
     // the scan keeps no record of its files or did not list that folder. Counted once per scan.
     std::optional<TTreeCount> CountsOf(std::string_view aPath) const;
+    // The folders at or below a folder (any form of its path) that the scan could not read wholly
+    // or in part: where this is not 0, the sizes shown there are lower bounds.
+    std::uint64_t UnreadableAtOrBelow(std::string_view aPath) const;
     // The crumbs from the scan root to aPath, root excluded; empty when aPath is the root or lies
     // outside it.
     std::vector<TPathCrumb> Crumbs(const std::string& aPath) const;

@@ -149,7 +149,7 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     facts.Found = size.value_or(0);
     facts.AtDriveRoot = aDriveRoot && listed;
     facts.DriveUsed = FDriveInfo.TotalSpace > 0 ? DriveUsedSpace(FDriveInfo) : -1;
-    facts.Unreadable = FScanInfo.Scanner ? FScanInfo.Scanner->UnreadableFolders() : 0;
+    facts.Unreadable = FModel.UnreadableAtOrBelow(aPath); // only what lies below this folder
     facts.FileSizeLimit = FModel.FileSizeLimit();
     TResultsHeader header = DecideResultsHeader(facts);
     if (header.GapWorthSaying && facts.Found < facts.DriveUsed) {
