@@ -1557,7 +1557,28 @@ private slots:
         QVERIFY(!frame.findChild<QWidget*>(QStringLiteral("imgLaptop"))->isVisible());
         const int widest = QFontMetrics(summary->font())
                                .horizontalAdvance(QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)"));
-        QCOMPARE(content->width(), widest + 100 + 30);
+        QCOMPARE(content->width(), widest + 2 + 100 + 30);
+    }
+
+    // The block is sized to its widest line as drawn: a line of more, narrower characters does not
+    // leave the system's line cut.
+    void theWidestLineIsMeasuredNotCounted()
+    {
+        FSysInfo = [] {
+            TSmBiosInfo info;
+            info.Valid = true;
+            info.SysInfos = {{"basemanufacturer", "Hewlett-Packard"}, {"baseproduct", "8434"}};
+            info.Processors.CPUs = {{"Intel", std::string(60, 'i'), 3400}};
+            return info;
+        };
+        TfrDrivesFrame& frame = Make();
+        frame.resize(1200, 800);
+        auto* content = frame.findChild<QWidget*>(QStringLiteral("ltSysInfoContent"));
+        QTRY_VERIFY(content->isVisible());
+        auto* summary = frame.findChild<QLabel*>(QStringLiteral("txtSummary"));
+        QCOMPARE(summary->text().section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("TestOS 1 (Version 1.2, Build 3, 64-bit Edition)"));
+        QVERIFY(summary->toolTip().isEmpty()); // nothing was cut
     }
 
     void invalidRecordKeepsTheSummaryHiddenButPicksThePicture()

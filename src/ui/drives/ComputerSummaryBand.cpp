@@ -23,6 +23,7 @@ constexpr int kInfoLineSpacing = 10;
 constexpr int kInfoFontPixels = 16;
 constexpr int kInitialContentWidth = 656;
 constexpr int kMinInfoWidth = 180; // the text's least width beside the picture
+constexpr int kTextSlack = 2;      // a line measured whole is never cut for its rounding
 
 } // namespace
 
@@ -134,9 +135,18 @@ void TComputerSummaryBand::FillComputerSummary(const TSmBiosInfo& aInfo)
     FIsLaptop = summary.IsLaptop;
     FTitle = QString::fromStdString(summary.Title);
     FSummary = QString::fromStdString(summary.Summary);
-    FtxtSummary->ensurePolished();
-    const int textWidth =
-        QFontMetrics(FtxtSummary->font()).horizontalAdvance(QString::fromStdString(summary.WidestLine));
-    FContentWidth = textWidth + kPictureWidth + kInfoLeftMargin;
+    // The block is as wide as its widest line, each line measured in the font its label draws
+    // it in (the style sheet's, once polished): the longest line by characters need not be the
+    // widest.
+    const auto widest = [](QLabel* aLabel, const QString& aText) {
+        aLabel->ensurePolished();
+        const QFontMetrics metrics(aLabel->font());
+        int width = 0;
+        for (const QString& line : aText.split(QLatin1Char('\n')))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    const int textWidth = std::max(widest(FtxtTitle, FTitle), widest(FtxtSummary, FSummary));
+    FContentWidth = textWidth + kTextSlack + kPictureWidth + kInfoLeftMargin;
     LayoutContent();
 }
