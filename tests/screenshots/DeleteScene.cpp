@@ -4,6 +4,7 @@
 #include "ShotSupport.h"
 
 #include "engine/core/TranslationSupport.h"
+#include "engine/scan/Scanner.h"
 #include "ui/app/MainForm.h"
 #include "ui/results/DeleteDialog.h"
 
@@ -115,6 +116,30 @@ bool ShootLanguage(TfmMain& aMain, const QString& aOut, const QString& aSuffix)
     Wait(400);
     saved = SaveShot(dlg, file("trash_completed")) && saved;
     delete dlg;
+
+    // A scan whose rules left out a repository and disk images: weighed, named and added.
+    const QString project = tree.path() + QStringLiteral("/project");
+    MakeFiles(project, QStringLiteral("src"), 2);
+    MakeFiles(project, QStringLiteral(".git/objects"), 30);
+    MakeFiles(project, QStringLiteral("images"), 3);
+    for (const char* image : {"images/f0", "images/f1", "images/f2"})
+        QFile::rename(project + QLatin1Char('/') + QLatin1String(image),
+                      project + QLatin1Char('/') + QLatin1String(image) + QStringLiteral(".iso"));
+    TScanRules rules;
+    rules.Add({TScanRuleKind::rkHidden, {}, true});
+    rules.Add({TScanRuleKind::rkPattern, "*.iso", true});
+    const auto scanner = TScanner::Create();
+    scanner->SetRules(rules);
+    scanner->Scan(project.toStdString(), 0);
+    scanner->Wait();
+    TDeleteTotal total(2 * kFileSize);
+    total.Record = scanner->Files();
+    dlg = TfmDeleteDialog::Create(total, {TDeleteItem{project.toStdString(), true, 2 * kFileSize}}, &aMain);
+    dlg->show();
+    WaitUntil([&] { return !dlg->Weighing(); });
+    Wait(400);
+    saved = SaveShot(dlg, file("left_out")) && saved;
+    delete dlg;
     return saved;
 }
 
@@ -139,6 +164,6 @@ const TScene kDeleteScene{"delete",
                           "<out folder>\n"
                           "    Writes delete_<state>_<language>.png in English and German for the states confirm,\n"
                           "    confirm_ticked, deleting (a run held half-way), stopped, errors, errors_details and\n"
-                          "    trash_completed, and over_window (the whole screen with the dialog over the main\n"
-                          "    window).",
+                          "    trash_completed, left_out (a scan whose rules left out parts of the folder), and\n"
+                          "    over_window (the whole screen with the dialog over the main window).",
                           Run};
