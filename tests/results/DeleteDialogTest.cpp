@@ -291,7 +291,9 @@ private slots:
             QTest::keyClick(dlg->btnClose(), Qt::Key_Escape);
             refused = dlg->isVisible() && dlg->FormMode() == TDeleteFormMode::fmConfirm;
             QTest::keyClick(dlg->btnClose(), Qt::Key(key));
-            closedByKey = !dlg->isVisible();
+            // Enter presses the button as a click that shows (a moment later); Space at once.
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg->isVisible(), 2000);
+            closedByKey = true;
         });
         QCOMPARE(TfmDeleteDialog::ShowDeleteDialog(15, {Folder(folder)}, FMain), TDeleteDialogResult::drClosed);
         QVERIFY(startedOnTheBox);
