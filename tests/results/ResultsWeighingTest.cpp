@@ -200,7 +200,7 @@ private slots:
         for (int i = 0; i < FFrame->FolderList()->Count(); ++i)
             counts[FFrame->FolderList()->Item(i).Text] = FFrame->FolderList()->Item(i).Count;
         QCOMPARE(counts.at("small"), QString::fromStdString(FilesText(120)));
-        QCOMPARE(counts.at("docs"), QString::fromStdString(FilesText(3))); // the link is an entry too
+        QCOMPARE(counts.at("docs"), QString::fromStdString(FilesText(2))); // the link is no file, as for find -type f
         QCOMPARE(counts.at("images"), QString::fromStdString(FilesText(1)));
         QVERIFY(FFrame->FolderList()->AccessibleText(0).contains(FFrame->FolderList()->Item(0).Count));
         FFrame->SetFileCounts(false);
