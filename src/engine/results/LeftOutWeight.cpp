@@ -34,7 +34,8 @@ void CollectBelow(const TFileIndex& aIndex, std::size_t aFolder, const std::stri
     // Depth first with an explicit stack: a deep tree costs no recursion.
     std::vector<std::pair<std::size_t, std::string>> stack{{aFolder, aKey}};
     while (!stack.empty()) {
-        auto [folder, key] = std::move(stack.back());
+        const std::size_t folder = stack.back().first;
+        const std::string key = std::move(stack.back().second);
         stack.pop_back();
         if (aIndex.LeavesOut(folder)) {
             const TWalkEntries& entries = aIndex.Entries();
@@ -149,12 +150,13 @@ TLeftOutWeight WeighLeftOut(const std::vector<TLeftOutPlace>& aPlaces, std::size
         add(place.Item, aWeigh == TWeigh::wDiskUsage ? counts.FAllocated : counts.FBytes);
         weight.Files += counts.FFiles;
     }
-    for (const auto& [folder, names] : filesByFolder) {
+    for (const auto& byFolder : filesByFolder) {
+        const std::map<std::string, std::size_t>& names = byFolder.second;
         if (aStop.load(std::memory_order_relaxed)) {
             weight.Stopped = true;
             return weight;
         }
-        ListFolder(folder, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) {
+        ListFolder(byFolder.first, TListWhat::lwFiles, [&](std::string_view aName, std::int64_t aSize) {
             const auto it = names.find(std::string(aName));
             if (it == names.end())
                 return;

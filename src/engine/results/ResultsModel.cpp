@@ -188,10 +188,8 @@ std::vector<TResultEntry> TResultsModel::SubFolderCandidates(const std::string& 
             return;
         if (const auto size = FScanner->FolderSize(subKey))
             candidates.push_back({std::move(subKey), *size});
-        else if (FScanner->IsUnreadable(subKey))
+        else if (FScanner->IsUnreadable(subKey) || ListedEmpty(subKey))
             candidates.push_back({std::move(subKey), 0}); // shown, though nothing in it was counted
-        else if (ListedEmpty(subKey))
-            candidates.push_back({std::move(subKey), 0}); // there and empty: it opens, it is not gone
     };
     if (!FFromScanAlone && !Index()) {
         const bool listed =

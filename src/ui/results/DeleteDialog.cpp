@@ -327,7 +327,7 @@ QWidget* TfmDeleteDialog::btnDetails() const { return FbtnDetails; }
 QWidget* TfmDeleteDialog::btnRescan() const { return FbtnRescan; }
 QWidget* TfmDeleteDialog::AniIndicator() const { return FAniIndicator; }
 
-QString TfmDeleteDialog::FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
+QString TfmDeleteDialog::FreedSpaceText(const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems,
                                         const TLeftOutWeight* aLeftOut)
 {
     const bool leftOut = aLeftOut && aLeftOut->Places > 0;
@@ -421,7 +421,8 @@ void TfmDeleteDialog::StopWeighing()
     FWeighing = false;
 }
 
-TfmDeleteDialog* TfmDeleteDialog::Create(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent)
+TfmDeleteDialog* TfmDeleteDialog::Create(const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems,
+                                         QWidget* aParent)
 {
     auto* dlg = new TfmDeleteDialog(aParent);
     dlg->FItems = aItems;
@@ -450,8 +451,8 @@ TfmDeleteDialog* TfmDeleteDialog::Create(TDeleteTotal aTotal, const std::vector<
     return dlg;
 }
 
-TDeleteDialogResult TfmDeleteDialog::ShowDeleteDialog(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
-                                                      QWidget* aParent)
+TDeleteDialogResult TfmDeleteDialog::ShowDeleteDialog(const TDeleteTotal& aTotal,
+                                                      const std::vector<TDeleteItem>& aItems, QWidget* aParent)
 {
     QPointer<TfmDeleteDialog> dlg = Create(aTotal, aItems, aParent);
     const int result = dlg->exec();

@@ -69,15 +69,16 @@ public:
     // Shows the dialog modally over aParent's window and says how it was left.
     // aTotal is the collected total the question announces; aItems are the collected items,
     // handled in this order.
-    static TDeleteDialogResult ShowDeleteDialog(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
+    static TDeleteDialogResult ShowDeleteDialog(const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems,
                                                 QWidget* aParent);
 
     // The dialog in its confirmation state, not shown yet (ShowDeleteDialog's first steps; tests).
-    static TfmDeleteDialog* Create(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent);
+    static TfmDeleteDialog* Create(const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems,
+                                   QWidget* aParent);
     // The question's second line: "up to" the size, or "at least" it where collected folders hold
     // files that the scan's size limit or its rules left out; with what the rules left out
     // (aLeftOut, weighed), the sum, and a line that names those places and their weight.
-    static QString FreedSpaceText(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems,
+    static QString FreedSpaceText(const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems,
                                   const TLeftOutWeight* aLeftOut = nullptr);
     ~TfmDeleteDialog() override;
 
