@@ -676,6 +676,13 @@ private slots:
         QVERIFY(!FFrame->txtChanged()->isVisible());
         QCOMPARE(rowNamed("Photos")->Change, QString::fromStdString(FormatSignedSize(50'000)));
         QVERIFY(FFrame->txtChange()->text().startsWith(QString::fromStdString(FormatSignedSize(50'000))));
+
+        // A saved scan whose file does not say its rules is compared with nothing, and says so.
+        TScanItemInfo unknown = EntryOf(now, root, temp.path() + "/saved.json");
+        unknown.RulesUnknown = true;
+        Show(unknown);
+        QVERIFY(!FFrame->Comparing());
+        QVERIFY2(FFrame->txtItems()->text().endsWith(Tr("rules unknown")), qPrintable(FFrame->txtItems()->text()));
     }
 
     // A saved scan of a tree that is not on this machine: its folders and files come from the

@@ -607,4 +607,17 @@ TEST(ResultsModel, AnEmptiedFolderIsThereAtZeroBytesNotGone)
     EXPECT_TRUE(model.FolderListed());
     EXPECT_EQ(model.CurrentLevel(), (std::vector<TResultEntry>{{tree / "Music/album", 0}, {tree / "Music/album2", 0}}));
     EXPECT_TRUE(model.GoneSubFolders().empty());
+
+    // Left out by a rule now, a folder stands greyed as "excluded", never also as "gone".
+    TScanRules rules;
+    rules.Add({TScanRuleKind::rkPattern, "Docs", true});
+    const auto ruled = TScanner::Create();
+    ruled->SetRules(rules);
+    ruled->Scan(tree.Path(), 0);
+    ASSERT_TRUE(ruled->Wait());
+    model.SetScan(ruled, tree.Path());
+    model.SetComparison(std::make_shared<TScanComparison>(TScanComparison::FoldersOf(ruled), then));
+    model.ShowFolder(tree.Path());
+    EXPECT_EQ(model.GoneSubFolders(), (std::vector<TResultEntry>{{tree / "Old", 200}}));
+    EXPECT_EQ(model.LeftOutHere(), (std::vector<TListedItem>{{tree / "Docs", 0, true}}));
 }

@@ -25,6 +25,7 @@ struct TScanItemInfo {
     std::shared_ptr<TScanner> Scanner; // the latest scan; null until the first one
     std::string SavedFrom;             // the file a saved scan was opened from; empty for a scan made here
     std::string SavedOn;               // the machine a saved scan was made on; empty when it does not say
+    bool RulesUnknown = false;         // a saved scan whose file does not say which scan rules it was made with
 };
 
 enum class TCurrentStep : std::uint8_t {

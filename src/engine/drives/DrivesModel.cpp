@@ -125,6 +125,7 @@ void TDrivesModel::SavedScanOpened(TDriveEntry& aEntry, TOpenedScan aOpened)
     aEntry.Info.Path = aOpened.Scanner->StartKey();
     aEntry.Info.SavedOn = std::move(aOpened.Host);
     aEntry.RulesUnknown = !aOpened.Rules;
+    aEntry.Info.RulesUnknown = aEntry.RulesUnknown;   // the results compare such a scan with nothing
     aEntry.Info.Scanner = std::move(aOpened.Scanner); // done: the next tick finishes the entry
     aEntry.PathText = aEntry.Info.Path;
 }

@@ -126,6 +126,13 @@ bool TResultsModel::ListedEmpty(const std::string& aKey) const
     return folder && index->State(*folder) == TFolderState::fsListed && !FScanner->FolderSize(aKey);
 }
 
+bool TResultsModel::InRecord(const std::string& aKey) const
+{
+    const TFileIndex* index = Index();
+    const std::optional<std::size_t> folder = index ? index->FindFolder(aKey) : std::nullopt;
+    return folder && index->State(*folder) != TFolderState::fsGone;
+}
+
 TFolderChange TResultsModel::Known(std::string_view aKey, TFolderChange aChange) const
 {
     if (!aChange.Now && aChange.Then && ListedEmpty(std::string(aKey)))
@@ -268,7 +275,7 @@ std::vector<TResultEntry> TResultsModel::GoneSubFolders() const
     const std::string key = ComparableFolderKey(FCurrentPath);
     for (const auto& [name, total] : FComparison->GoneSubFolders(key)) {
         std::string subKey = ChildPath(key, name);
-        if (!ListedEmpty(subKey)) // one that is there, emptied, is a row of its own at 0 B
+        if (!InRecord(subKey)) // one that is there (emptied, unread, left out) has a row of its own
             gone.push_back({std::move(subKey), total});
     }
     return gone;

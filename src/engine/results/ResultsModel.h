@@ -213,6 +213,8 @@ private:
     const TFileIndex* Index() const;
     // Whether the record holds the folder aKey as listed, with nothing counted in it.
     bool ListedEmpty(const std::string& aKey) const;
+    // Whether the record holds the folder aKey as there when the scan came to it (listed or not).
+    bool InRecord(const std::string& aKey) const;
     // aChange of the folder aKey, a folder that is there though empty counting 0 B now.
     TFolderChange Known(std::string_view aKey, TFolderChange aChange) const;
     void FilesFromIndex(const TFileIndex& aIndex, std::size_t aFolder, const std::string& aFolderPath);

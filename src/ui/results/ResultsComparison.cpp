@@ -53,7 +53,8 @@ void TfrResultsFrame::LoadComparisons()
     FThen.reset();
     FModel.SetComparison(nullptr);
     const std::shared_ptr<TScanner>& scanner = FScanInfo.Scanner;
-    if (scanner && scanner->ScanDone()) {
+    // A saved scan that does not say its rules matches no other scan's.
+    if (scanner && scanner->ScanDone() && !FScanInfo.RulesUnknown) {
         try {
             std::vector<THistorySkipped> skipped;
             for (TSavedScanInfo& info : ScanHistoryOf(FScanInfo)->List(ComparableFolderKey(FScanInfo.Path), &skipped))

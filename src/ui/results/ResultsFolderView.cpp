@@ -139,11 +139,17 @@ void TfrResultsFrame::ShowTotals(const std::string& aPath, bool aDriveRoot)
     }
     if (FModel.WeighsBySpace() && listed)
         items += (items.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + Tr("size on disk");
-    // What the scan's rules left out is not in these figures: the line says by how many rules.
-    const QString rules = FScanInfo.Scanner ? ScanRulesCountText(FScanInfo.Scanner->Rules()) : QString();
+    // What the scan's rules left out is not in these figures: the line says by how many rules, or
+    // that a saved scan's file does not say.
+    const QString rules = FScanInfo.RulesUnknown ? Tr("rules unknown")
+        : FScanInfo.Scanner                      ? ScanRulesCountText(FScanInfo.Scanner->Rules())
+                                                 : QString();
     if (!rules.isEmpty())
         items += (items.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + rules;
-    FtxtItems->setToolTip(rules.isEmpty() ? QString() : QString::fromStdString(FScanInfo.Scanner->Rules().Describe()));
+    FtxtItems->setToolTip(FScanInfo.RulesUnknown
+                              ? Tr("The file of this saved scan does not say which scan rules it was made with")
+                              : rules.isEmpty() ? QString()
+                                                : QString::fromStdString(FScanInfo.Scanner->Rules().Describe()));
     FtxtItems->setText(items);
     TTotalsFacts facts;
     facts.Found = size.value_or(0);
