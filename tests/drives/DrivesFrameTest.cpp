@@ -743,6 +743,24 @@ private slots:
         QVERIFY(frame.EntryInfo(0).Scanner != refreshed.Scanner);
     }
 
+    // A line too narrow for the counts whole drops their folders before it cuts them, so that the
+    // rules they were made with stay in view (in Russian at the design size, the usual case).
+    void theRulesStayInViewWhenTheCountsAreLong()
+    {
+        TDriveDetailLine line;
+        const QString full = QStringLiteral("3 839 файлов в 244 папках, 4 правила");
+        const QString shorter = QStringLiteral("3 839 файлов, 4 правила");
+        line.SetParts(full, QString(), QString());
+        line.SetCountsShort(shorter);
+        const QFontMetrics m(line.font());
+        line.resize(m.horizontalAdvance(full) + 4, 24);
+        QCOMPARE(line.Look().Counts, full);
+        line.resize(m.horizontalAdvance(shorter) + 4, 24);
+        QCOMPARE(line.Look().Counts, shorter);
+        line.resize(m.horizontalAdvance(shorter) / 2, 24);
+        QVERIFY(line.Look().Counts.endsWith(QChar(0x2026))); // then cut at its end, as before
+    }
+
     // The counts and the warning of unreadable folders are never cut while the path is: in
     // Russian, at the design size, with a long path, while scanning and once done; also when the
     // counts' text grows longer than today's.
@@ -767,8 +785,10 @@ private slots:
             const TDriveDetailLine* line = aItem->DetailLine();
             const TDriveDetailLine::TLook look = line->Look();
             const QRect inside = line->rect();
-            // The counts are whole, or cut at their end once the path has given way.
-            QVERIFY2(look.Counts == line->Counts() || (look.Path.isEmpty() && look.Counts.endsWith(QChar(0x2026))),
+            // The counts are whole (or without their folders), or cut at their end once the path
+            // has given way.
+            QVERIFY2(look.Counts == line->Counts() || look.Counts == line->CountsShort() ||
+                         (look.Path.isEmpty() && look.Counts.endsWith(QChar(0x2026))),
                      qPrintable(look.Counts));
             QVERIFY(look.CountsRect.right() <= inside.right());
             QVERIFY(!line->Warning().isEmpty());

@@ -262,6 +262,7 @@ TEntryDetail TDrivesModel::DetailOf(TDriveEntry& aEntry)
         // A folder with no folder below it: its files alone, not "in 0 folders".
         detail.Counts =
             aEntry.CountedRecord && progress.FFolders == 0 ? ScanFilesText(progress) : ScanCountsText(progress);
+        detail.CountsShort = ScanFilesText(progress);
         detail.Growth = aEntry.Growth;
     }
     detail.Warning = UnreadableText(unreadable);

@@ -55,6 +55,7 @@ struct TDriveEntry {
 // What an entry's detail line says, after its caption.
 struct TEntryDetail {
     std::optional<std::string> Counts; // nothing: the entry's own words (a drive's size and kind, a file's name)
+    std::string CountsShort;           // the counts of a finished scan without their folders, for a narrow line
     std::optional<TScanGrowth> Growth; // said after the counts
     std::string Warning;               // unreadable folders, or why the last scan failed
     std::string WarningShort;          // the number of unreadable folders, where the line is narrow

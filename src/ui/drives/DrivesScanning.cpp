@@ -200,19 +200,29 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
 {
     const TEntryDetail detail = FModel.DetailOf(*aEntry.Model);
     QString counts = detail.Counts ? QString::fromStdString(*detail.Counts) : aEntry.Detail;
+    // A narrow line drops the folders first: what follows the figures stays in view.
+    QString countsShort = detail.CountsShort.empty() || !detail.Counts || detail.CountsShort == *detail.Counts
+        ? QString()
+        : QString::fromStdString(detail.CountsShort);
+    const auto append = [&](const QString& aPart) {
+        counts += aPart;
+        if (!countsShort.isEmpty())
+            countsShort += aPart;
+    };
     // The change belongs to the counts: it keeps its place while the path gives way.
     if (detail.Growth)
-        counts += QStringLiteral(", ") + ScanGrowthText(*detail.Growth);
-    // A scan that left things out says by how many rules; the tool tip lists them.
+        append(QStringLiteral(", ") + ScanGrowthText(*detail.Growth));
+    // A scan that left things out says by how many rules (or a saved scan that it does not
+    // know them); the tool tip lists them.
     const TScanRules* rules =
         aEntry.Model->Info.Scanner && detail.Counts ? &aEntry.Model->Info.Scanner->Rules() : nullptr;
-    const QString rulesText = rules ? ScanRulesCountText(*rules) : QString();
-    if (!rulesText.isEmpty())
-        counts += QStringLiteral(", ") + rulesText;
-    // A saved scan says which file it came from (the whole path is the entry's tool tip).
     const TScanItemInfo& info = aEntry.Model->Info;
+    const QString rulesText = !rules ? QString() : info.RulesUnknown ? Tr("rules unknown") : ScanRulesCountText(*rules);
+    if (!rulesText.isEmpty())
+        append(QStringLiteral(", ") + rulesText);
+    // A saved scan says which file it came from (the whole path is the entry's tool tip).
     if (ScanIsSaved(info) && !aEntry.Model->OpenStop && detail.Counts)
-        counts += QStringLiteral("  \u00b7  ") + QFileInfo(QString::fromStdString(info.SavedFrom)).fileName();
+        append(QStringLiteral("  \u00b7  ") + QFileInfo(QString::fromStdString(info.SavedFrom)).fileName());
     const QString warning = QString::fromStdString(detail.Warning);
     const QString path = QString::fromStdString(aEntry.Model->PathText);
     // A folder's path tells it apart, so it stays after what the scan says, and gives way first.
@@ -220,7 +230,11 @@ void TfrDrivesFrame::DrawDetail(TEntry& aEntry)
     if (counts != line->Counts() || warning != line->Warning() || path != line->Path())
         aEntry.Widget->SetTexts(aEntry.Caption, counts, warning, path, QString::fromStdString(detail.WarningShort));
     line->SetWarningDetails(UnreadableDetails(info));
-    line->SetCountsDetails(rulesText.isEmpty() ? QString() : QString::fromStdString(rules->Describe()));
+    line->SetCountsDetails(info.RulesUnknown
+                               ? Tr("The file of this saved scan does not say which scan rules it was made with")
+                               : rulesText.isEmpty() ? QString()
+                                                     : QString::fromStdString(rules->Describe()));
+    line->SetCountsShort(countsShort);
 }
 
 QString TfrDrivesFrame::UnreadableDetails(const TScanItemInfo& aInfo)

@@ -147,7 +147,10 @@ TDriveDetailLine::TLook TDriveDetailLine::Look() const
     // The mark and the warning's short form keep their room: the counts give way before them.
     const int markRoom = warning ? kMarkGap + mark : 0;
     const int shortRoom = warning && !FWarningShort.isEmpty() ? kMarkGap / 2 + m.horizontalAdvance(FWarningShort) : 0;
-    look.Counts = m.elidedText(FCounts, Qt::ElideRight, std::max(0, w - markRoom - shortRoom));
+    const int countsRoom = std::max(0, w - markRoom - shortRoom);
+    const QString& counts =
+        !FCountsShort.isEmpty() && m.horizontalAdvance(FCounts) > countsRoom ? FCountsShort : FCounts;
+    look.Counts = m.elidedText(counts, Qt::ElideRight, countsRoom);
     int x = m.horizontalAdvance(look.Counts);
     look.CountsRect = QRect(0, 0, x, h);
     if (warning) {

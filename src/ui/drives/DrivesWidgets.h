@@ -74,10 +74,21 @@ public:
     const QString& Warning() const { return FWarning; }
     const QString& Path() const { return FPath; }
     const QString& WarningShort() const { return FWarningShort; }
+    const QString& CountsShort() const { return FCountsShort; }
     // Said under the warning in its tool tip: which folders, with why.
     void SetWarningDetails(const QString& aDetails) { FWarningDetails = aDetails; }
     // Said under the counts in their tool tip: the scan rules the scan applied, one a line.
     void SetCountsDetails(const QString& aDetails) { FCountsDetails = aDetails; }
+    // The counts with their least part left out ("1 234 files, 4 rules" for "1 234 files in 56
+    // folders, 4 rules"), shown in their place when they have no room whole: what follows the
+    // figures (the rules, the change) stays in view before the counts are cut.
+    void SetCountsShort(const QString& aShort)
+    {
+        if (aShort != FCountsShort) {
+            FCountsShort = aShort;
+            update();
+        }
+    }
 
     // What is drawn at the current width.
     struct TLook {
@@ -98,7 +109,7 @@ protected:
     bool event(QEvent* aEvent) override;
 
 private:
-    QString FCounts, FWarning, FPath, FWarningShort, FWarningDetails, FCountsDetails;
+    QString FCounts, FWarning, FPath, FWarningShort, FWarningDetails, FCountsDetails, FCountsShort;
     QColor FTextColour{0x93, 0x93, 0x93};
     QColor FWarningColour{0xFF, 0xB0, 0x30};
 };
