@@ -59,10 +59,14 @@ void TfrResultsFrame::LayoutNavigation()
     // "Largest files" at the right end, its text cut in a narrow window so that the root crumb
     // keeps some room; the path bar has the room before it.
     constexpr int kRootLeast = 70;
+    // The search field's least width: its words ("Поиск файлов" is the longest) and its clear
+    // button; "Largest files" is cut before the field goes below it.
+    constexpr int kSearchLeast = 140;
     const QString largest = FbtnLargest->property("fullText").toString();
     FbtnLargest->setText(largest);
     const int fullWidth = FbtnLargest->sizeHint().width();
-    const int largestWidth = std::max(40, std::min(fullWidth, FltNavigation->width() - rootLeft - kRootLeast - 8));
+    const int largestWidth =
+        std::max(40, std::min(fullWidth, FltNavigation->width() - rootLeft - kRootLeast - 8 - kSearchLeast - 8));
     if (largestWidth < fullWidth) {
         const int padding = fullWidth - FbtnLargest->fontMetrics().horizontalAdvance(largest);
         FbtnLargest->setText(
@@ -75,7 +79,6 @@ void TfrResultsFrame::LayoutNavigation()
     // keeps it) first, then the field narrows, then the choice goes.
     constexpr int kPathLeast = 260;
     constexpr int kSearchWidth = 170;
-    constexpr int kSearchLeast = 60;
     const bool compare = !FSavedScans.empty();
     FtxtCompare->setVisible(true);
     int compareWidth = FltCompare->sizeHint().width();
