@@ -466,7 +466,7 @@ private slots:
         std::int64_t handedTotal = 0;
         double fadeDuring = 0;
         TDeleteDialogResult answer = TDeleteDialogResult::drClosed;
-        FFrame->DeleteStep = [&](TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget*) {
+        FFrame->DeleteStep = [&](const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems, QWidget*) {
             handed.clear();
             handedKinds.clear();
             for (const TDeleteItem& item : aItems) {
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(FFrame->rcFade()->Opacity(), 0.0);
 
         // A failing dialog still lifts the fade.
-        FFrame->DeleteStep = [](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) -> TDeleteDialogResult {
+        FFrame->DeleteStep = [](const TDeleteTotal&, const std::vector<TDeleteItem>&, QWidget*) -> TDeleteDialogResult {
             throw std::runtime_error("x");
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, FFrame->btnDeleteClick());
@@ -503,7 +503,7 @@ private slots:
 
     void aRescanReopensAtTheFolderOrItsNearestCountedAncestor()
     {
-        FFrame->DeleteStep = [](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) {
+        FFrame->DeleteStep = [](const TDeleteTotal&, const std::vector<TDeleteItem>&, QWidget*) {
             return TDeleteDialogResult::drRescan;
         };
         TMessageRecorder<TRescanMessage> rescans;
@@ -680,7 +680,7 @@ private slots:
         QCOMPARE(FFrame->CurrentPath(), Path("big"));
         QCOMPARE(list->CurrentRow(), 0);
         int deletions = 0;
-        FFrame->DeleteStep = [&deletions](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) {
+        FFrame->DeleteStep = [&deletions](const TDeleteTotal&, const std::vector<TDeleteItem>&, QWidget*) {
             ++deletions;
             return TDeleteDialogResult::drClosed;
         };

@@ -718,7 +718,7 @@ private slots:
         FFrame->CollectRow(0);
         QVERIFY(!FFrame->btnDelete()->isEnabled());
         int deletions = 0;
-        FFrame->DeleteStep = [&deletions](TDeleteTotal, const std::vector<TDeleteItem>&, QWidget*) {
+        FFrame->DeleteStep = [&deletions](const TDeleteTotal&, const std::vector<TDeleteItem>&, QWidget*) {
             ++deletions;
             return TDeleteDialogResult::drClosed;
         };

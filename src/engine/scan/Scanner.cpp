@@ -691,6 +691,21 @@ bool TScanner::WalkTarget(const std::string& aPath, bool aRefresh, std::string& 
     return true;
 }
 
+bool TScanner::RefusedOnTheWay(const TFolderWalk& aWalk, const std::vector<std::string>& aWayDown, const char* aWhat,
+                               const std::string& aKey)
+{
+    if (aWalk.FWayBar == TWayBar::wbNone || aWalk.FWayBarAt >= aWayDown.size())
+        return false;
+    // Something else stands on the way down to the folder: the scan no longer holds it, and no
+    // walk of it could be put in its place.
+    FWayBarred = {aWalk.FWayBar, WayKey(FStartKey, aWayDown, aWalk.FWayBarAt), aWalk.FWayReason};
+    AppLog().WriteLog(std::string(aWhat) + " refused: " + aKey + ", " + WayBarWords(FWayBarred.Bar) +
+                          " stands on the way at " + FWayBarred.Key,
+                      TLogLevel::Warnings);
+    Fail(TFailure::sfWayBarred);
+    return true;
+}
+
 void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanner>& aBase)
 {
     using TClock = std::chrono::steady_clock;
@@ -727,16 +742,8 @@ void TScanner::Run(const std::string& aPath, const std::shared_ptr<const TScanne
                                             .WayDown = wayDown,
                                             .StartDevice = wayDown.empty() ? 0 : FStartDevice});
                 outOfDescriptors = found.FOutOfDescriptors;
-                if (found.FWayBar != TWayBar::wbNone && found.FWayBarAt < wayDown.size()) {
-                    // Something else stands on the way down to the folder: the scan no longer
-                    // holds it, and no walk of it could be put in its place.
-                    FWayBarred = {found.FWayBar, WayKey(FStartKey, wayDown, found.FWayBarAt), found.FWayReason};
-                    AppLog().WriteLog(std::string(what) + " refused: " + key + ", " + WayBarWords(FWayBarred.Bar) +
-                                          " stands on the way at " + FWayBarred.Key,
-                                      TLogLevel::Warnings);
-                    Fail(TFailure::sfWayBarred);
+                if (RefusedOnTheWay(found, wayDown, what, key))
                     return;
-                }
                 if (!outOfDescriptors && !FStopped.load(std::memory_order_relaxed)) {
                     if (aBase)
                         TakeRefresh(*aBase, key, found);

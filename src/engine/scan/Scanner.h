@@ -305,6 +305,10 @@ private:
     // sets); false for a folder of a refresh that is not to be walked.
     bool WalkTarget(const std::string& aPath, bool aRefresh, std::string& aKey, std::string& aWalkPath,
                     std::vector<std::string>& aWayDown);
+    // Whether the walk found something else on the way down to a refreshed folder (aWhat names
+    // the run, aKey its folder); the run is then refused and logged, and nothing is taken.
+    bool RefusedOnTheWay(const TFolderWalk& aWalk, const std::vector<std::string>& aWayDown, const char* aWhat,
+                         const std::string& aKey);
     void TakeScan(TFolderWalk& aWalk);
     void TakeRefresh(const TScanner& aBase, const std::string& aFolderKey, TFolderWalk& aWalk);
     void TakeRefreshUnreadable(const TScanner& aBase, const std::string& aFolderKey, const TFolderWalk& aWalk);

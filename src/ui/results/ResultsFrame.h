@@ -68,7 +68,8 @@ public:
 
     // Hand-offs, replaceable for tests: the deletion dialog, opening a path with its program,
     // showing it in the file manager, and running a row's drag (until it is dropped or given up).
-    std::function<TDeleteDialogResult(TDeleteTotal aTotal, const std::vector<TDeleteItem>& aItems, QWidget* aParent)>
+    std::function<TDeleteDialogResult(const TDeleteTotal& aTotal, const std::vector<TDeleteItem>& aItems,
+                                      QWidget* aParent)>
         DeleteStep;
     std::function<void(const std::string&)> OpenPath;
     std::function<void(const std::string&)> ShowInFileManager;
