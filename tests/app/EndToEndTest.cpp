@@ -496,9 +496,9 @@ struct TJourney {
             });
             // The scan had a size limit and folders are collected: their small files go too.
             QCOMPARE(aDialog->txtMessage()->text(),
-                     De("Do you want to permanently delete all collected items?") + "\n" +
+                     De("Do you want to delete all collected items?") + "\n" +
                          De("This will free at least %s of your disk space.").replace("%s", Size(kCollectedCounted)));
-            QCOMPARE(aDialog->txtNote()->text(), De("NOTE: This operation cannot be undone"));
+            QCOMPARE(aDialog->txtNote()->text(), De("NOTE: \"Delete permanently\" cannot be undone"));
             QCOMPARE(aDialog->txtDelete()->text(), De("Delete permanently"));
             ExpectTranslated(aDialog, "deletion dialog");
             Shot("delete-question", aDialog);
