@@ -628,6 +628,7 @@ private slots:
         QVERIFY(MakeFile(root + "/Photos/2019/a", 10'000));
         QVERIFY(MakeFile(root + "/Photos/2020/b", 20'000));
         QVERIFY(MakeFile(root + "/Docs/c", 5'000));
+        QVERIFY(MakeFile(root + "/Photos 2/d", 5'000)); // its key sorts between Photos and Photos/2019
         auto before = ScanOf(root);
         QVERIFY(before);
         std::string error;
@@ -647,6 +648,9 @@ private slots:
         QVERIFY(FFrame->txtChanged()->isVisible());
         QCOMPARE(FFrame->txtChanged()->text(), Tr("Changed since the scan"));
         QVERIFY(!FFrame->txtChange()->isVisible());
+        QVERIFY(MakeFile(root + "/Photos 2/e", 1'000));
+        FFrame->ShowFolder(rootKey + "/Photos 2");
+        QVERIFY(FFrame->txtChanged()->isVisible());
 
         const auto rowNamed = [&](const QString& aName) -> const TFolderListBoxItem* {
             for (int i = 0; i < FFrame->FolderList()->Count(); ++i)
@@ -654,28 +658,34 @@ private slots:
                     return &FFrame->FolderList()->Item(i);
             return nullptr;
         };
-        for (const auto& [folder, row, rowText] :
-             {std::tuple{rootKey + "/Photos", QStringLiteral("2019"), Tr("changed")},
-              std::tuple{rootKey, QStringLiteral("Photos"), Tr("changed below")}}) {
+        // The header's tool tip names the first folder below seen changed, by key.
+        for (const auto& [folder, row, rowText, named] :
+             {std::tuple{rootKey + "/Photos", QStringLiteral("2019"), Tr("changed"), QStringLiteral("/Photos/2019")},
+              std::tuple{rootKey, QStringLiteral("Photos"), Tr("changed below"), QStringLiteral("/Photos 2")}}) {
             FFrame->ShowFolder(folder);
             QVERIFY(FFrame->txtChanged()->isVisible());
             QCOMPARE(FFrame->txtChanged()->text(), Tr("Changed below since the scan"));
-            QVERIFY(FFrame->txtChanged()->toolTip().contains(QStringLiteral("Photos/2019")));
+            QVERIFY(FFrame->txtChanged()->toolTip().endsWith(named));
             QVERIFY2(!FFrame->txtChange()->isVisible(), qPrintable(FFrame->txtChange()->text()));
             QVERIFY(rowNamed(row));
             QCOMPARE(rowNamed(row)->Change, rowText);
             QCOMPARE(rowNamed("Docs") ? rowNamed("Docs")->Change : QString(), QString());
         }
 
-        // F5 on Photos takes the change in: said by the comparison now, no longer as a mark.
+        // F5 on Photos takes its change in: said by the comparison now, no longer as a mark; what
+        // was seen in "Photos 2", which F5 did not scan again, is still said.
         FFrame->ShowFolder(rootKey + "/Photos");
         FFrame->RefreshFolder();
         QTRY_VERIFY(!FFrame->Refreshing());
         QVERIFY(!FFrame->txtChanged()->isVisible());
         FFrame->ShowFolder(rootKey);
-        QVERIFY(!FFrame->txtChanged()->isVisible());
         QCOMPARE(rowNamed("Photos")->Change, QString::fromStdString(FormatSignedSize(50'000)));
+        QCOMPARE(rowNamed("Photos 2")->Change, Tr("changed"));
+        QVERIFY(FFrame->txtChanged()->isVisible());
         QVERIFY(FFrame->txtChange()->text().startsWith(QString::fromStdString(FormatSignedSize(50'000))));
+        FFrame->RefreshFolder();
+        QTRY_VERIFY(!FFrame->Refreshing());
+        QVERIFY(!FFrame->txtChanged()->isVisible());
 
         // A saved scan whose file does not say its rules is compared with nothing, and says so.
         TScanItemInfo unknown = EntryOf(now, root, temp.path() + "/saved.json");

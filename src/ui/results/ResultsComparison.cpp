@@ -10,6 +10,7 @@
 #include "engine/scan/Scanner.h"
 #include "platform/LongPath.h"
 #include "platform/PathUtil.h"
+#include "platform/Platform.h"
 #include "ui/kit/HistoryTexts.h"
 #include "ui/kit/Tr.h"
 #include "ui/results/ResultsFrameShared.h"
@@ -26,6 +27,13 @@
 using namespace results_frame;
 
 namespace {
+
+// The keys below aKey all begin with this, and sort together from it on ("/a/b c" sorts between
+// "/a/b" and "/a/b/x", as ' ' comes before the separator).
+std::string BelowPrefix(const std::string& aKey)
+{
+    return !aKey.empty() && aKey.back() == kPathDelim ? aKey : aKey + kPathDelim;
+}
 
 const QColor kGrewColour(0xFF, 0x9F, 0x6B);
 const QColor kShrankColour(0x7F, 0xD6, 0x9B);
@@ -197,9 +205,8 @@ TfrResultsFrame::TDiskChange TfrResultsFrame::DiskChangeOf(const std::string& aP
     const std::string key = ComparableFolderKey(aPath);
     if (FSeenChanged.count(key) > 0)
         return TDiskChange::dcHere;
-    // The keys below aPath sort right after it: the first one after it tells.
-    const auto after = FSeenChanged.upper_bound(key);
-    return after != FSeenChanged.end() && KeyLiesBelow(*after, key) ? TDiskChange::dcBelow : TDiskChange::dcNone;
+    const auto below = FSeenChanged.lower_bound(BelowPrefix(key));
+    return below != FSeenChanged.end() && KeyLiesBelow(*below, key) ? TDiskChange::dcBelow : TDiskChange::dcNone;
 }
 
 void TfrResultsFrame::NoteDiskChange(const std::string& aPath)
@@ -215,11 +222,10 @@ void TfrResultsFrame::NoteDiskChange(const std::string& aPath)
 
 void TfrResultsFrame::ForgetDiskChangesIn(const std::string& aFolderKey)
 {
-    for (auto it = FSeenChanged.lower_bound(aFolderKey); it != FSeenChanged.end();) {
-        if (*it != aFolderKey && !KeyLiesBelow(*it, aFolderKey))
-            break;
+    FSeenChanged.erase(aFolderKey);
+    for (auto it = FSeenChanged.lower_bound(BelowPrefix(aFolderKey));
+         it != FSeenChanged.end() && KeyLiesBelow(*it, aFolderKey);)
         it = FSeenChanged.erase(it);
-    }
 }
 
 // The header's mark when the disk has moved on here or below since the scan.
@@ -227,8 +233,7 @@ void TfrResultsFrame::ShowDiskChange(const std::string& aPath)
 {
     FDiskChange = aPath.empty() ? TDiskChange::dcNone : DiskChangeOf(aPath);
     if (FDiskChange == TDiskChange::dcBelow) {
-        const std::string key = ComparableFolderKey(aPath);
-        const std::string& below = *FSeenChanged.upper_bound(key);
+        const std::string& below = *FSeenChanged.lower_bound(BelowPrefix(ComparableFolderKey(aPath)));
         FtxtChanged->setText(Tr("Changed below since the scan"));
         FtxtChanged->setToolTip(
             Tr("Files or folders were added, removed or changed below this folder since the scan: %1")
