@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
+#include "support/TestAlarm.h"
 #include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,6 @@ namespace fs = std::filesystem;
 using testsupport::RunInChild;
 
 // A test program that moves files runs under an alarm: a move that wandered off ends the program.
-class TAlarmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ::alarm(120); }
-};
-inline const auto* const kAlarm = ::testing::AddGlobalTestEnvironment(new TAlarmEnvironment);
-
 class KnownFoldersHome : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(FHome + "/.config"); }

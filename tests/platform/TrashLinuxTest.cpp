@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
+#include "support/TestAlarm.h"
 #include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,6 @@ using testsupport::TTempFolder;
 using testsupport::WriteFile;
 
 namespace {
-
-class TAlarmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ::alarm(120); }
-};
-const auto* const kAlarm = ::testing::AddGlobalTestEnvironment(new TAlarmEnvironment);
 
 bool Exists(const std::string& aPath)
 {

@@ -10,6 +10,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogFolderText.h"
 #include "support/ScopedEnv.h"
+#include "support/TestAlarm.h"
 #include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,6 @@ using testsupport::Snapshot;
 using testsupport::TTempFolder;
 
 namespace {
-
-class TAlarmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ::alarm(120); }
-};
-const auto* const kAlarm = ::testing::AddGlobalTestEnvironment(new TAlarmEnvironment);
 
 // A file with the given bytes at aRelative below aRoot (folders made as needed).
 void WriteFile(int aRoot, const std::string& aRelative, const std::string& aBytes)

@@ -8,6 +8,7 @@
 #include "engine/scan/FileIndex.h"
 #include "engine/scan/Scanner.h"
 #include "support/TempFolder.h"
+#include "support/TestAlarm.h"
 #include "support/TreeSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@ using testsupport::Snapshot;
 using testsupport::TTempFolder;
 
 namespace {
-
-class TAlarmEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ::alarm(120); }
-};
-const auto* const kAlarm = ::testing::AddGlobalTestEnvironment(new TAlarmEnvironment);
 
 void Put(const std::string& aPath, std::size_t aBytes, char aFill = 'x')
 {
