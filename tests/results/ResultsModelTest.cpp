@@ -473,14 +473,18 @@ TEST(ResultsModel, UnreadableSubfoldersAreRowsAtZeroBytes)
         for (int i = 0; i < 6; ++i)
             MakeFile(tree.Fd(), "many/s" + std::to_string(i) + "/f", 10);
         MakeFile(tree.Fd(), "many/locked/f", 5);
+        MakeFile(tree.Fd(), "partial/f", 7);
         ::fchmodat(tree.Fd(), "closed", 0, 0);
         ::fchmodat(tree.Fd(), "many/locked", 0, 0);
+        ::fchmodat(tree.Fd(), "partial", 0444, 0); // listed, its entries not examined
         TResultsModel model;
         model.SetScan(ScanOf(tree.Path()), tree.Path());
 
+        // A folder read in part, with nothing counted, is one row like a closed one.
         model.ShowFolder(tree.Path());
         EXPECT_EQ(model.CurrentLevel(),
-                  (std::vector<TResultEntry>{{tree / "open", 100}, {tree / "many", 60}, {tree / "closed", 0}}));
+                  (std::vector<TResultEntry>{
+                      {tree / "open", 100}, {tree / "many", 60}, {tree / "closed", 0}, {tree / "partial", 0}}));
         EXPECT_TRUE(model.IsUnreadable(tree / "closed/"));
         EXPECT_FALSE(model.IsUnreadable(tree / "open"));
 
@@ -490,6 +494,7 @@ TEST(ResultsModel, UnreadableSubfoldersAreRowsAtZeroBytes)
         EXPECT_TRUE(model.RestHasMoreThanRows());
         ::fchmodat(tree.Fd(), "closed", 0755, 0);
         ::fchmodat(tree.Fd(), "many/locked", 0755, 0);
+        ::fchmodat(tree.Fd(), "partial", 0755, 0);
     }));
 }
 

@@ -210,13 +210,15 @@ std::vector<TResultEntry> TResultsModel::SubFolderCandidates(const std::string& 
     for (const TUnreadableFolder& folder : FScanner->UnreadableList())
         if (ParentFolderOf(folder.Key, "") == aKey && !FScanner->FolderSize(folder.Key))
             take(LastPathComponent(folder.Key));
-    // Nor are the folders listed with nothing counted in them.
+    // Nor are the folders listed with nothing counted in them (those listed in part are above).
     if (const TFileIndex* index = Index())
         if (const auto folder = index->FindFolder(aKey))
-            for (const std::uint32_t sub : index->SubFolders(*folder))
-                if (index->State(sub) == TFolderState::fsListed &&
-                    !FScanner->FolderSize(ChildPath(aKey, index->FolderName(sub))))
+            for (const std::uint32_t sub : index->SubFolders(*folder)) {
+                const std::string subKey = ChildPath(aKey, index->FolderName(sub));
+                if (index->State(sub) == TFolderState::fsListed && !FScanner->FolderSize(subKey) &&
+                    !FScanner->IsUnreadable(subKey))
                     take(index->FolderName(sub));
+            }
     return candidates;
 }
 
